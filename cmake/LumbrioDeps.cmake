@@ -1,0 +1,20 @@
+# Every third-party library the tree uses, found once so that targets only name them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_package(Boost 1.81 REQUIRED COMPONENTS system)
+find_package(OpenSSL 3 REQUIRED)
+find_package(GTest REQUIRED)
+
+pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(argon2 REQUIRED IMPORTED_TARGET libargon2)
+pkg_check_modules(olm REQUIRED IMPORTED_TARGET olm)
+pkg_check_modules(sqlite3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(spdlog REQUIRED IMPORTED_TARGET spdlog)
+pkg_check_modules(fmt REQUIRED IMPORTED_TARGET fmt)
+pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(rapidjson REQUIRED IMPORTED_TARGET RapidJSON)
+
+if(LUMBRIO_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
