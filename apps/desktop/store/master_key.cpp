@@ -1,0 +1,45 @@
+// Loading, creating and decoding the master key.
+#include "apps/desktop/store/master_key.h"
+
+#include "apps/desktop/store/base64.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace lumbrio::store {
+
+void throw_exception_from_error(const CredentialError& error, const boost::source_location&) {
+  throw std::logic_error("credential result holds an error: " + error.description);
+}
+
+std::string db_key_user(std::string_view profile) { return fmt::format("db-key-{}", profile); }
+
+Result<std::unique_ptr<CredentialEntry>> db_key_entry(CredentialStore& credentials, std::string_view profile) {
+  auto entry = credentials.entry(CREDENTIAL_SERVICE, db_key_user(profile));
+  if (!entry) return fail("anahtarlık açılamadı");
+  return entry;
+}
+
+Result<SecretKey> decode_db_key(std::string_view secret) {
+  auto bytes = decode_base64(secret);
+  if (!bytes) return bytes.error();
+  if (bytes->size() != SecretKey::SIZE) return fail("bozuk anahtar");
+  return SecretKey(std::span<const std::uint8_t, SecretKey::SIZE>(bytes->data(), SecretKey::SIZE));
+}
+
+Result<SecretKey> load_or_create_db_key(CredentialStore& credentials, std::string_view profile,
+                                        RandomSource& random) {
+  auto entry = db_key_entry(credentials, profile);
+  if (!entry) return entry.error();
+  auto secret = (*entry)->read_secret();
+  if (secret) return decode_db_key(*secret);
+  if (!secret.error().not_found()) return fail(fmt::format("anahtarlık hatası: {}", secret.error().description));
+
+  SecretKey key;
+  random.fill(std::span(key.data(), key.size()));
+  if (!(*entry)->write_secret(encode_base64(key.bytes()))) return fail("anahtar kaydedilemedi");
+  return key;
+}
+
+}  // namespace lumbrio::store

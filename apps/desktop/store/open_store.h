@@ -1,0 +1,24 @@
+// Opening a profile's store: pending account change, database with schema and
+// column migrations, master key and sub-keys.
+#pragma once
+
+#include "apps/desktop/store/credential_store.h"
+#include "apps/desktop/store/random_source.h"
+#include "apps/desktop/store/store.h"
+#include "proto/result.h"
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace lumbrio::store {
+
+struct OpenedStore {
+  std::unique_ptr<Store> store;
+  bool box_installed = false;  // the account state loader records the pending server clean-up
+};
+
+Result<OpenedStore> open_profile_store(const std::filesystem::path& folder, std::string_view profile,
+                                       CredentialStore& credentials, RandomSource& random = system_random());
+
+}  // namespace lumbrio::store

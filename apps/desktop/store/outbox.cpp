@@ -1,0 +1,58 @@
+// Outbox rows: `seq` is computed inside the insert itself, so concurrent
+// inserts through the one connection can never share a position.
+#include "apps/desktop/store/outbox.h"
+
+#include "apps/desktop/store/record_names.h"
+#include "apps/desktop/store/sealing.h"
+
+namespace lumbrio::store {
+
+Result<void> outbox_insert_bytes(Store& store, std::string_view id, std::span<const std::uint8_t> plaintext) {
+  const auto sealed = seal_record(store.data_key(), names::outbox_data(id), plaintext, store.random());
+  auto locked = store.lock();
+  return sqlite::run(locked.conn(),
+                     "INSERT OR REPLACE INTO outbox (id, seq, data) VALUES (?, (SELECT IFNULL(MAX(seq), 0) + 1 FROM "
+                     "outbox), ?)",
+                     id, sealed);
+}
+
+Result<void> outbox_update_bytes(Store& store, std::string_view id, std::span<const std::uint8_t> plaintext) {
+  const auto sealed = seal_record(store.data_key(), names::outbox_data(id), plaintext, store.random());
+  auto locked = store.lock();
+  return sqlite::run(locked.conn(), "UPDATE outbox SET data = ? WHERE id = ?", sealed, id);
+}
+
+Result<void> outbox_delete(Store& store, std::string_view id) {
+  auto locked = store.lock();
+  return sqlite::run(locked.conn(), "DELETE FROM outbox WHERE id = ?", id);
+}
+
+Result<std::vector<OutboxRow>> outbox_load_bytes(Store& store) {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> raw;
+  {
+    auto locked = store.lock();
+    auto stmt = sqlite::Statement::prepare(locked.conn(), "SELECT id, data FROM outbox ORDER BY seq");
+    if (!stmt) return stmt.error();
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return row.error();
+      if (!*row) break;
+      auto id = stmt->column_text(0);
+      if (!id) return id.error();
+      auto data = stmt->column_blob(1);
+      if (!data) return data.error();
+      raw.emplace_back(std::string(*id), std::vector<std::uint8_t>(data->begin(), data->end()));
+    }
+  }
+
+  std::vector<OutboxRow> rows;
+  rows.reserve(raw.size());
+  for (auto& [id, sealed] : raw) {
+    auto plain = open_record(store.data_key(), names::outbox_data(id), sealed);
+    if (!plain) return plain.error();
+    rows.push_back({std::move(id), std::move(*plain)});
+  }
+  return rows;
+}
+
+}  // namespace lumbrio::store

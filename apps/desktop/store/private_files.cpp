@@ -1,0 +1,97 @@
+// POSIX calls for private files: the mode is set at creation, so no other
+// user can open a file or folder between its creation and a later chmod.
+#include "apps/desktop/store/private_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace lumbrio::store {
+namespace fs = std::filesystem;
+namespace {
+
+Error io_error(const fs::path& path, int err) {
+  return Error(fmt::format("{}: {}", path.string(), std::generic_category().message(err)));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closing can report a late write error, so it is checked, not left to the destructor.
+  int close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Result<void> create_private_dirs(const fs::path& dir) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return io_error(*it, errno);
+  }
+  if (!fs::is_directory(dir, ec)) return io_error(dir, ENOTDIR);
+  return {};
+}
+
+Result<void> write_private_file(const fs::path& file, std::span<const std::uint8_t> bytes) {
+  Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0) return io_error(file, errno);
+  if (::fchmod(fd.get(), 0600) != 0) return io_error(file, errno);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return io_error(file, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (fd.close() != 0) return io_error(file, errno);
+  return {};
+}
+
+Result<SecretBytes> read_secret_file(const fs::path& file) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return io_error(file, errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return io_error(file, errno);
+  // Sized up front so the buffer is seldom reallocated (each old buffer is zeroed).
+  SecretBytes out(static_cast<std::size_t>(st.st_size));
+  std::size_t len = 0;
+  for (;;) {
+    if (len == out.size()) out.resize(out.size() + 16384);
+    const ssize_t n = ::read(fd.get(), out.data() + len, out.size() - len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return io_error(file, errno);
+    }
+    if (n == 0) break;
+    len += static_cast<std::size_t>(n);
+  }
+  out.resize(len);
+  return out;
+}
+
+}  // namespace lumbrio::store

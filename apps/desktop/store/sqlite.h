@@ -1,0 +1,84 @@
+// A thin RAII layer over the SQLite C API: one connection, statements that
+// are prepared, bound (never spliced), stepped and finalized within one call.
+#pragma once
+
+#include "proto/result.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace lumbrio::store::sqlite {
+
+class Connection {
+ public:
+  static Result<Connection> open(const std::filesystem::path& file);
+
+  sqlite3* get() const noexcept { return db_.get(); }
+
+  // Runs a multi-statement batch; rows it returns are dropped.
+  Result<void> exec(const char* batch) const;
+
+ private:
+  struct Close {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+  };
+  explicit Connection(sqlite3* db) : db_(db) {}
+  std::unique_ptr<sqlite3, Close> db_;
+};
+
+class Statement {
+ public:
+  // Prepares the statement and binds the arguments to parameters 1, 2, ... in
+  // order: texts as TEXT, byte spans as BLOB, integers as INTEGER.
+  template <class... Args>
+  static Result<Statement> prepare(const Connection& conn, std::string_view sql, const Args&... args) {
+    auto stmt = prepare_only(conn, sql);
+    if (!stmt) return stmt;
+    int index = 0;
+    Result<void> bound;
+    (void)((bound = stmt->bind(++index, args), bound.has_value()) && ...);
+    if (!bound) return bound.error();
+    return stmt;
+  }
+
+  Result<void> bind(int index, std::string_view text);
+  Result<void> bind(int index, std::span<const std::uint8_t> bytes);
+  Result<void> bind(int index, std::int64_t value);
+
+  // True while a row is ready, false once the statement is done.
+  Result<bool> step();
+  // Steps a statement that returns no rows to its end.
+  Result<void> run();
+
+  // Column readers insist on the stored type, so a damaged row is an error, not
+  // a silently converted value.
+  Result<std::string_view> column_text(int index) const;
+  Result<std::span<const std::uint8_t>> column_blob(int index) const;
+  Result<std::int64_t> column_int64(int index) const;
+
+ private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+  };
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  static Result<Statement> prepare_only(const Connection& conn, std::string_view sql);
+  Result<void> check(int rc) const;
+
+  sqlite3* db_;
+  std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+};
+
+// Prepares, binds and runs a statement that returns no rows.
+template <class... Args>
+Result<void> run(const Connection& conn, std::string_view sql, const Args&... args) {
+  auto stmt = Statement::prepare(conn, sql, args...);
+  if (!stmt) return stmt.error();
+  return stmt->run();
+}
+
+}  // namespace lumbrio::store::sqlite

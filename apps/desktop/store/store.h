@@ -1,0 +1,48 @@
+// A profile's open database with its sub-keys. All SQL of the profile goes
+// through its one connection, held behind the connection lock for one
+// operation's statements only; sealing and opening happen outside the lock.
+#pragma once
+
+#include "apps/desktop/store/random_source.h"
+#include "apps/desktop/store/secret.h"
+#include "apps/desktop/store/sqlite.h"
+
+#include <mutex>
+
+namespace lumbrio::store {
+
+class Store {
+ public:
+  Store(SecretKey data_key, SecretKey tag_key, SecretKey pickle_key, sqlite::Connection conn,
+        RandomSource& random = system_random());
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const SecretKey& data_key() const noexcept { return data_key_; }
+  const SecretKey& tag_key() const noexcept { return tag_key_; }
+  const SecretKey& pickle_key() const noexcept { return pickle_key_; }
+  RandomSource& random() const noexcept { return random_; }
+
+  // The connection, for as long as the returned guard lives.
+  class Locked {
+   public:
+    const sqlite::Connection& conn() const noexcept { return conn_; }
+
+   private:
+    friend class Store;
+    Locked(std::mutex& mutex, const sqlite::Connection& conn) : lock_(mutex), conn_(conn) {}
+    std::unique_lock<std::mutex> lock_;
+    const sqlite::Connection& conn_;
+  };
+  Locked lock() const { return Locked(mutex_, conn_); }
+
+ private:
+  SecretKey data_key_;
+  SecretKey tag_key_;
+  SecretKey pickle_key_;
+  mutable std::mutex mutex_;
+  sqlite::Connection conn_;
+  RandomSource& random_;
+};
+
+}  // namespace lumbrio::store
