@@ -1,5 +1,5 @@
-// Sealed kv rows: the statement runs under the connection lock, sealing and
-// opening outside it.
+// Sealed kv rows: the statement runs under the connection lock, sealing,
+// opening and JSON work outside it.
 #include "apps/desktop/store/kv.h"
 
 #include "apps/desktop/store/record_names.h"
@@ -32,5 +32,42 @@ Result<void> kv_put_bytes(Store& store, std::string_view key, std::span<const st
   auto locked = store.lock();
   return sqlite::run(locked.conn(), "INSERT OR REPLACE INTO kv (k, v) VALUES (?, ?)", key, sealed);
 }
+
+Result<void> kv_put_json(Store& store, std::string_view key, std::string& json) {
+  auto stored = kv_put_bytes(store, key, as_bytes(json));
+  wipe(json);
+  return stored;
+}
+
+Result<std::optional<std::string>> kv_get_string(Store& store, std::string_view key) {
+  auto value = kv_get<std::optional<std::string>>(store, key);
+  if (!value) return value.error();
+  return value->value_or(std::nullopt);
+}
+
+Result<void> kv_set_string(Store& store, std::string_view key, std::string_view value) {
+  proto::json::Writer writer(128);
+  writer.string(value);
+  std::string json = std::move(writer).take();
+  return kv_put_json(store, key, json);
+}
+
+Result<std::optional<bool>> kv_get_bool(Store& store, std::string_view key) { return kv_get<bool>(store, key); }
+
+Result<void> kv_set_bool(Store& store, std::string_view key, bool value) { return kv_put(store, key, value); }
+
+Result<void> kv_set_account(Store& store, std::string_view pickle) {
+  return kv_set_string(store, kv_keys::ACCOUNT, pickle);
+}
+
+Result<std::optional<std::vector<std::string>>> kv_get_pending_uploads(Store& store) {
+  return kv_get<std::vector<std::string>>(store, kv_keys::PENDING_UPLOADS);
+}
+
+Result<void> kv_set_pending_uploads(Store& store, const std::vector<std::string>& message_ids) {
+  return kv_put(store, kv_keys::PENDING_UPLOADS, message_ids);
+}
+
+Result<std::optional<Settings>> kv_get_settings(Store& store) { return kv_get<Settings>(store, kv_keys::SETTINGS); }
 
 }  // namespace lumbrio::store

@@ -1,22 +1,89 @@
-// The kv table: one sealed value per clear key name, bound to its key by the
-// associated data "kv:{key}". Rows are only ever replaced, never removed.
+// The kv table: one sealed JSON value per clear key name, bound to its key by
+// the associated data "kv:{key}". Rows are only ever replaced, never removed:
+// a value that has to go is overwritten (null, false, a shorter list).
 #pragma once
 
 #include "apps/desktop/store/secret.h"
+#include "apps/desktop/store/settings.h"
 #include "apps/desktop/store/store.h"
+#include "apps/desktop/store/typed_record.h"
 #include "proto/result.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumbrio::store {
+
+// Every key the program keeps in kv.
+namespace kv_keys {
+inline constexpr std::string_view ME = "me";
+inline constexpr std::string_view ACCOUNT = "account";
+inline constexpr std::string_view AVATAR = "avatar";
+inline constexpr std::string_view PENDING_UPLOADS = "pending_uploads";
+inline constexpr std::string_view SETTINGS = "settings";
+inline constexpr std::string_view CALL_LOG = "call_log";
+inline constexpr std::string_view NAME = "name";
+inline constexpr std::string_view USERNAME = "username";
+inline constexpr std::string_view ABOUT = "about";
+inline constexpr std::string_view LAST_VERSION = "last_version";
+inline constexpr std::string_view PRESENCE_TOKEN = "presence_token";
+inline constexpr std::string_view TRAY_HINT = "tray_hint";
+inline constexpr std::string_view UNPARK_PENDING = "unpark_pending";
+inline constexpr std::string_view AUTOSTART_INIT = "autostart_init";
+inline constexpr std::string_view TRUSTED_V1 = "trusted_v1";
+inline constexpr std::string_view OWN_DEVICES = "own_devices";
+inline constexpr std::string_view SCHEDULED = "scheduled";
+inline constexpr std::string_view REMINDERS = "reminders";
+inline constexpr std::string_view STORIES = "stories";
+inline constexpr std::string_view STICKERS = "stickers";
+}  // namespace kv_keys
 
 // The opened plaintext of the key's value; absent when no row has the key.
 Result<std::optional<SecretBytes>> kv_get_bytes(Store& store, std::string_view key);
 
 // Seals the plaintext under the key and stores it, replacing an earlier value.
 Result<void> kv_put_bytes(Store& store, std::string_view key, std::span<const std::uint8_t> plaintext);
+
+// The stored value read as T; absent when no row has the key. A stored null is
+// an error unless T itself takes null (an optional).
+template <class T>
+Result<std::optional<T>> kv_get(Store& store, std::string_view key) {
+  auto plain = kv_get_bytes(store, key);
+  if (!plain) return plain.error();
+  if (!*plain) return std::optional<T>();
+  auto value = read_json_record<T>(**plain);
+  if (!value) return value.error();
+  return std::optional<T>(std::move(*value));
+}
+
+// Seals and stores a value's JSON text, then zeroes the text.
+Result<void> kv_put_json(Store& store, std::string_view key, std::string& json);
+
+template <class T>
+Result<void> kv_put(Store& store, std::string_view key, const T& value) {
+  auto json = record_json(value);
+  if (!json) return json.error();
+  return kv_put_json(store, key, *json);
+}
+
+// A text value; a missing row and a stored null both read as absent.
+Result<std::optional<std::string>> kv_get_string(Store& store, std::string_view key);
+Result<void> kv_set_string(Store& store, std::string_view key, std::string_view value);
+
+Result<std::optional<bool>> kv_get_bool(Store& store, std::string_view key);
+Result<void> kv_set_bool(Store& store, std::string_view key, bool value);
+
+// The pickled Olm account.
+Result<void> kv_set_account(Store& store, std::string_view pickle);
+
+Result<std::optional<std::vector<std::string>>> kv_get_pending_uploads(Store& store);
+Result<void> kv_set_pending_uploads(Store& store, const std::vector<std::string>& message_ids);
+
+// Absent: the caller uses Settings::defaults().
+Result<std::optional<Settings>> kv_get_settings(Store& store);
 
 }  // namespace lumbrio::store

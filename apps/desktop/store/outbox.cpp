@@ -1,25 +1,27 @@
-// Outbox rows: `seq` is computed inside the insert itself, so concurrent
-// inserts through the one connection can never share a position.
+// Outbox rows: `seq` is computed inside the insert itself, so two inserts
+// through the one connection can never share a position.
 #include "apps/desktop/store/outbox.h"
 
 #include "apps/desktop/store/record_names.h"
-#include "apps/desktop/store/sealing.h"
+#include "apps/desktop/store/typed_record.h"
 
 namespace lumbrio::store {
 
-Result<void> outbox_insert_bytes(Store& store, std::string_view id, std::span<const std::uint8_t> plaintext) {
-  const auto sealed = seal_record(store.data_key(), names::outbox_data(id), plaintext, store.random());
+Result<void> outbox_insert(Store& store, std::string_view id, const OutboxItem& item) {
+  auto sealed = seal_json_record(store.data_key(), names::outbox_data(id), item, store.random());
+  if (!sealed) return sealed.error();
   auto locked = store.lock();
   return sqlite::run(locked.conn(),
                      "INSERT OR REPLACE INTO outbox (id, seq, data) VALUES (?, (SELECT IFNULL(MAX(seq), 0) + 1 FROM "
                      "outbox), ?)",
-                     id, sealed);
+                     id, *sealed);
 }
 
-Result<void> outbox_update_bytes(Store& store, std::string_view id, std::span<const std::uint8_t> plaintext) {
-  const auto sealed = seal_record(store.data_key(), names::outbox_data(id), plaintext, store.random());
+Result<void> outbox_update(Store& store, std::string_view id, const OutboxItem& item) {
+  auto sealed = seal_json_record(store.data_key(), names::outbox_data(id), item, store.random());
+  if (!sealed) return sealed.error();
   auto locked = store.lock();
-  return sqlite::run(locked.conn(), "UPDATE outbox SET data = ? WHERE id = ?", sealed, id);
+  return sqlite::run(locked.conn(), "UPDATE outbox SET data = ? WHERE id = ?", *sealed, id);
 }
 
 Result<void> outbox_delete(Store& store, std::string_view id) {
@@ -27,7 +29,7 @@ Result<void> outbox_delete(Store& store, std::string_view id) {
   return sqlite::run(locked.conn(), "DELETE FROM outbox WHERE id = ?", id);
 }
 
-Result<std::vector<OutboxRow>> outbox_load_bytes(Store& store) {
+Result<std::vector<std::pair<std::string, OutboxItem>>> outbox_load(Store& store) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> raw;
   {
     auto locked = store.lock();
@@ -45,14 +47,14 @@ Result<std::vector<OutboxRow>> outbox_load_bytes(Store& store) {
     }
   }
 
-  std::vector<OutboxRow> rows;
-  rows.reserve(raw.size());
+  std::vector<std::pair<std::string, OutboxItem>> items;
+  items.reserve(raw.size());
   for (auto& [id, sealed] : raw) {
-    auto plain = open_record(store.data_key(), names::outbox_data(id), sealed);
-    if (!plain) return plain.error();
-    rows.push_back({std::move(id), std::move(*plain)});
+    auto item = open_json_record<OutboxItem>(store.data_key(), names::outbox_data(id), sealed);
+    if (!item) return item.error();
+    items.emplace_back(std::move(id), std::move(*item));
   }
-  return rows;
+  return items;
 }
 
 }  // namespace lumbrio::store

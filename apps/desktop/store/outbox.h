@@ -2,30 +2,48 @@
 // record sealed with the associated data "out:{id}".
 #pragma once
 
-#include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/store.h"
+#include "proto/json_codec.h"
 #include "proto/result.h"
 
-#include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace lumbrio::store {
 
-struct OutboxRow {
-  std::string id;
-  SecretBytes plaintext;
+struct OutboxItem {
+  std::string peer;                     // the conversation: peer user id, group id, or the user's own id
+  proto::json::RawJson payload;         // the end-to-end payload as its writer wrote it
+  std::optional<std::string> message_id;  // the stored message whose status follows this send
+  std::optional<std::vector<std::string>> recipients;  // group sends: user ids still to be served
+
+  friend bool operator==(const OutboxItem&, const OutboxItem&) = default;
 };
 
-// Queues the row at the end; an id already queued is replaced and moves to the end.
-Result<void> outbox_insert_bytes(Store& store, std::string_view id, std::span<const std::uint8_t> plaintext);
-// Replaces the row's content in place; a missing row is no error.
-Result<void> outbox_update_bytes(Store& store, std::string_view id, std::span<const std::uint8_t> plaintext);
+// Queues the item at the end; an id already queued is replaced and moves to the end.
+Result<void> outbox_insert(Store& store, std::string_view id, const OutboxItem& item);
+// Replaces the item in place (its queue position stays); a missing row is no error.
+Result<void> outbox_update(Store& store, std::string_view id, const OutboxItem& item);
 // A missing row is no error.
 Result<void> outbox_delete(Store& store, std::string_view id);
-// Every row in queue order; the first row that does not open fails the whole load.
-Result<std::vector<OutboxRow>> outbox_load_bytes(Store& store);
+// Every row in queue order; the first row that does not open or read fails the whole load.
+Result<std::vector<std::pair<std::string, OutboxItem>>> outbox_load(Store& store);
 
 }  // namespace lumbrio::store
+
+namespace lumbrio::proto::json {
+
+template <>
+struct Record<store::OutboxItem> {
+  using O = store::OutboxItem;
+  static constexpr std::string_view name = "OutboxItem";
+  static constexpr auto fields =
+      std::tuple{field("peer", &O::peer), field("payload", &O::payload), field("message_id", &O::message_id),
+                 field("recipients", &O::recipients, omit_empty)};
+};
+
+}  // namespace lumbrio::proto::json

@@ -1,4 +1,5 @@
-// kv rows: replaced in place, bound to their key, damaged values refused.
+// kv rows: replaced in place, bound to their key, damaged values refused, and
+// the typed accessors over them.
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/tests/temp_profile.h"
 
@@ -13,43 +14,97 @@ class Kv : public TempProfile {
   void SetUp() override { open(); }
 
   std::vector<std::uint8_t> raw(std::string_view key) {
-    auto locked = store_->lock();
-    auto stmt = sqlite::Statement::prepare(locked.conn(), "SELECT v FROM kv WHERE k = ?", key).value();
+    auto stmt = sqlite::Statement::prepare(store_->lock().conn(), "SELECT v FROM kv WHERE k = ?", key).value();
     EXPECT_TRUE(stmt.step().value());
     auto blob = stmt.column_blob(0).value();
     return {blob.begin(), blob.end()};
   }
   void set_raw(std::string_view key, const std::vector<std::uint8_t>& value) {
-    auto locked = store_->lock();
-    ASSERT_TRUE(sqlite::run(locked.conn(), "INSERT OR REPLACE INTO kv (k, v) VALUES (?, ?)", key, value));
+    ASSERT_TRUE(sqlite::run(store_->lock().conn(), "INSERT OR REPLACE INTO kv (k, v) VALUES (?, ?)", key, value));
   }
-  std::string get(std::string_view key) {
+  void set_plain(std::string_view key, std::string_view json) { ASSERT_TRUE(kv_put_bytes(*store_, key, as_bytes(json))); }
+  std::string plain(std::string_view key) {
     auto value = kv_get_bytes(*store_, key);
     if (!value) return "error: " + value.error().text();
     if (!*value) return "absent";
     return std::string((*value)->begin(), (*value)->end());
   }
+  template <class T>
+  static std::string shown(const Result<std::optional<T>>& r) {
+    if (!r) return "error: " + r.error().text();
+    if (!*r) return "absent";
+    if constexpr (std::is_same_v<T, bool>) return **r ? "true" : "false";
+    else return **r;
+  }
 };
 
 TEST_F(Kv, FreshKeyIsAbsentAndSecondWriteReplacesTheFirst) {
-  EXPECT_EQ(get("name"), "absent");
-  ASSERT_TRUE(kv_put_bytes(*store_, "name", as_bytes(R"("Ali")")));
-  ASSERT_TRUE(kv_put_bytes(*store_, "name", as_bytes(R"("Ayşe")")));
-  EXPECT_EQ(get("name"), R"("Ayşe")");
+  EXPECT_EQ(shown(kv_get_string(*store_, kv_keys::NAME)), "absent");
+  EXPECT_EQ(shown(kv_get_bool(*store_, kv_keys::TRUSTED_V1)), "absent");
+  auto settings = kv_get_settings(*store_);
+  ASSERT_TRUE(settings);
+  EXPECT_FALSE(*settings);
+
+  ASSERT_TRUE(kv_set_string(*store_, kv_keys::NAME, "Ali"));
+  ASSERT_TRUE(kv_set_string(*store_, kv_keys::NAME, "Ayşe \"Çiçek\""));
+  EXPECT_EQ(shown(kv_get_string(*store_, kv_keys::NAME)), "Ayşe \"Çiçek\"");
+  EXPECT_EQ(plain(kv_keys::NAME), R"("Ayşe \"Çiçek\"")");
   auto count = sqlite::Statement::prepare(store_->lock().conn(), "SELECT COUNT(*) FROM kv").value();
   ASSERT_TRUE(count.step().value());
   EXPECT_EQ(count.column_int64(0).value(), 1);
 }
 
 TEST_F(Kv, DamagedOrMovedValuesDoNotOpen) {
-  ASSERT_TRUE(kv_put_bytes(*store_, "name", as_bytes(R"("Ayşe")")));
-  set_raw("about", raw("name"));
-  EXPECT_EQ(get("about"), "error: yerel kayıt çözülemedi");
-  set_raw("about", std::vector<std::uint8_t>(23, 1));
-  EXPECT_EQ(get("about"), "error: bozuk kayıt");
-  set_raw("about", std::vector<std::uint8_t>(24, 1));
-  EXPECT_EQ(get("about"), "error: yerel kayıt çözülemedi");
-  EXPECT_EQ(get("name"), R"("Ayşe")");
+  ASSERT_TRUE(kv_set_string(*store_, kv_keys::NAME, "Ayşe"));
+  set_raw(kv_keys::ABOUT, raw(kv_keys::NAME));
+  EXPECT_EQ(shown(kv_get_string(*store_, kv_keys::ABOUT)), "error: yerel kayıt çözülemedi");
+  set_raw(kv_keys::ABOUT, std::vector<std::uint8_t>(23, 1));
+  EXPECT_EQ(shown(kv_get_string(*store_, kv_keys::ABOUT)), "error: bozuk kayıt");
+  set_raw(kv_keys::ABOUT, std::vector<std::uint8_t>(24, 1));
+  EXPECT_EQ(shown(kv_get_string(*store_, kv_keys::ABOUT)), "error: yerel kayıt çözülemedi");
+  EXPECT_EQ(shown(kv_get_string(*store_, kv_keys::NAME)), "Ayşe");
+}
+
+TEST_F(Kv, StoredJsonReadsByItsType) {
+  const struct {
+    const char* what;
+    std::string_view key;
+    const char* stored;
+    bool as_bool;
+    const char* read;
+  } cases[] = {
+      {"null text reads as absent", kv_keys::USERNAME, "null", false, "absent"},
+      {"null flag is a type error", kv_keys::TRUSTED_V1, "null", true,
+       "error: invalid type: null, expected a boolean at line 1 column 4"},
+      {"false is a value, not absent", kv_keys::TRAY_HINT, "false", true, "false"},
+      {"a line feed may follow", kv_keys::ABOUT, "\"merhaba\"\n", false, "merhaba"},
+      {"anything else may not", kv_keys::ABOUT, "\"merhaba\"x", false,
+       "error: trailing characters at line 1 column 10"},
+      {"a flag given a text", kv_keys::AUTOSTART_INIT, "\"true\"", true,
+       "error: invalid type: string \"true\", expected a boolean at line 1 column 6"},
+  };
+  for (const auto& c : cases) {
+    set_plain(c.key, c.stored);
+    const std::string read =
+        c.as_bool ? shown(kv_get_bool(*store_, c.key)) : shown(kv_get_string(*store_, c.key));
+    EXPECT_EQ(read, c.read) << c.what;
+  }
+}
+
+TEST_F(Kv, TypedWritersStoreCompactJson) {
+  ASSERT_TRUE(kv_set_bool(*store_, kv_keys::UNPARK_PENDING, false));
+  EXPECT_EQ(plain(kv_keys::UNPARK_PENDING), "false");
+  ASSERT_TRUE(kv_put(*store_, kv_keys::USERNAME, std::optional<std::string>()));
+  EXPECT_EQ(plain(kv_keys::USERNAME), "null");
+  ASSERT_TRUE(kv_set_account(*store_, "pickle/+="));
+  EXPECT_EQ(shown(kv_get_string(*store_, kv_keys::ACCOUNT)), "pickle/+=");
+
+  const std::vector<std::string> uploads = {"m1", "m2", "m1"};
+  ASSERT_TRUE(kv_set_pending_uploads(*store_, uploads));
+  EXPECT_EQ(plain(kv_keys::PENDING_UPLOADS), R"(["m1","m2","m1"])");
+  auto back = kv_get_pending_uploads(*store_);
+  ASSERT_TRUE(back && *back);
+  EXPECT_EQ(**back, uploads);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Outbox rows keep their queue order; a damaged row fails the whole load.
+// Outbox rows keep their queue order; items read back as written; a damaged
+// row fails the whole load.
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/tests/temp_profile.h"
+#include "apps/desktop/store/typed_record.h"
 
 #include <string>
 #include <utility>
@@ -9,28 +11,41 @@
 namespace lumbrio::store::testing {
 namespace {
 
+OutboxItem text_item(std::string body, std::optional<std::string> message_id = std::nullopt) {
+  return {"ayse", proto::json::RawJson{R"({"k":"text","body":")" + body + R"("})"}, std::move(message_id),
+          std::nullopt};
+}
+
 class Outbox : public TempProfile {
  protected:
   void SetUp() override { open(); }
 
-  void insert(std::string_view id, std::string_view body) {
-    ASSERT_TRUE(outbox_insert_bytes(*store_, id, as_bytes(body)));
-  }
-  // (id, seq, plaintext) of every row in queue order.
+  void insert(std::string_view id, std::string body) { ASSERT_TRUE(outbox_insert(*store_, id, text_item(body))); }
+
+  // "id@seq=body" of every row in queue order.
   std::vector<std::string> queue() {
-    std::vector<std::string> out;
-    auto rows = outbox_load_bytes(*store_);
+    auto rows = outbox_load(*store_);
     if (!rows) return {"error: " + rows.error().text()};
     auto seqs = sqlite::Statement::prepare(store_->lock().conn(), "SELECT seq FROM outbox ORDER BY seq").value();
-    for (const auto& row : *rows) {
+    std::vector<std::string> out;
+    for (const auto& [id, item] : *rows) {
       EXPECT_TRUE(seqs.step().value());
-      out.push_back(row.id + "@" + std::to_string(seqs.column_int64(0).value()) + "=" +
-                    std::string(row.plaintext.begin(), row.plaintext.end()));
+      out.push_back(id + "@" + std::to_string(seqs.column_int64(0).value()) + "=" + item.payload.json);
     }
     return out;
   }
-  void set_raw(std::string_view id, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> sealed(std::string_view id) {
+    auto stmt = sqlite::Statement::prepare(store_->lock().conn(), "SELECT data FROM outbox WHERE id = ?", id).value();
+    EXPECT_TRUE(stmt.step().value());
+    const auto blob = stmt.column_blob(0).value();
+    return {blob.begin(), blob.end()};
+  }
+  void set_sealed(std::string_view id, const std::vector<std::uint8_t>& data) {
     ASSERT_TRUE(sqlite::run(store_->lock().conn(), "UPDATE outbox SET data = ? WHERE id = ?", data, id));
+  }
+  std::string plaintext(std::string_view id) {
+    auto plain = open_record(store_->data_key(), "out:" + std::string(id), sealed(id));
+    return plain ? std::string(plain->begin(), plain->end()) : plain.error().text();
   }
 };
 
@@ -39,18 +54,20 @@ TEST_F(Outbox, SeqFollowsInsertOrderAndReinsertMovesToTheEnd) {
   insert("X", "x1");
   insert("Y", "y1");
   insert("Z", "z1");
-  EXPECT_EQ(queue(), (std::vector<std::string>{"X@1=x1", "Y@2=y1", "Z@3=z1"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{R"(X@1={"k":"text","body":"x1"})", R"(Y@2={"k":"text","body":"y1"})",
+                                               R"(Z@3={"k":"text","body":"z1"})"}));
   insert("X", "x2");
-  EXPECT_EQ(queue(), (std::vector<std::string>{"Y@2=y1", "Z@3=z1", "X@4=x2"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{R"(Y@2={"k":"text","body":"y1"})", R"(Z@3={"k":"text","body":"z1"})",
+                                               R"(X@4={"k":"text","body":"x2"})"}));
 }
 
 TEST_F(Outbox, UpdateKeepsThePlaceAndMissingRowsAreNoError) {
   insert("X", "x1");
   insert("Y", "y1");
-  ASSERT_TRUE(outbox_update_bytes(*store_, "X", as_bytes("x2")));
-  ASSERT_TRUE(outbox_update_bytes(*store_, "nope", as_bytes("n")));
-  ASSERT_TRUE(outbox_delete(*store_, "nope"));
-  EXPECT_EQ(queue(), (std::vector<std::string>{"X@1=x2", "Y@2=y1"}));
+  ASSERT_TRUE(outbox_update(*store_, "X", text_item("x2")));
+  ASSERT_TRUE(outbox_update(*store_, "yok", text_item("n")));
+  ASSERT_TRUE(outbox_delete(*store_, "yok"));
+  EXPECT_EQ(queue(), (std::vector<std::string>{R"(X@1={"k":"text","body":"x2"})", R"(Y@2={"k":"text","body":"y1"})"}));
 }
 
 TEST_F(Outbox, EmptiedQueueStartsAgainAtOne) {
@@ -59,21 +76,43 @@ TEST_F(Outbox, EmptiedQueueStartsAgainAtOne) {
   ASSERT_TRUE(outbox_delete(*store_, "X"));
   ASSERT_TRUE(outbox_delete(*store_, "Y"));
   insert("Z", "z1");
-  EXPECT_EQ(queue(), (std::vector<std::string>{"Z@1=z1"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{R"(Z@1={"k":"text","body":"z1"})"}));
+}
+
+TEST_F(Outbox, OptionalMembersAreWrittenAndReadAsTheyWere) {
+  const struct {
+    const char* what;
+    OutboxItem item;
+    const char* json;
+  } cases[] = {
+      {"control payload: message_id null, no recipients", text_item("a"),
+       R"({"peer":"ayse","payload":{"k":"text","body":"a"},"message_id":null})"},
+      {"group send with recipients left", {"g1", {R"({"k":"text"})"}, "m1", std::vector<std::string>{"u1", "u2"}},
+       R"({"peer":"g1","payload":{"k":"text"},"message_id":"m1","recipients":["u1","u2"]})"},
+      {"every member served: an empty list, not absent", {"g1", {R"({"k":"text"})"}, "m1", std::vector<std::string>{}},
+       R"({"peer":"g1","payload":{"k":"text"},"message_id":"m1","recipients":[]})"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(outbox_insert(*store_, "r", c.item)) << c.what;
+    EXPECT_EQ(plaintext("r"), c.json) << c.what;
+    auto rows = outbox_load(*store_);
+    ASSERT_TRUE(rows && rows->size() == 1) << c.what;
+    EXPECT_EQ((*rows)[0].second, c.item) << c.what;
+  }
 }
 
 TEST_F(Outbox, OneBadRowFailsTheWholeLoad) {
   insert("X", "x1");
   insert("Y", "y1");
-  set_raw("Y", std::vector<std::uint8_t>(23));
+  set_sealed("Y", std::vector<std::uint8_t>(23));
   EXPECT_EQ(queue(), (std::vector<std::string>{"error: bozuk kayıt"}));
 
-  // A record sealed for another row id does not open in this one.
-  auto x = sqlite::Statement::prepare(store_->lock().conn(), "SELECT data FROM outbox WHERE id = 'X'").value();
-  ASSERT_TRUE(x.step().value());
-  const auto blob = x.column_blob(0).value();
-  set_raw("Y", {blob.begin(), blob.end()});
+  set_sealed("Y", sealed("X"));  // sealed for another row id
   EXPECT_EQ(queue(), (std::vector<std::string>{"error: yerel kayıt çözülemedi"}));
+
+  const std::string no_payload = R"({"peer":"ayse","message_id":null})";
+  set_sealed("Y", seal_record(store_->data_key(), "out:Y", as_bytes(no_payload)));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"error: missing field `payload` at line 1 column 33"}));
 }
 
 }  // namespace
