@@ -18,3 +18,7 @@ pkg_check_modules(rapidjson REQUIRED IMPORTED_TARGET RapidJSON)
 if(LUMBRIO_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The OS credential store for the desktop program (Secret Service on Linux).
+find_package(Qt6 REQUIRED COMPONENTS Core)
+find_package(Qt6Keychain REQUIRED)

@@ -31,6 +31,7 @@ class CredentialEntry {
   virtual ~CredentialEntry() = default;
   virtual CredentialResult<SecretString> read_secret() = 0;
   virtual CredentialResult<> write_secret(std::string_view secret) = 0;
+  // Deleting a missing entry either succeeds or reports not_found, as the backend tells it.
   virtual CredentialResult<> delete_secret() = 0;
 };
 
