@@ -5,13 +5,7 @@
 
 #include <fmt/format.h>
 
-#include <stdexcept>
-
 namespace lumbrio::store {
-
-void throw_exception_from_error(const CredentialError& error, const boost::source_location&) {
-  throw std::logic_error("credential result holds an error: " + error.description);
-}
 
 std::string db_key_user(std::string_view profile) { return fmt::format("db-key-{}", profile); }
 
@@ -21,12 +15,17 @@ Result<std::unique_ptr<CredentialEntry>> db_key_entry(CredentialStore& credentia
   return entry;
 }
 
+namespace {
+
+// The stored text must be standard base64 of exactly 32 bytes.
 Result<SecretKey> decode_db_key(std::string_view secret) {
   auto bytes = decode_base64(secret);
   if (!bytes) return bytes.error();
   if (bytes->size() != SecretKey::SIZE) return fail("bozuk anahtar");
   return SecretKey(std::span<const std::uint8_t, SecretKey::SIZE>(bytes->data(), SecretKey::SIZE));
 }
+
+}  // namespace
 
 Result<SecretKey> load_or_create_db_key(CredentialStore& credentials, std::string_view profile,
                                         RandomSource& random) {

@@ -26,7 +26,4 @@ Result<std::unique_ptr<CredentialEntry>> db_key_entry(CredentialStore& credentia
 Result<SecretKey> load_or_create_db_key(CredentialStore& credentials, std::string_view profile,
                                         RandomSource& random = system_random());
 
-// The 32 bytes of a stored secret: standard base64 of exactly 32 bytes, else "bozuk anahtar".
-Result<SecretKey> decode_db_key(std::string_view secret);
-
 }  // namespace lumbrio::store

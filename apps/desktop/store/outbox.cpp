@@ -35,16 +35,15 @@ Result<std::vector<std::pair<std::string, OutboxItem>>> outbox_load(Store& store
     auto locked = store.lock();
     auto stmt = sqlite::Statement::prepare(locked.conn(), "SELECT id, data FROM outbox ORDER BY seq");
     if (!stmt) return stmt.error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.error();
-      if (!*row) break;
-      auto id = stmt->column_text(0);
+    auto read = stmt->each_row([&](const sqlite::Statement& row) -> Result<void> {
+      auto id = row.column_text(0);
       if (!id) return id.error();
-      auto data = stmt->column_blob(1);
+      auto data = row.column_blob(1);
       if (!data) return data.error();
       raw.emplace_back(std::string(*id), std::vector<std::uint8_t>(data->begin(), data->end()));
-    }
+      return {};
+    });
+    if (!read) return read.error();
   }
 
   std::vector<std::pair<std::string, OutboxItem>> items;

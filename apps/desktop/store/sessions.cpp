@@ -41,18 +41,17 @@ Result<std::vector<SessionRow>> load_sessions(Store& store) {
     auto locked = store.lock();
     auto stmt = sqlite::Statement::prepare(locked.conn(), "SELECT tag, peer, blob FROM sessions");
     if (!stmt) return stmt.error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.error();
-      if (!*row) break;
-      auto tag = stmt->column_text(0);
+    auto read = stmt->each_row([&](const sqlite::Statement& row) -> Result<void> {
+      auto tag = row.column_text(0);
       if (!tag) return tag.error();
-      auto peer = stmt->column_blob(1);
+      auto peer = row.column_blob(1);
       if (!peer) return peer.error();
-      auto blob = stmt->column_text(2);
+      auto blob = row.column_text(2);
       if (!blob) return blob.error();
       raw.push_back({std::string(*tag), {peer->begin(), peer->end()}, std::string(*blob)});
-    }
+      return {};
+    });
+    if (!read) return read.error();
   }
 
   std::vector<SessionRow> rows;

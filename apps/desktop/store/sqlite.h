@@ -54,6 +54,16 @@ class Statement {
   Result<bool> step();
   // Steps a statement that returns no rows to its end.
   Result<void> run();
+  // Hands every row to `on_row`, which returns Result<void>; the first error ends the walk.
+  template <class OnRow>
+  Result<void> each_row(OnRow&& on_row) {
+    for (;;) {
+      auto row = step();
+      if (!row) return row.error();
+      if (!*row) return {};
+      if (auto taken = on_row(*this); !taken) return taken;
+    }
+  }
 
   // Column readers insist on the stored type, so a damaged row is an error, not
   // a silently converted value.

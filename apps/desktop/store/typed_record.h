@@ -10,6 +10,7 @@
 
 #include <sodium.h>
 
+#include <concepts>
 #include <cstdint>
 #include <span>
 #include <string>
