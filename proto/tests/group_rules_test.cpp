@@ -126,22 +126,9 @@ std::string show(const GroupChange& change) {
                     change);
 }
 
-// `Result::error()` needs a default-constructible error, which `Error` is not, so
-// the text is taken from the misuse exception that `value()` throws.
-std::string refusal_text(const Result<std::vector<GroupChange>>& result) {
-  constexpr std::string_view prefix = "result holds an error: ";
-  try {
-    (void)result.value();
-  } catch (const std::logic_error& e) {
-    const std::string_view what = e.what();
-    return std::string(what.starts_with(prefix) ? what.substr(prefix.size()) : what);
-  }
-  return {};
-}
-
 // The refusal text as it stands, or the events as "[a; b]".
 std::string outcome(const Result<std::vector<GroupChange>>& result) {
-  if (!result) return refusal_text(result);
+  if (!result) return result.error().text();
   std::string out;
   for (const auto& change : *result) out += (out.empty() ? "" : "; ") + show(change);
   return "[" + out + "]";
