@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <limits>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -233,7 +232,7 @@ TEST(GroupRules, ChecksEveryLimitOfTheProposedState) {
     GroupState s = base();
     c.edit(s);
     const auto result = check_group_update(nullptr, s, CREATOR, CREATOR);
-    EXPECT_EQ(refusal_text(result), c.expect) << c.what;
+    EXPECT_EQ(result ? std::string() : result.error().text(), c.expect) << c.what;
   }
 }
 
