@@ -1,0 +1,230 @@
+// Error texts and number handling shared by every typed reader.
+#include "proto/json_codec.h"
+
+#include "proto/text.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace lumbrio::proto::json {
+namespace {
+
+bool is_integer_text(std::string_view t) { return t.find_first_of(".eE") == std::string_view::npos; }
+
+// A found number as other readers print it: "7.0", "1.5", "18446744073709552000.0":
+// the shortest digits that read back as the same double, laid out without exponent.
+std::string float_text(std::string_view t) {
+  double d = 0;
+  std::from_chars(t.data(), t.data() + t.size(), d);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  const auto e = sci.find('e');
+  std::string_view mantissa = sci.substr(0, e);
+  int exponent = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
+  std::string out;
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (char c : mantissa)
+    if (c != '.') digits += c;
+  const int point = exponent + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+// Quotes a found text with the escapes a person can read in an error.
+std::string quoted(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u{";
+          if (static_cast<unsigned char>(c) >= 0x10) out += kHex[static_cast<unsigned char>(c) >> 4];
+          out += kHex[c & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// Log lines get a found name cut short; found texts are replaced by their size.
+constexpr std::size_t kLoggedNameChars = 24;
+
+std::string describe(const ReadContext& ctx, std::uint32_t at, bool for_log) {
+  const Node& n = ctx.node(at);
+  switch (n.kind) {
+    case Kind::Null: return "null";
+    case Kind::True: return "boolean `true`";
+    case Kind::False: return "boolean `false`";
+    case Kind::Array: return "sequence";
+    case Kind::Object: return "map";
+    case Kind::String: {
+      const std::string_view s = ctx.text(at);
+      return for_log ? "string (" + std::to_string(s.size()) + " bytes)" : "string " + quoted(s);
+    }
+    case Kind::Number: {
+      const std::string_view t = ctx.text(at);
+      if (is_integer_text(t)) {
+        std::int64_t i = 0;
+        std::uint64_t u = 0;
+        const bool negative = !t.empty() && t.front() == '-';
+        const auto ok = negative ? std::from_chars(t.data(), t.data() + t.size(), i).ec
+                                 : std::from_chars(t.data(), t.data() + t.size(), u).ec;
+        if (ok == std::errc()) return "integer `" + (negative ? std::to_string(i) : std::to_string(u)) + "`";
+      }
+      return "floating point `" + float_text(t) + "`";
+    }
+  }
+  return "value";
+}
+
+}  // namespace
+
+bool ReadContext::fail(std::string message, std::string log_message, std::uint32_t at, Path path) {
+  message_ = std::move(message);
+  log_message_ = std::move(log_message);
+  if (path == Path::Text) pos_ = node(at).pos;
+  return false;
+}
+
+bool ReadContext::invalid_type(std::uint32_t at, Path path, std::string_view expected) {
+  const std::string tail = ", expected " + std::string(expected);
+  return fail("invalid type: " + describe(*this, at, false) + tail, "invalid type: " + describe(*this, at, true) + tail,
+              at, path);
+}
+
+bool ReadContext::invalid_value(std::uint32_t at, Path path, std::string_view found, std::string_view expected) {
+  std::string m = "invalid value: " + std::string(found) + ", expected " + std::string(expected);
+  return fail(m, m, at, path);
+}
+
+bool ReadContext::missing_field(std::uint32_t object, Path path, std::string_view key) {
+  std::string m = "missing field `" + std::string(key) + "`";
+  return fail(m, m, object, path);
+}
+
+bool ReadContext::duplicate_field(std::uint32_t key_node, Path path, std::string_view key) {
+  std::string m = "duplicate field `" + std::string(key) + "`";
+  return fail(m, m, key_node, path);
+}
+
+bool ReadContext::unknown_variant(std::uint32_t at, Path path, std::string_view name, std::string_view expected_list) {
+  const std::string tail = "`, expected " + std::string(expected_list);
+  const std::string_view cut = cut_chars(name, kLoggedNameChars);
+  std::string logged = quoted(cut);
+  logged = logged.substr(1, logged.size() - 2) + (cut.size() < name.size() ? "…" : "");
+  return fail("unknown variant `" + std::string(name) + tail, "unknown variant `" + logged + tail, at, path);
+}
+
+Error ReadContext::take_error(std::string_view source) && {
+  if (pos_ && !source.empty()) {
+    const std::string where = position_suffix(source, *pos_);
+    return Error(message_ + where, log_message_ + where);
+  }
+  return Error(std::move(message_), std::move(log_message_));
+}
+
+namespace detail {
+
+bool read_unsigned(ReadContext& ctx, std::uint32_t at, Path path, std::uint64_t max, std::string_view expected,
+                   std::uint64_t& out) {
+  if (ctx.node(at).kind != Kind::Number) return ctx.invalid_type(at, path, expected);
+  const std::string_view t = ctx.text(at);
+  if (!is_integer_text(t)) return ctx.invalid_type(at, path, expected);
+  if (t.front() == '-') {
+    std::int64_t negative = 0;
+    if (std::from_chars(t.data(), t.data() + t.size(), negative).ec != std::errc())
+      return ctx.invalid_type(at, path, expected);
+    return ctx.invalid_value(at, path, "integer `" + std::to_string(negative) + "`", expected);
+  }
+  if (std::from_chars(t.data(), t.data() + t.size(), out).ec != std::errc()) return ctx.invalid_type(at, path, expected);
+  if (out > max) return ctx.invalid_value(at, path, "integer `" + std::to_string(out) + "`", expected);
+  return true;
+}
+
+bool read_signed(ReadContext& ctx, std::uint32_t at, Path path, std::int64_t min, std::int64_t max,
+                 std::string_view expected, std::int64_t& out) {
+  if (ctx.node(at).kind != Kind::Number) return ctx.invalid_type(at, path, expected);
+  const std::string_view t = ctx.text(at);
+  if (!is_integer_text(t)) return ctx.invalid_type(at, path, expected);
+  if (t.front() == '-') {
+    if (std::from_chars(t.data(), t.data() + t.size(), out).ec != std::errc())
+      return ctx.invalid_type(at, path, expected);
+    if (out < min) return ctx.invalid_value(at, path, "integer `" + std::to_string(out) + "`", expected);
+    return true;
+  }
+  std::uint64_t u = 0;
+  if (std::from_chars(t.data(), t.data() + t.size(), u).ec != std::errc()) return ctx.invalid_type(at, path, expected);
+  if (u > static_cast<std::uint64_t>(max))
+    return ctx.invalid_value(at, path, "integer `" + std::to_string(u) + "`", expected);
+  out = static_cast<std::int64_t>(u);
+  return true;
+}
+
+bool read_float(ReadContext& ctx, std::uint32_t at, Path path, float& out) {
+  if (ctx.node(at).kind != Kind::Number) return ctx.invalid_type(at, path, "f32");
+  const std::string_view t = ctx.text(at);
+  if (std::from_chars(t.data(), t.data() + t.size(), out).ec != std::errc())
+    return ctx.invalid_value(at, path, "floating point `" + float_text(t) + "`", "f32");
+  return true;
+}
+
+void write_compact(Writer& w, const Document& doc, std::uint32_t at) {
+  const Node& n = doc.node(at);
+  switch (n.kind) {
+    case Kind::Null: w.null(); return;
+    case Kind::True: w.boolean(true); return;
+    case Kind::False: w.boolean(false); return;
+    case Kind::Number: w.raw(doc.text_of(n)); return;
+    case Kind::String: w.string(doc.text_of(n)); return;
+    case Kind::Array:
+      w.begin_array();
+      for (std::uint32_t c = at + 1; c < n.end; c = doc.node(c).end) write_compact(w, doc, c);
+      w.end_array();
+      return;
+    case Kind::Object:
+      w.begin_object();
+      for (std::uint32_t k = at + 1; k < n.end;) {
+        w.key(doc.text_of(doc.node(k)));
+        write_compact(w, doc, k + 1);
+        k = doc.node(k + 1).end;
+      }
+      w.end_object();
+      return;
+  }
+}
+
+std::string expected_one_of(const std::string_view* names, std::size_t count) {
+  std::string out = "one of ";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += ", ";
+    out += '`';
+    out += names[i];
+    out += '`';
+  }
+  return out;
+}
+
+}  // namespace detail
+}  // namespace lumbrio::proto::json

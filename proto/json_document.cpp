@@ -1,0 +1,187 @@
+// Builds the document from RapidJSON's SAX reader; the stream's Tell() gives
+// the offset of every event.
+#include "proto/json_document.h"
+
+#include <rapidjson/error/error.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <string>
+
+namespace lumbrio::proto::json {
+
+class DocumentBuilder {
+ public:
+  using Ch = char;
+
+  DocumentBuilder(Document& doc, const rapidjson::MemoryStream& stream) : doc_(doc), stream_(stream) {}
+
+  bool Null() { return leaf(Kind::Null); }
+  bool Bool(bool b) { return leaf(b ? Kind::True : Kind::False); }
+  bool RawNumber(const char* str, rapidjson::SizeType length, bool) { return leaf(Kind::Number, str, length); }
+  bool String(const char* str, rapidjson::SizeType length, bool) { return leaf(Kind::String, str, length); }
+  bool Key(const char* str, rapidjson::SizeType length, bool) {
+    add(Kind::String, str, length);
+    ++doc_.nodes_[open_.back()].count;
+    return true;
+  }
+  bool StartObject() { return open(Kind::Object); }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(Kind::Array); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+
+  // Unused: numbers arrive as text.
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(std::int64_t) { return false; }
+  bool Uint64(std::uint64_t) { return false; }
+  bool Double(double) { return false; }
+
+  bool too_deep() const noexcept { return too_deep_; }
+  std::uint32_t too_deep_at() const noexcept { return too_deep_at_; }
+
+ private:
+  std::uint32_t last_pos() const noexcept { return static_cast<std::uint32_t>(stream_.Tell() - 1); }
+
+  void add(Kind kind, const char* str = nullptr, std::uint32_t length = 0) {
+    Node n{kind, 0, 0, last_pos(), static_cast<std::uint32_t>(doc_.buffer_.size()), length};
+    if (length) doc_.buffer_.append(str, length);
+    n.end = static_cast<std::uint32_t>(doc_.nodes_.size() + 1);
+    doc_.nodes_.push_back(n);
+  }
+  bool leaf(Kind kind, const char* str = nullptr, std::uint32_t length = 0) {
+    count_element();
+    add(kind, str, length);
+    return true;
+  }
+  void count_element() {
+    if (!open_.empty() && doc_.nodes_[open_.back()].kind == Kind::Array) ++doc_.nodes_[open_.back()].count;
+  }
+  bool open(Kind kind) {
+    if (open_.size() >= static_cast<std::size_t>(MAX_DEPTH)) {
+      too_deep_ = true;
+      too_deep_at_ = last_pos();
+      return false;
+    }
+    count_element();
+    open_.push_back(static_cast<std::uint32_t>(doc_.nodes_.size()));
+    add(kind);
+    return true;
+  }
+  bool close() {
+    Node& n = doc_.nodes_[open_.back()];
+    n.end = static_cast<std::uint32_t>(doc_.nodes_.size());
+    n.pos = last_pos();
+    open_.pop_back();
+    return true;
+  }
+
+  Document& doc_;
+  const rapidjson::MemoryStream& stream_;
+  std::vector<std::uint32_t> open_;
+  bool too_deep_ = false;
+  std::uint32_t too_deep_at_ = 0;
+};
+
+namespace {
+
+const char* syntax_error_text(rapidjson::ParseErrorCode code, bool at_end) {
+  using namespace rapidjson;
+  if (at_end) {
+    switch (code) {
+      case kParseErrorStringMissQuotationMark:
+      case kParseErrorStringEscapeInvalid:
+      case kParseErrorStringUnicodeEscapeInvalidHex:
+        return "EOF while parsing a string";
+      case kParseErrorObjectMissName:
+      case kParseErrorObjectMissColon:
+      case kParseErrorObjectMissCommaOrCurlyBracket:
+        return "EOF while parsing an object";
+      case kParseErrorArrayMissCommaOrSquareBracket:
+        return "EOF while parsing a list";
+      default:
+        return "EOF while parsing a value";
+    }
+  }
+  switch (code) {
+    case kParseErrorDocumentEmpty: return "EOF while parsing a value";
+    case kParseErrorDocumentRootNotSingular: return "trailing characters";
+    case kParseErrorValueInvalid: return "expected value";
+    case kParseErrorObjectMissName: return "key must be a string";
+    case kParseErrorObjectMissColon: return "expected `:`";
+    case kParseErrorObjectMissCommaOrCurlyBracket: return "expected `,` or `}`";
+    case kParseErrorArrayMissCommaOrSquareBracket: return "expected `,` or `]`";
+    case kParseErrorStringUnicodeEscapeInvalidHex: return "invalid escape";
+    case kParseErrorStringUnicodeSurrogateInvalid: return "lone leading surrogate in hex escape";
+    case kParseErrorStringEscapeInvalid: return "invalid escape";
+    case kParseErrorStringMissQuotationMark: return "EOF while parsing a string";
+    case kParseErrorStringInvalidEncoding: return "invalid unicode code point";
+    case kParseErrorNumberTooBig: return "number out of range";
+    case kParseErrorNumberMissFraction:
+    case kParseErrorNumberMissExponent: return "invalid number";
+    default: return "invalid JSON";
+  }
+}
+
+}  // namespace
+
+std::string position_suffix(std::string_view text, std::uint32_t pos) {
+  std::uint32_t line = 1;
+  std::size_t line_start = 0;
+  const std::size_t stop = std::min<std::size_t>(pos, text.size());
+  for (std::size_t i = 0; i < stop; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  const std::size_t column = text.empty() ? 0 : stop - line_start + 1;
+  return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+Result<Document> Document::parse(std::string_view text) {
+  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+  Document doc;
+  doc.nodes_.reserve(16 + text.size() / 16);
+  doc.buffer_.reserve(text.size());
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  DocumentBuilder builder(doc, stream);
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, builder);
+  if (ok) return doc;
+
+  if (builder.too_deep()) return fail("recursion limit exceeded" + position_suffix(text, builder.too_deep_at()));
+  const std::size_t offset = ok.Offset();
+  const bool at_end = offset >= text.size();
+  const char* message = ok.Code() == rapidjson::kParseErrorDocumentEmpty ? "EOF while parsing a value"
+                                                                         : syntax_error_text(ok.Code(), at_end);
+  if (!at_end &&
+      (ok.Code() == rapidjson::kParseErrorStringEscapeInvalid ||
+       ok.Code() == rapidjson::kParseErrorStringInvalidEncoding) &&
+      static_cast<unsigned char>(text[offset]) < 0x20) {
+    message = "control character (\\u0000-\\u001F) found while parsing a string";
+  }
+  const auto pos = static_cast<std::uint32_t>(at_end ? (text.empty() ? 0 : text.size() - 1) : offset);
+  return fail(message + position_suffix(text, pos));
+}
+
+Kind ValueRef::kind() const noexcept { return doc_->node(index_).kind; }
+
+std::string_view ValueRef::text() const noexcept { return doc_->text_of(doc_->node(index_)); }
+
+std::uint32_t ValueRef::size() const noexcept { return doc_->node(index_).count; }
+
+std::optional<ValueRef> ValueRef::get(std::string_view key) const noexcept {
+  const Node& obj = doc_->node(index_);
+  if (obj.kind != Kind::Object) return std::nullopt;
+  std::optional<ValueRef> found;
+  std::uint32_t i = index_ + 1;
+  while (i < obj.end) {
+    const std::uint32_t value = i + 1;
+    if (doc_->text_of(doc_->node(i)) == key) found = ValueRef(*doc_, value);
+    i = doc_->node(value).end;
+  }
+  return found;
+}
+
+}  // namespace lumbrio::proto::json

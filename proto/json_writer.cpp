@@ -1,0 +1,121 @@
+// Compact JSON writer.
+#include "proto/json_writer.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace lumbrio::proto::json {
+namespace {
+
+// 0: copy as is; otherwise the letter of a short escape, or 'u' for \u00xx.
+constexpr std::array<char, 256> make_escape_table() {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 32; ++c) t[c] = 'u';
+  t['\b'] = 'b';
+  t['\t'] = 't';
+  t['\n'] = 'n';
+  t['\f'] = 'f';
+  t['\r'] = 'r';
+  t['"'] = '"';
+  t['\\'] = '\\';
+  return t;
+}
+constexpr auto kEscape = make_escape_table();
+
+}  // namespace
+
+void append_escaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char e = kEscape[static_cast<unsigned char>(text[i])];
+    if (e == 0) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    out += '\\';
+    if (e == 'u') {
+      const auto c = static_cast<unsigned char>(text[i]);
+      out += "u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += e;
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+void Writer::key(std::string_view name) {
+  if (out_.back() != '{') out_ += ',';
+  out_ += '"';
+  append_escaped(out_, name);
+  out_ += "\":";
+}
+
+void Writer::string(std::string_view text) {
+  separate();
+  out_ += '"';
+  append_escaped(out_, text);
+  out_ += '"';
+}
+
+void Writer::u64(std::uint64_t value) {
+  separate();
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out_.append(buf, r.ptr);
+}
+
+void Writer::i64(std::int64_t value) {
+  separate();
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out_.append(buf, r.ptr);
+}
+
+void Writer::boolean(bool value) {
+  separate();
+  out_ += value ? "true" : "false";
+}
+
+void Writer::null() {
+  separate();
+  out_ += "null";
+}
+
+void Writer::f32(float value) {
+  if (!std::isfinite(value)) {
+    null();
+    return;
+  }
+  separate();
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  // Written like other JSON writers do: "1.0" not "1", "1e20" not "1e+20".
+  std::string_view digits(buf, static_cast<std::size_t>(r.ptr - buf));
+  const auto e = digits.find('e');
+  if (e == std::string_view::npos) {
+    out_ += digits;
+    if (digits.find('.') == std::string_view::npos) out_ += ".0";
+    return;
+  }
+  out_ += digits.substr(0, e + 1);
+  std::string_view exp = digits.substr(e + 1);
+  if (exp.front() == '+') exp.remove_prefix(1);
+  bool negative = false;
+  if (exp.front() == '-') {
+    negative = true;
+    exp.remove_prefix(1);
+  }
+  while (exp.size() > 1 && exp.front() == '0') exp.remove_prefix(1);
+  if (negative) out_ += '-';
+  out_ += exp;
+}
+
+void Writer::raw(std::string_view json) {
+  separate();
+  out_ += json;
+}
+
+}  // namespace lumbrio::proto::json
