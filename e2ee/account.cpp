@@ -1,17 +1,36 @@
 // libolm account calls with their buffers sized by libolm itself. libolm
-// reports keys as small JSON objects; they are read with a SAX pass.
+// reports keys as small JSON objects, read with the project's JSON core.
 #include "e2ee/account.h"
 
 #include "e2ee/base64.h"
 #include "e2ee/secret_bytes.h"
 #include "e2ee/session.h"
 
+#include "proto/json_codec.h"
+
 #include <olm/olm.h>
-#include <rapidjson/reader.h>
 
 #include <new>
 #include <stdexcept>
 #include <utility>
+
+namespace lumbrio::e2ee {
+namespace {
+
+struct IdentityKeys {
+  std::string curve25519;
+  std::string ed25519;
+};
+
+}  // namespace
+}  // namespace lumbrio::e2ee
+
+template <>
+struct lumbrio::proto::json::Record<lumbrio::e2ee::IdentityKeys> {
+  static constexpr std::string_view name = "IdentityKeys";
+  static constexpr auto fields = std::tuple{field("curve25519", &e2ee::IdentityKeys::curve25519),
+                                            field("ed25519", &e2ee::IdentityKeys::ed25519)};
+};
 
 namespace lumbrio::e2ee {
 namespace {
@@ -21,31 +40,11 @@ void check(std::size_t result, OlmAccount* account) {
   if (result == olm_error()) throw std::logic_error(std::string("olm account: ") + olm_account_last_error(account));
 }
 
-// Collects every (key, string value) pair of a libolm key object, at any depth:
-// {"curve25519":"…","ed25519":"…"} and {"curve25519":{"AAAAAQ":"…",…}} alike.
-class KeyPairs : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KeyPairs> {
- public:
-  std::vector<std::pair<std::string, std::string>> pairs;
-
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    key_.assign(text, length);
-    return true;
-  }
-  bool String(const char* text, rapidjson::SizeType length, bool) {
-    pairs.emplace_back(key_, std::string(text, length));
-    return true;
-  }
-
- private:
-  std::string key_;
-};
-
-std::vector<std::pair<std::string, std::string>> read_key_pairs(std::string_view json) {
-  KeyPairs handler;
-  rapidjson::Reader reader;
-  rapidjson::MemoryStream stream(json.data(), json.size());
-  if (!reader.Parse(stream, handler)) throw std::logic_error("olm account: unreadable key list");
-  return std::move(handler.pairs);
+// libolm's own JSON, which it always writes well formed.
+proto::json::Document parse_olm_json(std::string_view json) {
+  auto doc = proto::json::Document::parse(json);
+  if (!doc) throw std::logic_error("olm account: " + doc.error().text());
+  return std::move(*doc);
 }
 
 // libolm names a key by the base64 of its 32-bit id, most significant byte first.
@@ -56,9 +55,18 @@ std::uint32_t read_key_id(const std::string& text) {
          std::uint32_t{(*bytes)[3]};
 }
 
+// {"curve25519":{"AAAAAQ":"<key>",…}}: members alternate key and value nodes.
 std::vector<Account::PublicKey> read_public_keys(std::string_view json) {
+  const auto doc = parse_olm_json(json);
   std::vector<Account::PublicKey> keys;
-  for (auto& [id, key] : read_key_pairs(json)) keys.push_back({read_key_id(id), std::move(key)});
+  const auto by_id = doc.root().get("curve25519");
+  if (!by_id || by_id->kind() != proto::json::Kind::Object) return keys;
+  for (std::uint32_t k = by_id->index() + 1, left = by_id->size(); left > 0; --left) {
+    const auto id = proto::json::ValueRef(doc, k);
+    const auto key = proto::json::ValueRef(doc, k + 1);
+    keys.push_back({read_key_id(std::string(id.text())), std::string(key.text())});
+    k = doc.node(k + 1).end;
+  }
   return keys;
 }
 
@@ -82,10 +90,10 @@ Account::Account(Handle account) : account_(std::move(account)) {
   const auto length = olm_account_identity_keys(account_.get(), json.data(), json.size());
   check(length, account_.get());
   json.resize(length);
-  for (auto& [name, key] : read_key_pairs(json)) {
-    if (name == "curve25519") identity_key_ = std::move(key);
-    if (name == "ed25519") signing_key_ = std::move(key);
-  }
+  auto keys = proto::json::from_json<IdentityKeys>(json);
+  if (!keys) throw std::logic_error("olm account: " + keys.error().text());
+  identity_key_ = std::move(keys->curve25519);
+  signing_key_ = std::move(keys->ed25519);
 }
 
 Account Account::create(Random& random) {
@@ -123,8 +131,6 @@ std::string Account::sign(std::span<const std::uint8_t> message) const {
 std::string Account::sign(std::string_view message) const {
   return sign(std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
 }
-
-std::size_t Account::max_one_time_keys() const { return olm_account_max_number_of_one_time_keys(account_.get()); }
 
 void Account::generate_one_time_keys(std::size_t count, Random& random) {
   if (count == 0) return;

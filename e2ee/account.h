@@ -42,8 +42,7 @@ class Account {
   std::string sign(std::span<const std::uint8_t> message) const;
   std::string sign(std::string_view message) const;
 
-  // libolm keeps at most `max_one_time_keys()`; making more drops the oldest.
-  std::size_t max_one_time_keys() const;
+  // libolm keeps at most 100 one-time keys; making more drops the oldest.
   void generate_one_time_keys(std::size_t count, Random& random);
   // The current fallback key becomes the previous one; the older one is forgotten.
   void generate_fallback_key(Random& random);
