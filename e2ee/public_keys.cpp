@@ -14,11 +14,11 @@ namespace {
 // Both key kinds are 32 bytes: 43 base64 characters, 44 with padding.
 Result<std::array<std::uint8_t, 32>, E2eeError> decode_key_bytes(std::string_view text) {
   if (text.size() != 43 && text.size() != 44) {
-    return E2eeError::key(std::to_string(text.size()) + " karakter (43 ya da 44 olmalı)");
+    return E2eeError::key("uzunluk " + std::to_string(text.size()) + " (43 ya da 44 karakter olmalı)");
   }
   const auto bytes = base64_decode(text);
   if (!bytes) return E2eeError::key("base64 çözülemedi");
-  if (bytes->size() != 32) return E2eeError::key(std::to_string(bytes->size()) + " bayt (32 olmalı)");
+  if (bytes->size() != 32) return E2eeError::key("çözülünce " + std::to_string(bytes->size()) + " bayt (32 olmalı)");
   std::array<std::uint8_t, 32> out{};
   std::copy(bytes->begin(), bytes->end(), out.begin());
   return out;

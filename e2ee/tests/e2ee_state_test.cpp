@@ -110,7 +110,7 @@ TEST_F(E2eeStateTest, DecryptFailuresNameTheirCause) {
       {"message kind outside 0 and 1", bob.identity_key(), Ciphertext{7, normal.body},
        "Decrypt(\"bilinmeyen mesaj türü 7\")"},
       {"pre-key message under an unreadable sender key", "kısa", pre_key,
-       "Key(\"5 karakter (43 ya da 44 olmalı)\")"},
+       "Key(\"uzunluk 5 (43 ya da 44 karakter olmalı)\")"},
   };
   for (const auto& c : cases) {
     auto result = alice.state.decrypt(c.identity_key, c.message);

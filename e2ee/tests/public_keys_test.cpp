@@ -34,11 +34,11 @@ TEST(ParseCurve25519KeyTest, AcceptsUnpaddedAndPaddedAndRefusesTheRest) {
     const char* detail;
   };
   const Case cases[] = {
-      {"42 characters", text.substr(0, 42), "42 karakter (43 ya da 44 olmalı)"},
-      {"45 characters", text + "==", "45 karakter (43 ya da 44 olmalı)"},
+      {"42 characters", text.substr(0, 42), "uzunluk 42 (43 ya da 44 karakter olmalı)"},
+      {"45 characters", text + "==", "uzunluk 45 (43 ya da 44 karakter olmalı)"},
       {"outside the alphabet", "*" + text.substr(1), "base64 çözülemedi"},
       {"unused bits set", stray_bits, "base64 çözülemedi"},
-      {"44 characters decoding to 33 bytes", text + "A", "33 bayt (32 olmalı)"},
+      {"44 characters decoding to 33 bytes", text + "A", "çözülünce 33 bayt (32 olmalı)"},
   };
   for (const auto& c : cases) {
     auto key = parse_curve25519_key(c.text);
