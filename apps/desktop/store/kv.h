@@ -55,7 +55,7 @@ Result<std::optional<T>> kv_get(Store& store, std::string_view key) {
   auto plain = kv_get_bytes(store, key);
   if (!plain) return plain.error();
   if (!*plain) return std::optional<T>();
-  auto value = read_json_record<T>(**plain);
+  auto value = read_json_record<T>((*plain)->span());
   if (!value) return value.error();
   return std::optional<T>(std::move(*value));
 }

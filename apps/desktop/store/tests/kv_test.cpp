@@ -27,7 +27,7 @@ class Kv : public TempProfile {
     auto value = kv_get_bytes(*store_, key);
     if (!value) return "error: " + value.error().text();
     if (!*value) return "absent";
-    return std::string((*value)->begin(), (*value)->end());
+    return std::string((*value)->view());
   }
   template <class T>
   static std::string shown(const Result<std::optional<T>>& r) {

@@ -85,7 +85,7 @@ TEST_F(OpenStore, SecondOpenKeepsSchemaKeyAndData) {
   EXPECT_EQ(stored_key(), key);
   auto name = kv_get_bytes(second, "name");
   ASSERT_TRUE(name && *name) << (name ? "absent" : name.error().text());
-  EXPECT_EQ(std::string((*name)->begin(), (*name)->end()), "Ayşe");
+  EXPECT_EQ((*name)->view(), "Ayşe");
 }
 
 TEST_F(OpenStore, OlderDatabaseGetsOnlyTheMissingColumn) {

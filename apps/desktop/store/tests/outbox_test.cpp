@@ -45,7 +45,7 @@ class Outbox : public TempProfile {
   }
   std::string plaintext(std::string_view id) {
     auto plain = open_record(store_->data_key(), "out:" + std::string(id), sealed(id));
-    return plain ? std::string(plain->begin(), plain->end()) : plain.error().text();
+    return plain ? std::string(plain->view()) : plain.error().text();
   }
 };
 
