@@ -6,16 +6,15 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace lumbrio::store {
 
-// Decrypted records, key texts and file contents.
 using e2ee::SecretBytes;
 
 // A 32-byte key (master key or sub-key); every copy zeroes itself when it goes.

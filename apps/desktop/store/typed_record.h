@@ -1,11 +1,12 @@
 // Records sealed as compact JSON and opened back into their type. The JSON
-// text of a record lives only in buffers that are zeroed once sealed or read
-// (the writer only appends, so its spare capacity never held any of it).
+// text is zeroed once sealed, the opened plaintext once read. The writer only
+// appends, so its final buffer holds all of the text; buffers it outgrows on a
+// long record are still freed as they are.
 #pragma once
 
-#include "e2ee/random.h"
 #include "apps/desktop/store/sealing.h"
 #include "apps/desktop/store/secret.h"
+#include "e2ee/random.h"
 #include "proto/json_codec.h"
 #include "proto/result.h"
 
