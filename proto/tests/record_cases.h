@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,12 +38,29 @@ std::string reread(std::string_view text, json::Path path = json::Path::Text) {
   return r ? json::to_json(*r) : r.error().text();
 }
 
-// One row of a reading table: `expect` is the rewritten text or the error text.
+// One row of a reading table: `expect` is the rewritten text or the error text
+// without a position.
 struct ReadCase {
   const char* what;
   std::string text;
   std::string expect;
 };
+
+// `text` less a trailing " at line L column C".
+inline std::string without_position(std::string text) {
+  const auto at = text.rfind(" at line ");
+  if (at != std::string::npos && text.find(" column ", at) != std::string::npos) text.erase(at);
+  return text;
+}
+
+// Every path in `paths` reads `c.text` to the same outcome.
+template <class T>
+void expect_reads(const ReadCase& c, std::initializer_list<json::Path> paths) {
+  static constexpr const char* names[] = {"text", "buffered", "value"};
+  for (const json::Path p : paths)
+    EXPECT_EQ(without_position(reread<T>(c.text, p)), c.expect)
+        << c.what << " (" << names[static_cast<int>(p)] << " path)";
+}
 
 // A picture as the sealing step describes it.
 inline FileRef photo_ref() {
