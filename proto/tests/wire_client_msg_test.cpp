@@ -1,3 +1,4 @@
+// The exact texts of every client frame and request.
 #include "proto/client_msg.h"
 
 #include "proto/json_writer.h"

@@ -1,3 +1,5 @@
+// Envelope, presence and update records inside frames; the ciphertext writer
+// and the update signature text.
 #include "proto/envelope.h"
 
 #include "proto/envelope_json.h"

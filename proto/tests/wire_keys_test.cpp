@@ -1,3 +1,4 @@
+// Stored device lists, signed one-time keys and ICE servers.
 #include "proto/keys.h"
 
 #include "proto/client_msg.h"

@@ -1,8 +1,11 @@
+// Reading responses as they arrive, inside "res" frames.
 #include "proto/response.h"
 
 #include "proto/tests/wire_frames.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace lumbrio::proto {
 namespace {

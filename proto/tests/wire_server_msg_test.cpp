@@ -1,3 +1,4 @@
+// Reading server frames: every variant, and what a bad frame fails with.
 #include "proto/server_msg.h"
 
 #include "proto/tests/wire_frames.h"
