@@ -5,6 +5,7 @@
 #include <boost/system/result.hpp>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace lumbrio {
@@ -30,8 +31,22 @@ class Error {
 // Lets `Result<T>::value()` throw when misused; errors are returned, not thrown.
 [[noreturn]] void throw_exception_from_error(const Error& error, const boost::source_location& where);
 
+// boost::system::result, plus implicit construction from a value that the error
+// type could also be built from explicitly (a std::string, when E is Error).
 template <class T = void, class E = Error>
-using Result = boost::system::result<T, E>;
+class Result : public boost::system::result<T, E> {
+  using Base = boost::system::result<T, E>;
+
+ public:
+  using Base::Base;
+  Result(const Base& b) : Base(b) {}
+  Result(Base&& b) : Base(std::move(b)) {}
+
+  template <class A, std::enable_if_t<std::is_convertible_v<A, T> && std::is_constructible_v<E, A> &&
+                                          !std::is_convertible_v<A, E>,
+                                      int> = 0>
+  Result(A&& a) : Base(boost::system::in_place_value, std::forward<A>(a)) {}
+};
 
 inline Error fail(std::string text) { return Error(std::move(text)); }
 

@@ -1,0 +1,46 @@
+// Runs blocking work (SQLite, Argon2id, file sealing) on the blocking pool and
+// resumes the calling coroutine on its own executor afterwards.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace lumbrio::net {
+
+template <class F>
+boost::asio::awaitable<std::invoke_result_t<F>> run_blocking(boost::asio::thread_pool& pool, F f) {
+  namespace asio = boost::asio;
+  using R = std::invoke_result_t<F>;
+  auto home = co_await asio::this_coro::executor;
+  co_await asio::post(pool.get_executor(), asio::use_awaitable);
+  std::exception_ptr error;
+  if constexpr (std::is_void_v<R>) {
+    try {
+      f();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    co_await asio::post(home, asio::use_awaitable);
+    if (error) std::rethrow_exception(error);
+  } else {
+    std::optional<R> out;
+    try {
+      out.emplace(f());
+    } catch (...) {
+      error = std::current_exception();
+    }
+    co_await asio::post(home, asio::use_awaitable);
+    if (error) std::rethrow_exception(error);
+    co_return std::move(*out);
+  }
+}
+
+}  // namespace lumbrio::net

@@ -1,0 +1,85 @@
+// Real and manual clocks. The manual clock parks each sleeper on a steady_timer
+// that never expires by itself, so Asio's own per-operation cancellation still
+// works; advance() cancels the timers whose deadline has come and marks them due.
+#include "apps/desktop/net/clock.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <algorithm>
+
+namespace lumbrio::net {
+
+namespace asio = boost::asio;
+
+std::int64_t SystemClock::now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+asio::awaitable<void> SystemClock::sleep(std::chrono::milliseconds d) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, d);
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+std::shared_ptr<Clock> system_clock() {
+  static const auto clock = std::make_shared<SystemClock>();
+  return clock;
+}
+
+struct ManualClock::Sleeper {
+  explicit Sleeper(const asio::any_io_executor& ex, std::int64_t at) : timer(ex), deadline(at) {}
+  asio::steady_timer timer;
+  std::int64_t deadline;
+  bool due = false;
+};
+
+std::int64_t ManualClock::now_ms() {
+  std::lock_guard g(m_);
+  return now_;
+}
+
+asio::awaitable<void> ManualClock::sleep(std::chrono::milliseconds d) {
+  auto ex = co_await asio::this_coro::executor;
+  std::shared_ptr<Sleeper> s;
+  {
+    std::lock_guard g(m_);
+    if (d.count() <= 0) co_return;
+    s = std::make_shared<Sleeper>(ex, now_ + d.count());
+    s->timer.expires_at(asio::steady_timer::time_point::max());
+    sleepers_.push_back(s);
+  }
+  boost::system::error_code ec;
+  co_await s->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  bool due = false;
+  {
+    std::lock_guard g(m_);
+    due = s->due;
+    std::erase(sleepers_, s);
+  }
+  if (!due) throw boost::system::system_error(asio::error::operation_aborted);
+}
+
+void ManualClock::advance(std::chrono::milliseconds d) {
+  std::vector<std::shared_ptr<Sleeper>> fire;
+  {
+    std::lock_guard g(m_);
+    now_ += d.count();
+    for (auto& s : sleepers_)
+      if (!s->due && s->deadline <= now_) fire.push_back(s);
+    std::stable_sort(fire.begin(), fire.end(), [](auto& a, auto& b) { return a->deadline < b->deadline; });
+    for (auto& s : fire) s->due = true;
+  }
+  for (auto& s : fire) asio::post(s->timer.get_executor(), [s] { s->timer.cancel(); });
+}
+
+std::size_t ManualClock::sleepers() const {
+  std::lock_guard g(m_);
+  return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [](auto& s) { return !s->due; }));
+}
+
+}  // namespace lumbrio::net

@@ -1,0 +1,53 @@
+// Time as the account's tasks see it: wall-clock milliseconds and cancellable
+// sleeps. Tests use ManualClock and move time forward themselves.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lumbrio::net {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Unix milliseconds.
+  virtual std::int64_t now_ms() = 0;
+  // Resumes after `d`; throws operation_aborted when the wait is cancelled.
+  virtual boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  std::int64_t now_ms() override;
+  boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) override;
+};
+
+// Shared by every process-wide caller that wants real time.
+std::shared_ptr<Clock> system_clock();
+
+// Time stands still until the test calls advance(); sleeps whose deadline has
+// come then resume, earliest first.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(std::int64_t start_ms = 1'700'000'000'000) : now_(start_ms) {}
+
+  std::int64_t now_ms() override;
+  boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) override;
+
+  void advance(std::chrono::milliseconds d);
+  // Sleeps currently waiting (for tests that wait until a task is parked).
+  std::size_t sleepers() const;
+
+ private:
+  struct Sleeper;
+  mutable std::mutex m_;
+  std::int64_t now_;
+  std::vector<std::shared_ptr<Sleeper>> sleepers_;
+};
+
+}  // namespace lumbrio::net

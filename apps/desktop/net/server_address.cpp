@@ -1,0 +1,113 @@
+// Parsing of server address lists and certificate pins.
+#include "apps/desktop/net/server_address.h"
+
+#include "proto/text.h"
+
+namespace lumbrio::net {
+
+const std::string_view OLD_DEFAULT_ADDRESS =
+    "wss://203.0.113.10/ws#sha256=3f8a6c2e9b1d4f7a0c5e8b2d6f9a1c4e7b0d3f6a9c2e5b8d1f4a7c0e3b6d9f2a";
+const std::string_view DEFAULT_PRIMARY_ADDRESS =
+    "wss://sunucu.lumbrio.example/ws#spki=8c1e5a9d3f7b2c6e0a4d8f1b5e9c3a7d2f6b0e4a8c1d5f9b3e7a2c6d0f4b8e1a,"
+    "5d9a3e7c1f5b9d2a6e0c4f8b2d6a0e4c8f2b6d0a4e8c2f6b0d4a8e2c6f0b4d8a";
+
+std::string default_address_list() {
+  return std::string(DEFAULT_PRIMARY_ADDRESS) + "|" + std::string(OLD_DEFAULT_ADDRESS);
+}
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Result<PinKind> parse_fragment(std::string_view fragment) {
+  constexpr std::string_view kCert = "sha256=";
+  constexpr std::string_view kSpki = "spki=";
+  PinKind pin;
+  if (fragment.starts_with(kCert)) {
+    auto d = parse_pin(fragment.substr(kCert.size()));
+    if (!d) return d.error();
+    pin.digests.push_back(*d);
+    return pin;
+  }
+  if (!fragment.starts_with(kSpki)) return fail("adres sonu #sha256=... ya da #spki=... olmalı");
+  pin.kind = PinKind::Kind::Spki;
+  std::string_view rest = fragment.substr(kSpki.size());
+  while (true) {
+    const auto comma = rest.find(',');
+    auto d = parse_pin(rest.substr(0, comma));
+    if (!d) return d.error();
+    pin.digests.push_back(*d);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return pin;
+}
+
+}  // namespace
+
+std::string to_string(const PinKind& pin) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = pin.kind == PinKind::Kind::Cert ? "Cert(" : "Spki([";
+  for (std::size_t i = 0; i < pin.digests.size(); ++i) {
+    if (i) out += ", ";
+    for (auto b : pin.digests[i]) {
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  out += pin.kind == PinKind::Kind::Cert ? ")" : "])";
+  return out;
+}
+
+Result<Digest> parse_pin(std::string_view text) {
+  std::string hex;
+  for (char c : text)
+    if (c != ' ' && c != ':') hex += c;
+  if (hex.size() != 64) return fail("parmak izi 64 onaltılık karakter olmalı");
+  Digest d{};
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const int hi = hex_value(hex[2 * i]);
+    const int lo = hex_value(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return fail("geçersiz parmak izi");
+    d[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  return d;
+}
+
+Result<ServerEntry> parse_entry(std::string_view entry) {
+  ServerEntry out;
+  const auto hash = entry.find('#');
+  out.url = std::string(entry.substr(0, hash));
+  if (hash != std::string_view::npos) {
+    auto pin = parse_fragment(entry.substr(hash + 1));
+    if (!pin) return pin.error();
+    out.pin = std::move(*pin);
+  }
+  if (out.url.starts_with("wss://")) {
+    if (!out.pin) return fail("wss adresi sertifika parmak izi içermeli (#sha256=...)");
+    out.tls = true;
+  } else if (!out.url.starts_with("ws://")) {
+    return fail("adres ws:// veya wss:// ile başlamalı");
+  }
+  return out;
+}
+
+std::vector<std::string_view> address_entries(std::string_view address) {
+  if (address == OLD_DEFAULT_ADDRESS) return {DEFAULT_PRIMARY_ADDRESS, OLD_DEFAULT_ADDRESS};
+  std::vector<std::string_view> out;
+  while (true) {
+    const auto bar = address.find('|');
+    const std::string_view piece = proto::trim(address.substr(0, bar));
+    if (!piece.empty()) out.push_back(piece);
+    if (bar == std::string_view::npos) break;
+    address.remove_prefix(bar + 1);
+  }
+  return out;
+}
+
+}  // namespace lumbrio::net

@@ -1,0 +1,99 @@
+#include "apps/desktop/net/async_mutex.h"
+#include "apps/desktop/net/clock.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumbrio::net {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using namespace asio::experimental::awaitable_operators;
+
+TEST(AsyncMutex, HandsOverInArrivalOrder) {
+  asio::io_context io;
+  AsyncMutex m;
+  ManualClock clock;
+  std::vector<int> order;
+  auto worker = [&](int id) -> asio::awaitable<void> {
+    auto g = co_await m.lock();
+    order.push_back(id);
+    co_await clock.sleep(10ms);  // hold it across an await
+  };
+  for (int i = 0; i < 4; ++i) asio::co_spawn(io, worker(i), asio::detached);
+  io.poll();
+  EXPECT_EQ(order, (std::vector<int>{0}));
+  for (int step = 0; step < 4; ++step) {
+    clock.advance(10ms);
+    io.poll();
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_FALSE(m.locked());
+}
+
+TEST(AsyncMutex, CancelledWaiterLeavesTheLine) {
+  asio::io_context io;
+  AsyncMutex m;
+  ManualClock clock;
+  std::vector<std::string> log;
+  auto holder = m.try_lock();
+  ASSERT_TRUE(holder.owns());
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        auto r = co_await (m.lock() || clock.sleep(5ms));
+        log.push_back(r.index() == 0 ? "locked" : "timed out");
+      },
+      asio::detached);
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        auto g = co_await m.lock();
+        log.push_back("second");
+      },
+      asio::detached);
+  io.poll();
+  clock.advance(5ms);
+  io.poll();
+  EXPECT_EQ(log, (std::vector<std::string>{"timed out"}));
+  holder.release();
+  io.poll();
+  EXPECT_EQ(log, (std::vector<std::string>{"timed out", "second"}));
+  EXPECT_FALSE(m.locked());
+}
+
+TEST(ManualClock, WakesSleepersInDeadlineOrderOnlyWhenDue) {
+  asio::io_context io;
+  ManualClock clock(1000);
+  std::vector<int> woke;
+  for (int ms : {30, 10, 20})
+    asio::co_spawn(
+        io,
+        [&, ms]() -> asio::awaitable<void> {
+          co_await clock.sleep(std::chrono::milliseconds(ms));
+          woke.push_back(ms);
+        },
+        asio::detached);
+  io.poll();
+  EXPECT_EQ(clock.sleepers(), 3u);
+  clock.advance(9ms);
+  io.poll();
+  EXPECT_TRUE(woke.empty());
+  clock.advance(16ms);
+  io.poll();
+  EXPECT_EQ(woke, (std::vector<int>{10, 20}));
+  EXPECT_EQ(clock.now_ms(), 1025);
+  clock.advance(5ms);
+  io.poll();
+  EXPECT_EQ(woke, (std::vector<int>{10, 20, 30}));
+}
+
+}  // namespace
+}  // namespace lumbrio::net

@@ -1,0 +1,227 @@
+// connect_server: address list, pinned TLS configuration and the Beast stream.
+#include "apps/desktop/net/websocket.h"
+
+#include "apps/desktop/net/pinned_cert.h"
+#include "apps/desktop/net/server_address.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/url/parse.hpp>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <vector>
+
+namespace lumbrio::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace ws = beast::websocket;
+using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// What the TLS verifier learned during one handshake.
+struct Verifier {
+  PinnedCert pinned;
+  bool mismatch = false;
+};
+
+int verify_leaf(X509_STORE_CTX* store, void* arg) {
+  auto* v = static_cast<Verifier*>(arg);
+  X509* leaf = X509_STORE_CTX_get0_cert(store);
+  unsigned char* der = nullptr;
+  const int len = leaf ? i2d_X509(leaf, &der) : -1;
+  bool ok = false;
+  if (len > 0) ok = v->pinned.verify_cert({der, static_cast<std::size_t>(len)});
+  OPENSSL_free(der);
+  if (!ok) {
+    v->mismatch = true;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+  }
+  return ok ? 1 : 0;
+}
+
+// TLS 1.2 and 1.3 with the suites, groups and signature schemes we offer.
+std::shared_ptr<asio::ssl::context> make_tls_context(Verifier& verifier) {
+  auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+  SSL_CTX* native = ctx->native_handle();
+  SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+  SSL_CTX_set_max_proto_version(native, TLS1_3_VERSION);
+  SSL_CTX_set_ciphersuites(native, "TLS_AES_256_GCM_SHA384:TLS_AES_128_GCM_SHA256:TLS_CHACHA20_POLY1305_SHA256");
+  SSL_CTX_set_cipher_list(native,
+                          "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-ECDSA-CHACHA20-POLY1305:"
+                          "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-CHACHA20-POLY1305");
+  SSL_CTX_set1_groups_list(native, "X25519:P-256:P-384");
+  SSL_CTX_set1_sigalgs_list(native, std::string(PinnedCert::signature_schemes()).c_str());
+  SSL_CTX_set_verify(native, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_cert_verify_callback(native, verify_leaf, &verifier);
+  return ctx;
+}
+
+std::string error_text(const boost::system::error_code& ec) { return ec.message(); }
+
+template <class Stream>
+class BeastWebSocket final : public WebSocket {
+ public:
+  template <class... Args>
+  explicit BeastWebSocket(std::shared_ptr<void> keep_alive, Args&&... args)
+      : keep_alive_(std::move(keep_alive)), ws_(std::forward<Args>(args)...) {}
+
+  ws::stream<Stream>& stream() { return ws_; }
+
+  asio::awaitable<Result<std::string>> read() override {
+    beast::flat_buffer buffer;
+    while (true) {
+      auto [ec, n] = co_await ws_.async_read(buffer, use_tuple);
+      if (ec) co_return fail(error_text(ec));
+      if (ws_.got_text()) co_return beast::buffers_to_string(buffer.data());
+      buffer.consume(n);
+    }
+  }
+
+  asio::awaitable<Result<>> write(std::string text) override {
+    ws_.text(true);
+    auto [ec, n] = co_await ws_.async_write(asio::buffer(text), use_tuple);
+    if (ec) co_return fail(error_text(ec));
+    co_return Result<>{};
+  }
+
+  asio::awaitable<Result<>> ping() override {
+    auto [ec] = co_await ws_.async_ping({}, use_tuple);
+    if (ec) co_return fail(error_text(ec));
+    co_return Result<>{};
+  }
+
+  asio::awaitable<void> close() override {
+    co_await ws_.async_close(ws::close_code::normal, use_tuple);
+  }
+
+  void abort() override {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+  }
+
+  void on_control(std::function<void()> callback) override {
+    ws_.control_callback([cb = std::move(callback)](ws::frame_type, beast::string_view) { cb(); });
+  }
+
+ private:
+  std::shared_ptr<void> keep_alive_;  // the TLS context and its verifier
+  ws::stream<Stream> ws_;
+};
+
+using PlainSocket = BeastWebSocket<beast::tcp_stream>;
+using TlsSocket = BeastWebSocket<beast::ssl_stream<beast::tcp_stream>>;
+
+struct Target {
+  std::string host;
+  std::string port;
+  std::string host_header;
+  std::string path;
+  bool dns_name = false;
+};
+
+Result<Target> parse_target(std::string_view url, bool tls) {
+  auto parsed = boost::urls::parse_uri(url);
+  if (!parsed) return fail("geçersiz adres: " + parsed.error().message());
+  Target t;
+  const auto& u = *parsed;
+  t.host = u.host_type() == boost::urls::host_type::ipv6 ? std::string(u.host_ipv6_address().to_string())
+                                                          : std::string(u.encoded_host());
+  if (t.host.empty()) return fail("geçersiz adres: sunucu adı yok");
+  t.dns_name = u.host_type() == boost::urls::host_type::name;
+  t.port = u.has_port() ? std::string(u.port()) : (tls ? "443" : "80");
+  t.host_header = std::string(u.encoded_host_and_port());
+  t.path = u.encoded_path().empty() ? "/" : std::string(u.encoded_path());
+  if (u.has_query()) t.path += "?" + std::string(u.encoded_query());
+  return t;
+}
+
+// The opening handshake sends only the headers the protocol needs.
+template <class S>
+void plain_handshake_headers(ws::stream<S>& s) {
+  s.set_option(ws::stream_base::decorator([](ws::request_type& req) { req.erase(beast::http::field::user_agent); }));
+}
+
+// One entry, without its time limit.
+asio::awaitable<Result<std::unique_ptr<WebSocket>>> open_entry(const ServerEntry& entry, const Target& target,
+                                                               std::function<void(std::function<void()>)> on_abort) {
+  auto ex = co_await asio::this_coro::executor;
+  tcp::resolver resolver(ex);
+  on_abort([&resolver] { resolver.cancel(); });
+  auto [rec, endpoints] = co_await resolver.async_resolve(target.host, target.port, use_tuple);
+  if (rec) co_return fail(error_text(rec));
+
+  if (!entry.tls) {
+    auto sock = std::make_unique<PlainSocket>(nullptr, ex);
+    auto& s = sock->stream();
+    on_abort([p = sock.get()] { p->abort(); });
+    auto [cec, ep] = co_await beast::get_lowest_layer(s).async_connect(endpoints, use_tuple);
+    if (cec) co_return fail(error_text(cec));
+    plain_handshake_headers(s);
+    auto [hec] = co_await s.async_handshake(target.host_header, target.path, use_tuple);
+    if (hec) co_return fail(error_text(hec));
+    co_return std::unique_ptr<WebSocket>(std::move(sock));
+  }
+
+  auto verifier = std::make_shared<Verifier>(Verifier{PinnedCert(*entry.pin)});
+  auto ctx = make_tls_context(*verifier);
+  auto keep = std::make_shared<std::pair<std::shared_ptr<Verifier>, std::shared_ptr<asio::ssl::context>>>(verifier, ctx);
+  auto sock = std::make_unique<TlsSocket>(keep, ex, *ctx);
+  auto& s = sock->stream();
+  on_abort([p = sock.get()] { p->abort(); });
+  auto [cec, ep] = co_await beast::get_lowest_layer(s).async_connect(endpoints, use_tuple);
+  if (cec) co_return fail(error_text(cec));
+  if (target.dns_name) SSL_set_tlsext_host_name(s.next_layer().native_handle(), target.host.c_str());
+  auto [tec] = co_await s.next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
+  if (tec) co_return fail(verifier->mismatch ? std::string(PIN_MISMATCH_TEXT) : error_text(tec));
+  plain_handshake_headers(s);
+  auto [hec] = co_await s.async_handshake(target.host_header, target.path, use_tuple);
+  if (hec) co_return fail(error_text(hec));
+  co_return std::unique_ptr<WebSocket>(std::move(sock));
+}
+
+// One entry within the attempt's time limit.
+asio::awaitable<Result<std::unique_ptr<WebSocket>>> attempt(std::string_view text, const ConnectOptions& options) {
+  auto entry = parse_entry(text);
+  if (!entry) co_return entry.error();
+  auto target = parse_target(entry->url, entry->tls);
+  if (!target) co_return target.error();
+
+  std::vector<std::function<void()>> aborts;
+  auto register_abort = [&aborts](std::function<void()> f) { aborts.push_back(std::move(f)); };
+  auto watchdog = [&]() -> asio::awaitable<void> {
+    co_await options.clock->sleep(options.attempt_timeout);
+    for (auto& a : aborts) a();  // resolvers and sockets ignore plain cancellation
+  };
+  auto outcome = co_await (open_entry(*entry, *target, register_abort) || watchdog());
+  if (outcome.index() == 1) co_return fail("zaman aşımı");
+  co_return std::move(std::get<0>(outcome));
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::unique_ptr<WebSocket>>> connect_server(std::string_view address, ConnectOptions options) {
+  Result<std::unique_ptr<WebSocket>> last = fail("adres yok");
+  for (std::string_view entry : address_entries(address)) {
+    last = co_await attempt(entry, options);
+    if (last) co_return last;
+  }
+  co_return last;
+}
+
+std::string connect_error_text(const Error& error) { return "sunucuya bağlanılamadı: " + error.text(); }
+
+}  // namespace lumbrio::net

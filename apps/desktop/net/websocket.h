@@ -1,0 +1,47 @@
+// One open WebSocket to the server, over pinned TLS or plain TCP. Beast stays
+// inside websocket.cpp; callers see text frames only.
+#pragma once
+
+#include "apps/desktop/net/clock.h"
+#include "proto/result.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lumbrio::net {
+
+class WebSocket {
+ public:
+  virtual ~WebSocket() = default;
+
+  // The next text frame; binary frames are passed over. An error ends the socket.
+  virtual boost::asio::awaitable<Result<std::string>> read() = 0;
+  virtual boost::asio::awaitable<Result<>> write(std::string text) = 0;
+  virtual boost::asio::awaitable<Result<>> ping() = 0;
+  virtual boost::asio::awaitable<void> close() = 0;
+  // Closes the transport at once; pending reads and writes fail.
+  virtual void abort() = 0;
+  // Runs for every ping, pong and close frame that arrives while read() waits.
+  virtual void on_control(std::function<void()> callback) = 0;
+};
+
+struct ConnectOptions {
+  std::shared_ptr<Clock> clock = system_clock();
+  std::chrono::milliseconds attempt_timeout{12'000};  // DNS, TCP, TLS and WebSocket handshake together
+};
+
+// Tries the entries of `address` in order; the first WebSocket that opens wins.
+// The socket lives on the calling coroutine's executor.
+boost::asio::awaitable<Result<std::unique_ptr<WebSocket>>> connect_server(std::string_view address,
+                                                                            ConnectOptions options = {});
+
+// "sunucuya bağlanılamadı: {}" for the people who asked for the connection.
+std::string connect_error_text(const Error& error);
+
+}  // namespace lumbrio::net
