@@ -6,6 +6,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <cstring>
 #include <string>
 
 namespace lumbrio::proto::json {
@@ -19,8 +20,11 @@ class DocumentBuilder {
   bool Null() { return leaf(Kind::Null); }
   bool Bool(bool b) { return leaf(b ? Kind::True : Kind::False); }
   bool RawNumber(const char* str, rapidjson::SizeType length, bool) { return leaf(Kind::Number, str, length); }
-  bool String(const char* str, rapidjson::SizeType length, bool) { return leaf(Kind::String, str, length); }
+  bool String(const char* str, rapidjson::SizeType length, bool) {
+    return !lone_surrogate(str, length) && leaf(Kind::String, str, length);
+  }
   bool Key(const char* str, rapidjson::SizeType length, bool) {
+    if (lone_surrogate(str, length)) return false;
     add(Kind::String, str, length);
     ++doc_.nodes_[open_.back()].count;
     return true;
@@ -38,9 +42,23 @@ class DocumentBuilder {
   bool Double(double) { return false; }
 
   bool too_deep() const noexcept { return too_deep_; }
+  bool bad_surrogate() const noexcept { return bad_surrogate_; }
   std::uint32_t too_deep_at() const noexcept { return too_deep_at_; }
 
  private:
+  // RapidJSON lets a lone trailing surrogate escape through as the bytes
+  // ED B0..BF xx, which are not UTF-8; a valid pair never decodes to ED A0..BF.
+  bool lone_surrogate(const char* str, std::uint32_t length) {
+    const char* end = str + length;
+    for (const char* p = str; (p = static_cast<const char*>(std::memchr(p, 0xED, end - p))) != nullptr; ++p) {
+      if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0) {
+        bad_surrogate_ = true;
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::uint32_t last_pos() const noexcept { return static_cast<std::uint32_t>(stream_.Tell() - 1); }
 
   void add(Kind kind, const char* str = nullptr, std::uint32_t length = 0) {
@@ -80,10 +98,53 @@ class DocumentBuilder {
   const rapidjson::MemoryStream& stream_;
   std::vector<std::uint32_t> open_;
   bool too_deep_ = false;
+  bool bad_surrogate_ = false;
   std::uint32_t too_deep_at_ = 0;
 };
 
 namespace {
+
+// Well-formed UTF-8 as RFC 3629 has it: no overlong forms, no surrogates,
+// nothing above U+10FFFF (RapidJSON's own check, run over ASCII a word at a time).
+bool is_utf8(std::string_view text) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    std::ptrdiff_t tail = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // range of the first continuation byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      tail = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      tail = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      tail = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p <= tail || p[1] < lo || p[1] > hi) return false;
+    for (std::ptrdiff_t i = 2; i <= tail; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += tail + 1;
+  }
+  return true;
+}
 
 const char* syntax_error_text(rapidjson::ParseErrorCode code, bool at_end) {
   using namespace rapidjson;
@@ -140,17 +201,24 @@ std::string position_suffix(std::string_view text, std::uint32_t pos) {
 }
 
 Result<Document> Document::parse(std::string_view text) {
-  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
   Document doc;
   doc.nodes_.reserve(16 + text.size() / 16);
   doc.buffer_.reserve(text.size());
   rapidjson::MemoryStream stream(text.data(), text.size());
   DocumentBuilder builder(doc, stream);
   rapidjson::Reader reader;
-  const rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, builder);
+  // RapidJSON checks the encoding one character at a time, which costs more
+  // than the rest of the parse; a valid text skips that, any other one is
+  // parsed with the check so that its error and position stay RapidJSON's.
+  const rapidjson::ParseResult ok =
+      is_utf8(text) ? reader.Parse<kFlags>(stream, builder)
+                    : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
   if (ok) return doc;
 
   if (builder.too_deep()) return fail("recursion limit exceeded" + position_suffix(text, builder.too_deep_at()));
+  if (builder.bad_surrogate())
+    return fail("lone leading surrogate in hex escape" + position_suffix(text, static_cast<std::uint32_t>(ok.Offset() - 1)));
   const std::size_t offset = ok.Offset();
   const bool at_end = offset >= text.size();
   const char* message = ok.Code() == rapidjson::kParseErrorDocumentEmpty ? "EOF while parsing a value"

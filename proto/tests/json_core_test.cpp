@@ -230,6 +230,9 @@ TEST(JsonReader, StringsDecodeEscapesAndRefuseBadText) {
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
       {"invalid utf-8", "{\"name\":\"\xff\",\"kind\":0}", nullptr, "invalid unicode code point at line 1 column 10"},
       {"lone surrogate", R"({"name":"\ud83d","kind":0})", nullptr, "lone leading surrogate in hex escape at line 1 column 10"},
+      {"lone trailing surrogate", R"({"name":"\udc00","kind":0})", nullptr,
+       "lone leading surrogate in hex escape at line 1 column 16"},
+      {"lone trailing surrogate in a key", R"({"\udfff":1})", nullptr, "lone leading surrogate in hex escape at line 1 column 9"},
   };
   for (const auto& c : cases) {
     auto r = from_json<Inner>(c.text);
