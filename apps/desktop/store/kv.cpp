@@ -68,6 +68,14 @@ Result<void> kv_set_pending_uploads(Store& store, const std::vector<std::string>
   return kv_put(store, kv_keys::PENDING_UPLOADS, message_ids);
 }
 
+Result<std::optional<std::optional<MyAvatar>>> kv_get_avatar(Store& store) {
+  return kv_get<std::optional<MyAvatar>>(store, kv_keys::AVATAR);
+}
+
+Result<void> kv_set_avatar(Store& store, const std::optional<MyAvatar>& avatar) {
+  return kv_put(store, kv_keys::AVATAR, avatar);
+}
+
 Result<std::optional<Settings>> kv_get_settings(Store& store) { return kv_get<Settings>(store, kv_keys::SETTINGS); }
 
 }  // namespace lumbrio::store
