@@ -223,6 +223,13 @@ Result<Document> Document::parse(std::string_view text) {
   const bool at_end = offset >= text.size();
   const char* message = ok.Code() == rapidjson::kParseErrorDocumentEmpty ? "EOF while parsing a value"
                                                                          : syntax_error_text(ok.Code(), at_end);
+  if (!at_end && ok.Code() == rapidjson::kParseErrorValueInvalid && (text[offset] == ']' || text[offset] == '}')) {
+    std::size_t before = offset;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t' || text[before - 1] == '\n' ||
+                          text[before - 1] == '\r'))
+      --before;
+    if (before > 0 && text[before - 1] == ',') message = "trailing comma";
+  }
   if (!at_end &&
       (ok.Code() == rapidjson::kParseErrorStringEscapeInvalid ||
        ok.Code() == rapidjson::kParseErrorStringInvalidEncoding) &&
@@ -231,6 +238,11 @@ Result<Document> Document::parse(std::string_view text) {
   }
   const auto pos = static_cast<std::uint32_t>(at_end ? (text.empty() ? 0 : text.size() - 1) : offset);
   return fail(message + position_suffix(text, pos));
+}
+
+Document::~Document() {
+  buffer_.resize(buffer_.capacity());
+  explicit_bzero(buffer_.data(), buffer_.size());
 }
 
 Kind ValueRef::kind() const noexcept { return doc_->node(index_).kind; }

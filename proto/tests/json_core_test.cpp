@@ -163,7 +163,7 @@ TEST(JsonReader, MembersMissingNullUnknownAndRepeated) {
       {"unknown member with deep value", R"({"x":{"a":[1,{"b":[null,{"c":"d"}]}]},"id":0,"count":0,"ts":0})", nullptr},
       {"known key twice", R"({"id":0,"id":0,"count":0,"ts":0})", "duplicate field `id` at line 1 column 12"},
       {"unknown key twice", R"({"x":1,"x":2,"id":0,"count":0,"ts":0})", nullptr},
-      {"record given an array", R"([1,2])", "invalid type: sequence, expected struct Sample at line 1 column 5"},
+      {"record given a string", R"("x")", "invalid type: string \"x\", expected struct Sample at line 1 column 3"},
       {"nested record wrong type", R"({"id":0,"count":0,"ts":0,"items":[5]})",
        "invalid type: integer `5`, expected struct Inner at line 1 column 35"},
       {"list given an object", R"({"id":0,"count":0,"ts":0,"items":{}})",
@@ -206,6 +206,34 @@ TEST(JsonReader, ValuePathLetsTheLaterKeyWin) {
   EXPECT_EQ(std::get<Named>(*m), (Named{"b", Inner{"n", 2}}));
   auto bad = Document::parse(R"({"t":"named"})");
   EXPECT_EQ(from_json_value<Msg>(bad->root()).error().text(), "missing field `who`");
+}
+
+TEST(JsonReader, RecordsReadFromArraysOfTheirFields) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"values in declared order", R"([7,9,-1,"n",[["i",3]],true])", nullptr},
+      {"trailing defaulted fields may be missing", R"([7,9,-1,"n"])", nullptr},
+      {"a required element missing", R"([7,9])", "invalid length 2, expected struct Sample with 6 elements at line 1 column 5"},
+      {"one element too many", R"([7,9,-1,"n",[],true,1])", "trailing characters at line 1 column 20"},
+      {"trailing comma", R"([7,9,-1,])", "trailing comma at line 1 column 9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<Sample>(c.text), c.error ? c.error : "(read)") << c.what;
+  EXPECT_EQ(from_json<Sample>(R"([7,9,-1,"n",[["i",3]],true])").value(),
+            (Sample{7, 9, -1, "n", {{"i", 3}}, true}));
+  auto doc = Document::parse(R"([7,9,-1,"n",[],true,1])");
+  EXPECT_EQ(from_json_value<Sample>(doc->root()).error().text(), "invalid length 7, expected fewer elements in array");
+  EXPECT_EQ(from_json<Prefs>("[]").value().gain, 1.0f) << "an empty array gives the defaults";
+}
+
+TEST(JsonWriter, SecretWriterGrowsAndWritesTheSameText) {
+  const Sample s{7, 9, -1, std::string(5000, 'x'), {{"i", 3}}, true};
+  Writer w = Writer::secret(8);
+  write(w, s);
+  EXPECT_EQ(w.str(), to_json(s));
 }
 
 TEST(JsonReader, NestingLimit) {
