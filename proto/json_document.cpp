@@ -223,7 +223,9 @@ Result<Document> Document::parse(std::string_view text) {
   const bool at_end = offset >= text.size();
   const char* message = ok.Code() == rapidjson::kParseErrorDocumentEmpty ? "EOF while parsing a value"
                                                                          : syntax_error_text(ok.Code(), at_end);
-  if (!at_end && ok.Code() == rapidjson::kParseErrorValueInvalid && (text[offset] == ']' || text[offset] == '}')) {
+  // A closing bracket right after a comma: "[1,]" or {"a":1,}.
+  if (!at_end && ((ok.Code() == rapidjson::kParseErrorValueInvalid && text[offset] == ']') ||
+                  (ok.Code() == rapidjson::kParseErrorObjectMissName && text[offset] == '}'))) {
     std::size_t before = offset;
     while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t' || text[before - 1] == '\n' ||
                           text[before - 1] == '\r'))

@@ -220,6 +220,8 @@ TEST(JsonReader, RecordsReadFromArraysOfTheirFields) {
       {"a required element missing", R"([7,9])", "invalid length 2, expected struct Sample with 6 elements at line 1 column 5"},
       {"one element too many", R"([7,9,-1,"n",[],true,1])", "trailing characters at line 1 column 20"},
       {"trailing comma", R"([7,9,-1,])", "trailing comma at line 1 column 9"},
+      {"trailing comma in an object", R"({"id":1,})", "trailing comma at line 1 column 9"},
+      {"brace closing an array", R"([7,})", "expected value at line 1 column 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<Sample>(c.text), c.error ? c.error : "(read)") << c.what;
   EXPECT_EQ(from_json<Sample>(R"([7,9,-1,"n",[["i",3]],true])").value(),
