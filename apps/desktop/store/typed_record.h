@@ -1,7 +1,6 @@
 // Records sealed as compact JSON and opened back into their type. The JSON
-// text is zeroed once sealed, the opened plaintext once read. The writer only
-// appends, so its final buffer holds all of the text; buffers it outgrows on a
-// long record are still freed as they are.
+// text is zeroed once sealed (a secret writer zeroes every buffer it outgrows),
+// the opened plaintext once read.
 #pragma once
 
 #include "apps/desktop/store/sealing.h"
@@ -30,7 +29,7 @@ Result<std::string> record_json(const T& value) {
   if constexpr (requires { { value.serialize() } -> std::same_as<Result<std::string>>; }) {
     return value.serialize();
   } else {
-    proto::json::Writer writer(128);
+    auto writer = proto::json::Writer::secret(128);
     proto::json::write(writer, value);
     return std::move(writer).take();
   }
