@@ -46,7 +46,7 @@ Result<std::optional<std::string>> kv_get_string(Store& store, std::string_view 
 }
 
 Result<void> kv_set_string(Store& store, std::string_view key, std::string_view value) {
-  proto::json::Writer writer(128);
+  auto writer = proto::json::Writer::secret(128);
   writer.string(value);
   std::string json = std::move(writer).take();
   return kv_put_json(store, key, json);

@@ -30,7 +30,7 @@ bool outside_f32(proto::json::ValueRef value) {
 Result<std::string> Settings::serialize() const {
   if (!std::isfinite(mic_gain)) return invalid_number(MIC_GAIN);
   if (!std::isfinite(out_volume)) return invalid_number(OUT_VOLUME);
-  proto::json::Writer writer(1024);
+  auto writer = proto::json::Writer::secret(1024);
   proto::json::write(writer, *this);
   return std::move(writer).take();
 }
