@@ -130,11 +130,8 @@ bool ReadContext::duplicate_field(std::uint32_t key_node, Path path, std::string
 }
 
 bool ReadContext::unknown_variant(std::uint32_t at, Path path, std::string_view name, std::string_view expected_list) {
-  const std::string tail = "`, expected " + std::string(expected_list);
-  const std::string_view cut = cut_chars(name, kLoggedNameChars);
-  std::string logged = quoted(cut);
-  logged = logged.substr(1, logged.size() - 2) + (cut.size() < name.size() ? "…" : "");
-  return fail("unknown variant `" + std::string(name) + tail, "unknown variant `" + logged + tail, at, path);
+  Error e = detail::unknown_variant_error(name, expected_list);
+  return fail(e.text(), e.for_log(), at, path);
 }
 
 Error ReadContext::take_error(std::string_view source) && {
@@ -213,6 +210,14 @@ void write_compact(Writer& w, const Document& doc, std::uint32_t at) {
       w.end_object();
       return;
   }
+}
+
+Error unknown_variant_error(std::string_view name, std::string_view expected_list) {
+  const std::string tail = "`, expected " + std::string(expected_list);
+  const std::string_view cut = cut_chars(name, kLoggedNameChars);
+  std::string logged = quoted(cut);
+  logged = logged.substr(1, logged.size() - 2) + (cut.size() < name.size() ? "…" : "");
+  return Error("unknown variant `" + std::string(name) + tail, "unknown variant `" + logged + tail);
 }
 
 std::string expected_one_of(const std::string_view* names, std::size_t count) {

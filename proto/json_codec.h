@@ -356,6 +356,18 @@ const std::string& variant_list() {
   return list;
 }
 
+// Position of the alternative named `name`, or the number of alternatives.
+template <class V>
+std::size_t find_variant(std::string_view name) noexcept {
+  constexpr auto& names = variant_names<V>::names;
+  std::size_t i = 0;
+  while (i < names.size() && names[i] != name) ++i;
+  return i;
+}
+
+// "unknown variant `x`, expected one of ...", with the found name cut short for logs.
+Error unknown_variant_error(std::string_view name, std::string_view expected_list);
+
 template <class V, std::size_t... I>
 bool read_alternative(ReadContext& ctx, std::uint32_t at, Path path, std::size_t which, V& out,
                       std::index_sequence<I...>) {
@@ -374,19 +386,18 @@ struct Codec<V, std::enable_if_t<IsTagged<V>>> {
       return ctx.invalid_type(at, path, "internally tagged enum " + std::string(Tagged<V>::name));
     std::uint32_t tag_value = 0;  // index + 1
     std::size_t which = 0;
-    const auto& names = detail::variant_names<V>::names;
     for (std::uint32_t k = at + 1; k < obj.end;) {
       const std::uint32_t v = k + 1;
       if (ctx.text(k) == Tagged<V>::tag) {
         if (tag_value != 0 && path != Path::Value) return ctx.duplicate_field(k, path, Tagged<V>::tag);
         tag_value = v + 1;
         // On a parsed tree only the last tag counts, so judge it after the scan.
-        if (path != Path::Value && !identify(ctx, v, path, names, which)) return false;
+        if (path != Path::Value && !identify(ctx, v, path, which)) return false;
       }
       k = ctx.node(v).end;
     }
     if (tag_value == 0) return ctx.missing_field(at, path, Tagged<V>::tag);
-    if (path == Path::Value && !identify(ctx, tag_value - 1, path, names, which)) return false;
+    if (path == Path::Value && !identify(ctx, tag_value - 1, path, which)) return false;
     const Path fields_path = path == Path::Text ? Path::Buffered : path;
     return detail::read_alternative(ctx, at, fields_path, which, out,
                                     std::make_index_sequence<std::variant_size_v<V>>{});
@@ -406,13 +417,11 @@ struct Codec<V, std::enable_if_t<IsTagged<V>>> {
   }
 
  private:
-  template <std::size_t N>
-  static bool identify(ReadContext& ctx, std::uint32_t at, Path path, const std::array<std::string_view, N>& names,
-                       std::size_t& which) {
+  static bool identify(ReadContext& ctx, std::uint32_t at, Path path, std::size_t& which) {
     if (ctx.node(at).kind != Kind::String) return ctx.invalid_type(at, path, "variant identifier");
     const std::string_view name = ctx.text(at);
-    for (which = 0; which < N; ++which)
-      if (names[which] == name) return true;
+    which = detail::find_variant<V>(name);
+    if (which < std::variant_size_v<V>) return true;
     return ctx.unknown_variant(at, path, name, detail::variant_list<V>());
   }
 };
@@ -452,6 +461,15 @@ Result<T> from_json(std::string_view text) {
 template <class T>
 Result<T> from_json_value(ValueRef v) {
   return read_value<T>(v, Path::Value);
+}
+
+// The alternative of tagged variant V (its index()) that a tag value names.
+template <class V>
+  requires IsTagged<V>
+Result<std::size_t> variant_index(std::string_view name) {
+  const std::size_t i = detail::find_variant<V>(name);
+  if (i < std::variant_size_v<V>) return i;
+  return detail::unknown_variant_error(name, detail::variant_list<V>());
 }
 
 }  // namespace lumbrio::proto::json

@@ -6,6 +6,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <cstring>
 #include <string>
 
 namespace lumbrio::proto::json {
@@ -85,6 +86,48 @@ class DocumentBuilder {
 
 namespace {
 
+// Well-formed UTF-8 as RFC 3629 has it: no overlong forms, no surrogates,
+// nothing above U+10FFFF (RapidJSON's own check, run over ASCII a word at a time).
+bool is_utf8(std::string_view text) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    std::ptrdiff_t tail = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // range of the first continuation byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      tail = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      tail = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      tail = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p <= tail || p[1] < lo || p[1] > hi) return false;
+    for (std::ptrdiff_t i = 2; i <= tail; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += tail + 1;
+  }
+  return true;
+}
+
 const char* syntax_error_text(rapidjson::ParseErrorCode code, bool at_end) {
   using namespace rapidjson;
   if (at_end) {
@@ -140,14 +183,19 @@ std::string position_suffix(std::string_view text, std::uint32_t pos) {
 }
 
 Result<Document> Document::parse(std::string_view text) {
-  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
   Document doc;
   doc.nodes_.reserve(16 + text.size() / 16);
   doc.buffer_.reserve(text.size());
   rapidjson::MemoryStream stream(text.data(), text.size());
   DocumentBuilder builder(doc, stream);
   rapidjson::Reader reader;
-  const rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, builder);
+  // RapidJSON checks the encoding one character at a time, which costs more
+  // than the rest of the parse; a valid text skips that, any other one is
+  // parsed with the check so that its error and position stay RapidJSON's.
+  const rapidjson::ParseResult ok =
+      is_utf8(text) ? reader.Parse<kFlags>(stream, builder)
+                    : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
   if (ok) return doc;
 
   if (builder.too_deep()) return fail("recursion limit exceeded" + position_suffix(text, builder.too_deep_at()));

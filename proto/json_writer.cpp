@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace lumbrio::proto::json {
 namespace {
@@ -23,12 +25,27 @@ constexpr std::array<char, 256> make_escape_table() {
 }
 constexpr auto kEscape = make_escape_table();
 
+// True when one of the 8 bytes at `p` is below 32, '"' or '\\': lets runs of
+// plain text be skipped a word at a time.
+bool word_needs_escape(const char* p) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const auto below = [&](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHighs; };
+  return (below(w, 0x20) | below(w ^ (kOnes * '"'), 1) | below(w ^ (kOnes * '\\'), 1)) != 0;
+}
+
 }  // namespace
 
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.size() - i >= 8 && !word_needs_escape(text.data() + i)) {
+      i += 7;
+      continue;
+    }
     const char e = kEscape[static_cast<unsigned char>(text[i])];
     if (e == 0) continue;
     out.append(text.data() + run, i - run);
