@@ -14,6 +14,7 @@ pkg_check_modules(spdlog REQUIRED IMPORTED_TARGET spdlog)
 pkg_check_modules(fmt REQUIRED IMPORTED_TARGET fmt)
 pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(rapidjson REQUIRED IMPORTED_TARGET RapidJSON)
+pkg_check_modules(icu REQUIRED IMPORTED_TARGET icu-uc)
 
 if(LUMBRIO_BENCH)
   find_package(benchmark REQUIRED)

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -243,6 +244,33 @@ struct Codec<std::vector<T>> {
     w.begin_array();
     for (const auto& item : v) Codec<T>::write(w, item);
     w.end_array();
+  }
+};
+
+// A JSON object keyed by text. Written in ascending byte order of the keys (the
+// map's own order); of two equal keys the later wins on every path.
+template <class T, class Compare>
+struct Codec<std::map<std::string, T, Compare>> {
+  static bool read(ReadContext& ctx, std::uint32_t at, Path path, std::map<std::string, T, Compare>& out) {
+    const Node& n = ctx.node(at);
+    if (n.kind != Kind::Object) return ctx.invalid_type(at, path, "a map");
+    out.clear();
+    for (std::uint32_t k = at + 1; k < n.end;) {
+      const std::uint32_t v = k + 1;
+      T value{};
+      if (!Codec<T>::read(ctx, v, path, value)) return false;
+      out.insert_or_assign(std::string(ctx.text(k)), std::move(value));
+      k = ctx.node(v).end;
+    }
+    return true;
+  }
+  static void write(Writer& w, const std::map<std::string, T, Compare>& v) {
+    w.begin_object();
+    for (const auto& [key, value] : v) {
+      w.key(key);
+      Codec<T>::write(w, value);
+    }
+    w.end_object();
   }
 };
 

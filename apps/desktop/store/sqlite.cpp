@@ -58,6 +58,8 @@ Result<void> Statement::bind(int index, std::int64_t value) {
   return check(sqlite3_bind_int64(stmt_.get(), index, value));
 }
 
+Result<void> Statement::bind_null(int index) { return check(sqlite3_bind_null(stmt_.get(), index)); }
+
 Result<bool> Statement::step() {
   const int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace lumbrio::store::sqlite {
 
@@ -34,7 +36,8 @@ class Connection {
 class Statement {
  public:
   // Prepares the statement and binds the arguments to parameters 1, 2, ... in
-  // order: texts as TEXT, byte spans as BLOB, integers as INTEGER.
+  // order: texts as TEXT, byte spans as BLOB, integers as INTEGER, absent
+  // optionals as NULL.
   template <class... Args>
   static Result<Statement> prepare(const Connection& conn, std::string_view sql, const Args&... args) {
     auto stmt = prepare_only(conn, sql);
@@ -49,6 +52,12 @@ class Statement {
   Result<void> bind(int index, std::string_view text);
   Result<void> bind(int index, std::span<const std::uint8_t> bytes);
   Result<void> bind(int index, std::int64_t value);
+  // An absent value binds NULL.
+  template <class T>
+  Result<void> bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind_null(index);
+  }
+  Result<void> bind_null(int index);
 
   // True while a row is ready, false once the statement is done.
   Result<bool> step();
@@ -89,6 +98,21 @@ Result<void> run(const Connection& conn, std::string_view sql, const Args&... ar
   auto stmt = Statement::prepare(conn, sql, args...);
   if (!stmt) return stmt.error();
   return stmt->run();
+}
+
+// Prepares, binds and steps once: column 0 of the first row copied out as
+// bytes, absent when there is no row.
+template <class... Args>
+Result<std::optional<std::vector<std::uint8_t>>> select_blob(const Connection& conn, std::string_view sql,
+                                                             const Args&... args) {
+  auto stmt = Statement::prepare(conn, sql, args...);
+  if (!stmt) return stmt.error();
+  auto row = stmt->step();
+  if (!row) return row.error();
+  if (!*row) return std::optional<std::vector<std::uint8_t>>();
+  auto blob = stmt->column_blob(0);
+  if (!blob) return blob.error();
+  return std::optional<std::vector<std::uint8_t>>(std::in_place, blob->begin(), blob->end());
 }
 
 }  // namespace lumbrio::store::sqlite
