@@ -85,6 +85,7 @@ class BeastWebSocket final : public WebSocket {
     beast::flat_buffer buffer;
     while (true) {
       auto [ec, n] = co_await ws_.async_read(buffer, use_tuple);
+      if (ec == ws::error::closed || ec == asio::error::eof) co_return fail(std::string(CLOSED_TEXT));
       if (ec) co_return fail(error_text(ec));
       if (ws_.got_text()) co_return beast::buffers_to_string(buffer.data());
       buffer.consume(n);

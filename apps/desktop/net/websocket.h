@@ -16,11 +16,14 @@
 
 namespace lumbrio::net {
 
+inline constexpr std::string_view CLOSED_TEXT = "bağlantı kapandı";
+
 class WebSocket {
  public:
   virtual ~WebSocket() = default;
 
-  // The next text frame; binary frames are passed over. An error ends the socket.
+  // The next text frame; binary frames are passed over. An error ends the
+  // socket; a close frame or the end of the stream gives CLOSED_TEXT.
   virtual boost::asio::awaitable<Result<std::string>> read() = 0;
   virtual boost::asio::awaitable<Result<>> write(std::string text) = 0;
   virtual boost::asio::awaitable<Result<>> ping() = 0;

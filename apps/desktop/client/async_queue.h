@@ -1,0 +1,189 @@
+// A first-in-first-out queue between coroutines on any threads: bounded or
+// not, one consumer, producers that wait for room or give up at once. Closing
+// drops what waits and wakes everyone, waiting producers included (Asio's
+// channels leave a producer that waits for room asleep when they are closed).
+#pragma once
+
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace lumbrio::client {
+
+template <class T>
+class AsyncQueue {
+ public:
+  static constexpr std::size_t UNBOUNDED = std::numeric_limits<std::size_t>::max();
+
+  explicit AsyncQueue(std::size_t capacity = UNBOUNDED) : capacity_(capacity) {}
+  AsyncQueue(const AsyncQueue&) = delete;
+  AsyncQueue& operator=(const AsyncQueue&) = delete;
+
+  // False when the queue is full or closed; the item is dropped then.
+  bool try_push(T item) {
+    std::unique_lock lock(mutex_);
+    return offer(lock, item);
+  }
+
+  // Waits for room; false once the queue is closed.
+  boost::asio::awaitable<bool> push(T item) {
+    {
+      std::unique_lock lock(mutex_);
+      if (closed_) co_return false;
+      if (offer(lock, item)) co_return true;
+    }
+    co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(bool)>(
+        [this, &item](auto handler) { wait_for_room(std::move(item), std::move(handler)); },
+        boost::asio::use_awaitable);
+  }
+
+  // The oldest item; nothing once the queue is closed, or when the wait was
+  // cancelled.
+  boost::asio::awaitable<std::optional<T>> pop() {
+    {
+      std::unique_lock lock(mutex_);
+      if (auto item = take(lock)) co_return item;
+      if (closed_) co_return std::nullopt;
+    }
+    co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(std::optional<T>)>(
+        [this](auto handler) { wait_for_item(std::move(handler)); }, boost::asio::use_awaitable);
+  }
+
+  void close() {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    items_.clear();
+    auto popper = std::exchange(popper_, nullptr);
+    auto pushers = std::exchange(pushers_, {});
+    lock.unlock();
+    if (popper) popper->resume(std::nullopt);
+    for (auto& p : pushers) p->resume(false);
+  }
+
+  bool closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return items_.size();
+  }
+
+ private:
+  struct Popper {
+    std::function<void(std::optional<T>)> resume;
+  };
+  struct Pusher {
+    T item;
+    std::function<void(bool)> resume;
+  };
+
+  // Resumes the waiting coroutine on its own executor, keeping that executor
+  // busy meanwhile.
+  template <class Arg, class Handler>
+  static std::function<void(Arg)> resumer(Handler handler) {
+    namespace asio = boost::asio;
+    auto work = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+    auto shared = std::make_shared<Handler>(std::move(handler));
+    return [shared, work](Arg value) {
+      asio::post(work, [shared, value = std::move(value)]() mutable { std::move(*shared)(std::move(value)); });
+    };
+  }
+
+  // Hands the item to the waiting consumer or keeps it; false when full or closed.
+  bool offer(std::unique_lock<std::mutex>& lock, T& item) {
+    if (closed_) return false;
+    if (popper_) {
+      auto popper = std::exchange(popper_, nullptr);
+      lock.unlock();
+      popper->resume(std::move(item));
+      return true;
+    }
+    if (items_.size() >= capacity_) return false;
+    items_.push_back(std::move(item));
+    return true;
+  }
+
+  // The oldest item, letting the longest-waiting producer in behind it.
+  std::optional<T> take(std::unique_lock<std::mutex>& lock) {
+    if (items_.empty()) return std::nullopt;
+    std::optional<T> item(std::move(items_.front()));
+    items_.pop_front();
+    if (!pushers_.empty()) {
+      auto pusher = std::move(pushers_.front());
+      pushers_.pop_front();
+      items_.push_back(std::move(pusher->item));
+      lock.unlock();
+      pusher->resume(true);
+    }
+    return item;
+  }
+
+  template <class Handler>
+  void wait_for_room(T item, Handler handler) {
+    auto resume = resumer<bool>(std::move(handler));
+    std::unique_lock lock(mutex_);
+    if (closed_) {
+      lock.unlock();
+      resume(false);
+      return;
+    }
+    if (offer(lock, item)) {  // room was made while we got ready
+      resume(true);
+      return;
+    }
+    pushers_.push_back(std::make_shared<Pusher>(Pusher{std::move(item), std::move(resume)}));
+  }
+
+  template <class Handler>
+  void wait_for_item(Handler handler) {
+    auto slot = boost::asio::get_associated_cancellation_slot(handler);
+    auto resume = resumer<std::optional<T>>(std::move(handler));
+    std::unique_lock lock(mutex_);
+    if (auto item = take(lock)) {
+      resume(std::move(item));
+      return;
+    }
+    if (closed_) {
+      lock.unlock();
+      resume(std::nullopt);
+      return;
+    }
+    auto popper = std::make_shared<Popper>(Popper{std::move(resume)});
+    popper_ = popper;
+    if (slot.is_connected()) {
+      slot.assign([this, weak = std::weak_ptr<Popper>(popper)](boost::asio::cancellation_type) {
+        std::unique_lock lock(mutex_);
+        auto waiting = weak.lock();
+        if (!waiting || popper_ != waiting) return;  // already served
+        popper_.reset();
+        lock.unlock();
+        waiting->resume(std::nullopt);
+      });
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::deque<T> items_;
+  const std::size_t capacity_;
+  bool closed_ = false;
+  std::shared_ptr<Popper> popper_;
+  std::deque<std::shared_ptr<Pusher>> pushers_;
+};
+
+}  // namespace lumbrio::client

@@ -1,0 +1,29 @@
+// The keys of every device met so far, under the user the device was listed
+// for: a device listed for one user never vouches for a message that claims to
+// come from another.
+#pragma once
+
+#include "apps/desktop/client/keyed_hash.h"
+#include "proto/keys.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace lumbrio::client {
+
+class DeviceCache {
+ public:
+  // Replaces what the user's device of that id had.
+  void put(std::string_view user_id, const proto::DeviceKeys& device);
+  void put_all(std::string_view user_id, const std::vector<proto::DeviceKeys>& devices);
+  std::optional<proto::DeviceKeys> find(std::string_view user_id, std::string_view device_id) const;
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  TextMap<TextMap<proto::DeviceKeys>> users_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace lumbrio::client

@@ -1,0 +1,21 @@
+// Keeps the server's pool of this device's one-time keys filled: whenever it
+// reports 25 or fewer, new signed keys bring it back to 50. One top-up at a
+// time per account; the keys count as published only once the server took them.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+
+namespace lumbrio::client {
+
+class Client;
+
+// `remaining`: the server's count of this device's keys. Failures are logged.
+boost::asio::awaitable<void> upload_keys(Client& client, std::uint32_t remaining);
+
+// Runs upload_keys detached, for a "keys_low" notice.
+void upload_keys_task(std::shared_ptr<Client> client, std::uint32_t remaining);
+
+}  // namespace lumbrio::client

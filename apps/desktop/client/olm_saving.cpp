@@ -1,0 +1,38 @@
+// Pickles are made on the account's strand (they are quick); the SQL runs on
+// the blocking pool.
+#include "apps/desktop/client/olm_saving.h"
+
+#include "apps/desktop/client/client.h"
+#include "apps/desktop/net/blocking.h"
+#include "apps/desktop/store/kv.h"
+#include "apps/desktop/store/sessions.h"
+
+namespace lumbrio::client {
+
+namespace asio = boost::asio;
+
+namespace {
+
+e2ee::PickleKey pickle_key(const Client& client) { return client.store->pickle_key().bytes(); }
+
+}  // namespace
+
+asio::awaitable<Result<>> save_olm_account(Client& client, const e2ee::Account& account) {
+  std::string pickle = e2ee::pickle_account(account, pickle_key(client));
+  auto saved = co_await net::run_blocking(client.blocking,
+                                          [&] { return store::kv_set_account(*client.store, pickle); });
+  e2ee::wipe(pickle);
+  co_return saved;
+}
+
+asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeState& state,
+                                               std::string_view identity_key) {
+  auto blob = e2ee::pickle_sessions(state, identity_key, pickle_key(client));
+  if (!blob) co_return Result<>{};
+  auto saved = co_await net::run_blocking(
+      client.blocking, [&] { return store::save_sessions(*client.store, identity_key, *blob); });
+  e2ee::wipe(*blob);
+  co_return saved;
+}
+
+}  // namespace lumbrio::client
