@@ -158,6 +158,13 @@ bool TestServer::wait_until(const std::function<bool()>& done, std::chrono::mill
   return impl_->state.wait_until(done, timeout);
 }
 
+DeviceInfo TestServer::register_device(std::string identity_key, std::string signing_key,
+                                       std::vector<SignedKey> one_time_keys, std::optional<SignedKey> fallback_key) {
+  const auto identity = impl_->state.register_device(
+      Register{std::move(identity_key), std::move(signing_key), std::move(one_time_keys), std::move(fallback_key), {}});
+  return *impl_->state.device(identity.device_id);
+}
+
 void TestServer::join_next_registration(std::string user_id) { impl_->state.join_next_registration(std::move(user_id)); }
 
 void TestServer::set_listed_keys(const std::string& device_id, std::string identity_key, std::string signing_key) {

@@ -55,6 +55,11 @@ class TestServer {
                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   // Test-only shaping of accounts, which the protocol itself cannot do.
+  // Registers a device as a "register" frame would, without a connection, so a
+  // client test can start from a registered profile; gives the device as stored.
+  DeviceInfo register_device(std::string identity_key, std::string signing_key,
+                             std::vector<SignedKey> one_time_keys = {},
+                             std::optional<SignedKey> fallback_key = std::nullopt);
   // The next registration adds its device to `user_id` instead of making a new user.
   void join_next_registration(std::string user_id);
   // "get_devices" lists the device with these keys; its sign-in still uses the registered ones.
