@@ -159,9 +159,13 @@ void ServerState::ack(const std::string& device_id, const std::vector<std::strin
     std::lock_guard lock(mutex_);
     auto it = devices_.find(device_id);
     if (it == devices_.end()) return;
-    std::erase_if(it->second.mailbox, [&](const Envelope& e) {
-      return std::find(envelope_ids.begin(), envelope_ids.end(), e.id) != envelope_ids.end();
-    });
+    // Ids are unique and acknowledgements mostly come oldest first: the search
+    // usually ends at the front, where a deque erases at no cost.
+    auto& mailbox = it->second.mailbox;
+    for (const auto& id : envelope_ids) {
+      auto found = std::find_if(mailbox.begin(), mailbox.end(), [&](const Envelope& e) { return e.id == id; });
+      if (found != mailbox.end()) mailbox.erase(found);
+    }
   }
   changed();
 }

@@ -2,10 +2,9 @@
 #include "apps/desktop/client/tests/client_fixture.h"
 
 #include "apps/desktop/client/client_log.h"
+#include "apps/desktop/client/tests/registered_profile.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/open_store.h"
-#include "e2ee/e2ee_state.h"
-#include "e2ee/one_time_keys.h"
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -211,26 +210,14 @@ void ClientTest::restart() {
 }
 
 void ClientTest::write_identity(const std::string& profile, const Me& me, const e2ee::Account& account) {
-  auto st = raw_store(profile);
-  ASSERT_TRUE(store::kv_put(*st, store::kv_keys::ME, me));
-  ASSERT_TRUE(store::kv_set_account(*st, e2ee::pickle_account(account, st->pickle_key().bytes())));
+  ASSERT_TRUE(client::testing::write_identity(*raw_store(profile), me, account));
 }
 
 Me ClientTest::register_at(testserver::TestServer& server, const std::string& profile, unsigned one_time_keys,
                            std::string address) {
-  auto account = e2ee::Account::create();
-  auto batch = e2ee::generate_one_time_keys(account, one_time_keys, true);
-  std::vector<testserver::SignedKey> keys;
-  for (const auto& k : batch.keys) keys.push_back({k.key_id, k.key, k.signature});
-  std::optional<testserver::SignedKey> fallback;
-  if (batch.fallback_key)
-    fallback = testserver::SignedKey{batch.fallback_key->key_id, batch.fallback_key->key,
-                                     batch.fallback_key->signature};
-  const auto device = server.register_device(account.identity_key(), account.signing_key(), keys, fallback);
-  account.mark_keys_published();
-  Me me{device.user_id, device.device_id, address.empty() ? server.address() : std::move(address)};
-  write_identity(profile, me, account);
-  return me;
+  auto me = register_profile(server, *raw_store(profile), one_time_keys, std::move(address));
+  if (!me) throw std::runtime_error("registration failed: " + me.error().text());
+  return *me;
 }
 
 Me ClientTest::register_offline(const std::string& profile) {
