@@ -32,9 +32,11 @@ std::shared_ptr<Clock> system_clock() {
 }
 
 struct ManualClock::Sleeper {
-  explicit Sleeper(const asio::any_io_executor& ex, std::int64_t at) : timer(ex), deadline(at) {}
+  Sleeper(const asio::any_io_executor& ex, std::int64_t at, std::int64_t asked)
+      : timer(ex), deadline(at), duration(asked) {}
   asio::steady_timer timer;
   std::int64_t deadline;
+  std::int64_t duration;
   bool due = false;
 };
 
@@ -49,7 +51,7 @@ asio::awaitable<void> ManualClock::sleep(std::chrono::milliseconds d) {
   {
     std::lock_guard g(m_);
     if (d.count() <= 0) co_return;
-    s = std::make_shared<Sleeper>(ex, now_ + d.count());
+    s = std::make_shared<Sleeper>(ex, now_ + d.count(), d.count());
     s->timer.expires_at(asio::steady_timer::time_point::max());
     sleepers_.push_back(s);
   }
@@ -80,6 +82,13 @@ void ManualClock::advance(std::chrono::milliseconds d) {
 std::size_t ManualClock::sleepers() const {
   std::lock_guard g(m_);
   return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [](auto& s) { return !s->due; }));
+}
+
+std::size_t ManualClock::sleepers(std::chrono::milliseconds d) const {
+  std::lock_guard g(m_);
+  return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [&](auto& s) {
+    return !s->due && s->duration == d.count();
+  }));
 }
 
 }  // namespace lumbrio::net

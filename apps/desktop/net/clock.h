@@ -40,8 +40,10 @@ class ManualClock final : public Clock {
   boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) override;
 
   void advance(std::chrono::milliseconds d);
-  // Sleeps currently waiting (for tests that wait until a task is parked).
+  // Sleeps currently waiting (for tests that wait until a task is parked);
+  // with `d`, only those that asked for exactly that long.
   std::size_t sleepers() const;
+  std::size_t sleepers(std::chrono::milliseconds d) const;
 
  private:
   struct Sleeper;

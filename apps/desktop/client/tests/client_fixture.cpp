@@ -6,10 +6,6 @@
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/open_store.h"
 
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/system/system_error.hpp>
 #include <spdlog/sinks/base_sink.h>
 
 #include <algorithm>
@@ -19,76 +15,8 @@ namespace lumbrio::client::testing {
 
 namespace asio = boost::asio;
 
-// ---- TestClock ------------------------------------------------------------
-
-// A timer that never expires by itself: advance() cancels it once it is due,
-// and Asio's own cancellation of the wait still works.
-struct TestClock::Sleeper {
-  Sleeper(const asio::any_io_executor& ex, std::int64_t at, std::int64_t asked)
-      : timer(ex, asio::steady_timer::time_point::max()), deadline(at), duration(asked) {}
-  asio::steady_timer timer;
-  std::int64_t deadline;
-  std::int64_t duration;
-  bool due = false;
-};
-
-std::int64_t TestClock::now_ms() {
-  std::lock_guard lock(mutex_);
-  return now_;
-}
-
-asio::awaitable<void> TestClock::sleep(std::chrono::milliseconds d) {
-  auto ex = co_await asio::this_coro::executor;
-  std::shared_ptr<Sleeper> s;
-  {
-    std::lock_guard lock(mutex_);
-    requested_.push_back(d);
-    if (d.count() > 0) {
-      s = std::make_shared<Sleeper>(ex, now_ + d.count(), d.count());
-      sleepers_.push_back(s);
-    }
-  }
-  cv_.notify_all();
-  if (!s) co_return;
-  boost::system::error_code ec;
-  co_await s->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-  bool due = false;
-  {
-    std::lock_guard lock(mutex_);
-    due = s->due;
-    std::erase(sleepers_, s);
-  }
-  cv_.notify_all();
-  if (!due) throw boost::system::system_error(asio::error::operation_aborted);
-}
-
-void TestClock::advance(std::chrono::milliseconds d) {
-  std::vector<std::shared_ptr<Sleeper>> fire;
-  {
-    std::lock_guard lock(mutex_);
-    now_ += d.count();
-    for (auto& s : sleepers_)
-      if (!s->due && s->deadline <= now_) fire.push_back(s);
-    std::stable_sort(fire.begin(), fire.end(), [](auto& a, auto& b) { return a->deadline < b->deadline; });
-    for (auto& s : fire) s->due = true;
-  }
-  for (auto& s : fire) asio::post(s->timer.get_executor(), [s] { s->timer.cancel(); });
-}
-
-std::size_t TestClock::parked(std::int64_t duration) const {
-  return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [&](auto& s) {
-    return !s->due && s->duration == duration;
-  }));
-}
-
-bool TestClock::wait_sleeping(std::chrono::milliseconds d, std::size_t count) {
-  std::unique_lock lock(mutex_);
-  return cv_.wait_for(lock, PATIENCE, [&] { return parked(d.count()) >= count; });
-}
-
-std::vector<std::chrono::milliseconds> TestClock::requested() const {
-  std::lock_guard lock(mutex_);
-  return requested_;
+bool wait_sleeping(const net::ManualClock& clock, std::chrono::milliseconds d, std::size_t count) {
+  return eventually([&] { return clock.sleepers(d) >= count; });
 }
 
 // ---- Recording hooks and handler ------------------------------------------
@@ -256,7 +184,7 @@ std::shared_ptr<Client> ServerTest::online(const std::string& profile, Me* me_ou
 }
 
 void ServerTest::reconnect(std::size_t clients) {
-  ASSERT_TRUE(clock_->wait_sleeping(timings_.backoff_first, clients));
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first, clients));
   clock_->advance(timings_.backoff_first);
   sessions_ += clients;
   ASSERT_TRUE(wait_conn(*events_, conn_status::ONLINE, sessions_));

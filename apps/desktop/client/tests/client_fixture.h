@@ -72,30 +72,8 @@ class Notebook {
   std::vector<T> entries_;
 };
 
-// Time stands still until the test advances it; the test can wait until a
-// task sleeps for a given time. A sleep is recorded and parked in one step, so
-// an advance never slips in between.
-class TestClock final : public net::Clock {
- public:
-  std::int64_t now_ms() override;
-  boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) override;
-  // Wakes the sleeps whose time has come, earliest first.
-  void advance(std::chrono::milliseconds d);
-  // Waits until `count` sleeps of exactly `d` are parked and not yet due.
-  bool wait_sleeping(std::chrono::milliseconds d, std::size_t count = 1);
-  // Every sleep asked for so far, in order.
-  std::vector<std::chrono::milliseconds> requested() const;
-
- private:
-  struct Sleeper;
-  std::size_t parked(std::int64_t duration) const;
-
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::int64_t now_ = 1'700'000'000'000;
-  std::vector<std::shared_ptr<Sleeper>> sleepers_;
-  std::vector<std::chrono::milliseconds> requested_;
-};
+// Waits until `count` sleeps of exactly `d` are parked on the clock and not yet due.
+bool wait_sleeping(const net::ManualClock& clock, std::chrono::milliseconds d, std::size_t count = 1);
 
 struct Event {
   std::string name;
@@ -210,7 +188,7 @@ class ClientTest : public ::testing::Test {
   LogCapture logs_;
   store::testing::TempDir root_;
   store::MemoryCredentialStore credentials_;
-  std::shared_ptr<TestClock> clock_ = std::make_shared<TestClock>();
+  std::shared_ptr<net::ManualClock> clock_ = std::make_shared<net::ManualClock>();
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   SessionTimings timings_;
   std::shared_ptr<ClientHooks> hooks_;

@@ -70,7 +70,7 @@ TEST_P(KeyUploadTest, KeysLowUploadsOnceAtATimeAndOffersUnacceptedKeysAgain) {
   for (int i = 0; i < 25; ++i) claim_from(*b, a_me);  // 25 left again
   ASSERT_TRUE(server_.wait_until([&] { return server_.received("upload_one_time_keys") == 2; }));
   claim_from(*b, a_me);  // 24 left: another notice while the upload waits
-  ASSERT_TRUE(clock_->wait_sleeping(timings_.request));
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.request));
   clock_->advance(timings_.request);
   ASSERT_TRUE(logs_.wait_for(std::string("anahtar yüklenemedi: ") + std::string(NO_ANSWER_TEXT)));
   EXPECT_EQ(server_.received("upload_one_time_keys"), 2u);

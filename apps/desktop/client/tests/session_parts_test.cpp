@@ -77,7 +77,7 @@ class SessionPartsTest : public ::testing::Test {
   }
 
   asio::io_context io_;
-  std::shared_ptr<TestClock> clock_ = std::make_shared<TestClock>();
+  std::shared_ptr<net::ManualClock> clock_ = std::make_shared<net::ManualClock>();
 };
 
 TEST_F(SessionPartsTest, WriterSendsInOrderAndPingsEveryInterval) {

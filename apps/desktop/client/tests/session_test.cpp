@@ -67,7 +67,7 @@ TEST_P(SessionTest, FailedRoundsAreLoggedWithTheirReason) {
          t.server_.set_silent(true);
        },
        [](SessionTest& t) {
-         ASSERT_TRUE(t.clock_->wait_sleeping(t.timings_.handshake_frame));
+         ASSERT_TRUE(wait_sleeping(*t.clock_, t.timings_.handshake_frame));
          t.clock_->advance(t.timings_.handshake_frame);
        },
        "bağlantı hatası: sunucu yanıt vermedi"},
@@ -90,7 +90,7 @@ TEST_P(SessionTest, BackoffDoublesToThirtySecondsAndStartsOverAfterASession) {
   std::size_t rounds = 1;
   for (auto delay : {1s, 2s, 4s, 8s, 16s, 30s, 30s}) {
     ASSERT_TRUE(logs_.wait_for("giriş reddedildi", rounds));
-    ASSERT_TRUE(clock_->wait_sleeping(delay)) << delay.count();
+    ASSERT_TRUE(wait_sleeping(*clock_, delay)) << delay.count();
     clock_->advance(delay);
     ++rounds;
   }
@@ -149,7 +149,7 @@ TEST_P(SessionTest, RequestFailuresCarryTheirTexts) {
     server_.set_request_fault("get_devices", row.fault);
     auto pending = start(*client, ask(*client, rq::GetDevices{me.user_id}));
     if (row.fault == testserver::RequestFault::silent) {
-      ASSERT_TRUE(clock_->wait_sleeping(timings_.request));
+      ASSERT_TRUE(wait_sleeping(*clock_, timings_.request));
       clock_->advance(timings_.request);
     }
     auto answer = pending.get();
@@ -188,11 +188,11 @@ TEST_P(SessionTest, IdleTimeCountsFromTheLastFrame) {
   timings_.ping_interval = 1h;  // no pings: only the request's answer arrives
   Me me;
   auto client = online("a", &me);
-  ASSERT_TRUE(clock_->wait_sleeping(timings_.idle));
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.idle));
   clock_->advance(69s);
   ASSERT_TRUE(ask_now(*client, rq::GetDevices{me.user_id}));  // a frame at 69 s
   clock_->advance(2s);
-  ASSERT_TRUE(clock_->wait_sleeping(68s));  // counting again from 69 s
+  ASSERT_TRUE(wait_sleeping(*clock_, 68s));  // counting again from 69 s
   EXPECT_TRUE(is_online(*client));
   clock_->advance(68s);
   EXPECT_TRUE(wait_conn(*events_, conn_status::CONNECTING, 2));
@@ -212,7 +212,7 @@ TEST_P(SessionTest, BackgroundAccountAnnouncesAccountsInsteadOfConn) {
   client->active = false;
   const auto before = events_->log.entries().size();
   server_.drop_connections();
-  ASSERT_TRUE(clock_->wait_sleeping(timings_.backoff_first));
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
   clock_->advance(timings_.backoff_first);
   ASSERT_TRUE(events_->log.wait_until([&](auto& all) { return all.size() >= before + 3; }));
   for (std::size_t i = before; i < before + 3; ++i) EXPECT_EQ(events_->log.entries()[i], (Event{"accounts", {}}));
