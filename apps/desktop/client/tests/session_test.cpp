@@ -6,6 +6,7 @@
 
 #include "apps/desktop/client/conn_status.h"
 #include "apps/desktop/client/connection.h"
+#include "apps/desktop/client/connection_task.h"
 #include "apps/desktop/client/identity.h"
 #include "apps/desktop/client/requests.h"
 #include "apps/desktop/store/kv.h"
@@ -34,6 +35,32 @@ TEST_P(SessionTest, SignsInAndGoesOnline) {
   EXPECT_EQ(events[0], (Event{"conn", "\"connecting\""}));
   EXPECT_EQ(events[1], (Event{"conn", "\"online\""}));
   EXPECT_TRUE(server_.protocol_errors().empty());
+}
+
+TEST_P(SessionTest, HandedOverConnectionGoesOnlineWithoutAnotherSignIn) {
+  // What a registration leaves behind: identity and Olm state of a client
+  // opened unregistered, and a connection the server has accepted.
+  auto client = open("new");
+  auto account = e2ee::Account::create();
+  const auto device = server_.register_device(account.identity_key(), account.signing_key());
+  client->me.with([&](auto& me) { me = Me{device.user_id, device.device_id, server_.address()}; });
+  run(*client, [](Client& c, e2ee::Account a) -> asio::awaitable<void> {
+    auto e2ee = co_await c.e2ee.lock();
+    e2ee->emplace(std::move(a));
+  }(*client, std::move(account)));
+  const std::string failed = run(*client, [](std::shared_ptr<Client> c) -> asio::awaitable<std::string> {
+    auto signed_in = co_await connect_and_sign_in(*c);
+    if (!signed_in) co_return signed_in.error().text();
+    if (signed_in->one_time_keys_remaining != 0) co_return "unexpected key count";
+    spawn(*c, run_connection(c, std::move(*signed_in)));
+    co_return "";
+  }(client));
+  ASSERT_EQ(failed, "");
+  ASSERT_TRUE(wait_conn(*events_, conn_status::ONLINE));
+  EXPECT_EQ(events_->log.entries().front(), (Event{"conn", "\"online\""}));
+  EXPECT_EQ(server_.received("login"), 1u);
+  // The on-connect work got the handed-over count: none left, so 50 go up.
+  EXPECT_TRUE(server_.wait_until([&] { return server_.device(device.device_id)->one_time_keys.size() == 50; }));
 }
 
 TEST_P(SessionTest, FailedRoundsAreLoggedWithTheirReason) {
