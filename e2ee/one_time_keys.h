@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "proto/keys.h"
+
 namespace lumbrio::e2ee {
 
 inline constexpr unsigned OTK_TARGET = 50;
@@ -20,14 +22,7 @@ inline constexpr unsigned OTK_MIN_BATCH = 25;
 inline constexpr std::string_view OTK_SIGNATURE_LABEL = "kelvarossa-otk-v1";
 inline constexpr std::string_view FALLBACK_KEY_ID_PREFIX = "fb_";
 
-// The wire record, field for field.
-struct SignedOneTimeKey {
-  std::string key_id;
-  std::string key;
-  std::string signature;
-
-  friend bool operator==(const SignedOneTimeKey&, const SignedOneTimeKey&) = default;
-};
+using SignedOneTimeKey = proto::SignedOneTimeKey;
 
 struct KeyBatch {
   std::vector<SignedOneTimeKey> keys;  // order carries no meaning

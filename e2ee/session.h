@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "proto/envelope.h"
+
 struct OlmSession;
 
 namespace lumbrio::e2ee {
@@ -21,15 +23,7 @@ namespace lumbrio::e2ee {
 class Account;
 
 // One Olm message as it travels: its kind and its body in unpadded base64.
-struct Ciphertext {
-  static constexpr std::uint8_t PRE_KEY = 0;
-  static constexpr std::uint8_t NORMAL = 1;
-
-  std::uint8_t kind = NORMAL;
-  std::string body;
-
-  friend bool operator==(const Ciphertext&, const Ciphertext&) = default;
-};
+using Ciphertext = proto::Ciphertext;
 
 class Session {
  public:

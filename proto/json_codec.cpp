@@ -134,6 +134,21 @@ bool ReadContext::unknown_variant(std::uint32_t at, Path path, std::string_view 
   return fail(e.text(), e.for_log(), at, path);
 }
 
+bool ReadContext::invalid_length(std::uint32_t at, Path path, std::size_t length, std::string_view expected) {
+  std::string m = "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
+  return fail(m, m, at, path);
+}
+
+bool ReadContext::trailing_elements(std::uint32_t array, std::uint32_t last_read, Path path) {
+  // A text reader stops at the comma after the last element it wanted.
+  if (path == Path::Text) {
+    message_ = log_message_ = "trailing characters";
+    pos_ = node(last_read).pos + 1;
+    return false;
+  }
+  return invalid_length(array, path, node(array).count, "fewer elements in array");
+}
+
 Error ReadContext::take_error(std::string_view source) && {
   if (pos_ && !source.empty()) {
     const std::string where = position_suffix(source, *pos_);

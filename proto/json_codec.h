@@ -91,6 +91,8 @@ class ReadContext {
   bool missing_field(std::uint32_t object, Path path, std::string_view key);
   bool duplicate_field(std::uint32_t key_node, Path path, std::string_view key);
   bool unknown_variant(std::uint32_t at, Path path, std::string_view name, std::string_view expected_list);
+  bool invalid_length(std::uint32_t at, Path path, std::size_t length, std::string_view expected);
+  bool trailing_elements(std::uint32_t array, std::uint32_t last_read, Path path);
 
   // The error as text; `source` (the whole text on the text path) gives positions.
   Error take_error(std::string_view source) &&;
@@ -309,6 +311,17 @@ bool read_field(ReadContext& ctx, std::uint32_t object, Path path, std::uint32_t
   return Codec<M>::read(ctx, at, path, out.*f.member);
 }
 
+template <class T, std::size_t I>
+bool read_element(ReadContext& ctx, std::uint32_t array, Path path, std::uint32_t found, T& out) {
+  const auto& f = std::get<I>(Record<T>::fields);
+  using M = std::remove_cvref_t<decltype(out.*f.member)>;
+  if (found == 0 && !is_optional<M>::value && !(f.flags & defaulted))
+    return ctx.invalid_length(array, path, I,
+                              "struct " + std::string(Record<T>::name) + " with " + std::to_string(field_count<T>) +
+                                  " elements");
+  return read_field<T, I>(ctx, array, path, found, out);
+}
+
 // Reads the members of object `at` into `out`; `skip_key` is a tag member to pass over.
 template <class T>
 bool read_fields(ReadContext& ctx, std::uint32_t at, Path path, T& out, std::string_view skip_key = {}) {
@@ -332,6 +345,28 @@ bool read_fields(ReadContext& ctx, std::uint32_t at, Path path, T& out, std::str
   }(std::make_index_sequence<N>{});
 }
 
+// The array form: the field values in declared order. Missing trailing fields
+// take their defaults where they have one; extra elements fail.
+template <class T>
+bool read_field_array(ReadContext& ctx, std::uint32_t at, Path path, T& out) {
+  constexpr std::size_t N = field_count<T>;
+  const Node& arr = ctx.node(at);
+  std::array<std::uint32_t, N> found{};
+  std::uint32_t element = at + 1;
+  std::uint32_t last = at;
+  for (std::size_t i = 0; i < arr.count; ++i) {
+    if (i == N) return ctx.trailing_elements(at, last, path);
+    found[i] = element + 1;
+    last = element;
+    element = ctx.node(element).end;
+  }
+  bool ok = true;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((ok = ok && read_element<T, I>(ctx, at, path, found[I], out)), ...);
+  }(std::make_index_sequence<N>{});
+  return ok;
+}
+
 template <class T>
 void write_fields(Writer& w, const T& v) {
   std::apply(
@@ -353,7 +388,9 @@ void write_fields(Writer& w, const T& v) {
 template <class T>
 struct Codec<T, std::enable_if_t<IsRecord<T>>> {
   static bool read(ReadContext& ctx, std::uint32_t at, Path path, T& out) {
-    if (ctx.node(at).kind != Kind::Object) return ctx.invalid_type(at, path, detail::record_expectation<T>());
+    const Kind k = ctx.node(at).kind;
+    if (k == Kind::Array) return detail::read_field_array(ctx, at, path, out);
+    if (k != Kind::Object) return ctx.invalid_type(at, path, detail::record_expectation<T>());
     return detail::read_fields(ctx, at, path, out);
   }
   static void write(Writer& w, const T& v) {

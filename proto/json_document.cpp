@@ -20,8 +20,11 @@ class DocumentBuilder {
   bool Null() { return leaf(Kind::Null); }
   bool Bool(bool b) { return leaf(b ? Kind::True : Kind::False); }
   bool RawNumber(const char* str, rapidjson::SizeType length, bool) { return leaf(Kind::Number, str, length); }
-  bool String(const char* str, rapidjson::SizeType length, bool) { return leaf(Kind::String, str, length); }
+  bool String(const char* str, rapidjson::SizeType length, bool) {
+    return !lone_surrogate(str, length) && leaf(Kind::String, str, length);
+  }
   bool Key(const char* str, rapidjson::SizeType length, bool) {
+    if (lone_surrogate(str, length)) return false;
     add(Kind::String, str, length);
     ++doc_.nodes_[open_.back()].count;
     return true;
@@ -39,9 +42,23 @@ class DocumentBuilder {
   bool Double(double) { return false; }
 
   bool too_deep() const noexcept { return too_deep_; }
+  bool bad_surrogate() const noexcept { return bad_surrogate_; }
   std::uint32_t too_deep_at() const noexcept { return too_deep_at_; }
 
  private:
+  // RapidJSON lets a lone trailing surrogate escape through as the bytes
+  // ED B0..BF xx, which are not UTF-8; a valid pair never decodes to ED A0..BF.
+  bool lone_surrogate(const char* str, std::uint32_t length) {
+    const char* end = str + length;
+    for (const char* p = str; (p = static_cast<const char*>(std::memchr(p, 0xED, end - p))) != nullptr; ++p) {
+      if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0) {
+        bad_surrogate_ = true;
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::uint32_t last_pos() const noexcept { return static_cast<std::uint32_t>(stream_.Tell() - 1); }
 
   void add(Kind kind, const char* str = nullptr, std::uint32_t length = 0) {
@@ -81,6 +98,7 @@ class DocumentBuilder {
   const rapidjson::MemoryStream& stream_;
   std::vector<std::uint32_t> open_;
   bool too_deep_ = false;
+  bool bad_surrogate_ = false;
   std::uint32_t too_deep_at_ = 0;
 };
 
@@ -199,10 +217,21 @@ Result<Document> Document::parse(std::string_view text) {
   if (ok) return doc;
 
   if (builder.too_deep()) return fail("recursion limit exceeded" + position_suffix(text, builder.too_deep_at()));
+  if (builder.bad_surrogate())
+    return fail("lone leading surrogate in hex escape" + position_suffix(text, static_cast<std::uint32_t>(ok.Offset() - 1)));
   const std::size_t offset = ok.Offset();
   const bool at_end = offset >= text.size();
   const char* message = ok.Code() == rapidjson::kParseErrorDocumentEmpty ? "EOF while parsing a value"
                                                                          : syntax_error_text(ok.Code(), at_end);
+  // A closing bracket right after a comma: "[1,]" or {"a":1,}.
+  if (!at_end && ((ok.Code() == rapidjson::kParseErrorValueInvalid && text[offset] == ']') ||
+                  (ok.Code() == rapidjson::kParseErrorObjectMissName && text[offset] == '}'))) {
+    std::size_t before = offset;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t' || text[before - 1] == '\n' ||
+                          text[before - 1] == '\r'))
+      --before;
+    if (before > 0 && text[before - 1] == ',') message = "trailing comma";
+  }
   if (!at_end &&
       (ok.Code() == rapidjson::kParseErrorStringEscapeInvalid ||
        ok.Code() == rapidjson::kParseErrorStringInvalidEncoding) &&
@@ -211,6 +240,11 @@ Result<Document> Document::parse(std::string_view text) {
   }
   const auto pos = static_cast<std::uint32_t>(at_end ? (text.empty() ? 0 : text.size() - 1) : offset);
   return fail(message + position_suffix(text, pos));
+}
+
+Document::~Document() {
+  buffer_.resize(buffer_.capacity());
+  explicit_bzero(buffer_.data(), buffer_.size());
 }
 
 Kind ValueRef::kind() const noexcept { return doc_->node(index_).kind; }

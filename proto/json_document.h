@@ -55,6 +55,12 @@ class Document {
   // with " at line L column C".
   static Result<Document> parse(std::string_view text);
 
+  Document() = default;
+  Document(Document&&) noexcept = default;
+  Document& operator=(Document&&) noexcept = default;
+  // Decoded texts may be decrypted content: they are zeroed when the document goes.
+  ~Document();
+
   ValueRef root() const noexcept { return ValueRef(*this, 0); }
   const Node& node(std::uint32_t index) const noexcept { return nodes_[index]; }
   std::string_view text_of(const Node& n) const noexcept { return std::string_view(buffer_).substr(n.text, n.len); }

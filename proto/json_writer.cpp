@@ -1,6 +1,7 @@
 // Compact JSON writer.
 #include "proto/json_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -63,7 +64,34 @@ void append_escaped(std::string& out, std::string_view text) {
   out.append(text.data() + run, text.size() - run);
 }
 
+Writer Writer::secret(std::size_t reserve) {
+  Writer w(reserve);
+  w.secret_ = true;
+  return w;
+}
+
+namespace {
+// The whole allocation, not only the used part, may hold earlier contents.
+void wipe(std::string& s) {
+  s.resize(s.capacity());
+  explicit_bzero(s.data(), s.size());
+}
+}  // namespace
+
+Writer::~Writer() {
+  if (secret_) wipe(out_);
+}
+
+void Writer::grow(std::size_t extra) {
+  std::string bigger;
+  bigger.reserve(std::max(out_.capacity() * 2, out_.size() + extra));
+  bigger.append(out_);
+  wipe(out_);
+  out_.swap(bigger);
+}
+
 void Writer::key(std::string_view name) {
+  room(name.size() * 6 + 4);
   if (out_.back() != '{') out_ += ',';
   out_ += '"';
   append_escaped(out_, name);
@@ -71,6 +99,7 @@ void Writer::key(std::string_view name) {
 }
 
 void Writer::string(std::string_view text) {
+  room(text.size() * 6 + 3);
   separate();
   out_ += '"';
   append_escaped(out_, text);
@@ -78,6 +107,7 @@ void Writer::string(std::string_view text) {
 }
 
 void Writer::u64(std::uint64_t value) {
+  room(24);
   separate();
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -85,6 +115,7 @@ void Writer::u64(std::uint64_t value) {
 }
 
 void Writer::i64(std::int64_t value) {
+  room(24);
   separate();
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -92,11 +123,13 @@ void Writer::i64(std::int64_t value) {
 }
 
 void Writer::boolean(bool value) {
+  room(6);
   separate();
   out_ += value ? "true" : "false";
 }
 
 void Writer::null() {
+  room(5);
   separate();
   out_ += "null";
 }
@@ -106,6 +139,7 @@ void Writer::f32(float value) {
     null();
     return;
   }
+  room(40);
   separate();
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -131,6 +165,7 @@ void Writer::f32(float value) {
 }
 
 void Writer::raw(std::string_view json) {
+  room(json.size() + 1);
   separate();
   out_ += json;
 }

@@ -12,11 +12,18 @@ class Writer {
  public:
   Writer() = default;
   explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
+  // For decrypted records and payloads: every buffer the writer outgrows, and
+  // its own when it goes, is overwritten with zeros. take() hands the text on.
+  static Writer secret(std::size_t reserve = 256);
 
-  void begin_object() { separate(); out_ += '{'; }
-  void end_object() { out_ += '}'; }
-  void begin_array() { separate(); out_ += '['; }
-  void end_array() { out_ += ']'; }
+  Writer(Writer&&) noexcept = default;
+  Writer& operator=(Writer&&) = delete;
+  ~Writer();
+
+  void begin_object() { room(2); separate(); out_ += '{'; }
+  void end_object() { room(1); out_ += '}'; }
+  void begin_array() { room(2); separate(); out_ += '['; }
+  void end_array() { room(1); out_ += ']'; }
 
   // Starts a member; the next value call writes its value.
   void key(std::string_view name);
@@ -42,9 +49,15 @@ class Writer {
       if (last != '{' && last != '[' && last != ':') out_ += ',';
     }
   }
-  void write_escaped(std::string_view text);
+  // Makes sure `extra` more bytes fit; a secret writer moves to a larger
+  // buffer itself so that the old one can be zeroed.
+  void room(std::size_t extra) {
+    if (secret_ && out_.size() + extra > out_.capacity()) grow(extra);
+  }
+  void grow(std::size_t extra);
 
   std::string out_;
+  bool secret_ = false;
 };
 
 // Appends `text` escaped as the inside of a JSON string.

@@ -42,8 +42,12 @@ std::string id_of(int i) { return fmt::format("{:032x}", i); }
 std::string body_of(int i) { return fmt::format("ileti {}", i); }
 
 OutboxItem item_of(int i) {
-  return {"ayse", proto::json::RawJson{fmt::format(R"({{"k":"text","body":"{}"}})", body_of(i))}, id_of(i),
-          std::nullopt};
+  proto::payload::Text text;
+  text.id = id_of(i);
+  text.to = "ayse";
+  text.body = body_of(i);
+  text.ts = 1700000000000 + i;
+  return {"ayse", std::move(text), id_of(i), std::nullopt};
 }
 
 template <class Write>

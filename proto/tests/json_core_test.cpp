@@ -163,7 +163,7 @@ TEST(JsonReader, MembersMissingNullUnknownAndRepeated) {
       {"unknown member with deep value", R"({"x":{"a":[1,{"b":[null,{"c":"d"}]}]},"id":0,"count":0,"ts":0})", nullptr},
       {"known key twice", R"({"id":0,"id":0,"count":0,"ts":0})", "duplicate field `id` at line 1 column 12"},
       {"unknown key twice", R"({"x":1,"x":2,"id":0,"count":0,"ts":0})", nullptr},
-      {"record given an array", R"([1,2])", "invalid type: sequence, expected struct Sample at line 1 column 5"},
+      {"record given a string", R"("x")", "invalid type: string \"x\", expected struct Sample at line 1 column 3"},
       {"nested record wrong type", R"({"id":0,"count":0,"ts":0,"items":[5]})",
        "invalid type: integer `5`, expected struct Inner at line 1 column 35"},
       {"list given an object", R"({"id":0,"count":0,"ts":0,"items":{}})",
@@ -208,6 +208,36 @@ TEST(JsonReader, ValuePathLetsTheLaterKeyWin) {
   EXPECT_EQ(from_json_value<Msg>(bad->root()).error().text(), "missing field `who`");
 }
 
+TEST(JsonReader, RecordsReadFromArraysOfTheirFields) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"values in declared order", R"([7,9,-1,"n",[["i",3]],true])", nullptr},
+      {"trailing defaulted fields may be missing", R"([7,9,-1,"n"])", nullptr},
+      {"a required element missing", R"([7,9])", "invalid length 2, expected struct Sample with 6 elements at line 1 column 5"},
+      {"one element too many", R"([7,9,-1,"n",[],true,1])", "trailing characters at line 1 column 20"},
+      {"trailing comma", R"([7,9,-1,])", "trailing comma at line 1 column 9"},
+      {"trailing comma in an object", R"({"id":1,})", "trailing comma at line 1 column 9"},
+      {"brace closing an array", R"([7,})", "expected value at line 1 column 4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<Sample>(c.text), c.error ? c.error : "(read)") << c.what;
+  EXPECT_EQ(from_json<Sample>(R"([7,9,-1,"n",[["i",3]],true])").value(),
+            (Sample{7, 9, -1, "n", {{"i", 3}}, true}));
+  auto doc = Document::parse(R"([7,9,-1,"n",[],true,1])");
+  EXPECT_EQ(from_json_value<Sample>(doc->root()).error().text(), "invalid length 7, expected fewer elements in array");
+  EXPECT_EQ(from_json<Prefs>("[]").value().gain, 1.0f) << "an empty array gives the defaults";
+}
+
+TEST(JsonWriter, SecretWriterGrowsAndWritesTheSameText) {
+  const Sample s{7, 9, -1, std::string(5000, 'x'), {{"i", 3}}, true};
+  Writer w = Writer::secret(8);
+  write(w, s);
+  EXPECT_EQ(w.str(), to_json(s));
+}
+
 TEST(JsonReader, NestingLimit) {
   auto nested = [](int depth) {
     return "{\"x\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + ",\"id\":0,\"count\":0,\"ts\":0}";
@@ -230,6 +260,9 @@ TEST(JsonReader, StringsDecodeEscapesAndRefuseBadText) {
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
       {"invalid utf-8", "{\"name\":\"\xff\",\"kind\":0}", nullptr, "invalid unicode code point at line 1 column 10"},
       {"lone surrogate", R"({"name":"\ud83d","kind":0})", nullptr, "lone leading surrogate in hex escape at line 1 column 10"},
+      {"lone trailing surrogate", R"({"name":"\udc00","kind":0})", nullptr,
+       "lone leading surrogate in hex escape at line 1 column 16"},
+      {"lone trailing surrogate in a key", R"({"\udfff":1})", nullptr, "lone leading surrogate in hex escape at line 1 column 9"},
   };
   for (const auto& c : cases) {
     auto r = from_json<Inner>(c.text);

@@ -27,7 +27,7 @@ bool is_plain_file_name(std::string_view name) {
 
 // The master key of a box that does not carry it: the login kept it in the
 // profile's credential entry, which the wipe is about to delete.
-Result<SecretString> kept_box_key(CredentialStore& credentials, std::string_view profile) {
+Result<SecretBytes> kept_box_key(CredentialStore& credentials, std::string_view profile) {
   auto entry = db_key_entry(credentials, profile);
   if (!entry) return entry.error();
   auto secret = (*entry)->read_secret();
@@ -44,7 +44,7 @@ Result<void> write_box_files(const fs::path& folder, const Bundle& bundle) {
     auto bytes = decode_base64(file.data);
     if (!bytes) continue;
     // A file that cannot be written is found missing by the scan after the open.
-    (void)write_private_file(files / file.name, *bytes);
+    (void)write_private_file(files / file.name, bytes->span());
   }
   return {};
 }
@@ -53,16 +53,16 @@ Result<bool> install_box(const fs::path& folder, std::string_view profile, Crede
   const fs::path box_file = folder / BOX_FILE;
   auto text = read_secret_file(box_file);
   if (!text) return text.error();
-  auto bundle = read_bundle(*text);
+  auto bundle = read_bundle(text->span());
   if (!bundle) return bundle.error();
   struct WipeOnExit {
     Bundle& bundle;
     ~WipeOnExit() { bundle.wipe(); }
   } wipe_on_exit{*bundle};
 
-  SecretString key;
+  SecretBytes key;
   if (bundle->db_key) {
-    key.assign(*bundle->db_key);
+    key = SecretBytes::copy_of(*bundle->db_key);
   } else {
     auto kept = kept_box_key(credentials, profile);
     if (!kept) return kept.error();
@@ -74,11 +74,11 @@ Result<bool> install_box(const fs::path& folder, std::string_view profile, Crede
   // retried at the next open with the key still at hand.
   auto entry = db_key_entry(credentials, profile);
   if (!entry) return entry.error();
-  if (!(*entry)->write_secret(key)) return fail("anahtar kaydedilemedi");
+  if (!(*entry)->write_secret(key.view())) return fail("anahtar kaydedilemedi");
 
   auto db = decode_base64(bundle->db);
   if (!db) return db.error();
-  if (auto written = write_private_file(folder / DB_FILE, *db); !written) return written.error();
+  if (auto written = write_private_file(folder / DB_FILE, db->span()); !written) return written.error();
   if (auto files = write_box_files(folder, *bundle); !files) return files.error();
 
   std::error_code ec;

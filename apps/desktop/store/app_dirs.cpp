@@ -19,9 +19,6 @@ namespace lumbrio::store {
 namespace fs = std::filesystem;
 namespace {
 
-// A path converts to the error's text too, so a path result is built explicitly.
-Result<fs::path> found(fs::path path) { return {boost::system::in_place_value, std::move(path)}; }
-
 // An environment value that names an absolute path; relative ones are ignored, as XDG asks.
 std::optional<fs::path> absolute_env(const char* name) {
   const char* value = std::getenv(name);
@@ -49,7 +46,7 @@ Result<void> check_private_dir(const fs::path& dir) {
 }
 
 Result<fs::path> private_temp_base() {
-  if (auto runtime = absolute_env("XDG_RUNTIME_DIR")) return found(*runtime);
+  if (auto runtime = absolute_env("XDG_RUNTIME_DIR")) return *runtime;
   std::error_code ec;
   const fs::path tmp = fs::temp_directory_path(ec);
   if (ec) return fail(fmt::format("geçici klasör bulunamadı: {}", ec.message()));
@@ -58,14 +55,14 @@ Result<fs::path> private_temp_base() {
     return fail(fmt::format("{}: {}", base.string(), std::generic_category().message(errno)));
   }
   if (auto ok = check_private_dir(base); !ok) return ok.error();
-  return found(base);
+  return base;
 }
 
 }  // namespace
 
 Result<fs::path> roaming_app_data_dir() {
-  if (auto data = absolute_env("XDG_DATA_HOME")) return found(*data);
-  if (auto home = home_dir()) return found(*home / ".local" / "share");
+  if (auto data = absolute_env("XDG_DATA_HOME")) return *data;
+  if (auto home = home_dir()) return *home / ".local" / "share";
   return fail("uygulama veri klasörü bulunamadı");
 }
 
@@ -75,7 +72,7 @@ Result<fs::path> plain_copies_dir() {
   const fs::path dir = *base / PLAIN_COPIES_FOLDER;
   if (auto made = create_private_dirs(dir); !made) return made.error();
   if (auto ok = check_private_dir(dir); !ok) return ok.error();
-  return found(dir);
+  return dir;
 }
 
 void remove_plain_copies() {

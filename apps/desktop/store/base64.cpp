@@ -7,11 +7,13 @@
 
 namespace lumbrio::store {
 
-SecretString encode_base64(std::span<const std::uint8_t> bytes) {
+SecretBytes encode_base64(std::span<const std::uint8_t> bytes) {
   ensure_sodium();
-  SecretString out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();  // the codec's terminating NUL
+  const std::size_t with_nul = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  SecretBytes out(with_nul);
+  sodium_bin2base64(reinterpret_cast<char*>(out.data()), with_nul, bytes.data(), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.truncate(with_nul - 1);  // the codec's terminating NUL
   return out;
 }
 
@@ -25,7 +27,7 @@ Result<SecretBytes> decode_base64(std::string_view text) {
       end != text.data() + text.size()) {
     return fail("geçersiz base64 metni");
   }
-  out.resize(written);
+  out.truncate(written);
   return out;
 }
 

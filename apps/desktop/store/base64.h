@@ -1,5 +1,6 @@
-// Standard base64 (A-Z a-z 0-9 + /, "=" padding required and canonical), as
-// the master key, the account box and its files are written.
+// Standard base64 with "=" padding, required and canonical when read: the
+// form of the master key in the credential store and of the account box's
+// database and files.
 #pragma once
 
 #include "apps/desktop/store/secret.h"
@@ -7,12 +8,12 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace lumbrio::store {
 
-SecretString encode_base64(std::span<const std::uint8_t> bytes);
+// The text, in a buffer that zeroes itself.
+SecretBytes encode_base64(std::span<const std::uint8_t> bytes);
 
 // Fails with "geçersiz base64 metni" on any other alphabet, missing or
 // non-canonical padding; the decoded bytes zero themselves when released.

@@ -29,7 +29,8 @@ using CredentialResult = Result<T, CredentialError>;
 class CredentialEntry {
  public:
   virtual ~CredentialEntry() = default;
-  virtual CredentialResult<SecretString> read_secret() = 0;
+  // The secret text, in a buffer that zeroes itself.
+  virtual CredentialResult<SecretBytes> read_secret() = 0;
   virtual CredentialResult<> write_secret(std::string_view secret) = 0;
   // Deleting a missing entry either succeeds or reports not_found, as the backend tells it.
   virtual CredentialResult<> delete_secret() = 0;

@@ -35,7 +35,7 @@ Result<void> kv_put_bytes(Store& store, std::string_view key, std::span<const st
 
 Result<void> kv_put_json(Store& store, std::string_view key, std::string& json) {
   auto stored = kv_put_bytes(store, key, as_bytes(json));
-  wipe(json);
+  e2ee::wipe(json);
   return stored;
 }
 
@@ -46,7 +46,7 @@ Result<std::optional<std::string>> kv_get_string(Store& store, std::string_view 
 }
 
 Result<void> kv_set_string(Store& store, std::string_view key, std::string_view value) {
-  proto::json::Writer writer(128);
+  auto writer = proto::json::Writer::secret(128);
   writer.string(value);
   std::string json = std::move(writer).take();
   return kv_put_json(store, key, json);
@@ -66,6 +66,14 @@ Result<std::optional<std::vector<std::string>>> kv_get_pending_uploads(Store& st
 
 Result<void> kv_set_pending_uploads(Store& store, const std::vector<std::string>& message_ids) {
   return kv_put(store, kv_keys::PENDING_UPLOADS, message_ids);
+}
+
+Result<std::optional<std::optional<MyAvatar>>> kv_get_avatar(Store& store) {
+  return kv_get<std::optional<MyAvatar>>(store, kv_keys::AVATAR);
+}
+
+Result<void> kv_set_avatar(Store& store, const std::optional<MyAvatar>& avatar) {
+  return kv_put(store, kv_keys::AVATAR, avatar);
 }
 
 Result<std::optional<Settings>> kv_get_settings(Store& store) { return kv_get<Settings>(store, kv_keys::SETTINGS); }

@@ -3,6 +3,7 @@
 // a value that has to go is overwritten (null, false, a shorter list).
 #pragma once
 
+#include "apps/desktop/store/my_avatar.h"
 #include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/settings.h"
 #include "apps/desktop/store/store.h"
@@ -55,7 +56,7 @@ Result<std::optional<T>> kv_get(Store& store, std::string_view key) {
   auto plain = kv_get_bytes(store, key);
   if (!plain) return plain.error();
   if (!*plain) return std::optional<T>();
-  auto value = read_json_record<T>(**plain);
+  auto value = read_json_record<T>((*plain)->span());
   if (!value) return value.error();
   return std::optional<T>(std::move(*value));
 }
@@ -82,6 +83,11 @@ Result<void> kv_set_account(Store& store, std::string_view pickle);
 
 Result<std::optional<std::vector<std::string>>> kv_get_pending_uploads(Store& store);
 Result<void> kv_set_pending_uploads(Store& store, const std::vector<std::string>& message_ids);
+
+// Three outcomes: no row (absent), a stored null (the photo was removed), a photo.
+Result<std::optional<std::optional<MyAvatar>>> kv_get_avatar(Store& store);
+// Null removes the photo; the row stays.
+Result<void> kv_set_avatar(Store& store, const std::optional<MyAvatar>& avatar);
 
 // Absent: the caller uses Settings::defaults().
 Result<std::optional<Settings>> kv_get_settings(Store& store);

@@ -28,16 +28,16 @@ Result<SecretKey> decode_db_key(std::string_view secret) {
 }  // namespace
 
 Result<SecretKey> load_or_create_db_key(CredentialStore& credentials, std::string_view profile,
-                                        RandomSource& random) {
+                                        e2ee::Random& random) {
   auto entry = db_key_entry(credentials, profile);
   if (!entry) return entry.error();
   auto secret = (*entry)->read_secret();
-  if (secret) return decode_db_key(*secret);
+  if (secret) return decode_db_key(secret->view());
   if (!secret.error().not_found()) return fail(fmt::format("anahtarlık hatası: {}", secret.error().description));
 
   SecretKey key;
   random.fill(std::span(key.data(), key.size()));
-  if (!(*entry)->write_secret(encode_base64(key.bytes()))) return fail("anahtar kaydedilemedi");
+  if (!(*entry)->write_secret(encode_base64(key.bytes()).view())) return fail("anahtar kaydedilemedi");
   return key;
 }
 

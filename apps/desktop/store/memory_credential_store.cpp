@@ -7,18 +7,18 @@ class MemoryCredentialStore::Entry final : public CredentialEntry {
  public:
   Entry(MemoryCredentialStore& owner, Name name) : owner_(owner), name_(std::move(name)) {}
 
-  CredentialResult<SecretString> read_secret() override {
+  CredentialResult<SecretBytes> read_secret() override {
     std::lock_guard lock(owner_.mutex_);
     if (owner_.faults_.read) return failed(*owner_.faults_.read);
     const auto it = owner_.secrets_.find(name_);
     if (it == owner_.secrets_.end()) return CredentialError{CredentialError::Kind::not_found, "entry not found"};
-    return it->second;
+    return SecretBytes::copy_of(it->second.span());
   }
 
   CredentialResult<> write_secret(std::string_view secret) override {
     std::lock_guard lock(owner_.mutex_);
     if (owner_.faults_.write) return failed(*owner_.faults_.write);
-    owner_.secrets_[name_] = SecretString(secret);
+    owner_.secrets_[name_] = SecretBytes::copy_of(secret);
     return {};
   }
 
@@ -53,12 +53,12 @@ std::optional<std::string> MemoryCredentialStore::secret(std::string_view servic
   std::lock_guard lock(mutex_);
   const auto it = secrets_.find(Name(service, user));
   if (it == secrets_.end()) return std::nullopt;
-  return std::string(it->second);
+  return std::string(it->second.view());
 }
 
 void MemoryCredentialStore::put(std::string_view service, std::string_view user, std::string_view secret) {
   std::lock_guard lock(mutex_);
-  secrets_[Name(service, user)] = SecretString(secret);
+  secrets_[Name(service, user)] = SecretBytes::copy_of(secret);
 }
 
 }  // namespace lumbrio::store

@@ -33,7 +33,7 @@ class MemoryCredentialStore final : public CredentialStore {
 
   mutable std::mutex mutex_;
   Faults faults_;
-  std::map<Name, SecretString> secrets_;
+  std::map<Name, SecretBytes> secrets_;
 };
 
 }  // namespace lumbrio::store

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "apps/desktop/store/credential_store.h"
-#include "apps/desktop/store/random_source.h"
+#include "e2ee/random.h"
 #include "apps/desktop/store/store.h"
 #include "proto/result.h"
 
@@ -19,6 +19,6 @@ struct OpenedStore {
 };
 
 Result<OpenedStore> open_profile_store(const std::filesystem::path& folder, std::string_view profile,
-                                       CredentialStore& credentials, RandomSource& random = system_random());
+                                       CredentialStore& credentials, e2ee::Random& random = e2ee::system_random());
 
 }  // namespace lumbrio::store

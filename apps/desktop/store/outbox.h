@@ -4,6 +4,7 @@
 
 #include "apps/desktop/store/store.h"
 #include "proto/json_codec.h"
+#include "proto/payload.h"
 #include "proto/result.h"
 
 #include <optional>
@@ -16,9 +17,9 @@
 namespace lumbrio::store {
 
 struct OutboxItem {
-  std::string peer;                     // the conversation: peer user id, group id, or the user's own id
-  proto::json::RawJson payload;         // the end-to-end payload as its writer wrote it
-  std::optional<std::string> message_id;  // the stored message whose status follows this send
+  std::string peer;  // the conversation: peer user id, group id, or the user's own id
+  proto::Payload payload;
+  std::optional<std::string> message_id;               // the stored message whose status follows this send
   std::optional<std::vector<std::string>> recipients;  // group sends: user ids still to be served
 
   friend bool operator==(const OutboxItem&, const OutboxItem&) = default;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -77,11 +78,15 @@ Result<SecretBytes> read_secret_file(const fs::path& file) {
   if (fd.get() < 0) return io_error(file, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return io_error(file, errno);
-  // Sized up front so the buffer is seldom reallocated (each old buffer is zeroed).
-  SecretBytes out(static_cast<std::size_t>(st.st_size));
+  // One spare byte shows a file that grew meanwhile; each outgrown buffer zeroes itself.
+  SecretBytes out(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t len = 0;
   for (;;) {
-    if (len == out.size()) out.resize(out.size() + 16384);
+    if (len == out.size()) {
+      SecretBytes bigger(out.size() * 2);
+      std::memcpy(bigger.data(), out.data(), len);
+      out = std::move(bigger);
+    }
     const ssize_t n = ::read(fd.get(), out.data() + len, out.size() - len);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -90,7 +95,7 @@ Result<SecretBytes> read_secret_file(const fs::path& file) {
     if (n == 0) break;
     len += static_cast<std::size_t>(n);
   }
-  out.resize(len);
+  out.truncate(len);
   return out;
 }
 

@@ -38,7 +38,7 @@ std::string record_tag(const SecretKey& tag_key, std::string_view name) {
 }
 
 std::vector<std::uint8_t> seal_record(const SecretKey& data_key, std::string_view associated_data,
-                                      std::span<const std::uint8_t> plaintext, RandomSource& random) {
+                                      std::span<const std::uint8_t> plaintext, e2ee::Random& random) {
   ensure_sodium();
   std::vector<std::uint8_t> out(SEAL_NONCE_BYTES + plaintext.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
   random.fill(std::span(out).first(SEAL_NONCE_BYTES));

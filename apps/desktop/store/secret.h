@@ -1,42 +1,21 @@
-// Buffers for keys and decrypted records: they overwrite their memory with
-// zeros whenever it is released, including every reallocation on growth.
+// Secrets of the store: 32-byte keys, and the shared self-zeroing buffer for
+// decrypted records, key texts and file contents.
 #pragma once
+
+#include "e2ee/secret_bytes.h"
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace lumbrio::store {
 
-template <class T>
-struct ZeroingAllocator {
-  using value_type = T;
-
-  ZeroingAllocator() noexcept = default;
-  template <class U>
-  ZeroingAllocator(const ZeroingAllocator<U>&) noexcept {}
-
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept {
-    sodium_memzero(p, n * sizeof(T));
-    std::allocator<T>().deallocate(p, n);
-  }
-
-  template <class U>
-  friend bool operator==(const ZeroingAllocator&, const ZeroingAllocator<U>&) noexcept {
-    return true;
-  }
-};
-
-using SecretBytes = std::vector<std::uint8_t, ZeroingAllocator<std::uint8_t>>;
-using SecretString = std::basic_string<char, std::char_traits<char>, ZeroingAllocator<char>>;
+using e2ee::SecretBytes;
 
 // A 32-byte key (master key or sub-key); every copy zeroes itself when it goes.
 class SecretKey {

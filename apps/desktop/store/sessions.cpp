@@ -59,7 +59,7 @@ Result<std::vector<SessionRow>> load_sessions(Store& store) {
   for (auto& row : raw) {
     auto key = open_record(store.data_key(), names::session_peer_data(row.tag), row.peer);
     if (!key) return key.error();
-    std::string_view text(reinterpret_cast<const char*>(key->data()), key->size());
+    const std::string_view text = key->view();
     if (!is_utf8(text)) return fail("oturum anahtarı geçerli UTF-8 değil");
     rows.push_back({std::string(text), std::move(row.blob)});
   }

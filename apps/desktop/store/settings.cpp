@@ -3,8 +3,6 @@
 // be read back.
 #include "apps/desktop/store/settings.h"
 
-#include "apps/desktop/store/typed_record.h"
-
 #include <fmt/format.h>
 
 #include <charconv>
@@ -32,9 +30,9 @@ bool outside_f32(proto::json::ValueRef value) {
 Result<std::string> Settings::serialize() const {
   if (!std::isfinite(mic_gain)) return invalid_number(MIC_GAIN);
   if (!std::isfinite(out_volume)) return invalid_number(OUT_VOLUME);
-  proto::json::Writer writer(1024);
+  auto writer = proto::json::Writer::secret(1024);
   proto::json::write(writer, *this);
-  return json_result(std::move(writer).take());
+  return std::move(writer).take();
 }
 
 Result<Settings> Settings::deserialize(std::string_view text) { return proto::json::from_json<Settings>(text); }

@@ -1,14 +1,13 @@
 // Records sealed as compact JSON and opened back into their type. The JSON
-// text of a record lives only in buffers that are zeroed once sealed or read.
+// text is zeroed once sealed (a secret writer zeroes every buffer it outgrows),
+// the opened plaintext once read.
 #pragma once
 
-#include "apps/desktop/store/random_source.h"
 #include "apps/desktop/store/sealing.h"
 #include "apps/desktop/store/secret.h"
+#include "e2ee/random.h"
 #include "proto/json_codec.h"
 #include "proto/result.h"
-
-#include <sodium.h>
 
 #include <concepts>
 #include <cstdint>
@@ -19,15 +18,9 @@
 
 namespace lumbrio::store {
 
-// Overwrites a string's whole buffer, spare capacity included.
-inline void wipe(std::string& text) noexcept { sodium_memzero(text.data(), text.capacity()); }
-
 inline std::string_view as_text(std::span<const std::uint8_t> bytes) noexcept {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-
-// A text converts to an error as well, so a text result is built explicitly.
-inline Result<std::string> json_result(std::string json) { return {boost::system::in_place_value, std::move(json)}; }
 
 // A record's JSON: its own serializer where it has one (it may refuse a value
 // it could not read back), else the field table's writer.
@@ -36,19 +29,19 @@ Result<std::string> record_json(const T& value) {
   if constexpr (requires { { value.serialize() } -> std::same_as<Result<std::string>>; }) {
     return value.serialize();
   } else {
-    proto::json::Writer writer(128);
+    auto writer = proto::json::Writer::secret(128);
     proto::json::write(writer, value);
-    return json_result(std::move(writer).take());
+    return std::move(writer).take();
   }
 }
 
 template <class T>
 Result<std::vector<std::uint8_t>> seal_json_record(const SecretKey& data_key, std::string_view associated_data,
-                                                   const T& value, RandomSource& random = system_random()) {
+                                                   const T& value, e2ee::Random& random = e2ee::system_random()) {
   auto json = record_json(value);
   if (!json) return json.error();
   auto sealed = seal_record(data_key, associated_data, as_bytes(*json), random);
-  wipe(*json);
+  e2ee::wipe(*json);
   return sealed;
 }
 
@@ -63,7 +56,7 @@ Result<T> open_json_record(const SecretKey& data_key, std::string_view associate
                            std::span<const std::uint8_t> sealed) {
   auto plain = open_record(data_key, associated_data, sealed);
   if (!plain) return plain.error();
-  return read_json_record<T>(*plain);
+  return read_json_record<T>(plain->span());
 }
 
 }  // namespace lumbrio::store

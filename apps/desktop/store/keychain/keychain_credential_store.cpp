@@ -33,12 +33,12 @@ class KeychainEntry final : public CredentialEntry {
  public:
   KeychainEntry(QString service, QString user) : service_(std::move(service)), user_(std::move(user)) {}
 
-  CredentialResult<SecretString> read_secret() override {
+  CredentialResult<SecretBytes> read_secret() override {
     QKeychain::ReadPasswordJob job(service_);
     run(job, user_);
     if (job.error() != QKeychain::NoError) return error_of(job);
     const QByteArray utf8 = job.textData().toUtf8();
-    return SecretString(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return SecretBytes::copy_of(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   }
 
   CredentialResult<> write_secret(std::string_view secret) override {

@@ -19,7 +19,7 @@ namespace lumbrio::store::testing {
 namespace {
 namespace fs = std::filesystem;
 
-std::string b64(std::string_view bytes) { return std::string(encode_base64(as_bytes(bytes))); }
+std::string b64(std::string_view bytes) { return std::string(encode_base64(as_bytes(bytes)).view()); }
 
 std::string file_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

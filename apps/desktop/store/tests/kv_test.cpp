@@ -27,7 +27,7 @@ class Kv : public TempProfile {
     auto value = kv_get_bytes(*store_, key);
     if (!value) return "error: " + value.error().text();
     if (!*value) return "absent";
-    return std::string((*value)->begin(), (*value)->end());
+    return std::string((*value)->view());
   }
   template <class T>
   static std::string shown(const Result<std::optional<T>>& r) {
@@ -105,6 +105,36 @@ TEST_F(Kv, TypedWritersStoreCompactJson) {
   auto back = kv_get_pending_uploads(*store_);
   ASSERT_TRUE(back && *back);
   EXPECT_EQ(**back, uploads);
+}
+
+TEST_F(Kv, AvatarTellsNoRowNullAndPhotoApart) {
+  auto none = kv_get_avatar(*store_);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+
+  MyAvatar photo;
+  photo.r.blob = "b1";
+  photo.r.size = 7;
+  photo.r.mime = "image/jpeg";
+  photo.uploaded_at = 1700000000000;
+  ASSERT_TRUE(kv_set_avatar(*store_, photo));
+  auto stored = kv_get_avatar(*store_);
+  ASSERT_TRUE(stored && *stored && **stored);
+  EXPECT_EQ(***stored, photo);
+
+  ASSERT_TRUE(kv_set_avatar(*store_, std::nullopt));
+  EXPECT_EQ(plain(kv_keys::AVATAR), "null");
+  auto removed = kv_get_avatar(*store_);
+  ASSERT_TRUE(removed && *removed);
+  EXPECT_FALSE(**removed);
+
+  set_plain(kv_keys::AVATAR, R"({"r":{"blob":"b","key":"k","nonce":"n","sha256":"s","size":1,"name":"a","mime":"m"},)"
+                             R"("uploaded_at":9223372036854775808})");
+  auto out_of_range = kv_get_avatar(*store_);
+  ASSERT_FALSE(out_of_range);
+  EXPECT_EQ(out_of_range.error().text().rfind("invalid value: integer `9223372036854775808`, expected i64", 0), 0u);
+  set_plain(kv_keys::AVATAR, R"({"uploaded_at":1})");
+  EXPECT_EQ(kv_get_avatar(*store_).error().text(), "missing field `r` at line 1 column 17");
 }
 
 }  // namespace

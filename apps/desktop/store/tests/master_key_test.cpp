@@ -17,16 +17,16 @@ const std::string USER = "db-key-ali";
 
 std::string b64_of_size(std::size_t n) {
   std::vector<std::uint8_t> bytes(n, 0x5a);
-  return std::string(encode_base64(bytes));
+  return std::string(encode_base64(bytes).view());
 }
 
 TEST(Base64, DecodesOnlyCanonicalPaddedText) {
   const std::vector<std::uint8_t> bytes = {0, 1, 2, 3, 0xff};
   const auto text = encode_base64(bytes);
-  EXPECT_EQ(text, "AAECA/8=");
-  auto back = decode_base64(text);
+  EXPECT_EQ(text.view(), "AAECA/8=");
+  auto back = decode_base64(text.view());
   ASSERT_TRUE(back);
-  EXPECT_EQ(std::vector<std::uint8_t>(back->begin(), back->end()), bytes);
+  EXPECT_EQ(std::vector<std::uint8_t>(back->span().begin(), back->span().end()), bytes);
 
   for (const char* bad : {"AAECA/8", "AAECA/9=", "AAEC-_8=", "AAECA/8= ", "A"}) {
     auto decoded = decode_base64(bad);

@@ -85,7 +85,7 @@ TEST_F(OpenStore, SecondOpenKeepsSchemaKeyAndData) {
   EXPECT_EQ(stored_key(), key);
   auto name = kv_get_bytes(second, "name");
   ASSERT_TRUE(name && *name) << (name ? "absent" : name.error().text());
-  EXPECT_EQ(std::string((*name)->begin(), (*name)->end()), "Ayşe");
+  EXPECT_EQ((*name)->view(), "Ayşe");
 }
 
 TEST_F(OpenStore, OlderDatabaseGetsOnlyTheMissingColumn) {
@@ -104,8 +104,10 @@ TEST_F(OpenStore, OlderDatabaseGetsOnlyTheMissingColumn) {
             schema.end());
   // The first migration did not run: its index is absent, and the old row kept its value.
   EXPECT_EQ(std::find(schema.begin(), schema.end(), "index messages_expires"), schema.end());
-  auto row = sqlite::Statement::prepare(store.lock().conn(), "SELECT expires FROM messages WHERE id = 'm1'").value();
+  auto locked = store.lock();
+  auto row = sqlite::Statement::prepare(locked.conn(), "SELECT expires FROM messages WHERE id = 'm1'").value();
   ASSERT_TRUE(row.step().value());
+  EXPECT_EQ(row.column_int64(0).value(), 9);
 }
 
 TEST_F(OpenStore, LogoutMarkerWipesDataFilesAndKey) {

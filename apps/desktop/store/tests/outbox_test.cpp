@@ -11,10 +11,16 @@
 namespace lumbrio::store::testing {
 namespace {
 
-OutboxItem text_item(std::string body, std::optional<std::string> message_id = std::nullopt) {
-  return {"ayse", proto::json::RawJson{R"({"k":"text","body":")" + body + R"("})"}, std::move(message_id),
-          std::nullopt};
+proto::Payload text(std::string body) {
+  proto::payload::Text t;
+  t.id = "m";
+  t.to = "ayse";
+  t.body = std::move(body);
+  t.ts = 1;
+  return t;
 }
+
+OutboxItem text_item(std::string body) { return {"ayse", text(std::move(body)), std::nullopt, std::nullopt}; }
 
 class Outbox : public TempProfile {
  protected:
@@ -30,7 +36,8 @@ class Outbox : public TempProfile {
     std::vector<std::string> out;
     for (const auto& [id, item] : *rows) {
       EXPECT_TRUE(seqs.step().value());
-      out.push_back(id + "@" + std::to_string(seqs.column_int64(0).value()) + "=" + item.payload.json);
+      out.push_back(id + "@" + std::to_string(seqs.column_int64(0).value()) + "=" +
+                    std::get<proto::payload::Text>(item.payload).body);
     }
     return out;
   }
@@ -45,7 +52,7 @@ class Outbox : public TempProfile {
   }
   std::string plaintext(std::string_view id) {
     auto plain = open_record(store_->data_key(), "out:" + std::string(id), sealed(id));
-    return plain ? std::string(plain->begin(), plain->end()) : plain.error().text();
+    return plain ? std::string(plain->view()) : plain.error().text();
   }
 };
 
@@ -54,11 +61,11 @@ TEST_F(Outbox, SeqFollowsInsertOrderAndReinsertMovesToTheEnd) {
   insert("X", "x1");
   insert("Y", "y1");
   insert("Z", "z1");
-  EXPECT_EQ(queue(), (std::vector<std::string>{R"(X@1={"k":"text","body":"x1"})", R"(Y@2={"k":"text","body":"y1"})",
-                                               R"(Z@3={"k":"text","body":"z1"})"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"X@1=x1", "Y@2=y1",
+                                               "Z@3=z1"}));
   insert("X", "x2");
-  EXPECT_EQ(queue(), (std::vector<std::string>{R"(Y@2={"k":"text","body":"y1"})", R"(Z@3={"k":"text","body":"z1"})",
-                                               R"(X@4={"k":"text","body":"x2"})"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"Y@2=y1", "Z@3=z1",
+                                               "X@4=x2"}));
 }
 
 TEST_F(Outbox, UpdateKeepsThePlaceAndMissingRowsAreNoError) {
@@ -67,7 +74,7 @@ TEST_F(Outbox, UpdateKeepsThePlaceAndMissingRowsAreNoError) {
   ASSERT_TRUE(outbox_update(*store_, "X", text_item("x2")));
   ASSERT_TRUE(outbox_update(*store_, "yok", text_item("n")));
   ASSERT_TRUE(outbox_delete(*store_, "yok"));
-  EXPECT_EQ(queue(), (std::vector<std::string>{R"(X@1={"k":"text","body":"x2"})", R"(Y@2={"k":"text","body":"y1"})"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"X@1=x2", "Y@2=y1"}));
 }
 
 TEST_F(Outbox, EmptiedQueueStartsAgainAtOne) {
@@ -76,7 +83,7 @@ TEST_F(Outbox, EmptiedQueueStartsAgainAtOne) {
   ASSERT_TRUE(outbox_delete(*store_, "X"));
   ASSERT_TRUE(outbox_delete(*store_, "Y"));
   insert("Z", "z1");
-  EXPECT_EQ(queue(), (std::vector<std::string>{R"(Z@1={"k":"text","body":"z1"})"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"Z@1=z1"}));
 }
 
 TEST_F(Outbox, OptionalMembersAreWrittenAndReadAsTheyWere) {
@@ -85,12 +92,14 @@ TEST_F(Outbox, OptionalMembersAreWrittenAndReadAsTheyWere) {
     OutboxItem item;
     const char* json;
   } cases[] = {
-      {"control payload: message_id null, no recipients", text_item("a"),
-       R"({"peer":"ayse","payload":{"k":"text","body":"a"},"message_id":null})"},
-      {"group send with recipients left", {"g1", {R"({"k":"text"})"}, "m1", std::vector<std::string>{"u1", "u2"}},
-       R"({"peer":"g1","payload":{"k":"text"},"message_id":"m1","recipients":["u1","u2"]})"},
-      {"every member served: an empty list, not absent", {"g1", {R"({"k":"text"})"}, "m1", std::vector<std::string>{}},
-       R"({"peer":"g1","payload":{"k":"text"},"message_id":"m1","recipients":[]})"},
+      {"control payload: message_id null, no recipients", {"ayse", proto::payload::Typing{}, {}, {}},
+       R"({"peer":"ayse","payload":{"k":"typing"},"message_id":null})"},
+      {"group send with recipients left", {"g1", text("a"), "m1", std::vector<std::string>{"u1", "u2"}},
+       R"({"peer":"g1","payload":{"k":"text","id":"m","to":"ayse","body":"a","ts":1},"message_id":"m1",)"
+       R"("recipients":["u1","u2"]})"},
+      {"every member served: an empty list, not absent", {"g1", text("a"), "m1", std::vector<std::string>{}},
+       R"({"peer":"g1","payload":{"k":"text","id":"m","to":"ayse","body":"a","ts":1},"message_id":"m1",)"
+       R"("recipients":[]})"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(outbox_insert(*store_, "r", c.item)) << c.what;
@@ -113,6 +122,10 @@ TEST_F(Outbox, OneBadRowFailsTheWholeLoad) {
   const std::string no_payload = R"({"peer":"ayse","message_id":null})";
   set_sealed("Y", seal_record(store_->data_key(), "out:Y", as_bytes(no_payload)));
   EXPECT_EQ(queue(), (std::vector<std::string>{"error: missing field `payload` at line 1 column 33"}));
+
+  const std::string unknown_kind = R"({"peer":"ayse","payload":{"k":"yeni"}})";
+  set_sealed("Y", seal_record(store_->data_key(), "out:Y", as_bytes(unknown_kind)));
+  EXPECT_EQ(queue().at(0).rfind("error: unknown variant `yeni`", 0), 0u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::string hex(const SecretKey& key) {
   return out;
 }
 
-std::string text(const SecretBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const SecretBytes& bytes) { return std::string(bytes.view()); }
 
 TEST(SubKeys, MatchIndependentSha256) {
   const struct {

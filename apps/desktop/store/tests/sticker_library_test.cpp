@@ -21,7 +21,7 @@ class StickerLibrary : public TempProfile {
     auto plain = kv_get_bytes(*store_, kv_keys::STICKERS);
     if (!plain) return "error: " + plain.error().text();
     if (!*plain) return "absent";
-    return std::string((*plain)->begin(), (*plain)->end());
+    return std::string((*plain)->view());
   }
   std::string loaded() {
     auto lib = load_sticker_library(*store_);

@@ -47,7 +47,7 @@ TEST_F(Keychain, WritesReadsAndDeletesWithMissingEntryToldApart) {
   ASSERT_TRUE(entry->write_secret("gizli/+=ş"));
   auto read = entry->read_secret();
   ASSERT_TRUE(read) << read.error().description;
-  EXPECT_EQ(*read, "gizli/+=ş");
+  EXPECT_EQ(read->view(), "gizli/+=ş");
 
   ASSERT_TRUE(entry->delete_secret());
   auto gone = entry->read_secret();
