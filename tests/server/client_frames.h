@@ -1,0 +1,95 @@
+// Strict reader of the client's frames. It accepts a frame only in the exact
+// form the client must write (compact, members in declared order, nulls
+// written), so that it cross-checks the client's own writer.
+#pragma once
+
+#include "tests/server/records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace lumbrio::testserver {
+
+struct OutEnvelope {
+  std::string to_device;
+  std::uint8_t kind = 0;
+  std::string body;
+};
+
+struct UploadKeys {
+  std::vector<SignedKey> keys;
+  std::optional<SignedKey> fallback_key;
+};
+
+struct GetDevices {
+  std::string user_id;
+};
+
+struct ClaimKey {
+  std::string device_id;
+};
+
+struct Send {
+  std::string to_user;
+  std::vector<OutEnvelope> envelopes;
+  bool ephemeral = false;
+};
+
+// A well-formed request this server answers without looking at its fields.
+struct OtherRequest {
+  std::string op;
+};
+
+using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, OtherRequest>;
+
+struct Register {
+  std::string identity_key;
+  std::string signing_key;
+  std::vector<SignedKey> one_time_keys;
+  std::optional<SignedKey> fallback_key;
+  std::string signature;
+};
+
+struct Login {
+  std::string device_id;
+};
+
+struct Prove {
+  std::string signature;
+};
+
+struct Req {
+  std::uint64_t id = 0;
+  Request request;
+};
+
+struct Ack {
+  std::vector<std::string> envelope_ids;
+};
+
+// A well-formed frame this server does not serve (the parked-box fetch).
+struct OtherMsg {
+  std::string tag;
+};
+
+// A frame refused by the reader; `req_id` is set when it was a "req" whose id could be read.
+struct Invalid {
+  std::string error;
+  std::optional<std::uint64_t> req_id;
+};
+
+using ClientMsg = std::variant<Register, Login, Prove, Req, Ack, OtherMsg, Invalid>;
+
+ClientMsg read_client_msg(std::string_view text);
+
+std::string request_op(const Request& request);
+
+// The name a frame is counted under: the request's "op" for "req", else the frame's
+// "t"; empty for an invalid frame.
+std::string frame_name(const ClientMsg& msg);
+
+}  // namespace lumbrio::testserver

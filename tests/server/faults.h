@@ -1,0 +1,51 @@
+// The faults a test has switched on, read by every connection of the server.
+#pragma once
+
+#include "tests/server/options.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace lumbrio::testserver {
+
+class FaultPlan {
+ public:
+  // Read every frame and answer none, the handshake included.
+  void set_silent(bool on) {
+    std::lock_guard lock(mutex_);
+    silent_ = on;
+  }
+  bool silent() const {
+    std::lock_guard lock(mutex_);
+    return silent_;
+  }
+
+  // Push every envelope frame twice, with the same envelope id.
+  void set_deliver_twice(bool on) {
+    std::lock_guard lock(mutex_);
+    deliver_twice_ = on;
+  }
+  bool deliver_twice() const {
+    std::lock_guard lock(mutex_);
+    return deliver_twice_;
+  }
+
+  void set_request_fault(const std::string& op, RequestFault fault) {
+    std::lock_guard lock(mutex_);
+    request_faults_[op] = fault;
+  }
+  RequestFault request_fault(const std::string& op) const {
+    std::lock_guard lock(mutex_);
+    auto it = request_faults_.find(op);
+    return it == request_faults_.end() ? RequestFault::none : it->second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool silent_ = false;
+  bool deliver_twice_ = false;
+  std::map<std::string, RequestFault> request_faults_;
+};
+
+}  // namespace lumbrio::testserver

@@ -1,0 +1,52 @@
+// The protocol records the test server keeps and hands to tests: signed keys,
+// device keys, envelopes and registered devices.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumbrio::testserver {
+
+struct SignedKey {
+  std::string key_id;
+  std::string key;
+  std::string signature;
+
+  friend bool operator==(const SignedKey&, const SignedKey&) = default;
+};
+
+struct DeviceKeys {
+  std::string device_id;
+  std::string identity_key;
+  std::string signing_key;
+
+  friend bool operator==(const DeviceKeys&, const DeviceKeys&) = default;
+};
+
+// One end-to-end envelope as the server stores and delivers it.
+struct Envelope {
+  std::string id;
+  std::string from_user;
+  std::string from_device;
+  std::string to_device;
+  std::uint8_t kind = 0;
+  std::string body;
+  std::int64_t ts = 0;
+
+  friend bool operator==(const Envelope&, const Envelope&) = default;
+};
+
+// A device as registered, with the keys the server still holds for it.
+struct DeviceInfo {
+  std::string device_id;
+  std::string user_id;
+  std::string identity_key;
+  std::string signing_key;
+  std::vector<SignedKey> one_time_keys;  // oldest first
+  std::optional<SignedKey> fallback_key;
+  bool online = false;
+};
+
+}  // namespace lumbrio::testserver

@@ -1,0 +1,255 @@
+// The protocol of one connection. Identities come only from the handshake:
+// envelopes are stamped with the signed-in user and device, never with what a
+// request claims.
+#include "tests/server/session.h"
+
+#include "tests/server/overloaded.h"
+#include "tests/server/random_text.h"
+#include "tests/server/signatures.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+namespace lumbrio::testserver {
+namespace {
+
+namespace asio = boost::asio;
+
+// keys_low goes to an online owner whose pool is at or below this after a claim.
+constexpr std::uint32_t kKeysLowAt = 25;
+constexpr std::size_t kNonceChars = 32;
+
+}  // namespace
+
+void SessionTable::add(std::shared_ptr<Session> session) { open_.insert(std::move(session)); }
+
+void SessionTable::remove(Session* session) {
+  for (auto it = by_device_.begin(); it != by_device_.end(); ++it) {
+    if (it->second == session) {
+      state_.set_online(it->first, false);
+      by_device_.erase(it);
+      break;
+    }
+  }
+  std::erase_if(open_, [&](const auto& s) { return s.get() == session; });
+}
+
+void SessionTable::attach(const std::string& device_id, Session* session) {
+  auto [it, inserted] = by_device_.try_emplace(device_id, session);
+  if (!inserted) {
+    it->second->drop();
+    it->second = session;
+  }
+  state_.set_online(device_id, true);
+}
+
+Session* SessionTable::find(const std::string& device_id) const {
+  auto it = by_device_.find(device_id);
+  return it == by_device_.end() ? nullptr : it->second;
+}
+
+void SessionTable::drop(const std::string& device_id) {
+  if (device_id.empty()) {
+    for (const auto& s : open_) s->drop();
+  } else if (Session* s = find(device_id)) {
+    s->drop();
+  }
+}
+
+void SessionTable::clear() {
+  for (const auto& [device_id, session] : by_device_) state_.set_online(device_id, false);
+  by_device_.clear();
+  open_.clear();
+}
+
+Session::Session(std::unique_ptr<Socket> socket, Services services, asio::any_io_executor executor)
+    : socket_(std::move(socket)), services_(services), executor_(std::move(executor)) {}
+
+asio::awaitable<void> Session::run() {
+  while (auto text = co_await socket_->read_text()) {
+    if (services_.faults.silent() || phase_ == Phase::refused) continue;
+    handle(*text);
+  }
+}
+
+void Session::push(std::string frame) {
+  outbox_.push_back(std::move(frame));
+  if (writing_) return;
+  writing_ = true;
+  asio::co_spawn(executor_, [self = shared_from_this()] { return self->write_queued(); }, asio::detached);
+}
+
+asio::awaitable<void> Session::write_queued() {
+  while (!outbox_.empty()) {
+    std::string frame = std::move(outbox_.front());
+    outbox_.pop_front();
+    if (!co_await socket_->write_text(frame)) outbox_.clear();
+  }
+  writing_ = false;
+  if (close_after_flush_) co_await socket_->close();
+}
+
+void Session::handle(std::string_view text) {
+  const ClientMsg msg = read_client_msg(text);
+  if (const std::string name = frame_name(msg); !name.empty()) services_.state.count_received(name);
+  std::visit(Overloaded{
+                 [&](const Register& m) { on_register(m); },
+                 [&](const Login& m) { on_login(m); },
+                 [&](const Prove& m) { on_prove(m); },
+                 [&](const Req& m) { on_req(m); },
+                 [&](const Ack& m) { on_ack(m); },
+                 [&](const OtherMsg& m) { on_other(m); },
+                 [&](const Invalid& m) { on_invalid(m); },
+             },
+             msg);
+}
+
+// A frame out of its place is the client's fault: it is recorded, and before
+// sign-in it also ends the connection.
+bool Session::in_phase(Phase phase, std::string_view frame) {
+  if (phase_ == phase) return true;
+  const std::string error = std::string(frame) + " frame out of place";
+  services_.state.record_protocol_error(error);
+  if (phase_ != Phase::ready) refuse(error);
+  return false;
+}
+
+void Session::on_register(const Register& msg) {
+  if (!in_phase(Phase::fresh, "register")) return;
+  if (!signature_valid(msg.signing_key, registration_text(msg.identity_key, msg.signing_key), msg.signature)) {
+    refuse("bad registration signature");
+    return;
+  }
+  const auto identity = services_.state.register_device(msg);
+  push(services_.frames.registered(identity.user_id, identity.device_id));
+  become_ready(identity.user_id, identity.device_id);
+}
+
+void Session::on_login(const Login& msg) {
+  if (!in_phase(Phase::fresh, "login")) return;
+  if (!services_.state.device(msg.device_id)) {
+    refuse("unknown device");
+    return;
+  }
+  phase_ = Phase::challenged;
+  device_id_ = msg.device_id;
+  nonce_ = random_alnum(kNonceChars);
+  push(services_.frames.challenge(nonce_));
+}
+
+void Session::on_prove(const Prove& msg) {
+  if (!in_phase(Phase::challenged, "prove")) return;
+  const auto device = services_.state.device(device_id_);
+  if (!device || !signature_valid(device->signing_key, login_text(nonce_, device_id_), msg.signature)) {
+    refuse("bad signature");
+    return;
+  }
+  become_ready(device->user_id, device_id_);
+}
+
+void Session::become_ready(std::string user_id, std::string device_id) {
+  phase_ = Phase::ready;
+  user_id_ = std::move(user_id);
+  device_id_ = std::move(device_id);
+  services_.sessions.attach(device_id_, this);
+  const auto device = services_.state.device(device_id_);
+  push(services_.frames.ready(user_id_, device_id_, static_cast<std::uint32_t>(device->one_time_keys.size())));
+  for (const auto& envelope : services_.state.stored_envelopes(device_id_)) deliver(*this, envelope);
+}
+
+void Session::refuse(std::string_view reason) {
+  phase_ = Phase::refused;
+  close_after_flush_ = true;
+  push(services_.frames.auth_failed(reason));
+}
+
+void Session::on_req(const Req& msg) {
+  if (!in_phase(Phase::ready, "req")) return;
+  const std::string op = request_op(msg.request);
+  switch (services_.faults.request_fault(op)) {
+    case RequestFault::silent:
+      return;
+    case RequestFault::empty_res:
+      push(services_.frames.res_empty(msg.id));
+      return;
+    case RequestFault::unreadable:
+      push(ServerFrames::unreadable());
+      return;
+    case RequestFault::drop_connection:
+      drop();
+      return;
+    case RequestFault::none:
+      push(answer(msg.id, msg.request));
+      return;
+  }
+}
+
+std::string Session::answer(std::uint64_t id, const Request& request) {
+  const ServerFrames& frames = services_.frames;
+  return std::visit(
+      Overloaded{
+          [&](const UploadKeys& r) {
+            services_.state.upload_keys(device_id_, r);
+            return frames.res(id, OkResponse{});
+          },
+          [&](const GetDevices& r) {
+            return frames.res(id, DevicesResponse{r.user_id, services_.state.listed_devices(r.user_id)});
+          },
+          [&](const ClaimKey& r) { return answer_claim(id, r); },
+          [&](const Send& r) { return answer_send(id, r); },
+          [&](const OtherRequest& r) {
+            // Presence is not tracked; these are answered so that a client's on-connect work stays quiet.
+            if (r.op == "set_presence_token" || r.op == "set_active") return frames.res(id, OkResponse{});
+            if (r.op == "watch_presence") return frames.res(id, PresenceResponse{});
+            return frames.res_error(id, "unsupported request " + r.op);
+          },
+      },
+      request);
+}
+
+std::string Session::answer_claim(std::uint64_t id, const ClaimKey& claim) {
+  const auto claimed = services_.state.claim_key(claim.device_id);
+  if (!claimed) return services_.frames.res_error(id, "unknown device " + claim.device_id);
+  if (claimed->remaining <= kKeysLowAt) {
+    if (Session* owner = services_.sessions.find(claim.device_id)) owner->push(services_.frames.keys_low(claimed->remaining));
+  }
+  return services_.frames.res(id, ClaimedKeyResponse{claim.device_id, claimed->key});
+}
+
+std::string Session::answer_send(std::uint64_t id, const Send& send) {
+  const auto accepted = services_.state.accept_send(user_id_, device_id_, send);
+  if (!accepted) return services_.frames.res_error(id, accepted.error().text());
+  std::uint32_t reached = 0;
+  for (const auto& envelope : accepted->envelopes) {
+    if (Session* to = services_.sessions.find(envelope.to_device)) {
+      deliver(*to, envelope);
+      ++reached;
+    }
+  }
+  return services_.frames.res(id, SentResponse{accepted->ts, reached});
+}
+
+void Session::deliver(Session& to, const Envelope& envelope) {
+  std::string frame = services_.frames.envelope(envelope);
+  if (services_.faults.deliver_twice()) to.push(frame);
+  to.push(std::move(frame));
+}
+
+void Session::on_ack(const Ack& msg) {
+  if (in_phase(Phase::ready, "ack")) services_.state.ack(device_id_, msg.envelope_ids);
+}
+
+void Session::on_invalid(const Invalid& msg) {
+  services_.state.record_protocol_error(msg.error);
+  if (phase_ != Phase::ready) {
+    refuse(msg.error);
+  } else if (msg.req_id) {
+    push(services_.frames.res_error(*msg.req_id, msg.error));
+  }
+}
+
+void Session::on_other(const OtherMsg& msg) {
+  if (in_phase(Phase::fresh, msg.tag)) refuse("parked accounts are not served here");
+}
+
+}  // namespace lumbrio::testserver

@@ -1,0 +1,94 @@
+// One client connection of the test server: the register or login handshake,
+// then requests, acknowledgements and pushed envelopes. All of it runs on the
+// server's single I/O thread.
+#pragma once
+
+#include "tests/server/client_frames.h"
+#include "tests/server/faults.h"
+#include "tests/server/server_frames.h"
+#include "tests/server/server_state.h"
+#include "tests/server/socket.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace lumbrio::testserver {
+
+class Session;
+
+// The open connections, and which of them speaks for each signed-in device.
+class SessionTable {
+ public:
+  explicit SessionTable(ServerState& state) : state_(state) {}
+
+  void add(std::shared_ptr<Session> session);
+  void remove(Session* session);
+  // Marks `session` as the device's connection; an older one of the same device is dropped.
+  void attach(const std::string& device_id, Session* session);
+  Session* find(const std::string& device_id) const;
+  // Cuts the device's connection, or every connection when `device_id` is empty.
+  void drop(const std::string& device_id);
+  // Forgets every connection once the I/O thread has ended.
+  void clear();
+
+ private:
+  ServerState& state_;
+  std::set<std::shared_ptr<Session>> open_;
+  std::map<std::string, Session*> by_device_;
+};
+
+struct Services {
+  ServerState& state;
+  const FaultPlan& faults;
+  const ServerFrames& frames;
+  SessionTable& sessions;
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(std::unique_ptr<Socket> socket, Services services, boost::asio::any_io_executor executor);
+
+  // Reads and answers frames until the connection ends.
+  boost::asio::awaitable<void> run();
+  // Queues a frame; frames go out in the order queued.
+  void push(std::string frame);
+  void drop() { socket_->drop(); }
+
+ private:
+  enum class Phase { fresh, challenged, ready, refused };
+
+  boost::asio::awaitable<void> write_queued();
+  void handle(std::string_view text);
+  void on_register(const Register& msg);
+  void on_login(const Login& msg);
+  void on_prove(const Prove& msg);
+  void on_req(const Req& msg);
+  void on_ack(const Ack& msg);
+  void on_invalid(const Invalid& msg);
+  void on_other(const OtherMsg& msg);
+  std::string answer(std::uint64_t id, const Request& request);
+  std::string answer_claim(std::uint64_t id, const ClaimKey& claim);
+  std::string answer_send(std::uint64_t id, const Send& send);
+  bool in_phase(Phase phase, std::string_view frame);
+  void become_ready(std::string user_id, std::string device_id);
+  void refuse(std::string_view reason);
+  void deliver(Session& to, const Envelope& envelope);
+
+  std::unique_ptr<Socket> socket_;
+  Services services_;
+  boost::asio::any_io_executor executor_;
+  Phase phase_ = Phase::fresh;
+  std::string user_id_;
+  std::string device_id_;
+  std::string nonce_;
+  std::deque<std::string> outbox_;
+  bool writing_ = false;
+  bool close_after_flush_ = false;
+};
+
+}  // namespace lumbrio::testserver

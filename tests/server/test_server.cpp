@@ -1,0 +1,192 @@
+// Owns the server's I/O thread, listener and TLS setup; every call from a
+// test that touches connections runs on that thread and waits for it.
+#include "tests/server/test_server.h"
+
+#include "tests/server/certificate.h"
+#include "tests/server/faults.h"
+#include "tests/server/server_frames.h"
+#include "tests/server/server_state.h"
+#include "tests/server/session.h"
+#include "tests/server/socket.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <sodium.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace lumbrio::testserver {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+std::int64_t system_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+struct TestServer::Impl {
+  explicit Impl(Options o)
+      : options(std::move(o)),
+        state(options.clock ? options.clock : system_ms),
+        frames(options.nulls_for_absent) {
+    if (options.transport == Transport::tls) cert = make_certificate(options.cert_fault);
+  }
+
+  // Runs `f` on the I/O thread and waits for its result; directly once the thread has ended.
+  template <class F>
+  auto on_io(F f) -> decltype(f()) {
+    if (!thread.joinable()) return f();
+    std::packaged_task<decltype(f())()> task(std::move(f));
+    auto result = task.get_future();
+    asio::post(ioc, std::move(task));
+    return result.get();
+  }
+
+  asio::awaitable<void> accept_loop() {
+    for (;;) {
+      auto [ec, tcp_socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+      if (ec) co_return;
+      asio::co_spawn(ioc, serve(std::move(tcp_socket)), asio::detached);
+    }
+  }
+
+  asio::awaitable<void> serve(tcp::socket tcp_socket) {
+    auto socket = co_await accept_socket(std::move(tcp_socket), tls ? &*tls : nullptr);
+    if (!socket) co_return;
+    auto session = std::make_shared<Session>(std::move(socket), Services{state, faults, frames, sessions},
+                                             ioc.get_executor());
+    sessions.add(session);
+    co_await session->run();
+    sessions.remove(session.get());
+  }
+
+  Options options;
+  std::optional<Certificate> cert;
+  ServerState state;
+  FaultPlan faults;
+  ServerFrames frames;
+  std::optional<asio::ssl::context> tls;
+  asio::io_context ioc;
+  tcp::acceptor acceptor{ioc};
+  SessionTable sessions{state};
+  std::thread thread;
+  std::uint16_t port = 0;
+};
+
+TestServer::TestServer(Options options) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
+  impl_ = std::make_unique<Impl>(std::move(options));
+}
+
+TestServer::~TestServer() { stop(); }
+
+void TestServer::start() {
+  Impl& s = *impl_;
+  if (s.thread.joinable()) throw std::logic_error("test server already started");
+  if (s.cert) {
+    s.tls.emplace(asio::ssl::context::tls_server);
+    s.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    s.tls->use_certificate(asio::buffer(s.cert->der), asio::ssl::context::asn1);
+    s.tls->use_private_key(asio::buffer(s.cert->key_der), asio::ssl::context::asn1);
+  }
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
+  s.acceptor.open(endpoint.protocol());
+  s.acceptor.bind(endpoint);
+  s.acceptor.listen();
+  s.port = s.acceptor.local_endpoint().port();
+  asio::co_spawn(s.ioc, s.accept_loop(), asio::detached);
+  s.thread = std::thread([&s] { s.ioc.run(); });
+}
+
+void TestServer::stop() {
+  Impl& s = *impl_;
+  if (!s.thread.joinable()) return;
+  s.on_io([&s] {
+    s.acceptor.close();
+    s.sessions.drop({});
+  });
+  s.ioc.stop();
+  s.thread.join();
+  s.sessions.clear();
+}
+
+std::uint16_t TestServer::port() const { return impl_->port; }
+
+std::string TestServer::url() const {
+  return std::string(impl_->cert ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port()) + "/ws";
+}
+
+std::string TestServer::address() const { return url() + cert_pin(); }
+
+std::string TestServer::cert_pin() const { return impl_->cert ? "#sha256=" + impl_->cert->cert_sha256 : ""; }
+
+std::string TestServer::spki_pin() const { return impl_->cert ? "#spki=" + impl_->cert->spki_sha256 : ""; }
+
+std::vector<std::string> TestServer::user_ids() const { return impl_->state.user_ids(); }
+
+std::optional<DeviceInfo> TestServer::device(const std::string& device_id) const {
+  return impl_->state.device(device_id);
+}
+
+std::vector<DeviceKeys> TestServer::listed_devices(const std::string& user_id) const {
+  return impl_->state.listed_devices(user_id);
+}
+
+std::vector<Envelope> TestServer::stored_envelopes(const std::string& device_id) const {
+  return impl_->state.stored_envelopes(device_id);
+}
+
+std::size_t TestServer::received(const std::string& name) const { return impl_->state.received(name); }
+
+std::vector<std::string> TestServer::protocol_errors() const { return impl_->state.protocol_errors(); }
+
+bool TestServer::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) const {
+  return impl_->state.wait_until(done, timeout);
+}
+
+void TestServer::join_next_registration(std::string user_id) { impl_->state.join_next_registration(std::move(user_id)); }
+
+void TestServer::set_listed_keys(const std::string& device_id, std::string identity_key, std::string signing_key) {
+  impl_->state.set_listed_keys(device_id, std::move(identity_key), std::move(signing_key));
+}
+
+void TestServer::list_device_under(const std::string& user_id, const std::string& device_id) {
+  impl_->state.list_device_under(user_id, device_id);
+}
+
+void TestServer::bad_signature_on_next_claim(const std::string& device_id) {
+  impl_->state.bad_signature_on_next_claim(device_id);
+}
+
+void TestServer::drop_connections(const std::string& device_id) {
+  impl_->on_io([&] { impl_->sessions.drop(device_id); });
+}
+
+void TestServer::set_silent(bool on) { impl_->faults.set_silent(on); }
+
+void TestServer::set_request_fault(const std::string& op, RequestFault fault) {
+  impl_->faults.set_request_fault(op, fault);
+}
+
+bool TestServer::push_unreadable_frame(const std::string& device_id) {
+  return impl_->on_io([&] {
+    Session* session = impl_->sessions.find(device_id);
+    if (session != nullptr) session->push(ServerFrames::unreadable());
+    return session != nullptr;
+  });
+}
+
+void TestServer::set_deliver_twice(bool on) { impl_->faults.set_deliver_twice(on); }
+
+}  // namespace lumbrio::testserver

@@ -1,0 +1,82 @@
+// A loopback server speaking the messaging protocol over real sockets, ws:// or
+// wss:// with a certificate made at start, on its own thread. Tests point a
+// client at address() and inspect or bend the server through this class.
+#pragma once
+
+#include "tests/server/options.h"
+#include "tests/server/records.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumbrio::testserver {
+
+class TestServer {
+ public:
+  explicit TestServer(Options options = {});
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  // Listens on 127.0.0.1 with an ephemeral port; port() is valid when it returns.
+  void start();
+  // Cuts every connection and ends the server's thread; the state stays readable.
+  void stop();
+
+  std::uint16_t port() const;
+  // "ws://127.0.0.1:PORT/ws" or "wss://127.0.0.1:PORT/ws".
+  std::string url() const;
+  // url() with cert_pin() for wss://: what a client's address field takes.
+  std::string address() const;
+  // "#sha256=" and the SHA-256 of the whole DER certificate; empty over ws://.
+  std::string cert_pin() const;
+  // "#spki=" and the SHA-256 of the certificate's SubjectPublicKeyInfo; empty over ws://.
+  std::string spki_pin() const;
+
+  // What the server holds.
+  std::vector<std::string> user_ids() const;
+  std::optional<DeviceInfo> device(const std::string& device_id) const;
+  // What "get_devices" answers for the user.
+  std::vector<DeviceKeys> listed_devices(const std::string& user_id) const;
+  // Envelopes waiting for the device's acknowledgement, oldest first.
+  std::vector<Envelope> stored_envelopes(const std::string& device_id) const;
+  // How many client frames with this "t", or requests with this "op", arrived.
+  std::size_t received(const std::string& name) const;
+  // Frames refused because the client wrote them in another form than the protocol's.
+  std::vector<std::string> protocol_errors() const;
+  // Re-checks `done` after every change of the server's state; false on timeout.
+  bool wait_until(const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+  // Test-only shaping of accounts, which the protocol itself cannot do.
+  // The next registration adds its device to `user_id` instead of making a new user.
+  void join_next_registration(std::string user_id);
+  // "get_devices" lists the device with these keys; its sign-in still uses the registered ones.
+  void set_listed_keys(const std::string& device_id, std::string identity_key, std::string signing_key);
+  // Lists a device of another user among `user_id`'s devices too.
+  void list_device_under(const std::string& user_id, const std::string& device_id);
+  // The next key claimed for the device carries a signature that does not verify.
+  void bad_signature_on_next_claim(const std::string& device_id);
+
+  // Faults.
+  // Cuts the device's connection, or every connection when `device_id` is empty.
+  void drop_connections(const std::string& device_id = {});
+  // While on, the server reads every frame and answers none, the handshake included.
+  void set_silent(bool on);
+  void set_request_fault(const std::string& op, RequestFault fault);
+  // Sends a frame that is no JSON to the device; false when it is not connected.
+  bool push_unreadable_frame(const std::string& device_id);
+  // While on, every envelope is delivered twice with the same id.
+  void set_deliver_twice(bool on);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lumbrio::testserver
