@@ -31,6 +31,7 @@ enum class Kind {
   signed_key,
   signed_key_or_null,
   signed_keys,
+  out_envelope,
   out_envelopes,
   ciphertext,
   request,
@@ -185,12 +186,10 @@ std::optional<std::string> check_value(const Value& v, Kind kind, const std::str
       return v.IsNull() ? std::nullopt : check_record(v, kSignedKey, where);
     case Kind::signed_keys:
       return check_list(v, Kind::signed_key, where);
+    case Kind::out_envelope:
+      return check_record(v, kOutEnvelope, where);
     case Kind::out_envelopes:
-      if (!v.IsArray()) return fail("a list");
-      for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
-        if (auto error = check_record(v[i], kOutEnvelope, where + "[" + std::to_string(i) + "]")) return error;
-      }
-      return std::nullopt;
+      return check_list(v, Kind::out_envelope, where);
     case Kind::ciphertext:
       return check_record(v, kCiphertext, where);
     case Kind::request:

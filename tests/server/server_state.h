@@ -51,8 +51,8 @@ class ServerState {
     std::int64_t ts = 0;
     std::vector<Envelope> envelopes;  // with their ids, in request order
   };
-  // Stores each envelope for its device until acknowledged; ephemeral ones are
-  // not stored, only handed back for the devices online now.
+  // Gives every envelope an id and, unless the send is ephemeral, stores it for
+  // its device until acknowledged; the caller delivers to the devices online now.
   Result<Accepted> accept_send(const std::string& from_user, const std::string& from_device, const Send& send);
   std::vector<Envelope> stored_envelopes(const std::string& device_id) const;
   void ack(const std::string& device_id, const std::vector<std::string>& envelope_ids);

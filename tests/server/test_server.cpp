@@ -14,6 +14,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <sodium.h>
 
@@ -80,6 +81,7 @@ struct TestServer::Impl {
   tcp::acceptor acceptor{ioc};
   SessionTable sessions{state};
   std::thread thread;
+  bool started = false;
   std::uint16_t port = 0;
 };
 
@@ -92,7 +94,8 @@ TestServer::~TestServer() { stop(); }
 
 void TestServer::start() {
   Impl& s = *impl_;
-  if (s.thread.joinable()) throw std::logic_error("test server already started");
+  if (s.started) throw std::logic_error("a test server starts only once");
+  s.started = true;
   if (s.cert) {
     s.tls.emplace(asio::ssl::context::tls_server);
     s.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |

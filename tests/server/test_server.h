@@ -24,6 +24,7 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   // Listens on 127.0.0.1 with an ephemeral port; port() is valid when it returns.
+  // A server starts once.
   void start();
   // Cuts every connection and ends the server's thread; the state stays readable.
   void stop();
