@@ -171,6 +171,7 @@ asio::awaitable<Result<std::unique_ptr<WebSocket>>> open_entry(const ServerEntry
     on_abort([p = sock.get()] { p->abort(); });
     auto [cec, ep] = co_await beast::get_lowest_layer(s).async_connect(endpoints, use_tuple);
     if (cec) co_return fail(error_text(cec));
+    beast::get_lowest_layer(s).socket().set_option(tcp::no_delay(true));
     plain_handshake_headers(s);
     auto [hec] = co_await s.async_handshake(target.host_header, target.path, use_tuple);
     if (hec) co_return fail(error_text(hec));
@@ -185,6 +186,7 @@ asio::awaitable<Result<std::unique_ptr<WebSocket>>> open_entry(const ServerEntry
   on_abort([p = sock.get()] { p->abort(); });
   auto [cec, ep] = co_await beast::get_lowest_layer(s).async_connect(endpoints, use_tuple);
   if (cec) co_return fail(error_text(cec));
+  beast::get_lowest_layer(s).socket().set_option(tcp::no_delay(true));
   if (target.dns_name) SSL_set_tlsext_host_name(s.next_layer().native_handle(), target.host.c_str());
   auto [tec] = co_await s.next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
   if (tec) co_return fail(verifier->mismatch ? std::string(PIN_MISMATCH_TEXT) : error_text(tec));
