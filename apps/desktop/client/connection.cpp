@@ -11,9 +11,11 @@ using namespace asio::experimental::awaitable_operators;
 
 asio::awaitable<Result<Connection>> Connection::open(std::string_view address, std::shared_ptr<net::Clock> clock,
                                                      std::chrono::milliseconds attempt_timeout) {
-  auto socket = co_await net::connect_server(address, net::ConnectOptions{clock, attempt_timeout});
+  net::ConnectOptions options{clock, attempt_timeout};
+  auto socket = co_await net::connect_server(address, std::move(options));
   if (!socket) co_return socket.error();
-  co_return Connection(std::move(*socket), std::move(clock));
+  Connection conn(std::move(*socket), clock);
+  co_return conn;
 }
 
 Connection::Connection(std::unique_ptr<net::WebSocket> socket, std::shared_ptr<net::Clock> clock)

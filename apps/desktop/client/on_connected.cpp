@@ -20,7 +20,8 @@ asio::awaitable<void> unpark_if_pending(Client& client) {
   auto pending = co_await net::run_blocking(
       client.blocking, [&] { return store::kv_get_bool(*client.store, store::kv_keys::UNPARK_PENDING); });
   if (!pending || *pending != true) co_return;  // absent, false or unreadable
-  auto answer = co_await request(client, proto::request::Unpark{});
+  proto::Request unpark = proto::request::Unpark{};
+  auto answer = co_await request(client, std::move(unpark));
   if (!answer) {
     log().warn("hesap kutusu silinemedi: {}", answer.error().for_log());
     co_return;

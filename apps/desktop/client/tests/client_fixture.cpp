@@ -7,6 +7,10 @@
 #include "e2ee/e2ee_state.h"
 #include "e2ee/one_time_keys.h"
 
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
 #include <spdlog/sinks/base_sink.h>
 
 #include <algorithm>
@@ -17,32 +21,69 @@ namespace asio = boost::asio;
 
 // ---- TestClock ------------------------------------------------------------
 
-asio::awaitable<void> TestClock::sleep(std::chrono::milliseconds d) {
-  {
-    std::lock_guard lock(mutex_);
-    pending_.insert(d.count());
-    requested_.push_back(d);
-  }
-  cv_.notify_all();
-  struct Settle {
-    TestClock* clock;
-    std::chrono::milliseconds d;
-    ~Settle() { clock->settle(d); }
-  } settle{this, d};
-  co_await manual_.sleep(d);
+// A timer that never expires by itself: advance() cancels it once it is due,
+// and Asio's own cancellation of the wait still works.
+struct TestClock::Sleeper {
+  Sleeper(const asio::any_io_executor& ex, std::int64_t at, std::int64_t asked)
+      : timer(ex, asio::steady_timer::time_point::max()), deadline(at), duration(asked) {}
+  asio::steady_timer timer;
+  std::int64_t deadline;
+  std::int64_t duration;
+  bool due = false;
+};
+
+std::int64_t TestClock::now_ms() {
+  std::lock_guard lock(mutex_);
+  return now_;
 }
 
-void TestClock::settle(std::chrono::milliseconds d) {
+asio::awaitable<void> TestClock::sleep(std::chrono::milliseconds d) {
+  auto ex = co_await asio::this_coro::executor;
+  std::shared_ptr<Sleeper> s;
   {
     std::lock_guard lock(mutex_);
-    if (auto it = pending_.find(d.count()); it != pending_.end()) pending_.erase(it);
+    requested_.push_back(d);
+    if (d.count() > 0) {
+      s = std::make_shared<Sleeper>(ex, now_ + d.count(), d.count());
+      sleepers_.push_back(s);
+    }
   }
   cv_.notify_all();
+  if (!s) co_return;
+  boost::system::error_code ec;
+  co_await s->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  bool due = false;
+  {
+    std::lock_guard lock(mutex_);
+    due = s->due;
+    std::erase(sleepers_, s);
+  }
+  cv_.notify_all();
+  if (!due) throw boost::system::system_error(asio::error::operation_aborted);
+}
+
+void TestClock::advance(std::chrono::milliseconds d) {
+  std::vector<std::shared_ptr<Sleeper>> fire;
+  {
+    std::lock_guard lock(mutex_);
+    now_ += d.count();
+    for (auto& s : sleepers_)
+      if (!s->due && s->deadline <= now_) fire.push_back(s);
+    std::stable_sort(fire.begin(), fire.end(), [](auto& a, auto& b) { return a->deadline < b->deadline; });
+    for (auto& s : fire) s->due = true;
+  }
+  for (auto& s : fire) asio::post(s->timer.get_executor(), [s] { s->timer.cancel(); });
+}
+
+std::size_t TestClock::parked(std::int64_t duration) const {
+  return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [&](auto& s) {
+    return !s->due && s->duration == duration;
+  }));
 }
 
 bool TestClock::wait_sleeping(std::chrono::milliseconds d, std::size_t count) {
   std::unique_lock lock(mutex_);
-  return cv_.wait_for(lock, PATIENCE, [&] { return pending_.count(d.count()) >= count; });
+  return cv_.wait_for(lock, PATIENCE, [&] { return parked(d.count()) >= count; });
 }
 
 std::vector<std::chrono::milliseconds> TestClock::requested() const {
@@ -53,22 +94,22 @@ std::vector<std::chrono::milliseconds> TestClock::requested() const {
 // ---- Recording hooks and handler ------------------------------------------
 
 asio::awaitable<void> RecordingHooks::flush_outbox(Client&) {
-  calls.add("flush_outbox");
+  note("flush_outbox");
   co_return;
 }
 
 asio::awaitable<void> RecordingHooks::finish_send(Client&, std::string message_id) {
-  calls.add("finish_send " + message_id);
+  note("finish_send " + message_id);
   co_return;
 }
 
 asio::awaitable<void> RecordingHooks::run_housekeeping(std::shared_ptr<Client>) {
-  calls.add("run_housekeeping");
+  note("run_housekeeping");
   co_return;
 }
 
 asio::awaitable<Result<>> RecordingHooks::send_presence(Client&) {
-  calls.add("send_presence");
+  note("send_presence");
   if (presence_error) co_return *presence_error;
   co_return Result<>{};
 }
@@ -174,7 +215,8 @@ void ClientTest::write_identity(const std::string& profile, const Me& me, const 
   ASSERT_TRUE(store::kv_set_account(*st, e2ee::pickle_account(account, st->pickle_key().bytes())));
 }
 
-Me ClientTest::register_at(testserver::TestServer& server, const std::string& profile, unsigned one_time_keys) {
+Me ClientTest::register_at(testserver::TestServer& server, const std::string& profile, unsigned one_time_keys,
+                           std::string address) {
   auto account = e2ee::Account::create();
   auto batch = e2ee::generate_one_time_keys(account, one_time_keys, true);
   std::vector<testserver::SignedKey> keys;
@@ -185,7 +227,7 @@ Me ClientTest::register_at(testserver::TestServer& server, const std::string& pr
                                      batch.fallback_key->signature};
   const auto device = server.register_device(account.identity_key(), account.signing_key(), keys, fallback);
   account.mark_keys_published();
-  Me me{device.user_id, device.device_id, server.address()};
+  Me me{device.user_id, device.device_id, address.empty() ? server.address() : std::move(address)};
   write_identity(profile, me, account);
   return me;
 }

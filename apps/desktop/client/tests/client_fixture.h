@@ -70,24 +70,28 @@ class Notebook {
   std::vector<T> entries_;
 };
 
-// A manual clock whose pending sleeps the test can wait for.
+// Time stands still until the test advances it; the test can wait until a
+// task sleeps for a given time. A sleep is recorded and parked in one step, so
+// an advance never slips in between.
 class TestClock final : public net::Clock {
  public:
-  std::int64_t now_ms() override { return manual_.now_ms(); }
+  std::int64_t now_ms() override;
   boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) override;
-  void advance(std::chrono::milliseconds d) { manual_.advance(d); }
-  // Waits until `count` sleeps of exactly `d` are pending.
+  // Wakes the sleeps whose time has come, earliest first.
+  void advance(std::chrono::milliseconds d);
+  // Waits until `count` sleeps of exactly `d` are parked and not yet due.
   bool wait_sleeping(std::chrono::milliseconds d, std::size_t count = 1);
   // Every sleep asked for so far, in order.
   std::vector<std::chrono::milliseconds> requested() const;
 
  private:
-  void settle(std::chrono::milliseconds d);
+  struct Sleeper;
+  std::size_t parked(std::int64_t duration) const;
 
-  net::ManualClock manual_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
-  std::multiset<std::int64_t> pending_;
+  std::int64_t now_ = 1'700'000'000'000;
+  std::vector<std::shared_ptr<Sleeper>> sleepers_;
   std::vector<std::chrono::milliseconds> requested_;
 };
 
@@ -112,10 +116,18 @@ class RecordingHooks final : public ClientHooks {
   boost::asio::awaitable<void> finish_send(Client&, std::string message_id) override;
   boost::asio::awaitable<void> run_housekeeping(std::shared_ptr<Client>) override;
   boost::asio::awaitable<Result<>> send_presence(Client&) override;
-  void scan_missing_files(Client&) override { calls.add("scan_missing_files"); }
+  void scan_missing_files(Client&) override { note("scan_missing_files"); }
 
   Notebook<std::string> calls;
   std::optional<Error> presence_error;
+  // Runs at each call, before it is recorded.
+  std::function<void(const std::string&)> on_call;
+
+ private:
+  void note(std::string call) {
+    if (on_call) on_call(call);
+    calls.add(std::move(call));
+  }
 };
 
 // Records the envelopes handed to it, in order; `decide` says what became of
@@ -162,7 +174,7 @@ struct Runtime {
 };
 
 class ClientTest : public ::testing::Test {
- protected:
+ public:
   ClientTest();
   ~ClientTest() override;
 
@@ -176,7 +188,9 @@ class ClientTest : public ::testing::Test {
   void restart();
 
   // A registered identity with a new Olm account whose keys `server` holds.
-  Me register_at(testserver::TestServer& server, const std::string& profile, unsigned one_time_keys = 50);
+  // `address`: what the identity stores as the server's address; the server's own when empty.
+  Me register_at(testserver::TestServer& server, const std::string& profile, unsigned one_time_keys = 50,
+                 std::string address = {});
   // An identity at an address nothing listens on, with a new Olm account.
   Me register_offline(const std::string& profile);
   void write_identity(const std::string& profile, const Me& me, const e2ee::Account& account);
