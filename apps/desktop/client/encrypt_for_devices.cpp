@@ -100,8 +100,9 @@ Result<void, e2ee::E2eeError> prepare_session(e2ee::E2eeState& state, const Devi
   return state.add_outbound_session(device.identity_key, device.signing_key, *claimed);
 }
 
-// One envelope per device served, in target order. Each device's sessions are
-// saved before the next: a storage error fails the whole call.
+// One envelope per device served, in target order. The served devices'
+// sessions are saved before the lock goes, in one trip to the blocking pool: a
+// storage error fails the whole call.
 asio::awaitable<Result<std::vector<proto::OutEnvelope>>> encrypt_each(Client& client, const Devices& targets,
                                                                       const TextMap<SignedOneTimeKey>& claimed,
                                                                       const e2ee::SecretBytes& plaintext,
@@ -111,6 +112,8 @@ asio::awaitable<Result<std::vector<proto::OutEnvelope>>> encrypt_each(Client& cl
   auto& state = **e2ee;
   std::vector<proto::OutEnvelope> envelopes;
   envelopes.reserve(targets.size());
+  std::vector<std::string_view> served;
+  served.reserve(targets.size());
   for (const auto& device : targets) {
     auto key = claimed.find(device.device_id);
     const SignedOneTimeKey* claim = key == claimed.end() ? nullptr : &key->second;
@@ -129,10 +132,9 @@ asio::awaitable<Result<std::vector<proto::OutEnvelope>>> encrypt_each(Client& cl
       continue;
     }
     envelopes.push_back(proto::OutEnvelope{device.device_id, std::move(*ciphertext)});
-    if (auto saved = co_await save_device_sessions(client, state, device.identity_key); !saved) {
-      co_return saved.error();
-    }
+    served.push_back(device.identity_key);
   }
+  if (auto saved = co_await save_device_sessions(client, state, served); !saved) co_return saved.error();
   co_return envelopes;
 }
 
