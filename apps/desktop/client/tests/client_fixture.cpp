@@ -14,6 +14,7 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace lumbrio::client::testing {
 
@@ -237,6 +238,67 @@ Me ClientTest::register_offline(const std::string& profile) {
   Me me{"u-" + profile, "d-" + profile, "ws://127.0.0.1:1/ws"};
   write_identity(profile, me, account);
   return me;
+}
+
+}  // namespace lumbrio::client::testing
+
+namespace lumbrio::client::testing {
+
+testserver::Options server_options(bool nulls_for_absent, testserver::Transport transport) {
+  testserver::Options o;
+  o.transport = transport;
+  o.nulls_for_absent = nulls_for_absent;
+  return o;
+}
+
+asio::awaitable<Result<proto::Response>> ask(Client& client, proto::Request req) {
+  co_return co_await request(client, std::move(req));
+}
+
+ServerTest::ServerTest() : server_(server_options(GetParam())) {
+  server_.start();
+  hooks_ = recording_hooks_;
+}
+
+std::shared_ptr<Client> ServerTest::online(const std::string& profile, Me* me_out, unsigned one_time_keys) {
+  const Me me = register_at(server_, profile, one_time_keys);
+  if (me_out) *me_out = me;
+  auto client = open(profile);
+  EXPECT_TRUE(wait_conn(*events_, conn_status::ONLINE, ++sessions_));
+  return client;
+}
+
+void ServerTest::reconnect(std::size_t clients) {
+  ASSERT_TRUE(clock_->wait_sleeping(timings_.backoff_first, clients));
+  clock_->advance(timings_.backoff_first);
+  sessions_ += clients;
+  ASSERT_TRUE(wait_conn(*events_, conn_status::ONLINE, sessions_));
+}
+
+std::string absent_member_name(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "WrittenAsNull" : "LeftOut";
+}
+
+proto::Request send_request(const Me& to, const std::vector<std::string>& bodies) {
+  proto::request::Send send;
+  send.to_user = to.user_id;
+  for (const auto& body : bodies) {
+    proto::OutEnvelope out;
+    out.to_device = to.device_id;
+    out.ciphertext.kind = proto::Ciphertext::NORMAL;
+    out.ciphertext.body = body;
+    send.envelopes.push_back(std::move(out));
+  }
+  return send;
+}
+
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + PATIENCE;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 }  // namespace lumbrio::client::testing

@@ -5,8 +5,10 @@
 
 #include "apps/desktop/client/client.h"
 #include "apps/desktop/client/client_hooks.h"
+#include "apps/desktop/client/conn_status.h"
 #include "apps/desktop/client/envelope_handler.h"
 #include "apps/desktop/client/open_store.h"
+#include "apps/desktop/client/requests.h"
 #include "apps/desktop/net/clock.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/store.h"
@@ -217,6 +219,41 @@ class ClientTest : public ::testing::Test {
 
   Runtime& runtime() { return *runtimes_.back(); }
 };
+
+testserver::Options server_options(bool nulls_for_absent,
+                                   testserver::Transport transport = testserver::Transport::tls);
+
+// A request from the test's side.
+boost::asio::awaitable<Result<proto::Response>> ask(Client& client, proto::Request req);
+
+// Clients against one running test server over wss:// with a certificate pin;
+// the parameter says whether the server writes absent members as null.
+class ServerTest : public ClientTest, public ::testing::WithParamInterface<bool> {
+ public:
+  ServerTest();
+
+  // A registered profile's client, online.
+  std::shared_ptr<Client> online(const std::string& profile, Me* me_out = nullptr, unsigned one_time_keys = 50);
+  // After `clients` sessions were lost: the back-off's first second passes and they are back.
+  void reconnect(std::size_t clients = 1);
+  Result<proto::Response> ask_now(Client& client, proto::Request req) {
+    return run(client, ask(client, std::move(req)));
+  }
+
+  std::shared_ptr<RecordingHooks> recording_hooks_ = std::make_shared<RecordingHooks>();
+  testserver::TestServer server_;
+  std::size_t sessions_ = 0;
+};
+
+std::string absent_member_name(const ::testing::TestParamInfo<bool>& info);
+
+// One request from `from` carrying an envelope for `to`'s device per body.
+proto::Request send_request(const Me& to, const std::vector<std::string>& bodies);
+
+// Polls a condition that nothing announces, for at most PATIENCE.
+bool eventually(const std::function<bool()>& done);
+
+
 
 // Waits until the client's event log holds "conn" with `status` `count` times.
 bool wait_conn(const RecordingEvents& events, std::string_view status, std::size_t count = 1);

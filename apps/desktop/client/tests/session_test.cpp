@@ -18,48 +18,9 @@ namespace {
 namespace asio = boost::asio;
 namespace rq = proto::request;
 
-testserver::Options server_options(bool nulls_for_absent,
-                                   testserver::Transport transport = testserver::Transport::tls) {
-  testserver::Options o;
-  o.transport = transport;
-  o.nulls_for_absent = nulls_for_absent;
-  return o;
-}
+class SessionTest : public ServerTest {};
 
-asio::awaitable<Result<proto::Response>> ask(Client& client, proto::Request req) {
-  co_return co_await request(client, std::move(req));
-}
-
-class SessionTest : public ClientTest, public ::testing::WithParamInterface<bool> {
- public:
-  SessionTest() : server_(server_options(GetParam())) {
-    server_.start();
-    hooks_ = recording_hooks_;
-  }
-
-  // A registered profile's client, online.
-  std::shared_ptr<Client> online(const std::string& profile, Me* me_out = nullptr) {
-    const Me me = register_at(server_, profile);
-    if (me_out) *me_out = me;
-    auto client = open(profile);
-    EXPECT_TRUE(wait_conn(*events_, conn_status::ONLINE, ++sessions_));
-    return client;
-  }
-  // After a loss: the back-off's first second passes and the client is back.
-  void reconnect() {
-    ASSERT_TRUE(clock_->wait_sleeping(timings_.backoff_first));
-    clock_->advance(timings_.backoff_first);
-    ASSERT_TRUE(wait_conn(*events_, conn_status::ONLINE, ++sessions_));
-  }
-  Result<proto::Response> ask_now(Client& client, proto::Request req) { return run(client, ask(client, req)); }
-
-  std::shared_ptr<RecordingHooks> recording_hooks_ = std::make_shared<RecordingHooks>();
-  testserver::TestServer server_;
-  std::size_t sessions_ = 0;
-};
-
-INSTANTIATE_TEST_SUITE_P(AbsentMembers, SessionTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WrittenAsNull" : "LeftOut"; });
+INSTANTIATE_TEST_SUITE_P(AbsentMembers, SessionTest, ::testing::Values(false, true), absent_member_name);
 
 TEST_P(SessionTest, SignsInAndGoesOnline) {
   Me me;
