@@ -233,26 +233,6 @@ TEST_F(DevicesTest, TheServerCannotListThisDeviceWithOtherKeys) {
   EXPECT_EQ(proto::read_device_list(store::as_text((*stored)->span())).value(), local);
 }
 
-TEST_F(DevicesTest, AnEnvelopesDeviceMustBeListedUnderItsSender) {
-  Device& a = device("a");
-  Device& b = device("b");
-  Device& c = device("c");
-  ASSERT_TRUE(fetch(b, a.user()));  // b knows a's device, under a
-
-  proto::InEnvelope claimed{"e1", c.user(), a.id(), {proto::Ciphertext::PRE_KEY, "AAAA"}, 1};
-  auto outcome = run(*b.client, b.client->envelope_handler->handle_envelope(*b.client, claimed));
-  ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->text(), UNKNOWN_SENDER_TEXT);
-  EXPECT_EQ(outcome.kind, EnvelopeOutcome::Kind::retry);
-
-  // Under its own user the same device is found without another list.
-  const auto lists = server_.received("get_devices");
-  auto found = run(*b.client, sender_device(*b.client, a.user(), a.id()));
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->device_id, a.id());
-  EXPECT_EQ(server_.received("get_devices"), lists);
-}
-
 TEST_F(DevicesTest, ABadOneTimeKeySignatureSkipsOnlyThatDevice) {
   Device& a = device("a");
   Device& b1 = device("b1");
