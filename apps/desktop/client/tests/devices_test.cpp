@@ -158,14 +158,21 @@ TEST_F(DevicesTest, PayloadsReachEveryDeviceBothWaysWithOwnDeviceCopies) {
   EXPECT_TRUE(server_.protocol_errors().empty());
 }
 
-TEST_F(DevicesTest, NoOtherDeviceMeansNothingToSend) {
+TEST_F(DevicesTest, WithoutAServableDeviceNothingIsSent) {
   Device& a = device("a");
+  const auto keyless = e2ee::Account::create();
+  const auto stranger = server_.register_device(keyless.identity_key(), keyless.signing_key()).user_id;
   const auto sends = server_.received("send");
+
   const proto::Payload note = text("note");
-  EXPECT_TRUE(run(*a.client, send_to_own_device(*a.client, note, false)));
-  auto to_self = send(a, a.user(), "to self");
-  ASSERT_FALSE(to_self);
-  EXPECT_EQ(to_self.error().text(), NO_REACHABLE_DEVICE_TEXT);
+  EXPECT_TRUE(run(*a.client, send_to_own_device(*a.client, note, false)));  // no other own device
+  for (const auto& to : {a.user(), stranger}) {
+    SCOPED_TRACE(to == stranger ? "the only device has no key to claim" : "the only own device is this one");
+    auto sent = send(a, to, "nobody");
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error().text(), NO_REACHABLE_DEVICE_TEXT);
+  }
+  EXPECT_TRUE(logs_.wait_for(" cihazına şifrelenemedi: " + e2ee::E2eeError::no_session().display()));
   EXPECT_EQ(server_.received("send"), sends);
 }
 
