@@ -31,6 +31,16 @@ class FaultPlan {
     return deliver_twice_;
   }
 
+  // A registration gets its "registered" answer, then the connection closes without "ready".
+  void set_close_after_registration(bool on) {
+    std::lock_guard lock(mutex_);
+    close_after_registration_ = on;
+  }
+  bool close_after_registration() const {
+    std::lock_guard lock(mutex_);
+    return close_after_registration_;
+  }
+
   void set_request_fault(const std::string& op, RequestFault fault) {
     std::lock_guard lock(mutex_);
     request_faults_[op] = fault;
@@ -45,6 +55,7 @@ class FaultPlan {
   mutable std::mutex mutex_;
   bool silent_ = false;
   bool deliver_twice_ = false;
+  bool close_after_registration_ = false;
   std::map<std::string, RequestFault> request_faults_;
 };
 

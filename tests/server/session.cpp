@@ -121,6 +121,12 @@ void Session::on_register(const Register& msg) {
     return;
   }
   const auto identity = services_.state.register_device(msg);
+  if (services_.faults.close_after_registration()) {
+    phase_ = Phase::refused;
+    close_after_flush_ = true;
+    push(services_.frames.registered(identity.user_id, identity.device_id));
+    return;
+  }
   push(services_.frames.registered(identity.user_id, identity.device_id));
   become_ready(identity.user_id, identity.device_id);
 }

@@ -197,6 +197,8 @@ bool TestServer::push_unreadable_frame(const std::string& device_id) {
   });
 }
 
+void TestServer::set_close_after_registration(bool on) { impl_->faults.set_close_after_registration(on); }
+
 void TestServer::set_deliver_twice(bool on) { impl_->faults.set_deliver_twice(on); }
 
 }  // namespace lumbrio::testserver

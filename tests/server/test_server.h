@@ -77,6 +77,9 @@ class TestServer {
   void set_request_fault(const std::string& op, RequestFault fault);
   // Sends a frame that is no JSON to the device; false when it is not connected.
   bool push_unreadable_frame(const std::string& device_id);
+  // While on, a registration is answered with "registered" and its connection
+  // then closed, without "ready".
+  void set_close_after_registration(bool on);
   // While on, every envelope is delivered twice with the same id.
   void set_deliver_twice(bool on);
 

@@ -116,6 +116,7 @@ class Client : public std::enable_shared_from_this<Client> {
   Guarded<DeviceCache> device_cache;
   net::AsyncMutex send_lock;
   net::AsyncMutex outbox_lock;
+  net::AsyncMutex register_lock;  // one registration of the profile at a time
   Guarded<TextSet> downloads_in_progress;
   Guarded<TextSet> finishing_sends;
   Guarded<TextMap<std::string>> presence_watch;  // token -> user id

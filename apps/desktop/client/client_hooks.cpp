@@ -26,6 +26,8 @@ asio::awaitable<Result<>> ClientHooks::download_contact_avatar(Client&, std::str
 
 asio::awaitable<Result<>> ClientHooks::download_attachment(Client&, std::string) { co_return Result<>{}; }
 
+void ClientHooks::emit_contact(Client&, const store::Contact&) {}
+
 void ClientHooks::scan_missing_files(Client&) {}
 
 }  // namespace lumbrio::client

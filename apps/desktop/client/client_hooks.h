@@ -13,6 +13,10 @@
 #include <optional>
 #include <string>
 
+namespace lumbrio::store {
+struct Contact;
+}
+
 namespace lumbrio::client {
 
 class Client;
@@ -37,6 +41,9 @@ class ClientHooks {
                                                                      std::optional<std::string> device_id);
   virtual boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id);
   virtual boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string conv_id);
+
+  // Front end: announces a stored change of a conversation's record.
+  virtual void emit_contact(Client& client, const store::Contact& contact);
 
   // Media.
   virtual boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id);

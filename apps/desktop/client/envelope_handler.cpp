@@ -3,7 +3,9 @@
 #include "apps/desktop/client/envelope_handler.h"
 
 #include "apps/desktop/client/client.h"
+#include "apps/desktop/client/device_lists.h"
 #include "apps/desktop/client/olm_saving.h"
+#include "apps/desktop/client/session_repair.h"
 
 namespace lumbrio::client {
 
@@ -11,15 +13,19 @@ namespace asio = boost::asio;
 
 asio::awaitable<EnvelopeOutcome> DecryptingEnvelopeHandler::handle_envelope(Client& client,
                                                                             const proto::InEnvelope& envelope) {
-  auto device = client.device_cache.with(
-      [&](const DeviceCache& cache) { return cache.find(envelope.from_user, envelope.from_device); });
-  if (!device) co_return EnvelopeOutcome::retry(fail(std::string(UNKNOWN_SENDER_TEXT)));
+  auto device = co_await sender_device(client, envelope.from_user, envelope.from_device);
+  if (!device) co_return EnvelopeOutcome::retry(device.error());
 
   auto e2ee = co_await client.e2ee.lock();
   if (!*e2ee) co_return EnvelopeOutcome::retry(fail(std::string(NO_KEYS_TEXT)));
   auto& state = **e2ee;
   auto decrypted = state.decrypt(device->identity_key, envelope.ciphertext);
-  if (!decrypted) co_return EnvelopeOutcome::failed(decrypted.error());
+  if (!decrypted) {
+    const e2ee::E2eeError error = decrypted.error();
+    e2ee.release();
+    repair_after_failed_decrypt(client, envelope.from_user, envelope.from_device, error);
+    co_return EnvelopeOutcome::failed(error);
+  }
 
   // From here the message key is spent: the envelope counts as used up.
   Result<> saved = co_await save_device_sessions(client, state, device->identity_key);

@@ -40,8 +40,10 @@ class EnvelopeHandler {
 inline constexpr std::string_view UNKNOWN_SENDER_TEXT = "gönderen cihaz bilinmiyor";
 inline constexpr std::string_view NO_KEYS_TEXT = "anahtar yok";
 
-// Decrypts with the sessions of the sending device, found in the device cache
-// under (from_user, from_device), saves what changed, and hands the plaintext on.
+// Decrypts with the sessions of the sending device, found under (from_user,
+// from_device) in the device cache or a fresh list of the sender's devices,
+// saves what changed, and hands the plaintext on. A failed decryption starts
+// a session repair.
 class DecryptingEnvelopeHandler final : public EnvelopeHandler {
  public:
   using PlaintextSink = std::function<void(const proto::InEnvelope&, e2ee::SecretBytes)>;

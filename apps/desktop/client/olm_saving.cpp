@@ -35,4 +35,21 @@ asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeS
   co_return saved;
 }
 
+asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeState& state,
+                                               std::span<const std::string_view> identity_keys) {
+  std::vector<std::pair<std::string_view, std::string>> rows;
+  rows.reserve(identity_keys.size());
+  for (auto key : identity_keys) {
+    if (auto blob = e2ee::pickle_sessions(state, key, pickle_key(client))) rows.emplace_back(key, std::move(*blob));
+  }
+  auto saved = co_await net::run_blocking(client.blocking, [&]() -> Result<> {
+    for (const auto& [key, blob] : rows) {
+      if (auto row = store::save_sessions(*client.store, key, blob); !row) return row;
+    }
+    return {};
+  });
+  for (auto& row : rows) e2ee::wipe(row.second);
+  co_return saved;
+}
+
 }  // namespace lumbrio::client

@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <span>
 #include <string_view>
 
 namespace lumbrio::client {
@@ -20,5 +21,9 @@ boost::asio::awaitable<Result<>> save_olm_account(Client& client, const e2ee::Ac
 // Writes nothing when the state holds no entry for the device.
 boost::asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeState& state,
                                                       std::string_view identity_key);
+// Several devices' rows in one trip to the blocking pool, in order; the first
+// error leaves the later rows unwritten.
+boost::asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeState& state,
+                                                      std::span<const std::string_view> identity_keys);
 
 }  // namespace lumbrio::client

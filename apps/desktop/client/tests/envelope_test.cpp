@@ -213,6 +213,7 @@ TEST_P(DecryptTest, ADeviceVouchesOnlyForTheUserItIsListedUnder) {
   const Me b_me = register_at(server_, "b");
   list_as_contact("a", b_me);
   auto a = open("a");
+  ASSERT_TRUE(wait_conn(*events_, conn_status::ONLINE));  // a device missing from the cache is looked up
   proto::InEnvelope forged;
   forged.id = "forged";
   forged.from_user = "mallory";
