@@ -8,6 +8,7 @@ void DeviceCache::put(std::string_view user_id, const proto::DeviceKeys& device)
   if (user == users_.end()) user = users_.emplace(std::string(user_id), TextMap<proto::DeviceKeys>{}).first;
   auto [it, added] = user->second.insert_or_assign(device.device_id, device);
   if (added) ++size_;
+  identity_owners_.insert_or_assign(device.identity_key, Owner{std::string(user_id), device.device_id});
 }
 
 void DeviceCache::put_all(std::string_view user_id, const std::vector<proto::DeviceKeys>& devices) {
@@ -20,6 +21,12 @@ std::optional<proto::DeviceKeys> DeviceCache::find(std::string_view user_id, std
   auto device = user->second.find(device_id);
   if (device == user->second.end()) return std::nullopt;
   return device->second;
+}
+
+bool DeviceCache::identity_taken_elsewhere(std::string_view user_id, const proto::DeviceKeys& device) const {
+  auto owner = identity_owners_.find(device.identity_key);
+  return owner != identity_owners_.end() &&
+         (owner->second.user_id != user_id || owner->second.device_id != device.device_id);
 }
 
 }  // namespace lumbrio::client

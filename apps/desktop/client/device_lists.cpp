@@ -24,7 +24,7 @@ namespace {
 
 struct Merged {
   std::vector<DeviceKeys> accepted;
-  bool keys_changed = false;  // a listed device had other keys than the pinned ones
+  bool keys_changed = false;  // a listed device had other keys than the pinned ones, or another's identity key
   bool own_listing_refused = false;
 };
 
@@ -43,7 +43,9 @@ Merged merge_listing(DeviceCache& cache, std::string_view user_id, std::vector<D
       continue;
     }
     auto pinned = cache.find(user_id, device.device_id);
-    if (!pinned) {
+    if (!pinned && cache.identity_taken_elsewhere(user_id, device)) {
+      out.keys_changed = true;  // a known identity key under a new owner: refused like a changed key
+    } else if (!pinned) {
       cache.put(user_id, device);
       out.accepted.push_back(std::move(device));
     } else if (*pinned == device) {

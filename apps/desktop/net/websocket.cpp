@@ -18,6 +18,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <utility>
 #include <vector>
 
 namespace lumbrio::net {
@@ -156,9 +157,29 @@ void plain_handshake_headers(ws::stream<S>& s) {
   s.set_option(ws::stream_base::decorator([](ws::request_type& req) { req.erase(beast::http::field::user_agent); }));
 }
 
+// Ways to stop an attempt that hangs: resolvers and sockets ignore plain
+// cancellation. They point into the attempt's frame, so the attempt withdraws
+// them itself when it ends, before its result reaches anyone.
+class Aborts {
+ public:
+  void add(std::function<void()> f) { list_.push_back(std::move(f)); }
+  void run() {
+    for (auto& f : std::exchange(list_, {})) f();
+  }
+  struct Withdraw {
+    Aborts& aborts;
+    ~Withdraw() { aborts.list_.clear(); }
+  };
+
+ private:
+  std::vector<std::function<void()>> list_;
+};
+
 // One entry, without its time limit.
 asio::awaitable<Result<std::unique_ptr<WebSocket>>> open_entry(const ServerEntry& entry, const Target& target,
-                                                               std::function<void(std::function<void()>)> on_abort) {
+                                                               Aborts& aborts) {
+  Aborts::Withdraw withdraw{aborts};
+  auto on_abort = [&aborts](std::function<void()> f) { aborts.add(std::move(f)); };
   auto ex = co_await asio::this_coro::executor;
   tcp::resolver resolver(ex);
   on_abort([&resolver] { resolver.cancel(); });
@@ -203,13 +224,14 @@ asio::awaitable<Result<std::unique_ptr<WebSocket>>> attempt(std::string_view tex
   auto target = parse_target(entry->url, entry->tls);
   if (!target) co_return target.error();
 
-  std::vector<std::function<void()>> aborts;
-  auto register_abort = [&aborts](std::function<void()> f) { aborts.push_back(std::move(f)); };
+  // Both halves run on the caller's executor (one strand), so the watchdog never
+  // runs while the attempt is withdrawing its aborts.
+  Aborts aborts;
   auto watchdog = [&]() -> asio::awaitable<void> {
     co_await options.clock->sleep(options.attempt_timeout);
-    for (auto& a : aborts) a();  // resolvers and sockets ignore plain cancellation
+    aborts.run();
   };
-  auto outcome = co_await (open_entry(*entry, *target, register_abort) || watchdog());
+  auto outcome = co_await (open_entry(*entry, *target, aborts) || watchdog());
   if (outcome.index() == 1) co_return fail("zaman aşımı");
   co_return std::move(std::get<0>(outcome));
 }

@@ -40,7 +40,8 @@ struct ConnectOptions {
 };
 
 // Tries the entries of `address` in order; the first WebSocket that opens wins.
-// The socket lives on the calling coroutine's executor.
+// The socket lives on the calling coroutine's executor, which must be a strand
+// (or run on one thread): the attempt and its time limit share it.
 boost::asio::awaitable<Result<std::unique_ptr<WebSocket>>> connect_server(std::string_view address,
                                                                             ConnectOptions options = {});
 

@@ -240,6 +240,24 @@ TEST_F(DevicesTest, TheServerCannotListThisDeviceWithOtherKeys) {
   EXPECT_EQ(proto::read_device_list(store::as_text((*stored)->span())).value(), local);
 }
 
+TEST_F(DevicesTest, AnIdentityKeyPinnedForOneUserIsRefusedUnderAnother) {
+  Device& a = device("a");
+  Device& b = device("b");
+  Device& c = device("c");
+  ASSERT_TRUE(fetch(c, a.user()));
+  const auto a_keys = *server_.device(a.id());
+  // The server now passes a's keys off as b's device.
+  server_.set_listed_keys(b.id(), a_keys.identity_key, a_keys.signing_key);
+  auto listed = fetch(c, b.user());
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(listed->empty());
+  EXPECT_TRUE(logs_.wait_for(b.user() + ": cihaz anahtarı değişmiş, eski anahtar korunuyor"));
+  // a is still served under its own user.
+  auto sent = send(c, a.user(), "to a");
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(got(a, c, "to a"));
+}
+
 TEST_F(DevicesTest, ABadOneTimeKeySignatureSkipsOnlyThatDevice) {
   Device& a = device("a");
   Device& b1 = device("b1");
