@@ -1,6 +1,9 @@
-// Normal messages one way between two devices: our layer (with and without
-// the per-step session pickle a save to the store needs) against libolm's
-// own encrypt and decrypt on the same kind of sessions.
+// Normal messages one way between two devices: our layer (alone, with the
+// per-step session pickle, and with the pickle saved to a profile's store as
+// every step requires) against libolm's own encrypt and decrypt.
+#include "apps/desktop/store/memory_credential_store.h"
+#include "apps/desktop/store/open_store.h"
+#include "apps/desktop/store/sessions.h"
 #include "e2ee/e2ee_state.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +11,10 @@
 #include <sodium.h>
 
 #include <array>
+#include <filesystem>
+#include <optional>
+
+#include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,22 +50,51 @@ struct Pair {
   OlmSession* raw(E2eeState& state, const std::string& peer) { return state.session_list(peer)->front().olm(); }
 };
 
-void through_layer(benchmark::State& run, bool with_pickle) {
+enum class Save { nothing, pickle, store };
+
+// A profile store in a fresh temporary folder, for the session rows.
+struct TempStore {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("lumbrio-bench-" + std::to_string(getpid()));
+  store::MemoryCredentialStore credentials;
+  std::unique_ptr<store::Store> store;
+  TempStore() {
+    std::filesystem::remove_all(folder);
+    store = std::move(store::open_profile_store(folder, "bench", credentials).value().store);
+  }
+  ~TempStore() {
+    store.reset();
+    std::filesystem::remove_all(folder);
+  }
+};
+
+void through_layer(benchmark::State& run, Save save) {
   Pair pair;
+  std::optional<TempStore> temp;
+  if (save == Save::store) temp.emplace();
+  auto after_step = [&](const E2eeState& state, const std::string& peer) {
+    if (save == Save::nothing) return;
+    auto pickled = pickle_sessions(state, peer, PICKLE_KEY);
+    if (save == Save::store) {
+      auto saved = store::save_sessions(*temp->store, peer, pickled.value());
+      if (!saved) throw std::runtime_error(saved.error().text());
+    }
+    benchmark::DoNotOptimize(pickled);
+  };
   for (auto _ : run) {
     for (int i = 0; i < MESSAGES; ++i) {
       auto message = pair.alice.encrypt(pair.bob_key, pair.plaintext).value();
-      if (with_pickle) benchmark::DoNotOptimize(pickle_sessions(pair.alice, pair.bob_key, PICKLE_KEY));
+      after_step(pair.alice, pair.bob_key);
       auto opened = pair.bob.decrypt(pair.alice_key, message).value();
-      if (with_pickle) benchmark::DoNotOptimize(pickle_sessions(pair.bob, pair.alice_key, PICKLE_KEY));
+      after_step(pair.bob, pair.alice_key);
       benchmark::DoNotOptimize(opened.plaintext.data());
     }
   }
   run.counters["messages/s"] = benchmark::Counter(double(MESSAGES) * double(run.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Layer(benchmark::State& run) { through_layer(run, false); }
-void BM_LayerWithPickle(benchmark::State& run) { through_layer(run, true); }
+void BM_Layer(benchmark::State& run) { through_layer(run, Save::nothing); }
+void BM_LayerWithPickle(benchmark::State& run) { through_layer(run, Save::pickle); }
+void BM_LayerWithStoreSave(benchmark::State& run) { through_layer(run, Save::store); }
 
 // libolm as its documentation has it used: fresh random bytes per message,
 // a copy of the message for each call that consumes it.
@@ -89,6 +125,7 @@ void BM_RawLibolm(benchmark::State& run) {
 BENCHMARK(BM_RawLibolm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerWithPickle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerWithStoreSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumbrio::e2ee
