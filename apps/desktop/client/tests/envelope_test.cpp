@@ -52,11 +52,11 @@ TEST_P(EnvelopeTest, DuplicateIsSkippedButAcknowledged) {
   auto a = online("a", &a_me);
   auto b = online("b", &b_me);
   ASSERT_TRUE(ask_now(*b, send_request(a_me, {"1", "2"})));
-  ASSERT_TRUE(server_.wait_until([&] { return server_.received("ack") == 4; }));
+  ASSERT_TRUE(server_.wait_until(
+      [&] { return server_.received("ack") == 4 && server_.stored_envelopes(a_me.device_id).empty(); }));
   const auto handled = recording_->handled.entries();
   ASSERT_EQ(handled.size(), 2u);
   EXPECT_NE(handled[0], handled[1]);
-  EXPECT_TRUE(server_.stored_envelopes(a_me.device_id).empty());
 }
 
 TEST_P(EnvelopeTest, FailureBeforeAnythingWasUsedUpIsDeliveredAgain) {
@@ -75,8 +75,8 @@ TEST_P(EnvelopeTest, FailureBeforeAnythingWasUsedUpIsDeliveredAgain) {
   ASSERT_TRUE(logs_.wait_for("gelen zarf işlenemedi: veritabanı meşgul"));
   EXPECT_TRUE(logs_.wait_for("gelen zarf işlenemedi: çözülemedi"));
   // The used-up one is acknowledged; the other waits on the server.
-  ASSERT_TRUE(server_.wait_until([&] { return server_.received("ack") == 1; }));
-  EXPECT_EQ(stored_ids(a_me), std::vector<std::string>{sent[1]});
+  EXPECT_TRUE(server_.wait_until(
+      [&] { return server_.received("ack") == 1 && stored_ids(a_me) == std::vector<std::string>{sent[1]}; }));
 
   server_.drop_connections(a_me.device_id);
   reconnect();
@@ -100,10 +100,10 @@ TEST_P(EnvelopeTest, LeavingAccountNeitherHandlesNorAcknowledges) {
   a->leaving = false;
 
   ASSERT_TRUE(ask_now(*b, send_request(a_me, {"2"})));
-  ASSERT_TRUE(server_.wait_until([&] { return server_.received("ack") == 1; }));
+  // The server counts a frame when it arrives and applies it just after.
+  EXPECT_TRUE(server_.wait_until([&] { return server_.received("ack") == 1 && stored_ids(a_me) == dropped; }));
   ASSERT_EQ(recording_->handled.entries().size(), 1u);
   EXPECT_NE(recording_->handled.entries()[0], dropped[0]);
-  EXPECT_EQ(stored_ids(a_me), dropped);
 }
 
 // ---- the decrypting handler ------------------------------------------------

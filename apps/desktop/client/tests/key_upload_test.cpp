@@ -64,16 +64,21 @@ TEST_P(KeyUploadTest, KeysLowUploadsOnceAtATimeAndOffersUnacceptedKeysAgain) {
   claim_from(*b, a_me);  // 25 left: one notice, one upload
   ASSERT_TRUE(server_.wait_until([&] { return keys_held(a_me) == 50; }));
   EXPECT_EQ(server_.received("upload_one_time_keys"), 1u);
+  // The client is done with it once the accepted keys are marked and saved.
+  ASSERT_TRUE(eventually([&] { return !a->uploading_keys.load(); }));
 
   // The server takes no upload now: while one waits, a second notice is dropped.
   server_.set_request_fault("upload_one_time_keys", testserver::RequestFault::silent);
   for (int i = 0; i < 25; ++i) claim_from(*b, a_me);  // 25 left again
   ASSERT_TRUE(server_.wait_until([&] { return server_.received("upload_one_time_keys") == 2; }));
   claim_from(*b, a_me);  // 24 left: another notice while the upload waits
+  // A's own answer comes after that notice on A's connection: the notice has been seen.
+  ASSERT_TRUE(ask_now(*a, proto::request::GetDevices{a_me.user_id}));
   ASSERT_TRUE(wait_sleeping(*clock_, timings_.request));
   clock_->advance(timings_.request);
   ASSERT_TRUE(logs_.wait_for(std::string("anahtar yüklenemedi: ") + std::string(NO_ANSWER_TEXT)));
   EXPECT_EQ(server_.received("upload_one_time_keys"), 2u);
+  ASSERT_TRUE(eventually([&] { return !a->uploading_keys.load(); }));
 
   // The keys the server never took are offered again with the next top-up.
   server_.set_request_fault("upload_one_time_keys", testserver::RequestFault::none);
