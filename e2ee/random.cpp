@@ -13,7 +13,9 @@ class SodiumRandom final : public Random {
   SodiumRandom() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
   }
-  void fill(std::span<std::uint8_t> out) override { randombytes_buf(out.data(), out.size()); }
+  void fill(std::span<std::uint8_t> out) override {
+    if (!out.empty()) randombytes_buf(out.data(), out.size());
+  }
 };
 
 }  // namespace
