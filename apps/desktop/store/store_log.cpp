@@ -1,21 +1,13 @@
-// Registers the store's logger beside the program's default sinks, so that the
-// shell's sink and level setup reaches it.
+// The store target's logger.
 #include "apps/desktop/store/store_log.h"
 
-#include <spdlog/spdlog.h>
+#include "proto/logger.h"
 
 namespace lumbrio::store {
 
 spdlog::logger& log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    constexpr const char* name = "kelvarossa_desktop::store";
-    if (auto existing = spdlog::get(name)) return existing;
-    const auto& sinks = spdlog::default_logger()->sinks();
-    auto made = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
-    spdlog::register_logger(made);
-    return made;
-  }();
-  return *logger;
+  static spdlog::logger& logger = target_logger("store");
+  return logger;
 }
 
 }  // namespace lumbrio::store
