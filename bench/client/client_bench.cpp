@@ -1,6 +1,7 @@
 // The server session over loopback wss:// to the test server: round trips of
 // small requests with 1 and with 64 in flight, and 10,000 queued envelopes
 // delivered, handled by a no-op handler and acknowledged.
+#include "apps/desktop/store/tests/temp_dir.h"
 #include "apps/desktop/client/envelope_handler.h"
 #include "apps/desktop/client/open_store.h"
 #include "apps/desktop/client/requests.h"
@@ -32,20 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr int QUEUED_ENVELOPES = 10000;
 constexpr int ENVELOPES_PER_SEND = 250;
-
-class BenchDir {
- public:
-  BenchDir() {
-    std::string pattern = (fs::temp_directory_path() / "lumbrio-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~BenchDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 class CountingHandler final : public EnvelopeHandler {
  public:
@@ -97,7 +84,7 @@ class World {
   testserver::TestServer& server() { return server_; }
 
  private:
-  BenchDir dir_;
+  store::testing::TempDir dir_;
   store::MemoryCredentialStore credentials_;
   asio::thread_pool tasks_{2};
   asio::thread_pool blocking_{1};

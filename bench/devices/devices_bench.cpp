@@ -2,6 +2,7 @@
 // of 63 such users in turn, through the loopback server: warm (existing
 // sessions) and cold (claims and new sessions every time), with the round trip
 // of one request for scale. Reports payloads/s and the requests each payload costs.
+#include "apps/desktop/store/tests/temp_dir.h"
 #include "apps/desktop/client/client.h"
 #include "apps/desktop/client/encrypt_for_devices.h"
 #include "apps/desktop/client/open_store.h"
@@ -54,9 +55,6 @@ testserver::DeviceInfo listed_device(testserver::TestServer& server, e2ee::Accou
 class Setup {
  public:
   Setup() {
-    std::string pattern = (fs::temp_directory_path() / "lumbrio-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    dir_ = pattern;
     server_.start();
     for (int u = 0; u < USERS; ++u) {
       std::string user;
@@ -74,7 +72,6 @@ class Setup {
     tasks_.join();
     blocking_.join();
     server_.stop();
-    fs::remove_all(dir_);
   }
 
   const std::vector<std::string>& users() const { return users_; }
@@ -120,7 +117,8 @@ class Setup {
 
   asio::thread_pool tasks_{2};
   asio::thread_pool blocking_{1};
-  fs::path dir_;
+  store::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
   testserver::TestServer server_;
   store::MemoryCredentialStore credentials_;
   std::vector<std::string> users_;

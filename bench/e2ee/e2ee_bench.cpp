@@ -4,6 +4,7 @@
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
 #include "apps/desktop/store/sessions.h"
+#include "apps/desktop/store/tests/temp_dir.h"
 #include "e2ee/e2ee_state.h"
 
 #include <benchmark/benchmark.h>
@@ -11,10 +12,7 @@
 #include <sodium.h>
 
 #include <array>
-#include <filesystem>
 #include <optional>
-
-#include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,17 +52,10 @@ enum class Save { nothing, pickle, store };
 
 // A profile store in a fresh temporary folder, for the session rows.
 struct TempStore {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("lumbrio-bench-" + std::to_string(getpid()));
+  store::testing::TempDir folder;
   store::MemoryCredentialStore credentials;
-  std::unique_ptr<store::Store> store;
-  TempStore() {
-    std::filesystem::remove_all(folder);
-    store = std::move(store::open_profile_store(folder, "bench", credentials).value().store);
-  }
-  ~TempStore() {
-    store.reset();
-    std::filesystem::remove_all(folder);
-  }
+  std::unique_ptr<store::Store> store =
+      std::move(store::open_profile_store(folder.path() / "bench", "bench", credentials).value().store);
 };
 
 void through_layer(benchmark::State& run, Save save) {

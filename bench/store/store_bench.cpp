@@ -1,6 +1,7 @@
 // Opening a store and writing 10,000 small sealed records through kv_put and
 // outbox_insert, against a raw loop that seals the same rows and inserts them
 // with one prepared statement.
+#include "apps/desktop/store/tests/temp_dir.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
@@ -23,20 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int RECORDS = 10000;
 
-class BenchDir {
- public:
-  BenchDir() {
-    std::string pattern = (fs::temp_directory_path() / "lumbrio-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~BenchDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 std::string key_of(int i) { return fmt::format("k{}", i); }
 std::string id_of(int i) { return fmt::format("{:032x}", i); }
 std::string body_of(int i) { return fmt::format("ileti {}", i); }
@@ -54,7 +41,7 @@ template <class Write>
 void run_store(benchmark::State& state, Write write) {
   for (auto _ : state) {
     state.PauseTiming();
-    BenchDir dir;
+    testing::TempDir dir;
     MemoryCredentialStore credentials;
     state.ResumeTiming();
     auto opened = open_profile_store(dir.path() / "p", "p", credentials);
@@ -89,7 +76,7 @@ void run_raw(benchmark::State& state, const char* sql, const std::vector<RawRow>
   const SecretKey key = derive_subkey(SecretKey(), SUBKEY_DATA);
   for (auto _ : state) {
     state.PauseTiming();
-    BenchDir dir;
+    testing::TempDir dir;
     state.ResumeTiming();
     sqlite3* db = nullptr;
     sqlite3_open((dir.path() / "raw.db").c_str(), &db);

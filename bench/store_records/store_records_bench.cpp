@@ -2,6 +2,7 @@
 // 50,000 messages deep and a global search for a word in 1% of them, each
 // against the same SQL run through the plain SQLite API, opening every row
 // with the same sealing and record reader.
+#include "apps/desktop/store/tests/temp_dir.h"
 #include "apps/desktop/store/fold_case.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/message_search.h"
@@ -37,16 +38,14 @@ std::int64_t ts_of(int i) { return 1700000000000 + std::int64_t{i} * 1000; }
 
 // The profile with its conversation, built once for every benchmark of the run.
 struct Conversation {
-  fs::path dir;
+  testing::TempDir temp;
+  fs::path dir = temp.path();
   MemoryCredentialStore credentials;
   std::unique_ptr<Store> store;
   sqlite3* raw = nullptr;  // a plain connection to the same file for the baselines
   std::string conv_tag;
 
   Conversation() {
-    std::string pattern = (fs::temp_directory_path() / "lumbrio-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
     auto opened = open_profile_store(dir / "p", "p", credentials);
     if (!opened) std::abort();
     store = std::move(opened->store);
@@ -70,7 +69,6 @@ struct Conversation {
   ~Conversation() {
     sqlite3_close(raw);
     store.reset();
-    fs::remove_all(dir);
   }
 };
 

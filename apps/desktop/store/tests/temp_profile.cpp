@@ -10,17 +10,6 @@
 namespace lumbrio::store::testing {
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "lumbrio-store-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 Result<OpenedStore> TempProfile::try_open() {
   store_.reset();
   return open_profile_store(folder_, PROFILE, credentials_);

@@ -5,6 +5,7 @@
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
 #include "apps/desktop/store/store.h"
+#include "apps/desktop/store/tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@
 #include <string>
 
 namespace lumbrio::store::testing {
-
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class TempProfile : public ::testing::Test {
  protected:
