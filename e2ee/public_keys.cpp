@@ -3,6 +3,7 @@
 #include "e2ee/public_keys.h"
 
 #include "e2ee/base64.h"
+#include "e2ee/sodium_ready.h"
 
 #include <sodium.h>
 
@@ -50,6 +51,7 @@ Result<void, E2eeError> verify_signature(std::string_view public_key, std::span<
   const auto sig = base64_decode(signature);
   if (!sig || sig->size() != crypto_sign_BYTES) return E2eeError::bad_signature();
   // libsodium's verifier is the strict form: canonical S, no small-order key or R.
+  ensure_sodium();
   if (crypto_sign_verify_detached(sig->data(), message.data(), message.size(), key->data()) != 0) {
     return E2eeError::bad_signature();
   }

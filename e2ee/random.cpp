@@ -1,9 +1,10 @@
 // The process-wide random source over libsodium.
 #include "e2ee/random.h"
 
+#include "e2ee/sodium_ready.h"
+
 #include <sodium.h>
 
-#include <stdexcept>
 
 namespace lumbrio::e2ee {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 class SodiumRandom final : public Random {
  public:
   SodiumRandom() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    ensure_sodium();
   }
   void fill(std::span<std::uint8_t> out) override {
     if (!out.empty()) randombytes_buf(out.data(), out.size());

@@ -1,7 +1,7 @@
 // The cryptographic layer every table of the store goes through.
 #include "apps/desktop/store/sealing.h"
 
-#include "apps/desktop/store/sodium_ready.h"
+#include "e2ee/sodium_ready.h"
 #include "apps/desktop/store/store_log.h"
 
 #include <sodium.h>
@@ -12,7 +12,7 @@
 namespace lumbrio::store {
 
 SecretKey derive_subkey(const SecretKey& master, std::string_view label) {
-  ensure_sodium();
+  e2ee::ensure_sodium();
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   crypto_hash_sha256_update(&state, as_bytes(LOCAL_KDF_PREFIX).data(), LOCAL_KDF_PREFIX.size());
@@ -25,7 +25,7 @@ SecretKey derive_subkey(const SecretKey& master, std::string_view label) {
 }
 
 std::string record_tag(const SecretKey& tag_key, std::string_view name) {
-  ensure_sodium();
+  e2ee::ensure_sodium();
   crypto_auth_hmacsha256_state state;
   crypto_auth_hmacsha256_init(&state, tag_key.data(), tag_key.size());
   crypto_auth_hmacsha256_update(&state, as_bytes(name).data(), name.size());
@@ -39,7 +39,7 @@ std::string record_tag(const SecretKey& tag_key, std::string_view name) {
 
 std::vector<std::uint8_t> seal_record(const SecretKey& data_key, std::string_view associated_data,
                                       std::span<const std::uint8_t> plaintext, e2ee::Random& random) {
-  ensure_sodium();
+  e2ee::ensure_sodium();
   std::vector<std::uint8_t> out(SEAL_NONCE_BYTES + plaintext.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
   random.fill(std::span(out).first(SEAL_NONCE_BYTES));
   unsigned long long written = 0;
@@ -58,7 +58,7 @@ Result<SecretBytes> open_record(const SecretKey& data_key, std::string_view asso
                                 std::span<const std::uint8_t> sealed) {
   if (sealed.size() < SEAL_NONCE_BYTES) return fail("bozuk kayıt");
   if (sealed.size() < SEAL_OVERHEAD) return fail("yerel kayıt çözülemedi");
-  ensure_sodium();
+  e2ee::ensure_sodium();
   SecretBytes plain(sealed.size() - SEAL_OVERHEAD);
   unsigned long long written = 0;
   const auto ad = as_bytes(associated_data);
