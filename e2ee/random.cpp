@@ -5,7 +5,6 @@
 
 #include <sodium.h>
 
-
 namespace lumbrio::e2ee {
 namespace {
 
