@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "proto/group_access.h"
-#include "proto/text.h"
+#include "base/text.h"
 
 namespace lumbrio::proto {
 namespace {

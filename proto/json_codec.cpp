@@ -1,7 +1,7 @@
 // Error texts and number handling shared by every typed reader.
 #include "proto/json_codec.h"
 
-#include "proto/text.h"
+#include "base/text.h"
 
 #include <charconv>
 #include <system_error>

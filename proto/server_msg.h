@@ -4,7 +4,7 @@
 
 #include "proto/envelope.h"
 #include "proto/response.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <cstdint>

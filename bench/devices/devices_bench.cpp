@@ -2,11 +2,11 @@
 // of 63 such users in turn, through the loopback server: warm (existing
 // sessions) and cold (claims and new sessions every time), with the round trip
 // of one request for scale. Reports payloads/s and the requests each payload costs.
-#include "apps/desktop/store/tests/temp_dir.h"
-#include "apps/desktop/client/client.h"
-#include "apps/desktop/client/encrypt_for_devices.h"
-#include "apps/desktop/client/open_store.h"
-#include "apps/desktop/client/requests.h"
+#include "tests/support/temp_dir.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"

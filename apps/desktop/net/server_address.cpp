@@ -1,7 +1,7 @@
 // Parsing of server address lists and certificate pins.
 #include "apps/desktop/net/server_address.h"
 
-#include "proto/text.h"
+#include "base/text.h"
 
 namespace lumbrio::net {
 

@@ -1,7 +1,7 @@
 // libsodium's constant-time codec with the original (padded) variant.
 #include "apps/desktop/store/base64.h"
 
-#include "e2ee/sodium_ready.h"
+#include "base/sodium_ready.h"
 
 #include <sodium.h>
 

@@ -4,7 +4,7 @@
 
 #include "apps/desktop/store/fold_case.h"
 #include "apps/desktop/store/messages.h"
-#include "proto/text.h"
+#include "base/text.h"
 
 #include <string>
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "apps/desktop/store/credential_store.h"
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "apps/desktop/store/store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 // The cryptographic layer every table of the store goes through.
 #include "apps/desktop/store/sealing.h"
 
-#include "e2ee/sodium_ready.h"
+#include "base/sodium_ready.h"
 #include "apps/desktop/store/store_log.h"
 
 #include <sodium.h>

@@ -2,9 +2,9 @@
 // record's place as associated data) and keyed record tags.
 #pragma once
 
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "apps/desktop/store/secret.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // decrypted records, key texts and file contents.
 #pragma once
 
-#include "e2ee/secret_bytes.h"
+#include "base/secret_bytes.h"
 
 #include <sodium.h>
 

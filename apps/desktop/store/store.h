@@ -3,7 +3,7 @@
 // operation's statements only; sealing and opening happen outside the lock.
 #pragma once
 
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/sqlite.h"
 

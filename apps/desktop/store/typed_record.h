@@ -5,9 +5,9 @@
 
 #include "apps/desktop/store/sealing.h"
 #include "apps/desktop/store/secret.h"
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "proto/json_codec.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <concepts>
 #include <cstdint>

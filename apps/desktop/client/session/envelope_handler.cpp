@@ -1,0 +1,42 @@
+// Decryption of one envelope under the `e2ee` lock; the plaintext leaves only
+// after the lock is released.
+#include "apps/desktop/client/session/envelope_handler.h"
+
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/devices/device_lists.h"
+#include "apps/desktop/client/session/olm_saving.h"
+#include "apps/desktop/client/devices/session_repair.h"
+
+namespace lumbrio::client {
+
+namespace asio = boost::asio;
+
+asio::awaitable<EnvelopeOutcome> DecryptingEnvelopeHandler::handle_envelope(Client& client,
+                                                                            const proto::InEnvelope& envelope) {
+  auto device = co_await sender_device(client, envelope.from_user, envelope.from_device);
+  if (!device) co_return EnvelopeOutcome::retry(device.error());
+
+  auto e2ee = co_await client.e2ee.lock();
+  if (!*e2ee) co_return EnvelopeOutcome::retry(fail(std::string(NO_KEYS_TEXT)));
+  auto& state = **e2ee;
+  auto decrypted = state.decrypt(device->identity_key, envelope.ciphertext);
+  if (!decrypted) {
+    const e2ee::E2eeError error = decrypted.error();
+    e2ee.release();
+    repair_after_failed_decrypt(client, envelope.from_user, envelope.from_device, error);
+    co_return EnvelopeOutcome::failed(error);
+  }
+
+  // From here the message key is spent: the envelope counts as used up.
+  Result<> saved = co_await save_device_sessions(client, state, device->identity_key);
+  if (decrypted->account_changed) {
+    auto account_saved = co_await save_olm_account(client, state.olm_account());
+    if (saved) saved = account_saved;
+  }
+  e2ee.release();
+  if (sink_) sink_(envelope, std::move(decrypted->plaintext));
+  if (!saved) co_return EnvelopeOutcome::failed(saved.error());
+  co_return EnvelopeOutcome::handled();
+}
+
+}  // namespace lumbrio::client
