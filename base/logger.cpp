@@ -1,5 +1,5 @@
 // Per-target loggers sharing the default logger's sinks.
-#include "proto/logger.h"
+#include "base/logger.h"
 
 #include <spdlog/spdlog.h>
 

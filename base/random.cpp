@@ -1,11 +1,11 @@
 // The process-wide random source over libsodium.
-#include "e2ee/random.h"
+#include "base/random.h"
 
-#include "e2ee/sodium_ready.h"
+#include "base/sodium_ready.h"
 
 #include <sodium.h>
 
-namespace lumbrio::e2ee {
+namespace lumbrio {
 namespace {
 
 class SodiumRandom final : public Random {
@@ -25,4 +25,4 @@ Random& system_random() {
   return random;
 }
 
-}  // namespace lumbrio::e2ee
+}  // namespace lumbrio

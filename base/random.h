@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace lumbrio::e2ee {
+namespace lumbrio {
 
 class Random {
  public:
@@ -16,4 +16,4 @@ class Random {
 // The system source (libsodium's randombytes_buf); lives for the whole process.
 Random& system_random();
 
-}  // namespace lumbrio::e2ee
+}  // namespace lumbrio

@@ -1,5 +1,5 @@
 // Turns a misused result into a logic_error carrying the error text.
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <stdexcept>
 

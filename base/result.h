@@ -5,6 +5,7 @@
 #include <boost/system/result.hpp>
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -48,6 +49,6 @@ class Result : public boost::system::result<T, E> {
   Result(A&& a) : Base(boost::system::in_place_value, std::forward<A>(a)) {}
 };
 
-inline Error fail(std::string text) { return Error(std::move(text)); }
+inline Error fail(std::string_view text) { return Error(std::string(text)); }
 
 }  // namespace lumbrio

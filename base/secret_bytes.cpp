@@ -1,12 +1,12 @@
 // Self-zeroing secret buffers over sodium_memzero.
-#include "e2ee/secret_bytes.h"
+#include "base/secret_bytes.h"
 
 #include <sodium.h>
 
 #include <cstring>
 #include <utility>
 
-namespace lumbrio::e2ee {
+namespace lumbrio {
 
 SecretBytes::SecretBytes(std::size_t size)
     : data_(size ? std::make_unique<std::uint8_t[]>(size) : nullptr), size_(size), capacity_(size) {}
@@ -52,4 +52,4 @@ void wipe(std::string& text) noexcept {
   if (!text.empty()) sodium_memzero(text.data(), text.size());
 }
 
-}  // namespace lumbrio::e2ee
+}  // namespace lumbrio

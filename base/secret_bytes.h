@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace lumbrio::e2ee {
+namespace lumbrio {
 
 class SecretBytes {
  public:
@@ -46,4 +46,4 @@ class SecretBytes {
 // Zeroes a string in place (the characters, not its capacity bookkeeping).
 void wipe(std::string& text) noexcept;
 
-}  // namespace lumbrio::e2ee
+}  // namespace lumbrio

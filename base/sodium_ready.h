@@ -2,8 +2,8 @@
 // implementations are used; every entry point that needs it calls this.
 #pragma once
 
-namespace lumbrio::e2ee {
+namespace lumbrio {
 
 void ensure_sodium();
 
-}  // namespace lumbrio::e2ee
+}  // namespace lumbrio

@@ -1,7 +1,7 @@
 // UTF-8 code-point helpers shared by every limit and snippet cut.
-#include "proto/text.h"
+#include "base/text.h"
 
-namespace lumbrio::proto {
+namespace lumbrio {
 namespace {
 
 bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
@@ -86,4 +86,4 @@ std::string_view trim(std::string_view text) noexcept {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace lumbrio::proto
+}  // namespace lumbrio

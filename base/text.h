@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace lumbrio::proto {
+namespace lumbrio {
 
 // Number of code points; a stray continuation byte is not counted.
 std::size_t char_count(std::string_view text) noexcept;
@@ -23,4 +23,4 @@ bool is_unicode_space(char32_t c) noexcept;
 // `text` without Unicode white space at either end.
 std::string_view trim(std::string_view text) noexcept;
 
-}  // namespace lumbrio::proto
+}  // namespace lumbrio

@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "proto/group_access.h"
+#include "base/hex.h"
 #include "base/text.h"
+#include "proto/group_access.h"
 
 namespace lumbrio::proto {
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "proto/envelope.h"
+#include "proto/presence.h"
 #include "proto/response.h"
 #include "base/result.h"
 

@@ -1,10 +1,10 @@
-#include "proto/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace lumbrio::proto {
+namespace lumbrio {
 namespace {
 
 struct CutCase {
@@ -57,4 +57,4 @@ TEST(CodePoints, TrimsEveryUnicodeSpace) {
 }
 
 }  // namespace
-}  // namespace lumbrio::proto
+}  // namespace lumbrio

@@ -72,13 +72,15 @@ class World {
 
   std::shared_ptr<Client> open_as(const std::string& profile, std::shared_ptr<EnvelopeHandler> handler, const Me& me) {
     ClientEnv env{.runtime = tasks_.get_executor(), .blocking = blocking_, .app_handle = {}};
-    env.envelope_handler = std::move(handler);
-    auto client = open_store(std::move(env), dir_.path() / profile, profile, credentials_);
-    if (!client) std::abort();
+    auto account = open_account(std::move(env), dir_.path() / profile, profile, credentials_,
+                                [&](const std::shared_ptr<Devices>&) { return handler; });
+    if (!account) std::abort();
+    accounts_.push_back(*account);
+    auto& client = (*account)->client;
     if (!server_.wait_until([&] { return server_.device(me.device_id)->online; }, std::chrono::seconds(30)))
       std::abort();
-    while (!is_online(**client)) std::this_thread::yield();
-    return *client;
+    while (!is_online(*client)) std::this_thread::yield();
+    return client;
   }
 
   testserver::TestServer& server() { return server_; }
@@ -86,6 +88,7 @@ class World {
  private:
   store::testing::TempDir dir_;
   store::MemoryCredentialStore credentials_;
+  std::vector<std::shared_ptr<Account>> accounts_;
   asio::thread_pool tasks_{2};
   asio::thread_pool blocking_{1};
   testserver::TestServer server_;

@@ -1,6 +1,7 @@
 // The client test fixture.
 #include "tests/support/client_fixture.h"
 
+#include "apps/desktop/client/devices/decrypt_envelope.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "tests/support/registered_profile.h"
 #include "apps/desktop/store/kv.h"
@@ -95,6 +96,34 @@ bool wait_conn(const RecordingEvents& events, std::string_view status, std::size
 
 // ---- ClientTest -----------------------------------------------------------
 
+namespace {
+
+class DecryptingRecorder final : public EnvelopeHandler {
+ public:
+  DecryptingRecorder(std::shared_ptr<Devices> devices, PlaintextSink sink)
+      : devices_(std::move(devices)), sink_(std::move(sink)) {}
+  boost::asio::awaitable<EnvelopeOutcome> handle_envelope(Client&, const proto::InEnvelope& envelope) override {
+    auto result = co_await decrypt_envelope(*devices_, envelope);
+    if (auto* outcome = std::get_if<EnvelopeOutcome>(&result)) co_return std::move(*outcome);
+    auto& decrypted = std::get<Decrypted>(result);
+    sink_(envelope, std::move(decrypted.plaintext));
+    if (decrypted.save_error) co_return EnvelopeOutcome::failed(std::move(*decrypted.save_error));
+    co_return EnvelopeOutcome::handled();
+  }
+
+ private:
+  std::shared_ptr<Devices> devices_;
+  PlaintextSink sink_;
+};
+
+}  // namespace
+
+MakeEnvelopeHandler decrypting_into(PlaintextSink sink) {
+  return [sink = std::move(sink)](const std::shared_ptr<Devices>& devices) {
+    return std::make_shared<DecryptingRecorder>(devices, sink);
+  };
+}
+
 ClientTest::ClientTest() { runtimes_.push_back(std::make_unique<Runtime>()); }
 
 ClientTest::~ClientTest() {
@@ -109,12 +138,23 @@ ClientEnv ClientTest::env() {
       .clock = clock_,
       .timings = timings_,
       .hooks = hooks_,
-      .envelope_handler = handler_,
   };
 }
 
 Result<std::shared_ptr<Client>> ClientTest::try_open(const std::string& profile) {
-  return open_store(env(), folder(profile), profile, credentials_);
+  MakeEnvelopeHandler make = make_handler_;
+  if (!make && handler_) make = [handler = handler_](const std::shared_ptr<Devices>&) { return handler; };
+  auto opened = open_account(env(), folder(profile), profile, credentials_, std::move(make));
+  if (!opened) return opened.error();
+  accounts_.push_back(*opened);
+  return (*opened)->client;
+}
+
+Account& ClientTest::account(const Client& client) {
+  for (auto& a : accounts_) {
+    if (a->client.get() == &client) return *a;
+  }
+  throw std::logic_error("no account holds this client");
 }
 
 std::shared_ptr<Client> ClientTest::open(const std::string& profile) {

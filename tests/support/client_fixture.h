@@ -8,6 +8,7 @@
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/net/clock.h"
 #include "apps/desktop/store/memory_credential_store.h"
@@ -129,6 +130,11 @@ class RecordingHandler final : public EnvelopeHandler {
   AsyncQueue<bool> gate_;
 };
 
+// Decrypts each envelope and hands the plaintext to `sink` before it reports
+// what became of the envelope.
+using PlaintextSink = std::function<void(const proto::InEnvelope&, SecretBytes)>;
+MakeEnvelopeHandler decrypting_into(PlaintextSink sink);
+
 // Warning and info lines of the client's logger while it lives.
 class LogCapture {
  public:
@@ -162,6 +168,9 @@ class ClientTest : public ::testing::Test {
   std::filesystem::path folder(const std::string& profile) const { return root_.path() / profile; }
   Result<std::shared_ptr<Client>> try_open(const std::string& profile);
   std::shared_ptr<Client> open(const std::string& profile);
+  // The account an open of this fixture made around `client`.
+  Account& account(const Client& client);
+  Devices& devices(const Client& client) { return *account(client).devices; }
   // The profile's store alone, for edits before an open; closed again when it goes.
   std::unique_ptr<store::Store> raw_store(const std::string& profile);
   // Stops the running program: its clients freeze where they are. A new runtime takes over.
@@ -193,6 +202,10 @@ class ClientTest : public ::testing::Test {
   SessionTimings timings_;
   std::shared_ptr<ClientHooks> hooks_;
   std::shared_ptr<EnvelopeHandler> handler_;
+  // Takes precedence over `handler_`: a handler built over the account's devices.
+  MakeEnvelopeHandler make_handler_;
+  // Outlive the runtimes, whose parked tasks may still refer to them.
+  std::vector<std::shared_ptr<Account>> accounts_;
   std::vector<std::unique_ptr<Runtime>> runtimes_;
 
   Runtime& runtime() { return *runtimes_.back(); }

@@ -1,6 +1,7 @@
 // Registration straight through the test server's own API.
 #include "tests/support/registered_profile.h"
 
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/store/kv.h"
 #include "e2ee/e2ee_state.h"
 #include "e2ee/one_time_keys.h"

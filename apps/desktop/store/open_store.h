@@ -19,6 +19,6 @@ struct OpenedStore {
 };
 
 Result<OpenedStore> open_profile_store(const std::filesystem::path& folder, std::string_view profile,
-                                       CredentialStore& credentials, e2ee::Random& random = e2ee::system_random());
+                                       CredentialStore& credentials, Random& random = system_random());
 
 }  // namespace lumbrio::store

@@ -15,8 +15,6 @@
 
 namespace lumbrio::store {
 
-using e2ee::SecretBytes;
-
 // A 32-byte key (master key or sub-key); every copy zeroes itself when it goes.
 class SecretKey {
  public:

@@ -8,33 +8,33 @@
 
 #include <algorithm>
 
-namespace lumbrio::client {
+namespace lumbrio::store {
 
 namespace {
 
 // A message the user wrote: not a call entry, not a system line, not a failed send.
-bool written_by_user(const store::ChatMessage& m) {
+bool written_by_user(const ChatMessage& m) {
   return m.from_me && m.kind != "call" && m.kind != "system" && m.status != "failed";
 }
 
 }  // namespace
 
-Result<void> repair_trust_once(store::Store& store) {
-  auto done = store::kv_get_bool(store, store::kv_keys::TRUSTED_V1);
+Result<void> repair_trust_once(Store& store) {
+  auto done = kv_get_bool(store, kv_keys::TRUSTED_V1);
   if (!done) return done.error();
   if (done->has_value()) return {};  // true or false: it has run
 
-  auto contacts = store::load_contacts(store);
+  auto contacts = load_contacts(store);
   if (!contacts) return contacts.error();
   for (auto& contact : *contacts) {
     if (contact.group || contact.trusted || contact.last_ts == 0) continue;
-    auto messages = store::load_messages_before(store, contact.user_id, std::nullopt, TRUST_REPAIR_MESSAGES);
+    auto messages = load_messages_before(store, contact.user_id, std::nullopt, TRUST_REPAIR_MESSAGES);
     if (!messages) return messages.error();
     if (std::none_of(messages->begin(), messages->end(), written_by_user)) continue;
     contact.trusted = true;
-    if (auto saved = store::save_contact(store, contact); !saved) return saved.error();
+    if (auto saved = save_contact(store, contact); !saved) return saved.error();
   }
-  return store::kv_set_bool(store, store::kv_keys::TRUSTED_V1, true);
+  return kv_set_bool(store, kv_keys::TRUSTED_V1, true);
 }
 
-}  // namespace lumbrio::client
+}  // namespace lumbrio::store

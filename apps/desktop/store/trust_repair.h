@@ -5,12 +5,12 @@
 #include "apps/desktop/store/store.h"
 #include "base/result.h"
 
-namespace lumbrio::client {
+namespace lumbrio::store {
 
 inline constexpr std::uint32_t TRUST_REPAIR_MESSAGES = 2000;
 
 // Runs once per profile (kv "trusted_v1"); an error leaves the flag unset, so
 // the next open tries again. Blocking.
-Result<void> repair_trust_once(store::Store& store);
+Result<void> repair_trust_once(Store& store);
 
-}  // namespace lumbrio::client
+}  // namespace lumbrio::store

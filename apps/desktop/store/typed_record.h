@@ -37,11 +37,11 @@ Result<std::string> record_json(const T& value) {
 
 template <class T>
 Result<std::vector<std::uint8_t>> seal_json_record(const SecretKey& data_key, std::string_view associated_data,
-                                                   const T& value, e2ee::Random& random = e2ee::system_random()) {
+                                                   const T& value, Random& random = system_random()) {
   auto json = record_json(value);
   if (!json) return json.error();
   auto sealed = seal_record(data_key, associated_data, as_bytes(*json), random);
-  e2ee::wipe(*json);
+  wipe(*json);
   return sealed;
 }
 

@@ -2,15 +2,17 @@
 // read here runs before any task of the account exists.
 #include "apps/desktop/client/account/open_account.h"
 
+#include "apps/desktop/client/devices/decrypt_envelope.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/connection_task.h"
 #include "apps/desktop/client/session/envelope_queue.h"
-#include "apps/desktop/store/trust_repair.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/store/app_dirs.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/open_store.h"
 #include "apps/desktop/store/sessions.h"
+#include "apps/desktop/store/trust_repair.h"
 #include "apps/desktop/store/typed_record.h"
 #include "base/secret_bytes.h"
 
@@ -19,7 +21,7 @@ namespace lumbrio::client {
 namespace {
 
 Result<std::optional<e2ee::E2eeState>> restore_olm_state(store::Store& store, const std::string& account_pickle,
-                                                         e2ee::Random& random) {
+                                                         Random& random) {
   auto rows = store::load_sessions(store);
   if (!rows) return rows.error();
   std::vector<e2ee::SessionRow> pairs;
@@ -51,8 +53,9 @@ Result<DeviceCache> load_device_cache(store::Store& store, const std::optional<M
 
 }  // namespace
 
-Result<std::shared_ptr<Client>> open_store(ClientEnv env, const std::filesystem::path& folder,
-                                           std::string_view profile, store::CredentialStore& credentials) {
+Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesystem::path& folder,
+                                              std::string_view profile, store::CredentialStore& credentials,
+                                              MakeEnvelopeHandler make_handler) {
   auto opened = store::open_profile_store(folder, profile, credentials, *env.random);
   if (!opened) return opened.error();
   store::Store& st = *opened->store;
@@ -68,21 +71,29 @@ Result<std::shared_ptr<Client>> open_store(ClientEnv env, const std::filesystem:
     if (!restored) return restored.error();
     olm = std::move(*restored);
   }
-  if (*account_pickle) e2ee::wipe(**account_pickle);
+  if (*account_pickle) wipe(**account_pickle);
 
   auto cache = load_device_cache(st, *me);
   if (!cache) return cache.error();
-  if (auto repaired = repair_trust_once(st); !repaired) return repaired.error();
+  if (auto repaired = store::repair_trust_once(st); !repaired) return repaired.error();
 
   const bool registered = me->has_value();
-  auto client = std::make_shared<Client>(std::move(env), Client::Parts{
-                                                             .profile_dir = folder,
-                                                             .profile = std::string(profile),
-                                                             .store = std::move(opened->store),
-                                                             .e2ee = std::move(olm),
-                                                             .me = std::move(*me),
-                                                             .device_cache = std::move(*cache),
-                                                         });
+  auto hooks = std::make_shared<AccountHooks>(std::move(env.hooks));
+  env.hooks = hooks;
+  auto account = std::make_shared<Account>();
+  account->client = std::make_shared<Client>(std::move(env), Client::Parts{
+                                                                 .profile_dir = folder,
+                                                                 .profile = std::string(profile),
+                                                                 .store = std::move(opened->store),
+                                                                 .e2ee = std::move(olm),
+                                                                 .me = std::move(*me),
+                                                             });
+  auto& client = account->client;
+  account->devices = std::make_shared<Devices>(client, std::move(*cache));
+  // Wired before any task of the account starts.
+  hooks->wire(account->devices);
+  account->envelope_handler = make_handler ? make_handler(account->devices)
+                                           : std::make_shared<DecryptingEnvelopeHandler>(account->devices);
 
   if (opened->box_installed) {
     auto flagged = store::kv_set_bool(*client->store, store::kv_keys::UNPARK_PENDING, true);
@@ -91,10 +102,10 @@ Result<std::shared_ptr<Client>> open_store(ClientEnv env, const std::filesystem:
   }
   store::remove_plain_copies();
 
-  spawn(*client, run_envelope_queue(client));
+  spawn(*client, run_envelope_queue(client, account->envelope_handler));
   spawn(*client, client->hooks->run_housekeeping(client));
   if (registered) spawn(*client, run_connection(client, std::nullopt));
-  return client;
+  return account;
 }
 
 }  // namespace lumbrio::client

@@ -1,8 +1,10 @@
 // Opening a profile into a running account: the store (with any pending
-// logout wipe or box install), then the identity, the Olm state, the device
-// cache and the one-time trust repair, the Client, and its tasks.
+// logout wipe or box install) and its one-time trust repair, then the
+// identity, the Olm state, the device cache, the Client, the features wired
+// into it, and its tasks.
 #pragma once
 
+#include "apps/desktop/client/account/account.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/store/credential_store.h"
 #include "base/result.h"
@@ -16,7 +18,10 @@ namespace lumbrio::client {
 // Runs on the caller's thread (it blocks). A failure anywhere ends the open
 // with that error and leaves no Client behind. Starts the envelope and
 // housekeeping tasks, and the connection task for a registered profile.
-Result<std::shared_ptr<Client>> open_store(ClientEnv env, const std::filesystem::path& folder,
-                                           std::string_view profile, store::CredentialStore& credentials);
+// `env.hooks`: the features' hooks. `make_handler`: the handler of incoming
+// envelopes; none: one that decrypts and drops the plaintexts.
+Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesystem::path& folder,
+                                              std::string_view profile, store::CredentialStore& credentials,
+                                              MakeEnvelopeHandler make_handler = {});
 
 }  // namespace lumbrio::client

@@ -5,9 +5,9 @@
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
+#include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
-#include "apps/desktop/client/session/envelope_handler.h"
-#include "apps/desktop/client/session/identity.h"
+#include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/contacts.h"
@@ -98,7 +98,8 @@ asio::awaitable<Result<>> store_contact_devices(Client& client, const std::strin
 
 }  // namespace
 
-asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Client& client, std::string user_id) {
+asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Devices& devices, std::string user_id) {
+  Client& client = *devices.client;
   proto::Request get_devices = proto::request::GetDevices{user_id};
   auto answer = co_await request(client, std::move(get_devices));
   if (!answer) co_return answer.error();
@@ -110,7 +111,7 @@ asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Client& client, s
   std::optional<DeviceKeys> this_device;
   if (own) this_device = co_await this_device_keys(client, *me);
 
-  auto merged = client.device_cache.with(
+  auto merged = devices.cache.with(
       [&](DeviceCache& cache) { return merge_listing(cache, user_id, std::move(listing->devices), this_device); });
   if (merged.own_listing_refused) {
     log().warn("{}: sunucu bu cihazı başka anahtarlarla listeliyor, yerel anahtarlar korunuyor", me->device_id);
@@ -129,11 +130,11 @@ asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Client& client, s
   co_return std::move(merged.accepted);
 }
 
-asio::awaitable<Result<DeviceKeys>> sender_device(Client& client, std::string_view user_id,
+asio::awaitable<Result<DeviceKeys>> sender_device(Devices& devices, std::string_view user_id,
                                                   std::string_view device_id) {
-  auto cached = client.device_cache.with([&](const DeviceCache& cache) { return cache.find(user_id, device_id); });
+  auto cached = devices.cache.with([&](const DeviceCache& cache) { return cache.find(user_id, device_id); });
   if (cached) co_return std::move(*cached);
-  auto listed = co_await fetch_devices(client, std::string(user_id));
+  auto listed = co_await fetch_devices(devices, std::string(user_id));
   if (!listed) co_return listed.error();
   for (auto& device : *listed) {
     if (device.device_id == device_id) co_return std::move(device);
@@ -141,16 +142,16 @@ asio::awaitable<Result<DeviceKeys>> sender_device(Client& client, std::string_vi
   co_return fail(std::string(UNKNOWN_SENDER_TEXT));
 }
 
-asio::awaitable<Result<>> send_to_own_device(Client& client, const proto::Payload& payload, bool ephemeral) {
-  const auto me = current_me(client);
+asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral) {
+  const auto me = current_me(*devices.client);
   if (!me) co_return fail(std::string(NOT_REGISTERED_TEXT));
-  auto own = co_await fetch_devices(client, me->user_id);
+  auto own = co_await fetch_devices(devices, me->user_id);
   if (!own) co_return own.error();
   const bool others = std::any_of(own->begin(), own->end(),
                                   [&](const DeviceKeys& d) { return d.device_id != me->device_id; });
   if (!others) co_return Result<>{};
   EncryptOptions options{.ephemeral = ephemeral};
-  auto sent = co_await encrypt_for_devices(client, me->user_id, payload, std::move(options));
+  auto sent = co_await encrypt_for_devices(devices, me->user_id, payload, std::move(options));
   if (!sent) co_return sent.error();
   co_return Result<>{};
 }

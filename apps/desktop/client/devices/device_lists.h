@@ -16,21 +16,22 @@
 
 namespace lumbrio::client {
 
-class Client;
+class Devices;
 
 inline constexpr std::string_view UNEXPECTED_ANSWER_TEXT = "beklenmeyen yanıt";
+inline constexpr std::string_view UNKNOWN_SENDER_TEXT = "gönderen cihaz bilinmiyor";
 
 // The user's devices the client accepts, in the server's order. A device whose
 // keys differ from the pinned ones is left out; for a contact that, or a new
 // device, also clears `verified` and sets `keys_changed`.
-boost::asio::awaitable<Result<std::vector<proto::DeviceKeys>>> fetch_devices(Client& client, std::string user_id);
+boost::asio::awaitable<Result<std::vector<proto::DeviceKeys>>> fetch_devices(Devices& devices, std::string user_id);
 
 // The keys of the device an envelope names, looked up under its sender only:
 // from the cache, else from a fresh list of the sender's devices.
-boost::asio::awaitable<Result<proto::DeviceKeys>> sender_device(Client& client, std::string_view user_id,
+boost::asio::awaitable<Result<proto::DeviceKeys>> sender_device(Devices& devices, std::string_view user_id,
                                                                 std::string_view device_id);
 
 // Sends the payload to the user's other devices; nothing to do without any.
-boost::asio::awaitable<Result<>> send_to_own_device(Client& client, const proto::Payload& payload, bool ephemeral);
+boost::asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral);
 
 }  // namespace lumbrio::client

@@ -7,8 +7,9 @@
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/devices/device_lists.h"
-#include "apps/desktop/client/session/envelope_handler.h"
-#include "apps/desktop/client/session/identity.h"
+#include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/session/envelope_handler.h"  // NO_KEYS_TEXT
+#include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/client/session/requests.h"
 #include "base/secret_bytes.h"
@@ -26,20 +27,20 @@ using proto::SignedOneTimeKey;
 
 namespace {
 
-using Devices = std::vector<DeviceKeys>;
+using DeviceList = std::vector<DeviceKeys>;
 
-asio::awaitable<Result<Devices>> target_devices(Client& client, const Me& me, const std::string& recipient,
-                                                const EncryptOptions& options) {
-  Devices targets;
+asio::awaitable<Result<DeviceList>> target_devices(Devices& devices, const Me& me, const std::string& recipient,
+                                                   const EncryptOptions& options) {
+  DeviceList targets;
   std::optional<DeviceKeys> cached;
   if (options.only_device) {
-    cached = client.device_cache.with(
+    cached = devices.cache.with(
         [&](const DeviceCache& cache) { return cache.find(recipient, *options.only_device); });
   }
   if (cached) {
     targets.push_back(std::move(*cached));
   } else {
-    auto listed = co_await fetch_devices(client, recipient);
+    auto listed = co_await fetch_devices(devices, recipient);
     if (!listed) co_return listed.error();
     targets = std::move(*listed);
     if (options.only_device) {
@@ -47,7 +48,7 @@ asio::awaitable<Result<Devices>> target_devices(Client& client, const Me& me, co
     }
   }
   if (options.include_own && recipient != me.user_id) {
-    auto own = co_await fetch_devices(client, me.user_id);
+    auto own = co_await fetch_devices(devices, me.user_id);
     if (!own) co_return own.error();
     targets.insert(targets.end(), std::make_move_iterator(own->begin()), std::make_move_iterator(own->end()));
   }
@@ -56,7 +57,7 @@ asio::awaitable<Result<Devices>> target_devices(Client& client, const Me& me, co
 }
 
 // The devices that need a freshly claimed key, in target order.
-asio::awaitable<Result<std::vector<std::string>>> devices_to_claim(Client& client, const Devices& targets,
+asio::awaitable<Result<std::vector<std::string>>> devices_to_claim(Client& client, const DeviceList& targets,
                                                                    bool force_new_session) {
   auto e2ee = co_await client.e2ee.lock();
   if (!*e2ee) co_return fail(std::string(NO_KEYS_TEXT));
@@ -81,12 +82,12 @@ asio::awaitable<TextMap<SignedOneTimeKey>> claim_keys(Client& client, const std:
   co_return claimed;
 }
 
-e2ee::SecretBytes payload_plaintext(const proto::Payload& payload) {
+SecretBytes payload_plaintext(const proto::Payload& payload) {
   auto writer = proto::json::Writer::secret(128);
   proto::json::write(writer, payload);
   std::string text = std::move(writer).take();
-  auto plaintext = e2ee::SecretBytes::copy_of(text);
-  e2ee::wipe(text);
+  auto plaintext = SecretBytes::copy_of(text);
+  wipe(text);
   return plaintext;
 }
 
@@ -103,9 +104,9 @@ Result<void, e2ee::E2eeError> prepare_session(e2ee::E2eeState& state, const Devi
 // One envelope per device served, in target order. The served devices'
 // sessions are saved before the lock goes, in one trip to the blocking pool: a
 // storage error fails the whole call.
-asio::awaitable<Result<std::vector<proto::OutEnvelope>>> encrypt_each(Client& client, const Devices& targets,
+asio::awaitable<Result<std::vector<proto::OutEnvelope>>> encrypt_each(Client& client, const DeviceList& targets,
                                                                       const TextMap<SignedOneTimeKey>& claimed,
-                                                                      const e2ee::SecretBytes& plaintext,
+                                                                      const SecretBytes& plaintext,
                                                                       bool force_new_session) {
   auto e2ee = co_await client.e2ee.lock();
   if (!*e2ee) co_return fail(std::string(NO_KEYS_TEXT));
@@ -140,14 +141,15 @@ asio::awaitable<Result<std::vector<proto::OutEnvelope>>> encrypt_each(Client& cl
 
 }  // namespace
 
-asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Client& client, std::string recipient,
+asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devices, std::string recipient,
                                                                    const proto::Payload& payload,
                                                                    EncryptOptions options) {
-  auto serial = co_await client.send_lock.lock();
+  Client& client = *devices.client;
+  auto serial = co_await devices.send_lock.lock();
   const auto me = current_me(client);
   if (!me) co_return fail(std::string(NOT_REGISTERED_TEXT));
 
-  auto targets = co_await target_devices(client, *me, recipient, options);
+  auto targets = co_await target_devices(devices, *me, recipient, options);
   if (!targets) co_return targets.error();
   auto claims = co_await devices_to_claim(client, *targets, options.force_new_session);
   if (!claims) co_return claims.error();

@@ -16,7 +16,7 @@
 
 namespace lumbrio::client {
 
-class Client;
+class Devices;
 
 inline constexpr std::string_view NO_REACHABLE_DEVICE_TEXT = "alıcının erişilebilir cihazı yok";
 
@@ -31,11 +31,11 @@ struct EncryptOptions {
   bool force_new_session = false;
 };
 
-// Holds the account's `send_lock` throughout, so encrypt-and-send operations
+// Holds the devices' `send_lock` throughout, so encrypt-and-send operations
 // never interleave; the `e2ee` lock is let go around every request. Devices
 // that cannot be served are logged and skipped; the call fails when none is
 // left. Gives the server's "sent" answer.
-boost::asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Client& client, std::string recipient,
+boost::asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devices, std::string recipient,
                                                                           const proto::Payload& payload,
                                                                           EncryptOptions options = {});
 

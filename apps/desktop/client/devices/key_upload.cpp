@@ -2,6 +2,7 @@
 // mark them published; never during the request.
 #include "apps/desktop/client/devices/key_upload.h"
 
+#include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/olm_saving.h"
@@ -20,17 +21,14 @@ struct UploadFlag {
   ~UploadFlag() { flag.store(false); }
 };
 
-asio::awaitable<void> upload_keys_detached(std::shared_ptr<Client> client, std::uint32_t remaining) {
-  co_await upload_keys(*client, remaining);
-}
-
 }  // namespace
 
-asio::awaitable<void> upload_keys(Client& client, std::uint32_t remaining) {
+asio::awaitable<void> upload_keys(Devices& devices, std::uint32_t remaining) {
+  Client& client = *devices.client;
   const unsigned count = e2ee::otk_top_up_count(remaining);
   if (count == 0 || client.leaving.load()) co_return;
-  if (client.uploading_keys.exchange(true)) co_return;  // another top-up is under way
-  UploadFlag clear{client.uploading_keys};
+  if (devices.uploading_keys.exchange(true)) co_return;  // another top-up is under way
+  UploadFlag clear{devices.uploading_keys};
 
   proto::request::UploadOneTimeKeys upload;
   {
@@ -57,11 +55,6 @@ asio::awaitable<void> upload_keys(Client& client, std::uint32_t remaining) {
   if (auto saved = co_await save_olm_account(client, account); !saved)
     log().warn("hesap kaydedilemedi: {}", saved.error().for_log());
   log().debug("{} tek kullanımlık anahtar yüklendi", sent);
-}
-
-void upload_keys_task(std::shared_ptr<Client> client, std::uint32_t remaining) {
-  auto& c = *client;
-  spawn(c, upload_keys_detached(std::move(client), remaining));
 }
 
 }  // namespace lumbrio::client

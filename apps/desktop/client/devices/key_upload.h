@@ -10,12 +10,9 @@
 
 namespace lumbrio::client {
 
-class Client;
+class Devices;
 
 // `remaining`: the server's count of this device's keys. Failures are logged.
-boost::asio::awaitable<void> upload_keys(Client& client, std::uint32_t remaining);
-
-// Runs upload_keys detached, for a "keys_low" notice.
-void upload_keys_task(std::shared_ptr<Client> client, std::uint32_t remaining);
+boost::asio::awaitable<void> upload_keys(Devices& devices, std::uint32_t remaining);
 
 }  // namespace lumbrio::client

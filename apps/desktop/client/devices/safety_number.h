@@ -10,10 +10,10 @@
 
 namespace lumbrio::client {
 
-class Client;
+class Devices;
 
 // Twelve groups of five digits; both sides of a conversation get the same text.
 // Fetches the own devices, then the peer's, with their usual effects.
-boost::asio::awaitable<Result<std::string>> safety_number(Client& client, std::string conv);
+boost::asio::awaitable<Result<std::string>> safety_number(Devices& devices, std::string conv);
 
 }  // namespace lumbrio::client

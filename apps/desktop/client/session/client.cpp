@@ -3,10 +3,10 @@
 
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/conn_status.h"
-#include "apps/desktop/client/session/envelope_handler.h"
 
 #include <boost/asio/co_spawn.hpp>
 
+#include <algorithm>
 #include <exception>
 
 namespace lumbrio::client {
@@ -29,8 +29,6 @@ Client::Client(ClientEnv env, Parts parts)
       random(*env.random),
       timings(env.timings),
       hooks(env.hooks ? std::move(env.hooks) : std::make_shared<ClientHooks>()),
-      envelope_handler(env.envelope_handler ? std::move(env.envelope_handler)
-                                            : std::make_shared<DecryptingEnvelopeHandler>()),
       app_handle(env.app_handle ? std::move(env.app_handle) : std::make_shared<NoEvents>()),
       profile_dir(std::move(parts.profile_dir)),
       profile(std::move(parts.profile)),
@@ -38,8 +36,13 @@ Client::Client(ClientEnv env, Parts parts)
       store(std::move(parts.store)),
       e2ee(std::move(parts.e2ee)),
       me(std::move(parts.me)),
-      conn_status(conn_status::OFFLINE),
-      device_cache(std::move(parts.device_cache)) {}
+      conn_status(conn_status::OFFLINE) {}
+
+std::optional<Me> current_me(const Client& client) {
+  return client.me.with([](const std::optional<Me>& me) { return me; });
+}
+
+std::int64_t now_ms(const Client& client) { return std::max<std::int64_t>(0, client.clock->now_ms()); }
 
 void spawn(Client& client, asio::awaitable<void> task) {
   asio::co_spawn(client.strand, std::move(task), [](std::exception_ptr error) {

@@ -1,12 +1,12 @@
-// One account's live state (`Client`): its store, Olm state, identity, the
-// server session's writer slot and pending requests, caches, throttles, locks
-// and flags, shared by every task of the account. The account's tasks all run
+// One account's server session (`Client`): its store, Olm state, identity, the
+// writer slot and pending requests, the envelope queue and the session's flags,
+// shared by every task of the account. Features keep their own state elsewhere
+// (see client/account/account.h). The account's tasks all run
 // on one strand of the runtime, so its connection, writer and envelope tasks
 // never race; commands may reach the fields from any thread.
 #pragma once
 
 #include "apps/desktop/client/session/async_queue.h"
-#include "apps/desktop/client/devices/device_cache.h"
 #include "apps/desktop/client/session/event_sink.h"
 #include "apps/desktop/client/session/guarded.h"
 #include "apps/desktop/client/session/keyed_hash.h"
@@ -31,14 +31,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 namespace lumbrio::client {
 
 class ClientHooks;
-class EnvelopeHandler;
 
 inline constexpr std::size_t FRAME_QUEUE_CAPACITY = 512;
 
@@ -60,12 +58,10 @@ struct ClientEnv {
   boost::asio::thread_pool& blocking;    // SQLite and other blocking work
   std::shared_ptr<EventSink> app_handle;
   std::shared_ptr<net::Clock> clock = net::system_clock();
-  e2ee::Random* random = &e2ee::system_random();
+  Random* random = &system_random();
   SessionTimings timings = {};
-  // The services later subsystems supply; none: the no-op ones.
+  // What the layers above the session do for it; none: the no-op ones.
   std::shared_ptr<ClientHooks> hooks = {};
-  // None: the decrypting handler, which passes plaintexts to nobody.
-  std::shared_ptr<EnvelopeHandler> envelope_handler = {};
 };
 
 // One frame of the session, already written as JSON text.
@@ -82,7 +78,6 @@ class Client : public std::enable_shared_from_this<Client> {
     std::unique_ptr<lumbrio::store::Store> store;
     std::optional<e2ee::E2eeState> e2ee;
     std::optional<Me> me;
-    DeviceCache device_cache;
   };
 
   Client(ClientEnv env, Parts parts);
@@ -93,10 +88,9 @@ class Client : public std::enable_shared_from_this<Client> {
   const boost::asio::strand<boost::asio::any_io_executor> strand;
   boost::asio::thread_pool& blocking;
   const std::shared_ptr<net::Clock> clock;
-  e2ee::Random& random;
+  Random& random;
   const SessionTimings timings;
   const std::shared_ptr<ClientHooks> hooks;
-  const std::shared_ptr<EnvelopeHandler> envelope_handler;
 
   const std::shared_ptr<EventSink> app_handle;
   const std::filesystem::path profile_dir;
@@ -113,21 +107,13 @@ class Client : public std::enable_shared_from_this<Client> {
   std::atomic<std::uint64_t> next_request_id{1};
   Guarded<std::string> conn_status;
   Guarded<RecentIds> recent_envelope_ids;
-  Guarded<DeviceCache> device_cache;
-  net::AsyncMutex send_lock;
-  net::AsyncMutex outbox_lock;
   net::AsyncMutex register_lock;  // one registration of the profile at a time
-  Guarded<TextSet> downloads_in_progress;
-  Guarded<TextSet> finishing_sends;
-  Guarded<TextMap<std::string>> presence_watch;  // token -> user id
-  Guarded<TextMap<std::int64_t>> repair_times;   // peer device id -> Unix ms
-  Guarded<TextMap<std::int64_t>> notice_throttle;
-  std::mutex pending_uploads_lock;
-  std::atomic<bool> uploading_keys{false};
-  std::atomic<bool> user_active{true};
-  std::atomic<bool> active{true};
+  std::atomic<bool> active{true};   // the account in the foreground
   std::atomic<bool> leaving{false};
 };
+
+// Unix milliseconds from the account's clock; 0 for a time before 1970.
+std::int64_t now_ms(const Client& client);
 
 // Starts a task of the account on its strand. An exception that escapes a
 // task is a programming error and ends the process.

@@ -5,6 +5,8 @@ namespace lumbrio::client {
 
 namespace asio = boost::asio;
 
+asio::awaitable<void> ClientHooks::top_up_keys(Client&, std::uint32_t) { co_return; }
+
 asio::awaitable<void> ClientHooks::flush_outbox(Client&) { co_return; }
 
 asio::awaitable<void> ClientHooks::finish_send(Client&, std::string) { co_return; }
@@ -14,17 +16,6 @@ asio::awaitable<void> ClientHooks::run_housekeeping(std::shared_ptr<Client>) { c
 asio::awaitable<Result<>> ClientHooks::send_presence(Client&) { co_return Result<>{}; }
 
 void ClientHooks::on_presence(Client&, const proto::PresenceInfo&) {}
-
-asio::awaitable<Result<std::uint32_t>> ClientHooks::send_to_peer(Client&, std::string, proto::Payload,
-                                                                 std::optional<std::string>) {
-  co_return std::uint32_t{0};
-}
-
-asio::awaitable<Result<>> ClientHooks::download_story_media(Client&, std::string) { co_return Result<>{}; }
-
-asio::awaitable<Result<>> ClientHooks::download_contact_avatar(Client&, std::string) { co_return Result<>{}; }
-
-asio::awaitable<Result<>> ClientHooks::download_attachment(Client&, std::string) { co_return Result<>{}; }
 
 void ClientHooks::emit_contact(Client&, const store::Contact&) {}
 

@@ -1,16 +1,15 @@
-// What the messaging, presence and media subsystems do for the server session
-// and the background tasks. Until they exist every hook does nothing and
-// succeeds; they override what they take over.
+// What the layers above the session do for it: the devices, messaging,
+// presence and media. The account object answers these (client/account/);
+// every default does nothing and succeeds.
 #pragma once
 
-#include "proto/envelope.h"
-#include "proto/payload.h"
+#include "proto/presence.h"
 #include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace lumbrio::store {
@@ -25,6 +24,9 @@ class ClientHooks {
  public:
   virtual ~ClientHooks() = default;
 
+  // Devices. `remaining`: the server's count of this device's one-time keys.
+  virtual boost::asio::awaitable<void> top_up_keys(Client& client, std::uint32_t remaining);
+
   // Messaging.
   virtual boost::asio::awaitable<void> flush_outbox(Client& client);
   virtual boost::asio::awaitable<void> finish_send(Client& client, std::string message_id);
@@ -35,19 +37,11 @@ class ClientHooks {
   virtual boost::asio::awaitable<Result<>> send_presence(Client& client);
   // Called inside the receive loop: must not wait on anything.
   virtual void on_presence(Client& client, const proto::PresenceInfo& info);
-  // The number of devices reached.
-  virtual boost::asio::awaitable<Result<std::uint32_t>> send_to_peer(Client& client, std::string user_id,
-                                                                     proto::Payload payload,
-                                                                     std::optional<std::string> device_id);
-  virtual boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id);
-  virtual boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string conv_id);
 
   // Front end: announces a stored change of a conversation's record.
   virtual void emit_contact(Client& client, const store::Contact& contact);
 
-  // Media.
-  virtual boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id);
-  // After an account box was installed: attachments whose file is missing are
+  // Media. After an account box was installed: attachments whose file is missing are
   // marked as not local. Blocking; runs during the open.
   virtual void scan_missing_files(Client& client);
 };

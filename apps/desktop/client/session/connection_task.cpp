@@ -5,9 +5,8 @@
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/conn_status.h"
-#include "apps/desktop/client/session/envelope_handler.h"
-#include "apps/desktop/client/session/identity.h"
-#include "apps/desktop/client/devices/key_upload.h"
+#include "apps/desktop/client/session/envelope_handler.h"  // NO_KEYS_TEXT
+#include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/on_connected.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/client/session/writer.h"
@@ -59,6 +58,11 @@ asio::awaitable<Result<std::uint32_t>> sign_in(Client& client, Connection& conn,
   co_return ready->one_time_keys_remaining;
 }
 
+// Keeps the Client alive until the top-up ends.
+asio::awaitable<void> top_up_keys(std::shared_ptr<Client> client, std::uint32_t remaining) {
+  co_await client->hooks->top_up_keys(*client, remaining);
+}
+
 void dispatch(std::shared_ptr<Client>& client, proto::ServerMsg msg) {
   std::visit(
       [&](auto& m) {
@@ -68,7 +72,7 @@ void dispatch(std::shared_ptr<Client>& client, proto::ServerMsg msg) {
         } else if constexpr (std::is_same_v<M, sm::Envelope>) {
           client->envelope_queue->try_push(std::move(m.envelope));
         } else if constexpr (std::is_same_v<M, sm::KeysLow>) {
-          upload_keys_task(client, m.remaining);
+          spawn(*client, top_up_keys(client, m.remaining));
         } else if constexpr (std::is_same_v<M, sm::Presence>) {
           client->hooks->on_presence(*client, m.info);
         }

@@ -1,14 +1,11 @@
-// The handling of one incoming envelope, as the envelope queue sees it, and
-// the decrypting handler that serves until messaging brings its own.
+// The handling of one incoming envelope, as the envelope queue sees it.
 #pragma once
 
-#include "base/secret_bytes.h"
 #include "proto/envelope.h"
 #include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <functional>
 #include <optional>
 
 namespace lumbrio::client {
@@ -37,24 +34,6 @@ class EnvelopeHandler {
                                                                   const proto::InEnvelope& envelope) = 0;
 };
 
-inline constexpr std::string_view UNKNOWN_SENDER_TEXT = "gönderen cihaz bilinmiyor";
 inline constexpr std::string_view NO_KEYS_TEXT = "anahtar yok";
-
-// Decrypts with the sessions of the sending device, found under (from_user,
-// from_device) in the device cache or a fresh list of the sender's devices,
-// saves what changed, and hands the plaintext on. A failed decryption starts
-// a session repair.
-class DecryptingEnvelopeHandler final : public EnvelopeHandler {
- public:
-  using PlaintextSink = std::function<void(const proto::InEnvelope&, e2ee::SecretBytes)>;
-
-  explicit DecryptingEnvelopeHandler(PlaintextSink sink = {}) : sink_(std::move(sink)) {}
-
-  boost::asio::awaitable<EnvelopeOutcome> handle_envelope(Client& client,
-                                                          const proto::InEnvelope& envelope) override;
-
- private:
-  PlaintextSink sink_;
-};
 
 }  // namespace lumbrio::client

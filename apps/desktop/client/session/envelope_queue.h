@@ -13,9 +13,11 @@
 namespace lumbrio::client {
 
 class Client;
+class EnvelopeHandler;
 
 // Runs until the queue is closed.
-boost::asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client);
+boost::asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client,
+                                               std::shared_ptr<EnvelopeHandler> handler);
 
 // Queues {"t":"ack","envelope_ids":[id]} without waiting; dropped when offline
 // or when the writer queue is full.

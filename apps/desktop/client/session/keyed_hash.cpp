@@ -11,7 +11,7 @@ namespace lumbrio::client {
 
 static_assert(crypto_shorthash_KEYBYTES == 16 && crypto_shorthash_BYTES == 8);
 
-KeyedHash::KeyedHash() { e2ee::system_random().fill(key_); }
+KeyedHash::KeyedHash() { system_random().fill(key_); }
 
 std::size_t KeyedHash::operator()(std::string_view text) const noexcept {
   unsigned char out[crypto_shorthash_BYTES];

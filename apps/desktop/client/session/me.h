@@ -1,13 +1,16 @@
 // The account's identity (`Me`), kept sealed under kv "me"; a profile without
-// it has not registered yet.
+// it has not registered yet. Its field table: me_json.h.
 #pragma once
 
-#include "proto/json_codec.h"
-
+#include <optional>
 #include <string>
-#include <tuple>
+#include <string_view>
 
 namespace lumbrio::client {
+
+class Client;
+
+inline constexpr std::string_view NOT_REGISTERED_TEXT = "kayıt yok";
 
 struct Me {
   std::string user_id;
@@ -16,19 +19,7 @@ struct Me {
   friend bool operator==(const Me&, const Me&) = default;
 };
 
+// A copy of the identity; none before registration.
+std::optional<Me> current_me(const Client& client);
+
 }  // namespace lumbrio::client
-
-namespace lumbrio::proto::json {
-
-template <>
-struct Record<client::Me> {
-  using M = client::Me;
-  static constexpr std::string_view name = "Me";
-  static constexpr auto fields = std::tuple{
-      field("user_id", &M::user_id),
-      field("device_id", &M::device_id),
-      field("server_url", &M::server_url),
-  };
-};
-
-}  // namespace lumbrio::proto::json

@@ -21,7 +21,7 @@ asio::awaitable<Result<>> save_olm_account(Client& client, const e2ee::Account& 
   std::string pickle = e2ee::pickle_account(account, pickle_key(client));
   auto saved = co_await net::run_blocking(client.blocking,
                                           [&] { return store::kv_set_account(*client.store, pickle); });
-  e2ee::wipe(pickle);
+  wipe(pickle);
   co_return saved;
 }
 
@@ -31,7 +31,7 @@ asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeS
   if (!blob) co_return Result<>{};
   auto saved = co_await net::run_blocking(
       client.blocking, [&] { return store::save_sessions(*client.store, identity_key, *blob); });
-  e2ee::wipe(*blob);
+  wipe(*blob);
   co_return saved;
 }
 
@@ -48,7 +48,7 @@ asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeS
     }
     return {};
   });
-  for (auto& row : rows) e2ee::wipe(row.second);
+  for (auto& row : rows) wipe(row.second);
   co_return saved;
 }
 

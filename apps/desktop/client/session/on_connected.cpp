@@ -5,7 +5,6 @@
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
-#include "apps/desktop/client/devices/key_upload.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/kv.h"
@@ -41,7 +40,7 @@ asio::awaitable<void> finish_pending_sends(Client& client) {
 
 asio::awaitable<void> on_connected(std::shared_ptr<Client> client, std::uint32_t remaining) {
   co_await unpark_if_pending(*client);
-  co_await upload_keys(*client, remaining);
+  co_await client->hooks->top_up_keys(*client, remaining);
   co_await client->hooks->flush_outbox(*client);
   co_await finish_pending_sends(*client);
   if (auto presence = co_await client->hooks->send_presence(*client); !presence)

@@ -1,13 +1,14 @@
 // The exchange runs on the account's strand: the connection it opens is handed
 // to the connection task, which lives there. No lock is held while keys are
 // made or the server is asked; `e2ee` only to put the new state in place.
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/registration.h"
 
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/connection.h"
 #include "apps/desktop/client/session/connection_task.h"
-#include "apps/desktop/client/session/identity.h"
+#include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/net/websocket.h"
@@ -101,9 +102,9 @@ std::string registration_signed_text(std::string_view identity_key, std::string_
 }
 
 asio::awaitable<Result<>> register_account(Client& client, std::string name, std::string server_url) {
-  std::string trimmed_name(proto::trim(name));
+  std::string trimmed_name(trim(name));
   if (trimmed_name.empty()) co_return fail(std::string(NAME_MISSING_TEXT));
-  std::string address(proto::trim(server_url));
+  std::string address(trim(server_url));
   co_return co_await asio::co_spawn(
       client.strand, register_serially(client.shared_from_this(), std::move(trimmed_name), std::move(address)),
       asio::use_awaitable);

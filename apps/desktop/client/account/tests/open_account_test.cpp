@@ -2,8 +2,10 @@
 // one-time trust repair, a box install's follow-up and the tasks it starts.
 #include "tests/support/client_fixture.h"
 
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/conn_status.h"
-#include "apps/desktop/client/session/identity.h"
+#include "apps/desktop/client/session/contact_record.h"
+#include "apps/desktop/client/session/me.h"
 #include "apps/desktop/store/base64.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
@@ -30,9 +32,9 @@ store::Contact contact_named(std::string id, Text nickname = {}, Text name = {},
   return c;
 }
 
-class OpenStoreTest : public ClientTest {
+class OpenAccountTest : public ClientTest {
  protected:
-  OpenStoreTest() {
+  OpenAccountTest() {
     hooks_ = recording_hooks_;
     handler_ = recording_handler_;
   }
@@ -46,7 +48,7 @@ class OpenStoreTest : public ClientTest {
   std::shared_ptr<RecordingHandler> recording_handler_ = std::make_shared<RecordingHandler>();
 };
 
-TEST_F(OpenStoreTest, WhatAProfileHoldsDecidesIdentityOlmStateAndConnection) {
+TEST_F(OpenAccountTest, WhatAProfileHoldsDecidesIdentityOlmStateAndConnection) {
   struct Row {
     const char* proves;
     bool me;
@@ -95,7 +97,7 @@ TEST_F(OpenStoreTest, WhatAProfileHoldsDecidesIdentityOlmStateAndConnection) {
   EXPECT_TRUE(recording_hooks_->calls.wait_count([](auto& c) { return c == "run_housekeeping"; }, 4));
 }
 
-TEST_F(OpenStoreTest, FreshClientStartsOfflineWithRequestIdOne) {
+TEST_F(OpenAccountTest, FreshClientStartsOfflineWithRequestIdOne) {
   auto client = open("a");
   EXPECT_EQ(client->next_request_id.load(), 1u);
   EXPECT_FALSE(client->writer_slot.with([](auto& slot) { return slot != nullptr; }));
@@ -104,7 +106,7 @@ TEST_F(OpenStoreTest, FreshClientStartsOfflineWithRequestIdOne) {
   EXPECT_EQ(*store::kv_get_bool(*st, store::kv_keys::TRUSTED_V1), std::optional<bool>(true));
 }
 
-TEST_F(OpenStoreTest, TrustRepairMarksWrittenToContactsOnce) {
+TEST_F(OpenAccountTest, TrustRepairMarksWrittenToContactsOnce) {
   auto message = [](std::string id, std::string conv, bool from_me, std::string kind, std::string status) {
     store::ChatMessage m;
     m.id = std::move(id);
@@ -159,7 +161,7 @@ TEST_F(OpenStoreTest, TrustRepairMarksWrittenToContactsOnce) {
   EXPECT_FALSE(trusted("written"));
 }
 
-TEST_F(OpenStoreTest, DeviceCacheKeepsEachDeviceUnderItsOwnUser) {
+TEST_F(OpenAccountTest, DeviceCacheKeepsEachDeviceUnderItsOwnUser) {
   const Me me = register_offline("a");
   const proto::DeviceKeys contact_device{"d-shared", "contact-identity", "contact-signing"};
   const proto::DeviceKeys own_device{"d-shared", "own-identity", "own-signing"};
@@ -173,14 +175,14 @@ TEST_F(OpenStoreTest, DeviceCacheKeepsEachDeviceUnderItsOwnUser) {
   }
   auto client = open("a");
   auto find = [&](std::string_view user) {
-    return client->device_cache.with([&](const DeviceCache& c) { return c.find(user, "d-shared"); });
+    return devices(*client).cache.with([&](const DeviceCache& c) { return c.find(user, "d-shared"); });
   };
   EXPECT_EQ(find("peer"), contact_device);
   EXPECT_EQ(find(me.user_id), own_device);
   EXPECT_EQ(find("someone-else"), std::nullopt);
 }
 
-TEST_F(OpenStoreTest, UnreadableStateFailsTheOpen) {
+TEST_F(OpenAccountTest, UnreadableStateFailsTheOpen) {
   struct Row {
     const char* proves;
     std::function<void(store::Store&)> damage;
@@ -219,7 +221,7 @@ TEST_F(OpenStoreTest, UnreadableStateFailsTheOpen) {
   }
 }
 
-TEST_F(OpenStoreTest, InstalledBoxLeavesUnparkPendingAndScansFiles) {
+TEST_F(OpenAccountTest, InstalledBoxLeavesUnparkPendingAndScansFiles) {
   {
     auto st = raw_store("a");
     ASSERT_TRUE(store::kv_set_string(*st, store::kv_keys::NAME, "Ayşe"));
@@ -245,7 +247,7 @@ TEST_F(OpenStoreTest, InstalledBoxLeavesUnparkPendingAndScansFiles) {
   EXPECT_EQ(recording_hooks_->calls.entries().front(), "scan_missing_files");
 }
 
-TEST_F(OpenStoreTest, ContactOrDefaultNeverStoresAndNeverHidesDamage) {
+TEST_F(OpenAccountTest, ContactOrDefaultNeverStoresAndNeverHidesDamage) {
   auto client = open("a");
   auto fresh = contact_or_default(*client, "new-peer");
   ASSERT_TRUE(fresh);

@@ -69,8 +69,8 @@ class DevicesTest : public ClientTest {
     if (!user.empty()) server_.join_next_registration(user);
     auto d = std::make_unique<Device>();
     d->me = register_at(server_, profile);
-    handler_ = std::make_shared<DecryptingEnvelopeHandler>(
-        [inbox = d->inbox](const proto::InEnvelope& e, e2ee::SecretBytes plaintext) {
+    make_handler_ = decrypting_into(
+        [inbox = d->inbox](const proto::InEnvelope& e, SecretBytes plaintext) {
           inbox->add({e.from_user, e.from_device, std::string(plaintext.view())});
         });
     hooks_ = d->hooks;
@@ -84,10 +84,10 @@ class DevicesTest : public ClientTest {
   Result<proto::response::Sent> send(Device& from, const std::string& to, const std::string& body,
                                      EncryptOptions options = {}) {
     const proto::Payload payload = text(body);
-    return run(*from.client, encrypt_for_devices(*from.client, to, payload, std::move(options)));
+    return run(*from.client, encrypt_for_devices(devices(*from.client), to, payload, std::move(options)));
   }
   Result<std::vector<DeviceKeys>> fetch(Device& on, const std::string& user) {
-    return run(*on.client, fetch_devices(*on.client, user));
+    return run(*on.client, fetch_devices(devices(*on.client), user));
   }
   // Waits until `to` has decrypted the text from `from`.
   bool got(const Device& to, const Device& from, const std::string& body) {
@@ -142,7 +142,7 @@ TEST_F(DevicesTest, PayloadsReachEveryDeviceBothWaysWithOwnDeviceCopies) {
   EXPECT_TRUE(got(a1, a2, "from a2"));
 
   const proto::Payload note = text("note to self");
-  ASSERT_TRUE(run(*a1.client, send_to_own_device(*a1.client, note, false)));
+  ASSERT_TRUE(run(*a1.client, send_to_own_device(devices(*a1.client), note, false)));
   EXPECT_TRUE(got(a2, a1, "note to self"));
 
   // Every pair has a session now: nothing more is claimed, and no device ever
@@ -165,7 +165,7 @@ TEST_F(DevicesTest, WithoutAServableDeviceNothingIsSent) {
   const auto sends = server_.received("send");
 
   const proto::Payload note = text("note");
-  EXPECT_TRUE(run(*a.client, send_to_own_device(*a.client, note, false)));  // no other own device
+  EXPECT_TRUE(run(*a.client, send_to_own_device(devices(*a.client), note, false)));  // no other own device
   for (const auto& to : {a.user(), stranger}) {
     SCOPED_TRACE(to == stranger ? "the only device has no key to claim" : "the only own device is this one");
     auto sent = send(a, to, "nobody");
@@ -333,14 +333,14 @@ TEST_F(DevicesTest, BothSidesComputeTheSameSafetyNumber) {
   device("a2", a1.user());
   Device& b = device("b");
 
-  auto on_a = run(*a1.client, safety_number(*a1.client, b.user()));
-  auto on_b = run(*b.client, safety_number(*b.client, a1.user()));
+  auto on_a = run(*a1.client, safety_number(devices(*a1.client), b.user()));
+  auto on_b = run(*b.client, safety_number(devices(*b.client), a1.user()));
   ASSERT_TRUE(on_a && on_b);
   EXPECT_EQ(*on_a, *on_b);
   EXPECT_EQ(on_a->size(), 71u);
 
   // With oneself both halves are the own fingerprint.
-  auto with_self = run(*b.client, safety_number(*b.client, b.user()));
+  auto with_self = run(*b.client, safety_number(devices(*b.client), b.user()));
   ASSERT_TRUE(with_self);
   EXPECT_EQ(with_self->substr(0, 35), with_self->substr(36));
 }

@@ -4,6 +4,7 @@
 // handler with sessions that outlive a restart.
 #include "tests/support/client_fixture.h"
 
+#include "apps/desktop/client/devices/device_lists.h"
 #include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/store/contacts.h"
@@ -161,8 +162,8 @@ asio::awaitable<Result<proto::Response>> send_olm(Client& from, Me to, Peer peer
 class DecryptTest : public ServerTest {
  public:
   DecryptTest() {
-    handler_ = std::make_shared<DecryptingEnvelopeHandler>(
-        [this](const proto::InEnvelope& e, e2ee::SecretBytes plain) { received.add(e.from_user + ": " + std::string(plain.view())); });
+    make_handler_ = decrypting_into(
+        [this](const proto::InEnvelope& e, SecretBytes plain) { received.add(e.from_user + ": " + std::string(plain.view())); });
   }
   Peer peer(const Me& me) {
     auto device = *server_.device(me.device_id);
@@ -219,7 +220,7 @@ TEST_P(DecryptTest, ADeviceVouchesOnlyForTheUserItIsListedUnder) {
   forged.from_user = "mallory";
   forged.from_device = b_me.device_id;
   forged.ciphertext.body = "AAAA";
-  auto outcome = run(*a, a->envelope_handler->handle_envelope(*a, forged));
+  auto outcome = run(*a, account(*a).envelope_handler->handle_envelope(*a, forged));
   EXPECT_EQ(outcome.kind, EnvelopeOutcome::Kind::retry);
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->text(), UNKNOWN_SENDER_TEXT);

@@ -65,7 +65,7 @@ TEST_P(KeyUploadTest, KeysLowUploadsOnceAtATimeAndOffersUnacceptedKeysAgain) {
   ASSERT_TRUE(server_.wait_until([&] { return keys_held(a_me) == 50; }));
   EXPECT_EQ(server_.received("upload_one_time_keys"), 1u);
   // The client is done with it once the accepted keys are marked and saved.
-  ASSERT_TRUE(eventually([&] { return !a->uploading_keys.load(); }));
+  ASSERT_TRUE(eventually([&] { return !devices(*a).uploading_keys.load(); }));
 
   // The server takes no upload now: while one waits, a second notice is dropped.
   server_.set_request_fault("upload_one_time_keys", testserver::RequestFault::silent);
@@ -78,7 +78,7 @@ TEST_P(KeyUploadTest, KeysLowUploadsOnceAtATimeAndOffersUnacceptedKeysAgain) {
   clock_->advance(timings_.request);
   ASSERT_TRUE(logs_.wait_for(std::string("anahtar yüklenemedi: ") + std::string(NO_ANSWER_TEXT)));
   EXPECT_EQ(server_.received("upload_one_time_keys"), 2u);
-  ASSERT_TRUE(eventually([&] { return !a->uploading_keys.load(); }));
+  ASSERT_TRUE(eventually([&] { return !devices(*a).uploading_keys.load(); }));
 
   // The keys the server never took are offered again with the next top-up.
   server_.set_request_fault("upload_one_time_keys", testserver::RequestFault::none);
