@@ -2,6 +2,8 @@
 // text shown to the person (or logged) as it stands.
 #pragma once
 
+#include "base/ui_text.h"
+
 #include <boost/system/result.hpp>
 
 #include <string>
@@ -50,5 +52,8 @@ class Result : public boost::system::result<T, E> {
 };
 
 inline Error fail(std::string_view text) { return Error(std::string(text)); }
+
+// The text in the current language.
+inline Error fail(const Text& text) { return fail(text.shown()); }
 
 }  // namespace lumbrio

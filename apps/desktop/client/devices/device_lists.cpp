@@ -101,10 +101,8 @@ asio::awaitable<Result<>> store_contact_devices(Client& client, const std::strin
 asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Devices& devices, std::string user_id) {
   Client& client = *devices.client;
   proto::Request get_devices = proto::request::GetDevices{user_id};
-  auto answer = co_await request(client, std::move(get_devices));
-  if (!answer) co_return answer.error();
-  auto* listing = std::get_if<proto::response::Devices>(&*answer);
-  if (!listing) co_return fail(std::string(UNEXPECTED_ANSWER_TEXT));
+  auto listing = co_await request_as<proto::response::Devices>(client, std::move(get_devices));
+  if (!listing) co_return listing.error();
 
   const auto me = current_me(client);
   const bool own = me && me->user_id == user_id;
@@ -116,7 +114,7 @@ asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Devices& devices,
   if (merged.own_listing_refused) {
     log().warn("{}: sunucu bu cihazı başka anahtarlarla listeliyor, yerel anahtarlar korunuyor", me->device_id);
   }
-  if (!me) co_return fail(std::string(NOT_REGISTERED_TEXT));
+  if (!me) co_return fail(NOT_REGISTERED_TEXT);
 
   Result<> stored;
   if (own) {
@@ -139,12 +137,12 @@ asio::awaitable<Result<DeviceKeys>> sender_device(Devices& devices, std::string_
   for (auto& device : *listed) {
     if (device.device_id == device_id) co_return std::move(device);
   }
-  co_return fail(std::string(UNKNOWN_SENDER_TEXT));
+  co_return fail(UNKNOWN_SENDER_TEXT);
 }
 
 asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral) {
   const auto me = current_me(*devices.client);
-  if (!me) co_return fail(std::string(NOT_REGISTERED_TEXT));
+  if (!me) co_return fail(NOT_REGISTERED_TEXT);
   auto own = co_await fetch_devices(devices, me->user_id);
   if (!own) co_return own.error();
   const bool others = std::any_of(own->begin(), own->end(),

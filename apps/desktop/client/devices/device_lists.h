@@ -4,6 +4,8 @@
 // "own_devices".
 #pragma once
 
+#include "apps/desktop/client/devices/texts.h"
+#include "apps/desktop/client/session/texts.h"
 #include "proto/keys.h"
 #include "proto/payload.h"
 #include "base/result.h"
@@ -17,9 +19,6 @@
 namespace lumbrio::client {
 
 class Devices;
-
-inline constexpr std::string_view UNEXPECTED_ANSWER_TEXT = "beklenmeyen yanıt";
-inline constexpr std::string_view UNKNOWN_SENDER_TEXT = "gönderen cihaz bilinmiyor";
 
 // The user's devices the client accepts, in the server's order. A device whose
 // keys differ from the pinned ones is left out; for a contact that, or a new

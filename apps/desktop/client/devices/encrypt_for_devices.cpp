@@ -8,7 +8,7 @@
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/devices/device_lists.h"
 #include "apps/desktop/client/devices/devices.h"
-#include "apps/desktop/client/session/envelope_handler.h"  // NO_KEYS_TEXT
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/client/session/requests.h"
@@ -60,7 +60,7 @@ asio::awaitable<Result<DeviceList>> target_devices(Devices& devices, const Me& m
 asio::awaitable<Result<std::vector<std::string>>> devices_to_claim(Client& client, const DeviceList& targets,
                                                                    bool force_new_session) {
   auto e2ee = co_await client.e2ee.lock();
-  if (!*e2ee) co_return fail(std::string(NO_KEYS_TEXT));
+  if (!*e2ee) co_return fail(NO_KEYS_TEXT);
   std::vector<std::string> claims;
   for (const auto& device : targets) {
     const auto* sessions = (*e2ee)->session_list(device.identity_key);
@@ -109,7 +109,7 @@ asio::awaitable<Result<std::vector<proto::OutEnvelope>>> encrypt_each(Client& cl
                                                                       const SecretBytes& plaintext,
                                                                       bool force_new_session) {
   auto e2ee = co_await client.e2ee.lock();
-  if (!*e2ee) co_return fail(std::string(NO_KEYS_TEXT));
+  if (!*e2ee) co_return fail(NO_KEYS_TEXT);
   auto& state = **e2ee;
   std::vector<proto::OutEnvelope> envelopes;
   envelopes.reserve(targets.size());
@@ -147,7 +147,7 @@ asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devi
   Client& client = *devices.client;
   auto serial = co_await devices.send_lock.lock();
   const auto me = current_me(client);
-  if (!me) co_return fail(std::string(NOT_REGISTERED_TEXT));
+  if (!me) co_return fail(NOT_REGISTERED_TEXT);
 
   auto targets = co_await target_devices(devices, *me, recipient, options);
   if (!targets) co_return targets.error();
@@ -158,14 +158,10 @@ asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devi
   const auto plaintext = payload_plaintext(payload);
   auto envelopes = co_await encrypt_each(client, *targets, claimed, plaintext, options.force_new_session);
   if (!envelopes) co_return envelopes.error();
-  if (envelopes->empty()) co_return fail(std::string(NO_REACHABLE_DEVICE_TEXT));
+  if (envelopes->empty()) co_return fail(NO_REACHABLE_DEVICE_TEXT);
 
   proto::Request send = proto::request::Send{std::move(recipient), std::move(*envelopes), options.ephemeral};
-  auto answer = co_await request(client, std::move(send));
-  if (!answer) co_return answer.error();
-  auto* sent = std::get_if<proto::response::Sent>(&*answer);
-  if (!sent) co_return fail(std::string(UNEXPECTED_ANSWER_TEXT));
-  co_return *sent;
+  co_return co_await request_as<proto::response::Sent>(client, std::move(send));
 }
 
 }  // namespace lumbrio::client

@@ -4,6 +4,7 @@
 // copies handed to the server in one "send" request.
 #pragma once
 
+#include "apps/desktop/client/devices/texts.h"
 #include "proto/payload.h"
 #include "proto/response.h"
 #include "base/result.h"
@@ -17,8 +18,6 @@
 namespace lumbrio::client {
 
 class Devices;
-
-inline constexpr std::string_view NO_REACHABLE_DEVICE_TEXT = "alıcının erişilebilir cihazı yok";
 
 struct EncryptOptions {
   // Only this device of the recipient.

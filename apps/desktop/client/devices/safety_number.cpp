@@ -12,7 +12,7 @@ namespace asio = boost::asio;
 
 asio::awaitable<Result<std::string>> safety_number(Devices& devices, std::string conv) {
   const auto me = current_me(*devices.client);
-  if (!me) co_return fail(std::string(NOT_REGISTERED_TEXT));
+  if (!me) co_return fail(NOT_REGISTERED_TEXT);
   auto own = co_await fetch_devices(devices, me->user_id);
   if (!own) co_return own.error();
   auto peer = co_await fetch_devices(devices, conv);

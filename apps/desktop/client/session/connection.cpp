@@ -46,7 +46,7 @@ asio::awaitable<void> Connection::watch_idle(std::chrono::milliseconds limit) {
 
 asio::awaitable<Result<proto::ServerMsg>> recv_server_msg(Connection& conn, std::chrono::milliseconds frame_limit) {
   auto outcome = co_await (conn.read() || conn.watch_idle(frame_limit));
-  if (outcome.index() == 1 || conn.went_idle()) co_return fail(std::string(NO_ANSWER_TEXT));
+  if (outcome.index() == 1 || conn.went_idle()) co_return fail(NO_ANSWER_TEXT);
   auto& frame = std::get<0>(outcome);
   if (!frame) co_return frame.error();
   co_return proto::server_msg::deserialize(*frame);

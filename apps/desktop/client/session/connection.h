@@ -3,6 +3,7 @@
 // reading and writing single messages while no writer task shares it.
 #pragma once
 
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/clock.h"
 #include "apps/desktop/net/websocket.h"
 #include "proto/client_msg.h"
@@ -18,8 +19,6 @@
 #include <string_view>
 
 namespace lumbrio::client {
-
-inline constexpr std::string_view NO_ANSWER_TEXT = "sunucu yanıt vermedi";
 
 class Connection {
  public:

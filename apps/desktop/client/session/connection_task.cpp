@@ -5,7 +5,7 @@
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/conn_status.h"
-#include "apps/desktop/client/session/envelope_handler.h"  // NO_KEYS_TEXT
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/on_connected.h"
 #include "apps/desktop/client/session/requests.h"
@@ -34,12 +34,12 @@ asio::awaitable<Result<Wanted>> expect(Client& client, Connection& conn) {
   if (!msg) co_return msg.error();
   if (auto* wanted = std::get_if<Wanted>(&*msg)) co_return std::move(*wanted);
   if (auto* failed = std::get_if<sm::AuthFailed>(&*msg)) co_return refused(*failed);
-  co_return fail(std::string(UNEXPECTED_TEXT));
+  co_return fail(UNEXPECTED_TEXT);
 }
 
 asio::awaitable<Result<std::string>> sign_login(Client& client, std::string_view nonce, std::string_view device_id) {
   auto e2ee = co_await client.e2ee.lock();
-  if (!*e2ee) co_return fail(std::string(NO_KEYS_TEXT));
+  if (!*e2ee) co_return fail(NO_KEYS_TEXT);
   co_return (*e2ee)->olm_account().sign(login_signed_text(nonce, device_id));
 }
 
@@ -119,7 +119,7 @@ std::string login_signed_text(std::string_view nonce, std::string_view device_id
 
 asio::awaitable<Result<SignedIn>> connect_and_sign_in(Client& client) {
   auto me = current_me(client);
-  if (!me) co_return fail(std::string(NOT_REGISTERED_TEXT));
+  if (!me) co_return fail(NOT_REGISTERED_TEXT);
   auto conn = co_await Connection::open(me->server_url, client.clock, client.timings.connect_attempt);
   if (!conn) co_return conn.error();
   auto remaining = co_await sign_in(client, *conn, me->device_id);

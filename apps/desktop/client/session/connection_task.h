@@ -3,6 +3,7 @@
 // doubling to 30 s, back to 1 s after every session that started.
 #pragma once
 
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/session/connection.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -18,7 +19,6 @@ namespace lumbrio::client {
 class Client;
 
 inline constexpr std::string_view AUTH_LABEL = "kelvarossa-auth-v1";
-inline constexpr std::string_view UNEXPECTED_TEXT = "beklenmeyen sunucu yanıtı";
 
 // A connection on which the server has accepted this device.
 struct SignedIn {

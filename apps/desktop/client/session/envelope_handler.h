@@ -1,6 +1,7 @@
 // The handling of one incoming envelope, as the envelope queue sees it.
 #pragma once
 
+#include "apps/desktop/client/session/texts.h"
 #include "proto/envelope.h"
 #include "base/result.h"
 
@@ -33,7 +34,5 @@ class EnvelopeHandler {
   virtual boost::asio::awaitable<EnvelopeOutcome> handle_envelope(Client& client,
                                                                   const proto::InEnvelope& envelope) = 0;
 };
-
-inline constexpr std::string_view NO_KEYS_TEXT = "anahtar yok";
 
 }  // namespace lumbrio::client

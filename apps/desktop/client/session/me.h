@@ -2,6 +2,8 @@
 // it has not registered yet. Its field table: me_json.h.
 #pragma once
 
+#include "apps/desktop/client/session/texts.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +11,6 @@
 namespace lumbrio::client {
 
 class Client;
-
-inline constexpr std::string_view NOT_REGISTERED_TEXT = "kayıt yok";
 
 struct Me {
   std::string user_id;

@@ -34,7 +34,7 @@ asio::awaitable<Result<sm::Registered>> await_registered(Client& client, Connect
   if (auto* refused = std::get_if<sm::AuthFailed>(&*msg)) {
     co_return fail(fmt::format("kayıt reddedildi: {}", refused->reason));
   }
-  co_return fail(std::string(UNEXPECTED_TEXT));
+  co_return fail(UNEXPECTED_TEXT);
 }
 
 // "me" last: a profile counts as registered only once it holds both the
@@ -65,7 +65,7 @@ asio::awaitable<std::optional<SignedIn>> first_session(Client& client, Connectio
 
 asio::awaitable<Result<>> register_serially(std::shared_ptr<Client> client, std::string name, std::string address) {
   auto serial = co_await client->register_lock.lock();
-  if (current_me(*client)) co_return fail(std::string(ALREADY_REGISTERED_TEXT));
+  if (current_me(*client)) co_return fail(ALREADY_REGISTERED_TEXT);
 
   auto account = e2ee::Account::create(client->random);
   auto batch = e2ee::generate_one_time_keys(account, REGISTER_ONE_TIME_KEYS, true, client->random);
@@ -103,7 +103,7 @@ std::string registration_signed_text(std::string_view identity_key, std::string_
 
 asio::awaitable<Result<>> register_account(Client& client, std::string name, std::string server_url) {
   std::string trimmed_name(trim(name));
-  if (trimmed_name.empty()) co_return fail(std::string(NAME_MISSING_TEXT));
+  if (trimmed_name.empty()) co_return fail(NAME_MISSING_TEXT);
   std::string address(trim(server_url));
   co_return co_await asio::co_spawn(
       client.strand, register_serially(client.shared_from_this(), std::move(trimmed_name), std::move(address)),

@@ -4,6 +4,7 @@
 // connection handed to the connection task, so the first session needs no login.
 #pragma once
 
+#include "apps/desktop/client/session/texts.h"
 #include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -17,8 +18,6 @@ class Client;
 
 inline constexpr std::string_view REGISTER_LABEL = "kelvarossa-register-v1";
 inline constexpr unsigned REGISTER_ONE_TIME_KEYS = 50;
-inline constexpr std::string_view ALREADY_REGISTERED_TEXT = "bu cihaz zaten kayıtlı";
-inline constexpr std::string_view NAME_MISSING_TEXT = "adını yazmalısın";
 
 // What the registration signature covers: label, identity key and signing
 // key, joined by line feeds.

@@ -34,7 +34,7 @@ std::shared_ptr<RequestSlot> take_pending(Client& client, std::uint64_t id) {
 
 asio::awaitable<Result<proto::Response>> request(Client& client, proto::Request req) {
   auto queue = live_queue(client);
-  if (!queue) co_return fail(std::string(OFFLINE_TEXT));
+  if (!queue) co_return fail(OFFLINE_TEXT);
   const std::uint64_t id = client.next_request_id.fetch_add(1);
   auto slot = std::make_shared<RequestSlot>(1);
   client.pending_requests.with([&](auto& pending) { pending.insert_or_assign(id, slot); });
@@ -42,7 +42,7 @@ asio::awaitable<Result<proto::Response>> request(Client& client, proto::Request 
   std::string frame = proto::client_msg::serialize(proto::client_msg::Req{id, std::move(req)});
   if (!co_await queue->push(std::move(frame))) {
     take_pending(client, id);
-    co_return fail(std::string(OFFLINE_TEXT));
+    co_return fail(OFFLINE_TEXT);
   }
   queue.reset();
 
@@ -51,7 +51,7 @@ asio::awaitable<Result<proto::Response>> request(Client& client, proto::Request 
     if (auto& result = std::get<0>(outcome)) co_return std::move(*result);
   }
   take_pending(client, id);
-  co_return fail(std::string(NO_ANSWER_TEXT));
+  co_return fail(NO_ANSWER_TEXT);
 }
 
 bool is_online(const Client& client) { return live_queue(client) != nullptr; }
@@ -70,7 +70,7 @@ void complete_request(Client& client, proto::server_msg::Res res) {
     pending.erase(it);
     if (res.ok) slot->try_push(std::move(*res.ok));
     else if (res.err) slot->try_push(fail(std::move(*res.err)));
-    else slot->try_push(fail(std::string(EMPTY_ANSWER_TEXT)));
+    else slot->try_push(fail(EMPTY_ANSWER_TEXT));
   });
 }
 

@@ -2,6 +2,7 @@
 // out through the writer queue and waits for the "res" with its id.
 #pragma once
 
+#include "apps/desktop/client/session/texts.h"
 #include "proto/client_msg.h"
 #include "proto/response.h"
 #include "base/result.h"
@@ -10,19 +11,28 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <string_view>
+#include <utility>
+#include <variant>
 
 namespace lumbrio::client {
 
 class Client;
 
-inline constexpr std::string_view OFFLINE_TEXT = "çevrimdışı";
-inline constexpr std::string_view CONNECTION_LOST_TEXT = "bağlantı koptu";
-inline constexpr std::string_view EMPTY_ANSWER_TEXT = "boş yanıt";
-
 // The server's answer, or "çevrimdışı", "sunucu yanıt vermedi", "bağlantı
 // koptu", "boş yanıt" or the server's own error text. Which answer variant is
 // acceptable is the caller's decision.
 boost::asio::awaitable<Result<proto::Response>> request(Client& client, proto::Request req);
+
+// The request, and its answer when it is of the kind `Answer`; any other kind
+// fails with "beklenmeyen yanıt".
+template <class Answer>
+boost::asio::awaitable<Result<Answer>> request_as(Client& client, proto::Request req) {
+  auto answer = co_await request(client, std::move(req));
+  if (!answer) co_return answer.error();
+  auto* typed = std::get_if<Answer>(&*answer);
+  if (!typed) co_return fail(UNEXPECTED_ANSWER_TEXT);
+  co_return std::move(*typed);
+}
 
 // Whether a session is online right now (the answer can be outdated at once).
 bool is_online(const Client& client);
