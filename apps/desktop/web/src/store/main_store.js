@@ -57,6 +57,11 @@ export const initialMainState = () => ({
 
 const hasChannels = (view) => (view?.group?.channels?.length ?? 0) > 0;
 const chanKey = (conv, ch) => conv + '#' + ch;
+/** The channel shown in a group with channels ("" for the main one), else null. */
+const pagedChannel = (s, conv) => (hasChannels(s.convs.get(conv)) ? s.chan.get(conv) ?? '' : null);
+/** The more-pages flag of `conv`: per channel in a group with channels (`ch` not null). */
+const moreFlag = (s, conv, ch, more) =>
+  ch === null ? { hasMore: withEntry(s.hasMore, conv, more) } : { chanMore: withEntry(s.chanMore, chanKey(conv, ch), more) };
 const sleep = (ms) => new Promise((resolve) => clock.after(ms, resolve));
 
 export function createMainStore() {
@@ -181,7 +186,7 @@ export function createMainStore() {
           }
           set((s) => ({
             msgs: withEntry(s.msgs, conv, mergeMessages(s.msgs.get(conv) ?? [], page)),
-            hasMore: withEntry(s.hasMore, conv, page.length === PAGE),
+            ...moreFlag(s, conv, null, page.length === PAGE),
           }));
         });
       }
@@ -196,7 +201,7 @@ export function createMainStore() {
         const page = await api.messages(conv, null, PAGE, ch).catch(() => []);
         set((s) => ({
           msgs: withEntry(s.msgs, conv, mergeMessages(s.msgs.get(conv) ?? [], page)),
-          chanMore: withEntry(s.chanMore, chanKey(conv, ch), page.length === PAGE),
+          ...moreFlag(s, conv, ch, page.length === PAGE),
         }));
       });
     },
@@ -205,10 +210,9 @@ export function createMainStore() {
     async loadOlder(conv) {
       const s = get();
       const list = s.msgs.get(conv) ?? [];
-      const channels = hasChannels(s.convs.get(conv));
-      const ch = channels ? s.chan.get(conv) ?? '' : null;
+      const ch = pagedChannel(s, conv);
       let oldest;
-      if (channels) {
+      if (ch !== null) {
         if (s.chanMore.get(chanKey(conv, ch)) === false) return 0;
         oldest = list.find((m) => (m.ch ?? '') === ch);
       } else {
@@ -219,7 +223,7 @@ export function createMainStore() {
       return whileLoading(conv, async () => {
         let page;
         try {
-          page = channels ? await api.messages(conv, oldest.ts, PAGE, ch) : await api.messages(conv, oldest.ts, PAGE);
+          page = await api.messages(conv, oldest.ts, PAGE, ch);
         } catch {
           return 0;
         }
@@ -228,22 +232,14 @@ export function createMainStore() {
           const before = now.msgs.get(conv) ?? [];
           const known = new Set(before.map((m) => m.id));
           added = page.filter((m) => !known.has(m.id)).length;
-          const more = page.length === PAGE;
-          return {
-            msgs: withEntry(now.msgs, conv, mergeMessages(before, page)),
-            ...(channels
-              ? { chanMore: withEntry(now.chanMore, chanKey(conv, ch), more) }
-              : { hasMore: withEntry(now.hasMore, conv, more) }),
-          };
+          return { msgs: withEntry(now.msgs, conv, mergeMessages(before, page)), ...moreFlag(now, conv, ch, page.length === PAGE) };
         });
         return added;
       });
     },
 
     async jumpToDate(conv, ts) {
-      const s = get();
-      const channels = hasChannels(s.convs.get(conv));
-      const ch = channels ? s.chan.get(conv) ?? '' : null;
+      const ch = pagedChannel(get(), conv);
       const answer = await api.firstMessageAt(conv, ch, ts).catch(() => null);
       if (!answer) {
         ops.showToast(tr('Bu tarihten sonra mesaj yok'));
@@ -259,15 +255,11 @@ export function createMainStore() {
           } catch {
             return;
           }
-          const more = page.length === limit;
-          set((now) =>
-            channels
-              ? {
-                  msgs: withEntry(now.msgs, conv, mergeMessages(now.msgs.get(conv) ?? [], page)),
-                  chanMore: withEntry(now.chanMore, chanKey(conv, ch), more),
-                }
-              : { msgs: withEntry(now.msgs, conv, sortMessages(page)), hasMore: withEntry(now.hasMore, conv, more) },
-          );
+          // A channel's page joins the other channels' messages; otherwise it replaces them.
+          set((now) => ({
+            msgs: withEntry(now.msgs, conv, ch !== null ? mergeMessages(now.msgs.get(conv) ?? [], page) : sortMessages(page)),
+            ...moreFlag(now, conv, ch, page.length === limit),
+          }));
         });
       }
       await ops.jumpTo(conv, id);
@@ -434,22 +426,10 @@ export function createMainStore() {
     async onConvCleared({ conv }) {
       if (!get().msgs.has(conv)) return;
       forgetMessages(conv, null);
-      const channels = hasChannels(get().convs.get(conv));
-      const ch = channels ? get().chan.get(conv) ?? '' : null;
+      const ch = pagedChannel(get(), conv);
       await whileLoading(conv, async () => {
-        let page;
-        try {
-          page = channels ? await api.messages(conv, null, PAGE, ch) : await api.messages(conv, null, PAGE);
-        } catch {
-          page = [];
-        }
-        const more = page.length === PAGE;
-        set((s) => ({
-          msgs: withEntry(s.msgs, conv, sortMessages(page)),
-          ...(channels
-            ? { chanMore: withEntry(s.chanMore, chanKey(conv, ch), more) }
-            : { hasMore: withEntry(s.hasMore, conv, more) }),
-        }));
+        const page = await api.messages(conv, null, PAGE, ch).catch(() => []);
+        set((s) => ({ msgs: withEntry(s.msgs, conv, sortMessages(page)), ...moreFlag(s, conv, ch, page.length === PAGE) }));
       });
     },
 
