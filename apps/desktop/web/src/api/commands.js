@@ -118,11 +118,11 @@ export const COMMANDS = {
 
 const camel = (name) => name.replace(/_([a-z])/g, (_, letter) => letter.toUpperCase());
 
-function parseKey(spec) {
-  if (spec.endsWith('?')) return { key: spec.slice(0, -1), fallback: null, optional: true };
-  const eq = spec.indexOf('=');
-  if (eq > 0) return { key: spec.slice(0, eq), fallback: JSON.parse(spec.slice(eq + 1)), optional: true };
-  return { key: spec, optional: false };
+function parseKey(written) {
+  if (written.endsWith('?')) return { key: written.slice(0, -1), fallback: null, optional: true };
+  const eq = written.indexOf('=');
+  if (eq > 0) return { key: written.slice(0, eq), fallback: JSON.parse(written.slice(eq + 1)), optional: true };
+  return { key: written, optional: false };
 }
 
 function commandMethod(cmd, entry) {
