@@ -1,9 +1,9 @@
 // One account's server session (`Client`): its store, Olm state, identity, the
-// writer slot and pending requests, the envelope queue and the session's flags,
-// shared by every task of the account. Features keep their own state elsewhere
-// (see client/account/account.h). The account's tasks all run
-// on one strand of the runtime, so its connection, writer and envelope tasks
-// never race; commands may reach the fields from any thread.
+// writer slot and pending requests, the envelope queue and the session's
+// flags, shared by every task of the account; features keep their own state
+// (client/account/account.h). The account's tasks all run on one strand of the
+// runtime, so its connection, writer and envelope tasks never race; commands
+// may reach the fields from any thread.
 #pragma once
 
 #include "apps/desktop/client/session/async_queue.h"
@@ -16,11 +16,11 @@
 #include "apps/desktop/net/clock.h"
 #include "apps/desktop/net/websocket.h"
 #include "apps/desktop/store/store.h"
-#include "e2ee/e2ee_state.h"
 #include "base/random.h"
+#include "base/result.h"
+#include "e2ee/e2ee_state.h"
 #include "proto/envelope.h"
 #include "proto/response.h"
-#include "base/result.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>

@@ -5,10 +5,10 @@
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/conn_status.h"
-#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/on_connected.h"
 #include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/session/writer.h"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
