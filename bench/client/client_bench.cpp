@@ -1,14 +1,14 @@
 // The server session over loopback wss:// to the test server: round trips of
 // small requests with 1 and with 64 in flight, and 10,000 queued envelopes
 // delivered, handled by a no-op handler and acknowledged.
-#include "tests/support/temp_dir.h"
-#include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/session/requests.h"
-#include "tests/support/registered_profile.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
 #include "tests/server/test_server.h"
+#include "tests/support/registered_profile.h"
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>

@@ -2,11 +2,11 @@
 // merge; the `e2ee` lock only to read this device's own keys, never together.
 #include "apps/desktop/client/devices/device_lists.h"
 
+#include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
-#include "apps/desktop/client/devices/devices.h"
-#include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/net/blocking.h"

@@ -6,9 +6,9 @@
 
 #include "apps/desktop/client/devices/texts.h"
 #include "apps/desktop/client/session/texts.h"
+#include "base/result.h"
 #include "proto/keys.h"
 #include "proto/payload.h"
-#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -6,8 +6,8 @@
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/clock.h"
 #include "apps/desktop/net/websocket.h"
-#include "proto/client_msg.h"
 #include "base/result.h"
+#include "proto/client_msg.h"
 #include "proto/server_msg.h"
 
 #include <boost/asio/awaitable.hpp>

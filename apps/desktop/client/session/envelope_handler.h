@@ -2,8 +2,8 @@
 #pragma once
 
 #include "apps/desktop/client/session/texts.h"
-#include "proto/envelope.h"
 #include "base/result.h"
+#include "proto/envelope.h"
 
 #include <boost/asio/awaitable.hpp>
 

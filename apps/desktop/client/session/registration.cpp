@@ -1,7 +1,6 @@
 // The exchange runs on the account's strand: the connection it opens is handed
 // to the connection task, which lives there. No lock is held while keys are
 // made or the server is asked; `e2ee` only to put the new state in place.
-#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/registration.h"
 
 #include "apps/desktop/client/session/client.h"
@@ -9,12 +8,13 @@
 #include "apps/desktop/client/session/connection.h"
 #include "apps/desktop/client/session/connection_task.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/net/websocket.h"
 #include "apps/desktop/store/kv.h"
-#include "e2ee/one_time_keys.h"
 #include "base/text.h"
+#include "e2ee/one_time_keys.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>

@@ -2,12 +2,12 @@
 // safety numbers, between clients of the loopback server over real sockets.
 #include "tests/support/client_fixture.h"
 
-#include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/devices/device_lists.h"
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
-#include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/client/devices/safety_number.h"
 #include "apps/desktop/client/devices/session_repair.h"
+#include "apps/desktop/client/session/conn_status.h"
+#include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/typed_record.h"

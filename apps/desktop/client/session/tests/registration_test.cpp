@@ -3,9 +3,9 @@
 // one registration per profile, and a late failure that still ends online.
 #include "tests/support/client_fixture.h"
 
-#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/registration.h"
 #include "apps/desktop/store/kv.h"
 

@@ -4,11 +4,11 @@
 // optional members left out and written as null.
 #include "tests/support/client_fixture.h"
 
-#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/session/connection.h"
 #include "apps/desktop/client/session/connection_task.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/kv.h"
 
