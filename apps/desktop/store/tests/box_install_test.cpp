@@ -156,6 +156,39 @@ TEST_F(BoxInstall, WithoutAnyKeyNothingIsWiped) {
   EXPECT_TRUE(fs::exists(folder_ / BOX_FILE));
 }
 
+// A key write that fails during the install leaves a box that the next open installs.
+TEST_F(BoxInstall, FailedKeyWriteWithTheKeyInTheBoxIsRetried) {
+  place(box_);
+  credentials_.set_faults({.write = "kilitli"});
+  EXPECT_EQ(name_after_open(), "error: anahtar kaydedilemedi");
+  credentials_.set_faults({});
+  EXPECT_EQ(name_after_open(), "Ayşe");
+  EXPECT_EQ(stored_key(), *box_.db_key);
+}
+
+TEST_F(BoxInstall, KeyKeptInTheEntryIsNeverDeletedMeanwhile) {
+  credentials_.put(CREDENTIAL_SERVICE, db_key_user(PROFILE), *box_.db_key);
+  Box box = box_;
+  box.db_key.reset();
+  place(box);
+  credentials_.set_faults({.write = "kilitli"});
+  EXPECT_EQ(name_after_open(), "Ayşe") << "nothing needs writing";
+  EXPECT_EQ(stored_key(), *box_.db_key);
+}
+
+TEST_F(BoxInstall, LogoutMarkerKeepsTheKeyOfAWaitingKeyLessBox) {
+  credentials_.put(CREDENTIAL_SERVICE, db_key_user(PROFILE), *box_.db_key);
+  Box box = box_;
+  box.db_key.reset();
+  place(box);
+  std::ofstream(folder_ / LOGOUT_MARKER).flush();
+  EXPECT_EQ(name_after_open(), "not installed");
+  EXPECT_TRUE(fs::exists(folder_ / BOX_FILE));
+  EXPECT_EQ(stored_key(), *box_.db_key);
+  EXPECT_EQ(name_after_open(), "Ayşe");
+  EXPECT_FALSE(fs::exists(folder_ / BOX_FILE));
+}
+
 TEST_F(BoxInstall, LogoutMarkerWinsAndTheBoxWaits) {
   place(box_);
   std::ofstream(folder_ / LOGOUT_MARKER).flush();
