@@ -13,7 +13,19 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+bool in_base64_alphabet(std::string_view text) noexcept {
+  unsigned bad = 0;
+  for (const char ch : text) {
+    const unsigned c = static_cast<unsigned char>(ch);
+    // Each range test is 1 exactly when c falls inside, without a branch.
+    const auto in = [c](unsigned lo, unsigned hi) { return ((c - lo) <= (hi - lo)) ? 1u : 0u; };
+    bad |= 1u ^ (in('A', 'Z') | in('a', 'z') | in('0', '9') | in('+', '+') | in('/', '/') | in('=', '='));
+  }
+  return bad == 0;
+}
+
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  if (!in_base64_alphabet(text)) return std::nullopt;
   // A padded text ends in "="; libsodium's padded variant then checks the padding is exact.
   const bool padded = !text.empty() && text.back() == '=';
   const int variant = padded ? sodium_base64_VARIANT_ORIGINAL : sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
