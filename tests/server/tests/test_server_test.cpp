@@ -445,5 +445,10 @@ TEST(ServerFrameWriter, AbsentOptionalMembersAreLeftOutOrNull) {
             R"({"t":"envelope","envelope":{"id":"i","from_user":"u","from_device":"d","ciphertext":{"kind":0,"body":"b"},"ts":-5}})");
 }
 
+TEST(ServerFrameWriter, WritesEscapesInLowerCaseAsTheClientMust) {
+  const ServerFrames frames(false);
+  EXPECT_EQ(frames.challenge("x\x1fy\x0b\\u"), R"({"t":"challenge","nonce":"x\u001fy\u000b\\u"})");
+}
+
 }  // namespace
 }  // namespace lumbrio::testserver
