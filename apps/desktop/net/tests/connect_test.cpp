@@ -5,7 +5,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -60,6 +64,44 @@ TEST(ConnectServer, TrustsThePinAndNothingElse) {
       {"another server's certificate pin", plain_cert.url() + expired.cert_pin(), std::string(PIN_MISMATCH_TEXT)},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.address), c.expected) << c.what;
+}
+
+// Whether a client that speaks every version, suite and group OpenSSL knows
+// completes a TLS handshake with the server: the server really offers them.
+bool permissive_handshake(std::uint16_t port) {
+  asio::io_context io;
+  asio::ssl::context ctx(asio::ssl::context::tls_client);
+  SSL_CTX* native = ctx.native_handle();
+  SSL_CTX_set_security_level(native, 0);
+  SSL_CTX_set_min_proto_version(native, TLS1_VERSION);
+  SSL_CTX_set_cipher_list(native, "ALL:@SECLEVEL=0");
+  SSL_CTX_set_ciphersuites(native, "TLS_AES_128_GCM_SHA256:TLS_AES_128_CCM_SHA256:TLS_AES_128_CCM_8_SHA256");
+  SSL_CTX_set1_groups_list(native, "X25519:P-256:P-384:P-521:X448:ffdhe2048");
+  asio::ssl::stream<asio::ip::tcp::socket> stream(io, ctx);
+  boost::system::error_code ec;
+  stream.next_layer().connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+  if (!ec) stream.handshake(asio::ssl::stream_base::client, ec);
+  return !ec;
+}
+
+TEST(ConnectServer, RefusesVersionsSuitesAndGroupsOutsideItsList) {
+  struct Case {
+    const char* proves;
+    testserver::TlsOffer offer;
+  };
+  const Case cases[] = {
+      {"TLS 1.1 only", {.min_version = TLS1_1_VERSION, .max_version = TLS1_1_VERSION}},
+      {"a TLS 1.2 suite without forward-secret AEAD", {.max_version = TLS1_2_VERSION, .ciphers = "ECDHE-ECDSA-AES128-SHA256"}},
+      {"a TLS 1.3 suite outside the list", {.min_version = TLS1_3_VERSION, .suites = "TLS_AES_128_CCM_SHA256"}},
+      {"only a TLS 1.3 group outside the list", {.min_version = TLS1_3_VERSION, .groups = "P-521"}},
+      {"only a TLS 1.2 group outside the list", {.max_version = TLS1_2_VERSION, .groups = "P-521"}},
+  };
+  for (const auto& c : cases) {
+    TestServer server(Options{.tls_offer = c.offer});
+    server.start();
+    EXPECT_TRUE(permissive_handshake(server.port())) << c.proves << ": the server must offer it";
+    EXPECT_NE(outcome(server.address()), "open") << c.proves;
+  }
 }
 
 TEST(ConnectServer, TriesEntriesInOrderAndReportsTheLastError) {
