@@ -41,9 +41,10 @@ struct ConnectOptions {
 
 // Tries the entries of `address` in order; the first WebSocket that opens wins.
 // The socket lives on the calling coroutine's executor, which must be a strand
-// (or run on one thread): the attempt and its time limit share it.
+// (or run on one thread): the attempt and its time limit share it. No default
+// for `options`: g++ 12 destroys a defaulted coroutine argument twice.
 boost::asio::awaitable<Result<std::unique_ptr<WebSocket>>> connect_server(std::string_view address,
-                                                                            ConnectOptions options = {});
+                                                                            ConnectOptions options);
 
 // "sunucuya bağlanılamadı: {}" for the people who asked for the connection.
 std::string connect_error_text(const Error& error);

@@ -43,6 +43,12 @@ std::string outcome(const std::string& address) {
 
 const std::string kWrongPin = std::string(64, 'a');
 
+// A defaulted coroutine argument holding a shared_ptr is destroyed twice by
+// g++ 12, so every caller names its options.
+template <class Address>
+concept ConnectsWithDefaultOptions = requires(Address address) { connect_server(address); };
+static_assert(!ConnectsWithDefaultOptions<std::string_view>);
+
 TEST(ConnectServer, TrustsThePinAndNothingElse) {
   TestServer plain_cert(Options{});
   TestServer expired(Options{.cert_fault = CertFault::expired});
