@@ -30,7 +30,8 @@ class WebSocket {
   virtual boost::asio::awaitable<void> close() = 0;
   // Closes the transport at once; pending reads and writes fail.
   virtual void abort() = 0;
-  // Runs for every ping, pong and close frame that arrives while read() waits.
+  // Runs for every frame that read() passes over while it waits: ping, pong,
+  // close and binary frames.
   virtual void on_control(std::function<void()> callback) = 0;
 };
 

@@ -162,5 +162,38 @@ TEST(ConnectServer, OpenSocketCarriesTextFramesAndReportsControlFrames) {
   EXPECT_NE(reply.get().find("auth_failed"), std::string::npos) << "an unknown device is refused by the server";
 }
 
+TEST(ConnectServer, FramesPassedOverAreReportedBesideControlFrames) {
+  // A ws:// peer that sends two binary frames, then one text frame.
+  asio::io_context peer_io;
+  asio::ip::tcp::acceptor acceptor(peer_io, {asio::ip::make_address("127.0.0.1"), 0});
+  const auto port = acceptor.local_endpoint().port();
+  std::thread peer([&] {
+    boost::beast::websocket::stream<asio::ip::tcp::socket> ws(acceptor.accept());
+    ws.accept();
+    ws.binary(true);
+    ws.write(asio::buffer(std::string("\x01\x02")));
+    ws.write(asio::buffer(std::string("\x03")));
+    ws.text(true);
+    ws.write(asio::buffer(std::string(R"({"t":"ping"})")));
+    boost::beast::flat_buffer rest;
+    boost::system::error_code ec;
+    ws.read(rest, ec);  // until the client goes
+  });
+
+  asio::io_context io;
+  auto ws = connect(io, "ws://127.0.0.1:" + std::to_string(port) + "/ws");
+  ASSERT_TRUE(ws) << ws.error().text();
+  int passed_over = 0;
+  (*ws)->on_control([&] { ++passed_over; });
+  auto text = asio::co_spawn(io, (*ws)->read(), asio::use_future);
+  io.run();
+  io.restart();
+  EXPECT_EQ(text.get().value(), R"({"t":"ping"})");
+  EXPECT_EQ(passed_over, 2);
+  (*ws)->abort();
+  ws->reset();
+  peer.join();
+}
+
 }  // namespace
 }  // namespace lumbrio::net
