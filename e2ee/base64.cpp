@@ -40,4 +40,10 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> canonical_base64(std::string_view text) {
+  const auto bytes = base64_decode(text);
+  if (!bytes) return std::nullopt;
+  return base64_encode(*bytes);
+}
+
 }  // namespace lumbrio::e2ee

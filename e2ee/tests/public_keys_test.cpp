@@ -53,6 +53,13 @@ TEST(ParseCurve25519KeyTest, AcceptsUnpaddedAndPaddedAndRefusesTheRest) {
   }
 }
 
+TEST(CanonicalBase64Test, EveryReadableSpellingOfAKeyHasOneForm) {
+  EXPECT_EQ(canonical_base64("AAEC//8"), "AAEC//8");
+  EXPECT_EQ(canonical_base64("AAEC//8="), "AAEC//8");
+  EXPECT_FALSE(canonical_base64("AAEC\xc3\xa9" "8")) << "a high byte is no spelling of //";
+  EXPECT_FALSE(canonical_base64("AAEC//9")) << "unused bits set";
+}
+
 TEST(VerifySignatureTest, OnlyAGoodSignatureByAReadableKeyPasses) {
   const auto account = Account::create();
   const std::string message = "imzalı metin";
