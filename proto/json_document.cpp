@@ -18,9 +18,12 @@ class DocumentBuilder {
  public:
   using Ch = char;
 
-  // `escapes`: the text holds a backslash, so a string may hold a decoded escape.
-  DocumentBuilder(Document& doc, const rapidjson::MemoryStream& stream, Nesting nesting, bool escapes)
-      : doc_(doc), stream_(stream), limit_(nesting == Nesting::checked ? MAX_DEPTH : MAX_PARSE_DEPTH), escapes_(escapes) {}
+  // `unicode_escapes`: the text holds "\u", so a string may hold a decoded surrogate.
+  DocumentBuilder(Document& doc, const rapidjson::MemoryStream& stream, Nesting nesting, bool unicode_escapes)
+      : doc_(doc),
+        stream_(stream),
+        limit_(nesting == Nesting::checked ? MAX_DEPTH : MAX_PARSE_DEPTH),
+        unicode_escapes_(unicode_escapes) {}
 
   bool Null() { return leaf(Kind::Null); }
   bool Bool(bool b) { return leaf(b ? Kind::True : Kind::False); }
@@ -53,9 +56,9 @@ class DocumentBuilder {
  private:
   // RapidJSON lets a lone trailing surrogate escape through as the bytes
   // ED B0..BF xx, which are not UTF-8; a valid pair never decodes to ED A0..BF.
-  // Only an escape can give them: the text itself is valid UTF-8.
+  // Only a \u escape can give them: the text itself is valid UTF-8.
   bool lone_surrogate(const char* str, std::uint32_t length) {
-    if (!escapes_) return false;
+    if (!unicode_escapes_) return false;
     const char* end = str + length;
     for (const char* p = str; (p = static_cast<const char*>(std::memchr(p, 0xED, end - p))) != nullptr; ++p) {
       if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0) {
@@ -106,7 +109,7 @@ class DocumentBuilder {
   Document& doc_;
   const rapidjson::MemoryStream& stream_;
   const std::size_t limit_;
-  const bool escapes_;
+  const bool unicode_escapes_;
   std::vector<std::uint32_t> open_;
   bool too_deep_ = false;
   bool bad_surrogate_ = false;
@@ -297,7 +300,7 @@ Result<Document> Document::parse(std::string_view text, Nesting nesting) {
   doc.nodes_.reserve(16 + text.size() / 16);
   doc.buffer_.reserve(text.size());
   rapidjson::MemoryStream stream(text.data(), text.size());
-  DocumentBuilder builder(doc, stream, nesting, std::memchr(text.data(), '\\', text.size()) != nullptr);
+  DocumentBuilder builder(doc, stream, nesting, text.find("\\u") != std::string_view::npos);
   Reader reader;
   // RapidJSON checks the encoding one character at a time, which costs more
   // than the rest of the parse; a valid text skips that, any other one is
