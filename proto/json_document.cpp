@@ -3,7 +3,6 @@
 #include "proto/json_document.h"
 
 #include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
@@ -14,12 +13,27 @@
 
 namespace lumbrio::proto::json {
 
+// RapidJSON's in-place stream without its copy optimisation, under which the
+// reader advances a local copy and Tell() on ours would lag behind the events.
+struct InPlaceStream : rapidjson::InsituStringStream {
+  using rapidjson::InsituStringStream::InsituStringStream;
+};
+
+}  // namespace lumbrio::proto::json
+
+template <>
+struct rapidjson::StreamTraits<lumbrio::proto::json::InPlaceStream> {
+  enum { copyOptimization = 0 };
+};
+
+namespace lumbrio::proto::json {
+
 class DocumentBuilder {
  public:
   using Ch = char;
 
   // `unicode_escapes`: the text holds "\u", so a string may hold a decoded surrogate.
-  DocumentBuilder(Document& doc, const rapidjson::MemoryStream& stream, Nesting nesting, bool unicode_escapes)
+  DocumentBuilder(Document& doc, InPlaceStream& stream, Nesting nesting, bool unicode_escapes)
       : doc_(doc),
         stream_(stream),
         limit_(nesting == Nesting::checked ? MAX_DEPTH : MAX_PARSE_DEPTH),
@@ -27,7 +41,11 @@ class DocumentBuilder {
 
   bool Null() { return leaf(Kind::Null); }
   bool Bool(bool b) { return leaf(b ? Kind::True : Kind::False); }
-  bool RawNumber(const char* str, rapidjson::SizeType length, bool) { return leaf(Kind::Number, str, length); }
+  // A number stays where it was written and ends where the stream stands (the
+  // reader's own pointer for it assumes the copy optimisation).
+  bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+    return leaf(Kind::Number, doc_.buffer_.data() + stream_.Tell() - length, length);
+  }
   bool String(const char* str, rapidjson::SizeType length, bool) {
     return !lone_surrogate(str, length) && leaf(Kind::String, str, length);
   }
@@ -72,8 +90,9 @@ class DocumentBuilder {
   std::uint32_t last_pos() const noexcept { return static_cast<std::uint32_t>(stream_.Tell() - 1); }
 
   void add(Kind kind, const char* str = nullptr, std::uint32_t length = 0) {
-    Node n{kind, 0, 0, last_pos(), static_cast<std::uint32_t>(doc_.buffer_.size()), length};
-    if (length) doc_.buffer_.append(str, length);
+    // Strings and numbers are decoded in place, inside the document's buffer.
+    const auto offset = str ? static_cast<std::uint32_t>(str - doc_.buffer_.data()) : 0u;
+    Node n{kind, 0, 0, last_pos(), offset, length};
     n.end = static_cast<std::uint32_t>(doc_.nodes_.size() + 1);
     doc_.nodes_.push_back(n);
   }
@@ -107,7 +126,7 @@ class DocumentBuilder {
   }
 
   Document& doc_;
-  const rapidjson::MemoryStream& stream_;
+  InPlaceStream& stream_;
   const std::size_t limit_;
   const bool unicode_escapes_;
   std::vector<std::uint32_t> open_;
@@ -297,19 +316,21 @@ void zero_exponents_of_zeros(std::string& text) {
 Result<Document> Document::parse(std::string_view text, Nesting nesting) {
   constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
   Document doc;
-  doc.nodes_.reserve(16 + text.size() / 16);
-  doc.buffer_.reserve(text.size());
-  rapidjson::MemoryStream stream(text.data(), text.size());
+  doc.nodes_.reserve(16 + text.size() / 8);
+  // Parsed in place: one copy of the text, which the document zeroes when it goes.
+  doc.buffer_.assign(text);
+  InPlaceStream stream(doc.buffer_.data());
   DocumentBuilder builder(doc, stream, nesting, text.find("\\u") != std::string_view::npos);
   Reader reader;
   // RapidJSON checks the encoding one character at a time, which costs more
   // than the rest of the parse; a valid text skips that, any other one is
   // parsed with the check so that its error and position stay RapidJSON's.
   const rapidjson::ParseResult ok =
-      is_utf8(text) ? reader.Parse<kFlags>(stream, builder)
-                    : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
+      is_utf8(text) ? reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, builder)
+                    : reader.Parse<kFlags | rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag>(
+                          stream, builder);
   if (ok) {
-    // RapidJSON's memory stream reads a NUL as the end of the text.
+    // RapidJSON's stream reads a NUL as the end of the text.
     if (stream.Tell() != text.size()) return fail("trailing characters" + position_suffix(text, stream.Tell()));
     return doc;
   }
