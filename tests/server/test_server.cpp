@@ -217,4 +217,10 @@ void TestServer::set_close_after_registration(bool on) { impl_->faults.set_close
 
 void TestServer::set_deliver_twice(bool on) { impl_->faults.set_deliver_twice(on); }
 
+void TestServer::set_registration_answer(std::optional<std::string> frame) {
+  impl_->faults.set_registration_answer(std::move(frame));
+}
+
+void TestServer::set_before_ready(std::optional<std::string> frame) { impl_->faults.set_before_ready(std::move(frame)); }
+
 }  // namespace lumbrio::testserver

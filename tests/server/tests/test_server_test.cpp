@@ -199,6 +199,18 @@ TEST_P(RegisterTest, RefusesARegistrationSignedOverOtherText) {
   EXPECT_TRUE(server->user_ids().empty());
 }
 
+TEST_P(RegisterTest, AnswersARegistrationWithTheFrameATestSets) {
+  start({.transport = GetParam()});
+  const std::string answer = R"({"t":"challenge","nonce":"n"})";
+  server->set_registration_answer(answer);
+  Keys keys;
+  WsClient ws(*server);
+  ws.send(register_frame(keys, {}, keys.one_time_key("fb_a"), registration_signature(keys)));
+  EXPECT_EQ(ws.read(), answer);
+  EXPECT_FALSE(ws.read()) << "and closes";
+  EXPECT_TRUE(server->user_ids().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, RegisterTest, ::testing::Values(Transport::tls, Transport::plain));
 
 TEST_F(ServerFixture, NextRegistrationJoinsAnExistingUser) {
