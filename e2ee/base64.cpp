@@ -1,6 +1,8 @@
 // Base64 over libsodium's strict codec.
 #include "e2ee/base64.h"
 
+#include "base/base64_alphabet.h"
+
 #include <sodium.h>
 
 namespace lumbrio::e2ee {
@@ -11,17 +13,6 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), variant);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
-}
-
-bool in_base64_alphabet(std::string_view text) noexcept {
-  unsigned bad = 0;
-  for (const char ch : text) {
-    const unsigned c = static_cast<unsigned char>(ch);
-    // Each range test is 1 exactly when c falls inside, without a branch.
-    const auto in = [c](unsigned lo, unsigned hi) { return ((c - lo) <= (hi - lo)) ? 1u : 0u; };
-    bad |= 1u ^ (in('A', 'Z') | in('a', 'z') | in('0', '9') | in('+', '+') | in('/', '/') | in('=', '='));
-  }
-  return bad == 0;
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {

@@ -13,11 +13,6 @@ namespace lumbrio::e2ee {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
-// Whether every byte is of the standard alphabet or "=". libsodium's decoder
-// reads bytes 0x80-0xFF as "/", which would give one key many spellings, so
-// every decoder asks this first. Constant time in the text's bytes.
-bool in_base64_alphabet(std::string_view text) noexcept;
-
 // Nothing for a character outside the alphabet, wrong padding, or a last
 // character whose unused low bits are not zero.
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);

@@ -314,7 +314,7 @@ void zero_exponents_of_zeros(std::string& text) {
 }  // namespace
 
 Result<Document> Document::parse(std::string_view text, Nesting nesting) {
-  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned FLAGS = rapidjson::kParseNumbersAsStringsFlag;
   Document doc;
   doc.nodes_.reserve(16 + text.size() / 8);
   // Parsed in place: one copy of the text, which the document zeroes when it goes.
@@ -326,8 +326,8 @@ Result<Document> Document::parse(std::string_view text, Nesting nesting) {
   // than the rest of the parse; a valid text skips that, any other one is
   // parsed with the check so that its error and position stay RapidJSON's.
   const rapidjson::ParseResult ok =
-      is_utf8(text) ? reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, builder)
-                    : reader.Parse<kFlags | rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag>(
+      is_utf8(text) ? reader.Parse<FLAGS | rapidjson::kParseInsituFlag>(stream, builder)
+                    : reader.Parse<FLAGS | rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag>(
                           stream, builder);
   if (ok) {
     // RapidJSON's stream reads a NUL as the end of the text.

@@ -3,7 +3,7 @@
 // against the same SQL run through the plain SQLite API, copying the rows out
 // and then opening them with the same sealing and record reader, as the store
 // does; the search also without the index on ts.
-#include "apps/desktop/store/tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "apps/desktop/store/fold_case.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/message_search.h"
