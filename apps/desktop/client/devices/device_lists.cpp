@@ -128,16 +128,16 @@ asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Devices& devices,
   co_return std::move(merged.accepted);
 }
 
-asio::awaitable<Result<DeviceKeys>> sender_device(Devices& devices, std::string_view user_id,
-                                                  std::string_view device_id) {
+asio::awaitable<Result<std::optional<DeviceKeys>>> sender_device(Devices& devices, std::string_view user_id,
+                                                                 std::string_view device_id) {
   auto cached = devices.cache.with([&](const DeviceCache& cache) { return cache.find(user_id, device_id); });
-  if (cached) co_return std::move(*cached);
+  if (cached) co_return std::move(cached);
   auto listed = co_await fetch_devices(devices, std::string(user_id));
   if (!listed) co_return listed.error();
   for (auto& device : *listed) {
-    if (device.device_id == device_id) co_return std::move(device);
+    if (device.device_id == device_id) co_return std::optional<DeviceKeys>(std::move(device));
   }
-  co_return fail(UNKNOWN_SENDER_TEXT);
+  co_return std::optional<DeviceKeys>();
 }
 
 asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral) {

@@ -221,9 +221,16 @@ TEST_P(DecryptTest, ADeviceVouchesOnlyForTheUserItIsListedUnder) {
   forged.from_device = b_me.device_id;
   forged.ciphertext.body = "AAAA";
   auto outcome = run(*a, account(*a).envelope_handler->handle_envelope(*a, forged));
-  EXPECT_EQ(outcome.kind, EnvelopeOutcome::Kind::retry);
+  // The server's list answered: the envelope can never be read, so it is dropped and acknowledged.
+  EXPECT_EQ(outcome.kind, EnvelopeOutcome::Kind::failed);
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->text(), UNKNOWN_SENDER_TEXT);
+
+  // A list that could not be fetched is a passing failure: delivered again later.
+  server_.set_request_fault("get_devices", testserver::RequestFault::empty_res);
+  forged.from_user = "mallory-2";
+  EXPECT_EQ(run(*a, account(*a).envelope_handler->handle_envelope(*a, forged)).kind, EnvelopeOutcome::Kind::retry);
+  server_.set_request_fault("get_devices", testserver::RequestFault::none);
 }
 
 }  // namespace
