@@ -35,7 +35,8 @@ Merged merge_listing(DeviceCache& cache, std::string_view user_id, std::vector<D
                      const std::optional<DeviceKeys>& this_device) {
   Merged out;
   out.accepted.reserve(listed.size());
-  for (auto& device : listed) {
+  for (auto& written : listed) {
+    DeviceKeys device = canonical_keys(std::move(written));
     if (this_device && device.device_id == this_device->device_id) {
       if (device != *this_device) out.own_listing_refused = true;
       cache.put(user_id, *this_device);
