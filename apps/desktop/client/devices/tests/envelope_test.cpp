@@ -7,6 +7,8 @@
 #include "apps/desktop/client/devices/device_lists.h"
 #include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/session/olm_saving.h"
+#include "apps/desktop/client/session/envelope_queue.h"
+#include "apps/desktop/client/session/writer.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/secret.h"
 
@@ -157,6 +159,18 @@ asio::awaitable<Result<proto::Response>> send_olm(Client& from, Me to, Peer peer
   auto send = co_await encrypt_for(from, to, peer, *key, text);
   if (!send) co_return send.error();
   co_return co_await request(from, std::move(*send));
+}
+
+class AckTest : public ClientTest {};
+
+TEST_F(AckTest, AnAckFindingTheWriterQueueFullIsDroppedWithoutWaiting) {
+  auto client = open("p");
+  auto full = std::make_shared<FrameQueue>(1);
+  ASSERT_TRUE(full->try_push("önceki"));
+  client->writer_slot.with([&](std::shared_ptr<FrameQueue>& slot) { slot = full; });
+  send_ack(*client, "e1");  // returns at once: the server delivers the envelope again later
+  EXPECT_EQ(full->size(), 1u);
+  client->writer_slot.with([](std::shared_ptr<FrameQueue>& slot) { slot.reset(); });
 }
 
 class DecryptTest : public ServerTest {
