@@ -44,9 +44,9 @@ class Connection {
  private:
   struct Activity {
     std::shared_ptr<net::Clock> clock;
-    std::int64_t last_frame_ms = 0;
+    std::int64_t last_frame_ms = 0;  // steady time: setting the system clock moves no limit
     bool idle = false;
-    void touch() { last_frame_ms = clock->now_ms(); }
+    void touch() { last_frame_ms = clock->steady_ms(); }
   };
 
   std::shared_ptr<net::WebSocket> socket_;

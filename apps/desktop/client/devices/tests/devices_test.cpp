@@ -224,6 +224,28 @@ TEST_F(DevicesTest, ChangedOrNewDeviceKeysFlagTheContactAndAChangedDeviceIsLeftO
   EXPECT_TRUE(contact.keys_changed);
 }
 
+TEST_F(DevicesTest, KeysAreComparedInOneSpelling) {
+  Device& a = device("a");
+  Device& b = device("b");
+  Device& c = device("c");
+  ASSERT_TRUE(fetch(c, a.user()));
+  const auto a_keys = *server_.device(a.id());
+
+  // The same keys with padding: no change.
+  server_.set_listed_keys(a.id(), a_keys.identity_key + "=", a_keys.signing_key + "=");
+  auto padded = fetch(c, a.user());
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(ids(*padded), (std::vector{a.id()}));
+  EXPECT_EQ(log_count(a.user() + ": cihaz anahtarı değişmiş"), 0u);
+
+  // a's identity key, padded, under b's device: still a's key, refused.
+  server_.set_listed_keys(b.id(), a_keys.identity_key + "=", a_keys.signing_key);
+  auto passed_off = fetch(c, b.user());
+  ASSERT_TRUE(passed_off);
+  EXPECT_TRUE(passed_off->empty());
+  EXPECT_TRUE(logs_.wait_for(b.user() + ": cihaz anahtarı değişmiş, eski anahtar korunuyor"));
+}
+
 TEST_F(DevicesTest, TheServerCannotListThisDeviceWithOtherKeys) {
   Device& a = device("a");
   const auto registered = *server_.device(a.id());
