@@ -96,6 +96,7 @@ class World {
     tasks_.stop();
     tasks_.join();
     blocking_.join();
+    accounts_.clear();  // a Client's strand must not outlive its pool
   }
 
   std::shared_ptr<Client> open_online(const std::string& profile, Me* me_out = nullptr) {

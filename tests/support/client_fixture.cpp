@@ -128,6 +128,9 @@ ClientTest::ClientTest() { runtimes_.push_back(std::make_unique<Runtime>()); }
 
 ClientTest::~ClientTest() {
   for (auto& r : runtimes_) r->stop();
+  // Before the pools go: a Client's strand must not outlive its pool. Parked
+  // tasks hold what they still refer to until the pools destroy them.
+  accounts_.clear();
 }
 
 ClientEnv ClientTest::env() {

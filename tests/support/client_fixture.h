@@ -204,7 +204,7 @@ class ClientTest : public ::testing::Test {
   std::shared_ptr<EnvelopeHandler> handler_;
   // Takes precedence over `handler_`: a handler built over the account's devices.
   MakeEnvelopeHandler make_handler_;
-  // Outlive the runtimes, whose parked tasks may still refer to them.
+  // Released once the runtimes have stopped, before they go.
   std::vector<std::shared_ptr<Account>> accounts_;
   std::vector<std::unique_ptr<Runtime>> runtimes_;
 
