@@ -2,7 +2,7 @@
 #include "apps/desktop/client/messaging/emitters.h"
 
 #include "apps/desktop/client/messaging/message_view.h"
-#include "apps/desktop/client/people/account_event.h"
+#include "apps/desktop/client/session/events.h"
 #include "proto/json_writer.h"
 
 namespace lumbrio::client::messaging {
@@ -18,7 +18,7 @@ void text_member(json::Writer& w, std::string_view key, std::string_view value) 
 }  // namespace
 
 void emit_message(Client& client, std::string_view event, const store::ChatMessage& message) {
-  people::account_event(client, event, message_view_json(message_view(message)));
+  emit_account_event(client, event, message_view_json(message_view(message)));
 }
 
 void emit_status(Client& client, const store::ChatMessage& message) {
@@ -30,10 +30,10 @@ void emit_status(Client& client, const store::ChatMessage& message) {
   w.key("ts");
   w.i64(message.ts);
   w.end_object();
-  people::account_event(client, events::STATUS, w.str());
+  emit_account_event(client, events::STATUS, w.str());
 }
 
-void emit_signal(Client& client, std::string_view event) { people::account_event(client, event, std::nullopt); }
+void emit_signal(Client& client, std::string_view event) { emit_account_event(client, event, std::nullopt); }
 
 void emit_typing(Client& client, std::string_view conv, std::optional<std::string_view> user) {
   json::Writer w;
@@ -43,7 +43,7 @@ void emit_typing(Client& client, std::string_view conv, std::optional<std::strin
   if (user) w.string(*user);
   else w.null();
   w.end_object();
-  people::account_event(client, events::TYPING, w.str());
+  emit_account_event(client, events::TYPING, w.str());
 }
 
 void emit_progress(Client& client, std::string_view message_id, std::string_view conv, std::uint64_t done,
@@ -57,7 +57,7 @@ void emit_progress(Client& client, std::string_view message_id, std::string_view
   w.key("total");
   w.u64(total);
   w.end_object();
-  people::account_event(client, events::PROGRESS, w.str());
+  emit_account_event(client, events::PROGRESS, w.str());
 }
 
 }  // namespace lumbrio::client::messaging

@@ -14,15 +14,7 @@ class Client;
 
 namespace lumbrio::client::messaging {
 
-namespace events {
-inline constexpr std::string_view MESSAGE = "message";
-inline constexpr std::string_view MSGUPDATE = "msgupdate";
-inline constexpr std::string_view STATUS = "status";
-inline constexpr std::string_view TYPING = "typing";
-inline constexpr std::string_view PROGRESS = "progress";
-}  // namespace events
-
-// `event` is "message" (a new message) or "msgupdate" (a changed one).
+// `event` is events::MESSAGE (a new message) or events::MSG_UPDATE (a changed one).
 void emit_message(Client& client, std::string_view event, const store::ChatMessage& message);
 // "status" {id, conv, status, ts}.
 void emit_status(Client& client, const store::ChatMessage& message);

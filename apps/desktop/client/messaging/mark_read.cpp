@@ -1,10 +1,11 @@
 // mark_read.
 #include "apps/desktop/client/messaging/mark_read.h"
 
-#include "apps/desktop/client/client.h"
+#include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/messaging/receipts.h"
 #include "apps/desktop/client/people/account_settings.h"
 #include "apps/desktop/client/people/emit_contact.h"
+#include "apps/desktop/client/session/client.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
 #include "proto/group_access.h"
@@ -27,7 +28,8 @@ std::map<std::string, std::vector<std::string>> ids_by_author(Client& client, co
 
 }  // namespace
 
-Result<void> mark_read(Client& client, std::string_view conv) {
+Result<void> mark_read(Messaging& messaging, std::string_view conv) {
+  Client& client = messaging.client();
   auto loaded = store::load_contact(*client.store, conv);
   if (!loaded) return loaded.error();
   if (!*loaded) return {};
@@ -44,9 +46,9 @@ Result<void> mark_read(Client& client, std::string_view conv) {
 
   if (proto::is_group_id(conv)) {
     auto by_author = ids_by_author(client, ids);
-    if (!by_author.empty()) spawn(client, send_read_receipts(client.shared_from_this(), std::move(by_author)));
+    if (!by_author.empty()) spawn(client, send_read_receipts(messaging.devices, std::move(by_author)));
   } else if (people::account_settings(client).read_receipts) {
-    spawn(client, send_read_receipt(client.shared_from_this(), std::string(conv), ids));
+    spawn(client, send_read_receipt(messaging.devices, std::string(conv), ids));
   }
   return {};
 }

@@ -3,18 +3,16 @@
 // setting allows them; in groups always).
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <string_view>
 
-namespace lumbrio::client {
-class Client;
-}
-
 namespace lumbrio::client::messaging {
+
+class Messaging;
 
 // Blocking (store work); the receipts go out as tasks of their own. The
 // error is a store error; once the cleared state is saved, nothing fails.
-Result<void> mark_read(Client& client, std::string_view conv);
+Result<void> mark_read(Messaging& messaging, std::string_view conv);
 
 }  // namespace lumbrio::client::messaging

@@ -2,9 +2,10 @@
 // and answers from that one read.
 #include "apps/desktop/client/messaging/membership.h"
 
-#include "apps/desktop/client/client.h"
-#include "apps/desktop/client/identity.h"
 #include "apps/desktop/client/messaging/texts.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/store/contacts.h"
 #include "proto/group_access.h"
 

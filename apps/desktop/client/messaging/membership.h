@@ -9,8 +9,8 @@
 #pragma once
 
 #include "apps/desktop/store/contact.h"
+#include "base/result.h"
 #include "proto/group.h"
-#include "proto/result.h"
 
 #include <optional>
 #include <string>

@@ -2,12 +2,12 @@
 // digits.
 #pragma once
 
-#include "e2ee/random.h"
+#include "base/random.h"
 
 #include <string>
 
 namespace lumbrio::client::messaging {
 
-std::string new_message_id(e2ee::Random& random);
+std::string new_message_id(Random& random);
 
 }  // namespace lumbrio::client::messaging

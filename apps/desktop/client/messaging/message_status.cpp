@@ -1,8 +1,8 @@
 // Message statuses.
 #include "apps/desktop/client/messaging/message_status.h"
 
-#include "apps/desktop/client/client.h"
 #include "apps/desktop/client/messaging/emitters.h"
+#include "apps/desktop/client/session/client.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/messages.h"
 
@@ -34,10 +34,11 @@ bool apply_status(store::ChatMessage& m, std::string_view new_status, std::optio
   return changed;
 }
 
-boost::asio::awaitable<Result<void>> set_message_status(Client& client, MessageLock& lock, std::string id,
-                                                        std::string status, std::optional<std::int64_t> server_ts) {
-  const MessageLock::Guard held = co_await lock.lock();
-  co_return co_await set_message_status_held(client, held, std::move(id), std::move(status), server_ts);
+boost::asio::awaitable<Result<void>> set_message_status(Messaging& messaging, std::string id, std::string status,
+                                                        std::optional<std::int64_t> server_ts) {
+  const MessageLock::Guard held = co_await messaging.message_lock.lock();
+  co_return co_await set_message_status_held(messaging.client(), held, std::move(id), std::move(status),
+                                             server_ts);
 }
 
 boost::asio::awaitable<Result<void>> set_message_status_held(Client& client, const MessageLock::Guard& held,

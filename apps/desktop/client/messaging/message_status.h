@@ -5,8 +5,9 @@
 #pragma once
 
 #include "apps/desktop/client/messaging/message_lock.h"
+#include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/store/chat_message.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -37,8 +38,7 @@ bool apply_status(store::ChatMessage& message, std::string_view status, std::opt
 // The one way a stored status changes: under the message lock, load, apply,
 // save and emit "status". An unknown id changes nothing; only a failed load
 // is an error; a failed save is dropped without an event.
-boost::asio::awaitable<Result<void>> set_message_status(Client& client, MessageLock& lock, std::string id,
-                                                        std::string status,
+boost::asio::awaitable<Result<void>> set_message_status(Messaging& messaging, std::string id, std::string status,
                                                         std::optional<std::int64_t> server_ts = std::nullopt);
 // The same for a caller that already holds the message lock.
 boost::asio::awaitable<Result<void>> set_message_status_held(Client& client, const MessageLock::Guard& held,

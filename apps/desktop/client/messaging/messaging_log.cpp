@@ -1,7 +1,7 @@
 // The messaging target's logger.
 #include "apps/desktop/client/messaging/messaging_log.h"
 
-#include "proto/logger.h"
+#include "base/logger.h"
 
 namespace lumbrio::client::messaging {
 

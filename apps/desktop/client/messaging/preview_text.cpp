@@ -4,10 +4,10 @@
 #include "apps/desktop/client/messaging/sys_event.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/messaging/user_label.h"
+#include "base/text.h"
 #include "proto/group_access.h"
 #include "proto/json_codec.h"
 #include "proto/sticker_pack.h"
-#include "proto/text.h"
 
 #include <fmt/format.h>
 
@@ -41,7 +41,7 @@ std::string media_preview_text(const store::ChatMessage& m, bool english) {
     return format(texts::VOICE, english, secs / 60, secs % 60);
   }
   if (mime_family(r.mime, "image/")) {
-    const std::string_view caption = proto::trim(m.body);
+    const std::string_view caption = trim(m.body);
     if (!caption.empty()) return format(texts::PHOTO_WITH_CAPTION, english, caption);
     return format(texts::PHOTO, english);
   }

@@ -11,21 +11,21 @@
 #include <vector>
 
 namespace lumbrio::client {
-class Client;
+class Devices;
 }
 
 namespace lumbrio::client::messaging {
 
 // A failure is dropped without a trace.
-boost::asio::awaitable<void> send_delivered_receipt(std::shared_ptr<Client> client, std::string author,
+boost::asio::awaitable<void> send_delivered_receipt(std::shared_ptr<Devices> devices, std::string author,
                                                     std::string message_id);
 
 // One receipt carrying every id, to the peer of a one-to-one chat.
-boost::asio::awaitable<void> send_read_receipt(std::shared_ptr<Client> client, std::string peer,
+boost::asio::awaitable<void> send_read_receipt(std::shared_ptr<Devices> devices, std::string peer,
                                                std::vector<std::string> ids);
 
 // One receipt per author of a group's messages; a failure does not stop the others.
-boost::asio::awaitable<void> send_read_receipts(std::shared_ptr<Client> client,
+boost::asio::awaitable<void> send_read_receipts(std::shared_ptr<Devices> devices,
                                                 std::map<std::string, std::vector<std::string>> ids_by_author);
 
 }  // namespace lumbrio::client::messaging

@@ -1,10 +1,10 @@
 // System events and their chat-list lines.
 #include "apps/desktop/client/messaging/sys_event.h"
 
-#include "apps/desktop/client/identity.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/messaging/timer_text.h"
 #include "apps/desktop/client/messaging/user_label.h"
+#include "apps/desktop/client/session/me.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

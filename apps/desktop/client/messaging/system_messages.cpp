@@ -1,13 +1,14 @@
 // refresh_preview and add_system_message.
 #include "apps/desktop/client/messaging/system_messages.h"
 
-#include "apps/desktop/client/client.h"
-#include "apps/desktop/client/identity.h"
 #include "apps/desktop/client/messaging/emitters.h"
 #include "apps/desktop/client/messaging/message_id.h"
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/preview_text.h"
 #include "apps/desktop/client/people/emit_contact.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/contact_record.h"
+#include "apps/desktop/client/session/events.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "apps/desktop/client/messaging/sys_event.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <string_view>

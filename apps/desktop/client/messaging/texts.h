@@ -2,10 +2,18 @@
 // timer lengths and the lines of system messages. "{}" marks a placeholder.
 #pragma once
 
-#include "apps/desktop/client/messaging/ui_language.h"
+#include "base/ui_text.h"
 
 #include <array>
 #include <string_view>
+
+namespace lumbrio::client::messaging {
+
+// The form of `text` in a language the caller picks.
+constexpr std::string_view in(const Text& text, bool english) noexcept { return english ? text.en : text.tr; }
+inline bool english_ui() noexcept { return ENGLISH_UI.load(std::memory_order_relaxed); }
+
+}  // namespace lumbrio::client::messaging
 
 namespace lumbrio::client::texts {
 

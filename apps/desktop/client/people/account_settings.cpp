@@ -1,9 +1,9 @@
 // The settings read with its fallbacks.
 #include "apps/desktop/client/people/account_settings.h"
 
-#include "apps/desktop/client/client.h"
 #include "apps/desktop/client/people/people_log.h"
 #include "apps/desktop/client/people/texts.h"
+#include "apps/desktop/client/session/client.h"
 #include "apps/desktop/store/kv.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 // The people target's logger.
 #include "apps/desktop/client/people/people_log.h"
 
-#include "proto/logger.h"
+#include "base/logger.h"
 
 namespace lumbrio::client::people {
 

@@ -1,8 +1,8 @@
 // Privacy rules.
 #include "apps/desktop/client/people/privacy.h"
 
-#include "apps/desktop/client/client.h"
 #include "apps/desktop/client/people/account_settings.h"
+#include "apps/desktop/client/session/client.h"
 #include "apps/desktop/store/contacts.h"
 #include "proto/group_access.h"
 

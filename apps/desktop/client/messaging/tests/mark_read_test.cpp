@@ -2,10 +2,11 @@
 // authors get, end to end through the loopback server.
 #include "apps/desktop/client/messaging/mark_read.h"
 
-#include "apps/desktop/client/conn_status.h"
+#include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/messaging/messaging_log.h"
 #include "apps/desktop/client/messaging/receipts.h"
 #include "apps/desktop/client/people/tests/offline_account.h"
+#include "apps/desktop/client/session/conn_status.h"
 #include "proto/payload.h"
 
 namespace lumbrio::client::testing {
@@ -32,14 +33,15 @@ class MarkReadTest : public OfflineAccountTest {
     return out;
   }
   store::Contact stored(const std::string& id) { return **store::load_contact(store(), id); }
+  Result<void> mark_read(const std::string& conv) { return messaging::mark_read(*account(*client_).messaging, conv); }
 };
 
 TEST_F(MarkReadTest, ChangesOnlyWhatIsSet) {
-  EXPECT_TRUE(messaging::mark_read(*client_, "u-none")) << "no record";
+  EXPECT_TRUE(mark_read("u-none")) << "no record";
   store::Contact quiet;
   quiet.user_id = "u-quiet";
   save(quiet);
-  EXPECT_TRUE(messaging::mark_read(*client_, "u-quiet"));
+  EXPECT_TRUE(mark_read("u-quiet"));
   EXPECT_TRUE(event_names().empty()) << "nothing unread, no flag";
 
   store::Contact flagged;
@@ -47,7 +49,7 @@ TEST_F(MarkReadTest, ChangesOnlyWhatIsSet) {
   flagged.mentioned = true;
   flagged.marked_unread = true;
   save(flagged);
-  EXPECT_TRUE(messaging::mark_read(*client_, "u-flag"));
+  EXPECT_TRUE(mark_read("u-flag"));
   EXPECT_FALSE(stored("u-flag").mentioned);
   EXPECT_FALSE(stored("u-flag").marked_unread);
   EXPECT_EQ(event_names(), std::vector<std::string>{"contact"});
@@ -60,7 +62,7 @@ TEST_F(MarkReadTest, AFailedReadReceiptIsADebugLine) {
   peer.user_id = "u-x";
   peer.unread_ids = {"m1"};
   save(peer);
-  EXPECT_TRUE(messaging::mark_read(*client_, "u-x"));
+  EXPECT_TRUE(mark_read("u-x"));
   EXPECT_TRUE(stored("u-x").unread_ids.empty());
   EXPECT_TRUE(eventually([&] { return lines.holds("okundu bilgisi gönderilemedi: kayıt yok"); }));
   messaging::log().set_level(spdlog::level::info);
@@ -85,12 +87,11 @@ class ReceiptsTest : public ClientTest {
   Peer& peer(const std::string& profile) {
     auto p = std::make_unique<Peer>();
     p->me = register_at(server_, profile);
-    handler_ = std::make_shared<DecryptingEnvelopeHandler>(
-        [receipts = p->receipts](const proto::InEnvelope&, e2ee::SecretBytes plaintext) {
-          auto payload = proto::json::from_json<proto::Payload>(plaintext.view());
-          if (payload && std::holds_alternative<proto::payload::Receipt>(*payload))
-            receipts->add(std::get<proto::payload::Receipt>(*payload));
-        });
+    make_handler_ = decrypting_into([receipts = p->receipts](const proto::InEnvelope&, SecretBytes plaintext) {
+      auto payload = proto::json::from_json<proto::Payload>(plaintext.view());
+      if (payload && std::holds_alternative<proto::payload::Receipt>(*payload))
+        receipts->add(std::get<proto::payload::Receipt>(*payload));
+    });
     events_ = std::make_shared<RecordingEvents>();
     p->client = open(profile);
     EXPECT_TRUE(wait_conn(*events_, conn_status::ONLINE));
@@ -98,6 +99,9 @@ class ReceiptsTest : public ClientTest {
     return *peers_.back();
   }
 
+  Result<void> mark_read(Peer& on, const std::string& conv) {
+    return messaging::mark_read(*account(*on.client).messaging, conv);
+  }
   void save(Peer& on, const store::Contact& c) { ASSERT_TRUE(store::save_contact(*on.client->store, c)); }
   void save(Peer& on, const store::ChatMessage& m) { ASSERT_TRUE(store::insert_message(*on.client->store, m)); }
   void set_read_receipts(Peer& on, bool on_off) {
@@ -107,7 +111,7 @@ class ReceiptsTest : public ClientTest {
   }
   // A delivered receipt for `id` sent after everything before it, and arrived.
   void marker(Peer& from, Peer& to, const std::string& id) {
-    run(*from.client, messaging::send_delivered_receipt(from.client, to.user(), id));
+    run(*from.client, messaging::send_delivered_receipt(account(*from.client).devices, to.user(), id));
     ASSERT_TRUE(to.receipts->wait_count([&](const proto::payload::Receipt& r) { return r.ids == std::vector{id}; }));
   }
 
@@ -122,7 +126,7 @@ TEST_F(ReceiptsTest, ThreeUnreadMessagesGoInOneReceipt) {
   chat.user_id = author.user();
   chat.unread_ids = {"m1", "m2", "m3"};
   save(reader, chat);
-  ASSERT_TRUE(messaging::mark_read(*reader.client, author.user()));
+  ASSERT_TRUE(mark_read(reader, author.user()));
   ASSERT_TRUE(author.receipts->wait_count([](const auto&) { return true; }));
   marker(reader, author, "after");
   EXPECT_EQ(author.receipts->entries(),
@@ -137,7 +141,7 @@ TEST_F(ReceiptsTest, NoReadReceiptsWhileSwitchedOff) {
   chat.user_id = author.user();
   chat.unread_ids = {"m1"};
   save(reader, chat);
-  ASSERT_TRUE(messaging::mark_read(*reader.client, author.user()));
+  ASSERT_TRUE(mark_read(reader, author.user()));
   auto cleared = store::load_contact(*reader.client->store, author.user());
   EXPECT_TRUE((*cleared)->unread_ids.empty());
   marker(reader, author, "after");
@@ -165,7 +169,7 @@ TEST_F(ReceiptsTest, GroupReceiptsGoToEachAuthorWhateverTheSetting) {
   save(reader, from("m2", group, c.user()));
   save(reader, from("m3", group, b.user()));
   save(reader, from("own", group, std::nullopt));
-  ASSERT_TRUE(messaging::mark_read(*reader.client, group));
+  ASSERT_TRUE(mark_read(reader, group));
   ASSERT_TRUE(b.receipts->wait_count([](const auto&) { return true; }));
   ASSERT_TRUE(c.receipts->wait_count([](const auto&) { return true; }));
   marker(reader, b, "after");

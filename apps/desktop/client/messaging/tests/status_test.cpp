@@ -53,8 +53,7 @@ class StatusTest : public OfflineAccountTest {
     return m;
   }
   std::optional<store::ChatMessage> stored(const std::string& id) { return *store::load_message(store(), id); }
-
-  messaging::MessageLock lock_;
+  messaging::Messaging& messaging() { return *account(*client_).messaging; }
 };
 
 TEST_F(StatusTest, MovesForwardOnlyExceptFailed) {
@@ -63,7 +62,7 @@ TEST_F(StatusTest, MovesForwardOnlyExceptFailed) {
     const std::string id = "m" + std::to_string(i);
     save(message(id, c.current));
     const std::size_t before = events_->log.entries().size();
-    ASSERT_TRUE(run(*client_, messaging::set_message_status(*client_, lock_, id, c.next, c.time))) << c.what;
+    ASSERT_TRUE(run(*client_, messaging::set_message_status(messaging(), id, c.next, c.time))) << c.what;
     const auto m = stored(id);
     ASSERT_TRUE(m) << c.what;
     EXPECT_EQ(m->status, c.status) << c.what;
@@ -79,7 +78,7 @@ TEST_F(StatusTest, MovesForwardOnlyExceptFailed) {
 }
 
 TEST_F(StatusTest, UnknownMessageIsNoError) {
-  EXPECT_TRUE(run(*client_, messaging::set_message_status(*client_, lock_, "nope", "read")));
+  EXPECT_TRUE(run(*client_, messaging::set_message_status(messaging(), "nope", "read")));
   EXPECT_TRUE(events_->log.entries().empty());
 }
 
@@ -88,8 +87,8 @@ TEST_F(StatusTest, RacingChangesNeverMoveBackwards) {
   // The blocking pool stalls until both changes wait for it.
   std::promise<void> gate;
   asio::post(runtime().blocking, [opened = gate.get_future().share()] { opened.wait(); });
-  auto delivered = start(*client_, messaging::set_message_status(*client_, lock_, "m", "delivered"));
-  auto sent = start(*client_, messaging::set_message_status(*client_, lock_, "m", "sent", T1));
+  auto delivered = start(*client_, messaging::set_message_status(messaging(), "m", "delivered"));
+  auto sent = start(*client_, messaging::set_message_status(messaging(), "m", "sent", T1));
   for (int i = 0; i < 20; ++i) run(*client_, nothing());
   gate.set_value();
   EXPECT_TRUE(delivered.get());

@@ -3,7 +3,7 @@
 #include "apps/desktop/client/messaging/emitters.h"
 #include "apps/desktop/client/messaging/system_messages.h"
 
-#include "apps/desktop/client/open_store.h"
+#include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/people/tests/offline_account.h"
 
@@ -13,7 +13,7 @@ namespace {
 using messaging::SysEvent;
 
 // Every id it makes is the same.
-class RepeatingRandom final : public e2ee::Random {
+class RepeatingRandom final : public Random {
  public:
   void fill(std::span<std::uint8_t> out) override { std::fill(out.begin(), out.end(), std::uint8_t{0x5a}); }
 };
@@ -64,9 +64,10 @@ TEST_F(SystemMessagesTest, SystemMessageKeepsItsTimeNeverExpiresAndAnnouncesItse
   ClientEnv env = this->env();
   env.random = &random;
   register_offline("s");
-  auto opened = open_store(env, folder("s"), "s", credentials_);
+  auto opened = open_account(env, folder("s"), "s", credentials_);
   ASSERT_TRUE(opened);
-  Client& client = **opened;
+  accounts_.push_back(*opened);
+  Client& client = *(*opened)->client;
   store::Contact timed;
   timed.user_id = "u-x";
   timed.disappear = 60;

@@ -3,8 +3,8 @@
 #include "apps/desktop/client/messaging/preview_text.h"
 #include "apps/desktop/client/messaging/sys_event.h"
 #include "apps/desktop/client/messaging/timer_text.h"
-#include "apps/desktop/client/messaging/ui_language.h"
 #include "apps/desktop/client/messaging/user_label.h"
+#include "base/ui_text.h"
 
 #include "apps/desktop/client/people/tests/offline_account.h"
 
@@ -18,7 +18,7 @@ const std::string GROUP = "g_0123456789abcdef0123456789abcdef";
 // Sets the process-wide language for one test.
 class Language {
  public:
-  explicit Language(bool english) : before_(english_ui()) { set_english_ui(english); }
+  explicit Language(bool english) : before_(ENGLISH_UI.load()) { set_english_ui(english); }
   ~Language() { set_english_ui(before_); }
 
  private:

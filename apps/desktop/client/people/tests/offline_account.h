@@ -3,10 +3,10 @@
 // into its store.
 #pragma once
 
-#include "apps/desktop/client/tests/client_fixture.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/messages.h"
+#include "tests/support/client_fixture.h"
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
