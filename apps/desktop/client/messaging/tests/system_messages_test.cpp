@@ -3,7 +3,6 @@
 #include "apps/desktop/client/messaging/emitters.h"
 #include "apps/desktop/client/messaging/system_messages.h"
 
-#include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/people/tests/offline_account.h"
 
@@ -63,11 +62,13 @@ TEST_F(SystemMessagesTest, SystemMessageKeepsItsTimeNeverExpiresAndAnnouncesItse
   RepeatingRandom random;
   ClientEnv env = this->env();
   env.random = &random;
-  register_offline("s");
-  auto opened = open_account(env, folder("s"), "s", credentials_);
-  ASSERT_TRUE(opened);
-  accounts_.push_back(*opened);
-  Client& client = *(*opened)->client;
+  // A bare session over its own store: no tasks, no identity.
+  auto made = std::make_shared<Client>(env, Client::Parts{.profile_dir = folder("s"),
+                                                          .profile = "s",
+                                                          .store = raw_store("s"),
+                                                          .e2ee = std::nullopt,
+                                                          .me = std::nullopt});
+  Client& client = *made;
   store::Contact timed;
   timed.user_id = "u-x";
   timed.disappear = 60;
