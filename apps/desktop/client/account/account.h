@@ -9,6 +9,7 @@
 #pragma once
 
 #include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
@@ -21,14 +22,22 @@ namespace lumbrio::client {
 struct Account {
   std::shared_ptr<Client> client;
   std::shared_ptr<Devices> devices;
+  std::shared_ptr<messaging::Messaging> messaging;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 
 // Builds the handler of incoming envelopes over the account's devices.
 using MakeEnvelopeHandler = std::function<std::shared_ptr<EnvelopeHandler>(const std::shared_ptr<Devices>&)>;
 
+// What the features do for the session where nobody supplies other hooks:
+// contact changes reach the front end; the rest does nothing yet.
+class FeatureHooks : public ClientHooks {
+ public:
+  void emit_contact(Client& client, const store::Contact& contact) override;
+};
+
 // The session's hooks as the account answers them: the devices' own, then
-// what the features supply (`features`; no-op defaults until they exist).
+// what the features supply (`features`; FeatureHooks when none).
 class AccountHooks final : public ClientHooks {
  public:
   explicit AccountHooks(std::shared_ptr<ClientHooks> features);

@@ -90,6 +90,7 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
                                                              });
   auto& client = account->client;
   account->devices = std::make_shared<Devices>(client, std::move(*cache));
+  account->messaging = std::make_shared<messaging::Messaging>(account->devices);
   // Wired before any task of the account starts.
   hooks->wire(account->devices);
   account->envelope_handler = make_handler ? make_handler(account->devices)
