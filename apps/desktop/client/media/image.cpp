@@ -3,9 +3,9 @@
 // blocking-pool thread that asked for it.
 #include "apps/desktop/client/media/image.h"
 
-#include "apps/desktop/client/client_log.h"
 #include "apps/desktop/client/media/bmp_reader.h"
 #include "apps/desktop/client/media/image_format.h"
+#include "apps/desktop/client/media/media_log.h"
 #include "apps/desktop/client/media/texts.h"
 
 #include <vips/vips.h>
