@@ -2,7 +2,7 @@
 // and readable by anyone who knows its id.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <map>

@@ -23,10 +23,10 @@ bool starts_gif(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 Result<AvatarImage> process_avatar_image(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > AVATAR_INPUT_MAX_BYTES) return Error(std::string(IMAGE_TOO_BIG));
+  if (bytes.size() > AVATAR_INPUT_MAX_BYTES) return fail(IMAGE_TOO_BIG_TEXT);
   if (starts_gif(bytes)) {
-    if (bytes.size() > AVATAR_GIF_MAX_BYTES) return Error(fmt::format(fmt::runtime(GIF_TOO_BIG_MB), 4));
-    if (!gif_header_readable(bytes)) return Error(std::string(GIF_NOT_OPENED));
+    if (bytes.size() > AVATAR_GIF_MAX_BYTES) return Error(fmt::format(fmt::runtime(GIF_TOO_BIG_MB_TEXT), 4));
+    if (!gif_header_readable(bytes)) return fail(GIF_NOT_OPENED_TEXT);
     return AvatarImage{{bytes.begin(), bytes.end()}, "avatar.gif"};
   }
   auto image = decode_image(bytes);

@@ -3,7 +3,7 @@
 // (no location or camera data leaves with the photo).
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>

@@ -1,9 +1,10 @@
 #include "apps/desktop/client/media/blob_transfer.h"
 
-#include "apps/desktop/client/client.h"
-#include "apps/desktop/client/event_sink.h"
 #include "apps/desktop/client/media/texts.h"
-#include "apps/desktop/client/requests.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/events.h"
+#include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/store/base64.h"
 #include "proto/json_codec.h"
 
@@ -38,31 +39,28 @@ struct Record<client::media::Progress> {
 namespace lumbrio::client::media {
 namespace {
 
-// Only the account shown in the front end reports progress.
-void emit_progress(Client& client, const std::optional<ProgressTarget>& target, std::uint64_t done,
+void emit_progress(const Client& client, const std::optional<ProgressTarget>& target, std::uint64_t done,
                    std::uint64_t total) {
-  if (!target || !client.active.load()) return;
+  if (!target) return;
   const std::string payload = proto::json::to_json(Progress{target->message_id, target->conv, done, total});
-  client.app_handle->emit("progress", payload);
+  emit_account_event(client, events::PROGRESS, payload);
 }
 
-Error unexpected() { return Error(std::string(UNEXPECTED_ANSWER)); }
+Error unexpected() { return fail(UNEXPECTED_ANSWER_TEXT); }
 
 }  // namespace
 
 asio::awaitable<Result<std::string>> upload_blob(Client& client, std::span<const std::uint8_t> bytes,
                                                  std::optional<ProgressTarget> progress) {
-  if (bytes.empty()) co_return Error(std::string(EMPTY_FILE));
+  if (bytes.empty()) co_return fail(EMPTY_FILE_TEXT);
   std::optional<std::string> blob;
   for (std::size_t start = 0; start < bytes.size(); start += BLOB_PIECE_BYTES) {
     const std::size_t end = std::min(bytes.size(), start + BLOB_PIECE_BYTES);
     proto::Request put = proto::request::BlobPut{
         blob, std::string(store::encode_base64(bytes.subspan(start, end - start)).view()), end == bytes.size()};
-    auto answer = co_await request(client, std::move(put));
-    if (!answer) co_return answer.error();
-    const auto* reply = std::get_if<proto::response::BlobPut>(&*answer);
-    if (reply == nullptr) co_return unexpected();
-    blob = reply->blob;
+    auto reply = co_await request_as<proto::response::BlobPut>(client, std::move(put));
+    if (!reply) co_return reply.error();
+    blob = std::move(reply->blob);
     emit_progress(client, progress, end, bytes.size());
   }
   co_return std::move(*blob);
@@ -75,18 +73,16 @@ asio::awaitable<Result<std::vector<std::uint8_t>>> download_blob(Client& client,
   std::optional<std::uint64_t> total;
   do {
     proto::Request get = proto::request::BlobGet{blob, received.size(), BLOB_PIECE_BYTES};
-    auto answer = co_await request(client, std::move(get));
-    if (!answer) co_return answer.error();
-    const auto* chunk = std::get_if<proto::response::BlobChunk>(&*answer);
-    if (chunk == nullptr) co_return unexpected();
-    if (chunk->total > max_total) co_return Error(std::string(DOWNLOAD_TOO_BIG));
+    auto chunk = co_await request_as<proto::response::BlobChunk>(client, std::move(get));
+    if (!chunk) co_return chunk.error();
+    if (chunk->total > max_total) co_return fail(DOWNLOAD_TOO_BIG_TEXT);
     // The first answer fixes the size; a server that changes it or sends more
     // than asked is not believed.
     if (total && chunk->total != *total) co_return unexpected();
     total = chunk->total;
     auto piece = store::decode_base64(chunk->data);
     if (!piece) co_return piece.error();
-    if (piece->empty() && received.size() < *total) co_return Error(std::string(DOWNLOAD_CUT_SHORT));
+    if (piece->empty() && received.size() < *total) co_return fail(DOWNLOAD_CUT_SHORT_TEXT);
     if (piece->size() > BLOB_PIECE_BYTES || piece->size() > *total - received.size()) co_return unexpected();
     received.insert(received.end(), piece->data(), piece->data() + piece->size());
     emit_progress(client, progress, received.size(), *total);

@@ -4,7 +4,7 @@
 // retried: the first failure ends the transfer and drops what came so far.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 

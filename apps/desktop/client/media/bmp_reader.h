@@ -5,7 +5,7 @@
 // anything is allocated; RLE and embedded JPEG/PNG are refused.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <span>

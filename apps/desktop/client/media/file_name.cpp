@@ -1,6 +1,6 @@
 #include "apps/desktop/client/media/file_name.h"
 
-#include "proto/text.h"
+#include "base/text.h"
 
 namespace lumbrio::client::media {
 namespace {
@@ -28,10 +28,10 @@ std::string sanitize_file_name(std::string_view name) {
     kept.push_back(static_cast<char>(c));
   }
 
-  std::string_view view = proto::trim(kept);
+  std::string_view view = lumbrio::trim(kept);
   while (!view.empty() && view.front() == '.') view.remove_prefix(1);
   while (!view.empty() && view.back() == '.') view.remove_suffix(1);
-  view = proto::cut_chars(view, FILE_NAME_MAX_CHARS);
+  view = lumbrio::cut_chars(view, FILE_NAME_MAX_CHARS);
   return view.empty() ? std::string(DEFAULT_FILE_NAME) : std::string(view);
 }
 

@@ -19,7 +19,7 @@ std::filesystem::path in_folder(const std::filesystem::path& account_dir, std::s
 
 Result<std::filesystem::path> named_by_id(const std::filesystem::path& account_dir, std::string_view prefix,
                                           std::string_view id) {
-  if (!is_file_id(id)) return Error(std::string(NO_FILE));
+  if (!is_file_id(id)) return fail(NO_FILE_TEXT);
   return in_folder(account_dir, prefix, id);
 }
 

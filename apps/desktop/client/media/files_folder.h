@@ -5,7 +5,7 @@
 #pragma once
 
 #include "apps/desktop/store/store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <optional>

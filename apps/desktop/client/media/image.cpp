@@ -58,7 +58,7 @@ Error vips_failure() {
 
 Error not_opened() {
   vips_error_clear();
-  return Error(std::string(IMAGE_NOT_OPENED));
+  return fail(IMAGE_NOT_OPENED_TEXT);
 }
 
 // The loader's header pass only: no pixels are decoded yet.
@@ -203,7 +203,7 @@ Result<std::vector<std::uint8_t>> Image::fitted_jpeg(std::uint32_t box, int qual
 Result<Image> decode_image(std::span<const std::uint8_t> bytes) {
   start_vips();
   const auto format = sniff_image_format(bytes);
-  if (!format) return Error(std::string(NOT_AN_IMAGE));
+  if (!format) return fail(NOT_AN_IMAGE_TEXT);
   auto decoded = *format == ImageFormat::bmp ? decode_bmp(bytes) : decode_loaded(*format, bytes);
   if (!decoded) return decoded.error();
   return Image(decoded->release());

@@ -4,7 +4,7 @@
 // work: callers run it on the blocking pool.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "apps/desktop/client/media/media_log.h"
 
-#include "proto/logger.h"
+#include "base/logger.h"
 
 namespace lumbrio::client::media {
 

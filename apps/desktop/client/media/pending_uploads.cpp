@@ -1,6 +1,6 @@
 #include "apps/desktop/client/media/pending_uploads.h"
 
-#include "apps/desktop/client/client.h"
+#include "apps/desktop/client/session/client.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/kv.h"
 

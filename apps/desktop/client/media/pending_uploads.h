@@ -7,7 +7,7 @@
 #pragma once
 
 #include "apps/desktop/store/store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 

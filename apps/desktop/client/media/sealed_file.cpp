@@ -6,7 +6,8 @@
 #include "apps/desktop/client/media/thumbnail.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/base64.h"
-#include "e2ee/sodium_ready.h"
+#include "base/hex.h"
+#include "base/sodium_ready.h"
 
 #include <fmt/format.h>
 #include <sodium.h>
@@ -24,21 +25,15 @@ std::string base64_text(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string hex_lower(std::span<const std::uint8_t, 32> digest) {
-  std::array<char, 65> hex{};
-  sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
-  return std::string(hex.data(), 64);
-}
-
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
   crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
-  return hex_lower(digest);
+  return to_hex(digest);
 }
 
-Result<SealedFile> seal_file(std::span<const std::uint8_t> bytes, std::string_view name, e2ee::Random& random) {
-  if (bytes.size() > FILE_MAX_BYTES) return Error(fmt::format(fmt::runtime(FILE_TOO_BIG_MB), 99));
-  e2ee::ensure_sodium();
+Result<SealedFile> seal_file(std::span<const std::uint8_t> bytes, std::string_view name, Random& random) {
+  if (bytes.size() > FILE_MAX_BYTES) return Error(fmt::format(fmt::runtime(FILE_TOO_BIG_MB_TEXT), 99));
+  ensure_sodium();
 
   SealedFile out;
   proto::FileRef& ref = out.ref;
@@ -53,8 +48,8 @@ Result<SealedFile> seal_file(std::span<const std::uint8_t> bytes, std::string_vi
     }
   }
 
-  e2ee::SecretBytes key(FILE_KEY_BYTES);
-  e2ee::SecretBytes nonce(FILE_NONCE_BYTES);
+  SecretBytes key(FILE_KEY_BYTES);
+  SecretBytes nonce(FILE_NONCE_BYTES);
   random.fill(key.span());
   random.fill(nonce.span());
   out.sealed.resize(bytes.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
@@ -62,7 +57,7 @@ Result<SealedFile> seal_file(std::span<const std::uint8_t> bytes, std::string_vi
   if (crypto_aead_xchacha20poly1305_ietf_encrypt(out.sealed.data(), &sealed_length, bytes.data(), bytes.size(),
                                                  associated_data(), FILE_ASSOCIATED_DATA.size(), nullptr,
                                                  nonce.data(), key.data()) != 0)
-    return Error(std::string(ENCRYPTION_FAILED));
+    return fail(ENCRYPTION_FAILED_TEXT);
   out.sealed.resize(static_cast<std::size_t>(sealed_length));
   ref.key = base64_text(key.span());
   ref.nonce = base64_text(nonce.span());
@@ -72,32 +67,32 @@ Result<SealedFile> seal_file(std::span<const std::uint8_t> bytes, std::string_vi
 
 boost::asio::awaitable<Result<SealedFile>> seal_file_on(boost::asio::thread_pool& blocking,
                                                         std::span<const std::uint8_t> bytes, std::string name,
-                                                        e2ee::Random& random) {
+                                                        Random& random) {
   co_return co_await net::run_blocking(blocking, [&] { return seal_file(bytes, name, random); });
 }
 
-Result<e2ee::SecretBytes> decrypt_file(const proto::FileRef& ref, std::span<const std::uint8_t> sealed) {
-  e2ee::ensure_sodium();
-  if (sha256_hex(sealed) != ref.sha256) return Error(std::string(FILE_TAMPERED));
+Result<SecretBytes> decrypt_file(const proto::FileRef& ref, std::span<const std::uint8_t> sealed) {
+  ensure_sodium();
+  if (sha256_hex(sealed) != ref.sha256) return fail(FILE_TAMPERED_TEXT);
   auto key = store::decode_base64(ref.key);
   if (!key) return key.error();
   auto nonce = store::decode_base64(ref.nonce);
   if (!nonce) return nonce.error();
-  if (key->size() != FILE_KEY_BYTES || nonce->size() != FILE_NONCE_BYTES) return Error(std::string(BAD_FILE_KEY));
-  if (sealed.size() < crypto_aead_xchacha20poly1305_ietf_ABYTES) return Error(std::string(FILE_NOT_OPENED));
+  if (key->size() != FILE_KEY_BYTES || nonce->size() != FILE_NONCE_BYTES) return fail(BAD_FILE_KEY_TEXT);
+  if (sealed.size() < crypto_aead_xchacha20poly1305_ietf_ABYTES) return fail(FILE_NOT_OPENED_TEXT);
 
-  e2ee::SecretBytes plain(sealed.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES);
+  SecretBytes plain(sealed.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES);
   unsigned long long plain_length = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plain_length, nullptr, sealed.data(), sealed.size(),
                                                  associated_data(), FILE_ASSOCIATED_DATA.size(), nonce->data(),
                                                  key->data()) != 0)
-    return Error(std::string(FILE_NOT_OPENED));
+    return fail(FILE_NOT_OPENED_TEXT);
   return plain;
 }
 
 Result<void> sanitize_file_ref(proto::FileRef& ref) {
   if (ref.size > FILE_MAX_BYTES || ref.blob.size() != 32 || ref.sha256.size() != 64)
-    return Error(std::string(BAD_FILE_REF));
+    return fail(BAD_FILE_REF_TEXT);
   ref.name = sanitize_file_name(ref.name);
 
   std::string mime;

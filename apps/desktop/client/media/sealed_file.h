@@ -4,10 +4,10 @@
 // the SHA-256 of the sealed bytes inside the end-to-end payload.
 #pragma once
 
-#include "e2ee/random.h"
-#include "e2ee/secret_bytes.h"
+#include "base/random.h"
+#include "base/secret_bytes.h"
 #include "proto/file_ref.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -40,26 +40,24 @@ struct SealedFile {
 // can, and seals. Fails with "dosya çok büyük (en fazla 99 MB)" or
 // "şifreleme başarısız". CPU-bound: see seal_file_on.
 Result<SealedFile> seal_file(std::span<const std::uint8_t> bytes, std::string_view name,
-                             e2ee::Random& random = e2ee::system_random());
+                             Random& random = system_random());
 
 // seal_file on the blocking pool; `bytes` must outlive the wait.
 boost::asio::awaitable<Result<SealedFile>> seal_file_on(boost::asio::thread_pool& blocking,
                                                         std::span<const std::uint8_t> bytes, std::string name,
-                                                        e2ee::Random& random = e2ee::system_random());
+                                                        Random& random = system_random());
 
 // Checks the digest before anything is decrypted. Fails with "dosya bozuk veya
 // değiştirilmiş", the base64 decoder's text, "geçersiz dosya anahtarı" or
 // "dosya çözülemedi".
-Result<e2ee::SecretBytes> decrypt_file(const proto::FileRef& ref, std::span<const std::uint8_t> sealed);
+Result<SecretBytes> decrypt_file(const proto::FileRef& ref, std::span<const std::uint8_t> sealed);
 
 // The check every FileRef from a peer passes before it is kept: refuses a bad
 // size, blob id or digest with "geçersiz dosya bilgisi" (leaving the record
 // alone), then cleans the rest in place.
 Result<void> sanitize_file_ref(proto::FileRef& ref);
 
-std::string hex_lower(std::span<const std::uint8_t, 32> digest);
-
-// hex_lower of the SHA-256 of `bytes`.
+// The SHA-256 of `bytes` in 64 lower-case hex digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 
 }  // namespace lumbrio::client::media

@@ -1,7 +1,7 @@
 // Blobs in pieces through the test server: piece boundaries with progress,
 // limits, and servers that answer wrongly.
 #include "apps/desktop/client/media/blob_transfer.h"
-#include "apps/desktop/client/tests/client_fixture.h"
+#include "tests/support/client_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/sealing.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 
 #include <gtest/gtest.h>
 
