@@ -2,6 +2,7 @@
 // devices, everything else to the features.
 #include "apps/desktop/client/account/account.h"
 
+#include "apps/desktop/client/account/messaging_hooks.h"
 #include "apps/desktop/client/devices/key_upload.h"
 
 namespace lumbrio::client {
@@ -9,7 +10,7 @@ namespace lumbrio::client {
 namespace asio = boost::asio;
 
 AccountHooks::AccountHooks(std::shared_ptr<ClientHooks> features)
-    : features_(features ? std::move(features) : std::make_shared<ClientHooks>()) {}
+    : features_(features ? std::move(features) : std::make_shared<MessagingHooks>()) {}
 
 asio::awaitable<void> AccountHooks::top_up_keys(Client&, std::uint32_t remaining) {
   // Held for the whole top-up, which may outlast the caller's reference.

@@ -28,7 +28,7 @@ struct Account {
 using MakeEnvelopeHandler = std::function<std::shared_ptr<EnvelopeHandler>(const std::shared_ptr<Devices>&)>;
 
 // The session's hooks as the account answers them: the devices' own, then
-// what the features supply (`features`; no-op defaults until they exist).
+// what the features supply (`features`; MessagingHooks when none are given).
 class AccountHooks final : public ClientHooks {
  public:
   explicit AccountHooks(std::shared_ptr<ClientHooks> features);
