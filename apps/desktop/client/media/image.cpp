@@ -53,7 +53,7 @@ Error vips_failure() {
   std::string message = text != nullptr ? text : "";
   g_free(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  return Error(message.empty() ? std::string("görsel işlenemedi") : message);
+  return message.empty() ? fail(IMAGE_NOT_PROCESSED_TEXT) : Error(message);
 }
 
 Error not_opened() {

@@ -17,6 +17,8 @@ inline constexpr std::string_view GIF_TOO_BIG_MB_TEXT = "hareketli profil fotoğ
 inline constexpr std::string_view GIF_NOT_OPENED_TEXT = "GIF açılamadı";
 inline constexpr std::string_view NOT_AN_IMAGE_TEXT = "bu dosya bir görsel değil veya desteklenmiyor";
 inline constexpr std::string_view IMAGE_NOT_OPENED_TEXT = "görsel açılamadı";
+// When libvips fails without saying why.
+inline constexpr std::string_view IMAGE_NOT_PROCESSED_TEXT = "görsel işlenemedi";
 
 inline constexpr std::string_view EMPTY_FILE_TEXT = "boş dosya";
 inline constexpr std::string_view DOWNLOAD_TOO_BIG_TEXT = "dosya çok büyük";

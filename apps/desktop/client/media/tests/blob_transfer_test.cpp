@@ -1,6 +1,9 @@
 // Blobs in pieces through the test server: piece boundaries with progress,
 // limits, and servers that answer wrongly.
 #include "apps/desktop/client/media/blob_transfer.h"
+#include "apps/desktop/client/media/pending_uploads.h"
+#include "apps/desktop/client/media/sealed_file.h"
+#include "apps/desktop/store/kv.h"
 #include "tests/support/client_fixture.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +124,27 @@ TEST_P(BlobTest, WrongAnswersEndTheTransferAndNothingIsKept) {
   auto lost = download(*client, two_pieces, 1 << 20);
   ASSERT_FALSE(lost);
   EXPECT_EQ(lost.error().text(), "bağlantı koptu") << "the request's own error, unchanged";
+}
+
+TEST_P(BlobTest, ASealedFileTravelsAsABlobAndWaitsInThePendingList) {
+  auto client = online("a");
+  const Bytes file = pattern(300'000);
+  auto sealed = run(*client, seal_file_on(client->blocking, file, "rapor.pdf"));
+  ASSERT_TRUE(sealed) << sealed.error().text();
+  PendingUploads pending;
+  const std::string message_id = "0123456789abcdef0123456789abcdef";
+  ASSERT_TRUE(run(*client, pending.change_on(*client, message_id, PendingUploads::Change::add)));
+  EXPECT_EQ(*store::kv_get_pending_uploads(*client->store), std::optional(std::vector<std::string>{message_id}));
+
+  auto blob = upload(*client, sealed->sealed);
+  ASSERT_TRUE(blob);
+  auto fetched = download(*client, *blob, sealed->sealed.size());
+  ASSERT_TRUE(fetched);
+  auto opened = decrypt_file(sealed->ref, *fetched);
+  ASSERT_TRUE(opened) << opened.error().text();
+  EXPECT_EQ(Bytes(opened->data(), opened->data() + opened->size()), file);
+  ASSERT_TRUE(run(*client, pending.change_on(*client, message_id, PendingUploads::Change::remove)));
+  EXPECT_EQ(*store::kv_get_pending_uploads(*client->store), std::optional(std::vector<std::string>{}));
 }
 
 }  // namespace
