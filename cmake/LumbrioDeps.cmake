@@ -15,6 +15,7 @@ pkg_check_modules(fmt REQUIRED IMPORTED_TARGET fmt)
 pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(rapidjson REQUIRED IMPORTED_TARGET RapidJSON)
 pkg_check_modules(icu REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(vips REQUIRED IMPORTED_TARGET vips)
 
 if(LUMBRIO_BENCH)
   find_package(benchmark REQUIRED)

@@ -247,6 +247,12 @@ Request request_of(const Value& r) {
     }
     return send;
   }
+  if (op == "blob_put") {
+    const Value& blob = r["blob"];
+    return BlobPut{blob.IsNull() ? std::nullopt : std::optional<std::string>(text_of(blob)), text_of(r["data"]),
+                   r["last"].GetBool()};
+  }
+  if (op == "blob_get") return BlobGet{text_of(r["blob"]), r["offset"].GetUint64(), r["len"].GetUint()};
   return OtherRequest{op};
 }
 
@@ -299,6 +305,8 @@ std::string request_op(const Request& request) {
                         [](const GetDevices&) -> std::string { return "get_devices"; },
                         [](const ClaimKey&) -> std::string { return "claim_key"; },
                         [](const Send&) -> std::string { return "send"; },
+                        [](const BlobPut&) -> std::string { return "blob_put"; },
+                        [](const BlobGet&) -> std::string { return "blob_get"; },
                         [](const OtherRequest& r) { return r.op; },
                     },
                     request);

@@ -39,12 +39,24 @@ struct Send {
   bool ephemeral = false;
 };
 
+struct BlobPut {
+  std::optional<std::string> blob;
+  std::string data;  // base64
+  bool last = false;
+};
+
+struct BlobGet {
+  std::string blob;
+  std::uint64_t offset = 0;
+  std::uint32_t len = 0;
+};
+
 // A well-formed request this server answers without looking at its fields.
 struct OtherRequest {
   std::string op;
 };
 
-using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, OtherRequest>;
+using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, BlobPut, BlobGet, OtherRequest>;
 
 struct Register {
   std::string identity_key;

@@ -72,6 +72,22 @@ class FaultPlan {
     return it == request_faults_.end() ? RequestFault::none : it->second;
   }
 
+  // Also restarts the count of blob requests.
+  void set_blob_faults(BlobFaults faults) {
+    std::lock_guard lock(mutex_);
+    blob_faults_ = faults;
+    blob_requests_ = 0;
+  }
+  BlobFaults blob_faults() const {
+    std::lock_guard lock(mutex_);
+    return blob_faults_;
+  }
+  // Counts one blob request; true when it is the one to answer with the wrong kind.
+  bool next_blob_request_wrong() const {
+    std::lock_guard lock(mutex_);
+    return ++blob_requests_ == blob_faults_.wrong_kind_at;
+  }
+
  private:
   mutable std::mutex mutex_;
   bool silent_ = false;
@@ -80,6 +96,8 @@ class FaultPlan {
   std::optional<std::string> registration_answer_;
   std::optional<std::string> before_ready_;
   std::map<std::string, RequestFault> request_faults_;
+  BlobFaults blob_faults_;
+  mutable std::size_t blob_requests_ = 0;
 };
 
 }  // namespace lumbrio::testserver

@@ -1,6 +1,7 @@
 // How a test server is set up, and the faults a test can switch on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,13 @@ enum class RequestFault {
   empty_res,        // answered with a "res" that has neither "ok" nor "err"
   unreadable,       // answered with a frame that is no JSON
   drop_connection,  // the connection is cut instead of answering
+};
+
+// How the blob requests go wrong; each is off at its zero.
+struct BlobFaults {
+  std::size_t wrong_kind_at = 0;  // the n-th blob request from now (1 = the next) gets an "ok" answer
+  std::uint64_t total_extra = 0;  // every "blob_chunk" announces this many bytes more than stored
+  std::size_t piece_extra = 0;    // every "blob_chunk" piece is this many bytes longer than asked, where stored
 };
 
 // What the TLS side offers, for tests of what a client refuses. Empty texts

@@ -139,6 +139,10 @@ std::string ServerFrames::res(std::uint64_t id, const Response& response) const 
       out.begin("op", "sent").i64("ts", r.ts).u64("online", r.online).end();
     }
     void operator()(const PresenceResponse&) const { out.begin("op", "presence").start_array("list").end_array().end(); }
+    void operator()(const BlobPutResponse& r) const { out.begin("op", "blob_put").text("blob", r.blob).end(); }
+    void operator()(const BlobChunkResponse& r) const {
+      out.begin("op", "blob_chunk").text("data", r.data).u64("total", r.total).end();
+    }
   };
   std::visit(Write{out, nulls_for_absent_}, response);
   if (nulls_for_absent_) out.null("err");

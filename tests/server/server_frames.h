@@ -32,7 +32,17 @@ struct SentResponse {
 // The answer to "watch_presence": this server tracks no presence, so the list is empty.
 struct PresenceResponse {};
 
-using Response = std::variant<OkResponse, DevicesResponse, ClaimedKeyResponse, SentResponse, PresenceResponse>;
+struct BlobPutResponse {
+  std::string blob;
+};
+
+struct BlobChunkResponse {
+  std::string data;  // base64
+  std::uint64_t total = 0;
+};
+
+using Response = std::variant<OkResponse, DevicesResponse, ClaimedKeyResponse, SentResponse, PresenceResponse,
+                              BlobPutResponse, BlobChunkResponse>;
 
 class ServerFrames {
  public:

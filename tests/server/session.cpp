@@ -9,6 +9,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <sodium.h>
 
 namespace lumbrio::testserver {
 namespace {
@@ -18,6 +19,23 @@ namespace asio = boost::asio;
 // keys_low goes to an online owner whose pool is at or below this after a claim.
 constexpr std::uint32_t KEYS_LOW_AT = 25;
 constexpr std::size_t NONCE_CHARS = 32;
+
+std::optional<std::vector<std::uint8_t>> base64_bytes(const std::string& text) {
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0)
+    return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+std::string base64_text(const std::vector<std::uint8_t>& bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating zero
+  return out;
+}
 
 }  // namespace
 
@@ -210,6 +228,8 @@ std::string Session::answer(std::uint64_t id, const Request& request) {
           },
           [&](const ClaimKey& r) { return answer_claim(id, r); },
           [&](const Send& r) { return answer_send(id, r); },
+          [&](const BlobPut& r) { return answer_blob_put(id, r); },
+          [&](const BlobGet& r) { return answer_blob_get(id, r); },
           [&](const OtherRequest& r) {
             // Presence is not tracked; these are answered so that a client's on-connect work stays quiet.
             if (r.op == "set_presence_token" || r.op == "set_active") return frames.res(id, OkResponse{});
@@ -240,6 +260,23 @@ std::string Session::answer_send(std::uint64_t id, const Send& send) {
     }
   }
   return services_.frames.res(id, SentResponse{accepted->ts, reached});
+}
+
+std::string Session::answer_blob_put(std::uint64_t id, const BlobPut& put) {
+  if (services_.faults.next_blob_request_wrong()) return services_.frames.res(id, OkResponse{});
+  auto data = base64_bytes(put.data);
+  if (!data) return services_.frames.res_error(id, "blob data is no base64");
+  auto blob = services_.blobs.put(user_id_, put.blob, std::move(*data), put.last);
+  if (!blob) return services_.frames.res_error(id, blob.error().text());
+  return services_.frames.res(id, BlobPutResponse{*blob});
+}
+
+std::string Session::answer_blob_get(std::uint64_t id, const BlobGet& get) {
+  if (services_.faults.next_blob_request_wrong()) return services_.frames.res(id, OkResponse{});
+  const BlobFaults faults = services_.faults.blob_faults();
+  auto piece = services_.blobs.get(get.blob, get.offset, std::uint64_t{get.len} + faults.piece_extra);
+  if (!piece) return services_.frames.res_error(id, piece.error().text());
+  return services_.frames.res(id, BlobChunkResponse{base64_text(piece->data), piece->total + faults.total_extra});
 }
 
 void Session::deliver(Session& to, const Envelope& envelope) {

@@ -3,6 +3,7 @@
 // server's single I/O thread.
 #pragma once
 
+#include "tests/server/blob_store.h"
 #include "tests/server/client_frames.h"
 #include "tests/server/faults.h"
 #include "tests/server/server_frames.h"
@@ -47,6 +48,7 @@ struct Services {
   const FaultPlan& faults;
   const ServerFrames& frames;
   SessionTable& sessions;
+  BlobStore& blobs;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -74,6 +76,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string answer(std::uint64_t id, const Request& request);
   std::string answer_claim(std::uint64_t id, const ClaimKey& claim);
   std::string answer_send(std::uint64_t id, const Send& send);
+  std::string answer_blob_put(std::uint64_t id, const BlobPut& put);
+  std::string answer_blob_get(std::uint64_t id, const BlobGet& get);
   bool in_phase(Phase phase, std::string_view frame);
   void become_ready(std::string user_id, std::string device_id);
   void refuse(std::string_view reason);

@@ -79,7 +79,7 @@ struct TestServer::Impl {
   asio::awaitable<void> serve(tcp::socket tcp_socket) {
     auto socket = co_await accept_socket(std::move(tcp_socket), tls ? &*tls : nullptr);
     if (!socket) co_return;
-    auto session = std::make_shared<Session>(std::move(socket), Services{state, faults, frames, sessions},
+    auto session = std::make_shared<Session>(std::move(socket), Services{state, faults, frames, sessions, blobs},
                                              ioc.get_executor());
     sessions.add(session);
     co_await session->run();
@@ -90,6 +90,7 @@ struct TestServer::Impl {
   std::optional<Certificate> cert;
   ServerState state;
   FaultPlan faults;
+  BlobStore blobs;
   ServerFrames frames;
   std::optional<asio::ssl::context> tls;
   asio::io_context ioc;
@@ -200,6 +201,14 @@ void TestServer::drop_connections(const std::string& device_id) {
 }
 
 void TestServer::set_silent(bool on) { impl_->faults.set_silent(on); }
+
+void TestServer::set_blob_faults(BlobFaults faults) { impl_->faults.set_blob_faults(faults); }
+
+std::optional<std::vector<std::uint8_t>> TestServer::blob(const std::string& blob_id) const {
+  return impl_->blobs.bytes(blob_id);
+}
+
+std::string TestServer::add_blob(std::vector<std::uint8_t> data) { return impl_->blobs.add(std::move(data)); }
 
 void TestServer::set_request_fault(const std::string& op, RequestFault fault) {
   impl_->faults.set_request_fault(op, fault);

@@ -54,6 +54,11 @@ class TestServer {
   bool wait_until(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
+  // The bytes of a blob as stored so far; none for an unknown id.
+  std::optional<std::vector<std::uint8_t>> blob(const std::string& blob_id) const;
+  // Stores a complete blob without a request and gives its id.
+  std::string add_blob(std::vector<std::uint8_t> data);
+
   // Test-only shaping of accounts, which the protocol itself cannot do.
   // Registers a device as a "register" frame would, without a connection, so a
   // client test can start from a registered profile; gives the device as stored.
@@ -75,6 +80,7 @@ class TestServer {
   // While on, the server reads every frame and answers none, the handshake included.
   void set_silent(bool on);
   void set_request_fault(const std::string& op, RequestFault fault);
+  void set_blob_faults(BlobFaults faults);
   // Sends a frame that is no JSON to the device; false when it is not connected.
   bool push_unreadable_frame(const std::string& device_id);
   // While on, a registration is answered with "registered" and its connection

@@ -2,19 +2,15 @@
 // devices, everything else to the features.
 #include "apps/desktop/client/account/account.h"
 
+#include "apps/desktop/client/account/messaging_hooks.h"
 #include "apps/desktop/client/devices/key_upload.h"
-#include "apps/desktop/client/people/emit_contact.h"
 
 namespace lumbrio::client {
 
 namespace asio = boost::asio;
 
-void FeatureHooks::emit_contact(Client& client, const store::Contact& contact) {
-  people::emit_contact(client, contact);
-}
-
 AccountHooks::AccountHooks(std::shared_ptr<ClientHooks> features)
-    : features_(features ? std::move(features) : std::make_shared<FeatureHooks>()) {}
+    : features_(features ? std::move(features) : std::make_shared<MessagingHooks>()) {}
 
 asio::awaitable<void> AccountHooks::top_up_keys(Client&, std::uint32_t remaining) {
   // Held for the whole top-up, which may outlast the caller's reference.

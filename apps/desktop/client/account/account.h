@@ -29,15 +29,8 @@ struct Account {
 // Builds the handler of incoming envelopes over the account's devices.
 using MakeEnvelopeHandler = std::function<std::shared_ptr<EnvelopeHandler>(const std::shared_ptr<Devices>&)>;
 
-// What the features do for the session where nobody supplies other hooks:
-// contact changes reach the front end; the rest does nothing yet.
-class FeatureHooks : public ClientHooks {
- public:
-  void emit_contact(Client& client, const store::Contact& contact) override;
-};
-
 // The session's hooks as the account answers them: the devices' own, then
-// what the features supply (`features`; FeatureHooks when none).
+// what the features supply (`features`; MessagingHooks when none are given).
 class AccountHooks final : public ClientHooks {
  public:
   explicit AccountHooks(std::shared_ptr<ClientHooks> features);

@@ -221,12 +221,9 @@ TEST_F(OpenAccountTest, UnreadableStateFailsTheOpen) {
   }
 }
 
-TEST_F(OpenAccountTest, InstalledBoxLeavesUnparkPendingAndScansFiles) {
-  {
-    auto st = raw_store("a");
-    ASSERT_TRUE(store::kv_set_string(*st, store::kv_keys::NAME, "Ayşe"));
-  }
-  std::ifstream db(folder("a") / "kelvarossa.db", std::ios::binary);
+// Leaves the profile's own database as a box waiting to be installed at the next open.
+void park_database_as_box(const std::filesystem::path& folder) {
+  std::ifstream db(folder / "kelvarossa.db", std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(db), {}};
   proto::json::Writer w;
   w.begin_object();
@@ -238,13 +235,44 @@ TEST_F(OpenAccountTest, InstalledBoxLeavesUnparkPendingAndScansFiles) {
   w.begin_array();
   w.end_array();
   w.end_object();
-  std::ofstream(folder("a") / "giris.json", std::ios::binary) << w.str();
+  std::ofstream(folder / "giris.json", std::ios::binary) << w.str();
+}
+
+TEST_F(OpenAccountTest, InstalledBoxLeavesUnparkPendingAndScansFiles) {
+  {
+    auto st = raw_store("a");
+    ASSERT_TRUE(store::kv_set_string(*st, store::kv_keys::NAME, "Ayşe"));
+  }
+  park_database_as_box(folder("a"));
 
   open("a");
   auto st = raw_store("a");
   EXPECT_EQ(*store::kv_get_bool(*st, store::kv_keys::UNPARK_PENDING), std::optional<bool>(true));
   EXPECT_EQ(*store::kv_get_string(*st, store::kv_keys::NAME), std::optional<std::string>("Ayşe"));
   EXPECT_EQ(recording_hooks_->calls.entries().front(), "scan_missing_files");
+}
+
+TEST_F(OpenAccountTest, WithoutHooksTheBoxScanMarksMissingAttachments) {
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  {
+    auto st = raw_store("a");
+    ASSERT_TRUE(store::save_contact(*st, contact_named("peer")));
+    store::ChatMessage m;
+    m.id = id;
+    m.conv = "peer";
+    m.ts = 1;
+    m.kind = "file";
+    m.file = store::Attachment{{}, true};
+    ASSERT_TRUE(store::insert_message(*st, m));
+  }
+  park_database_as_box(folder("a"));
+  hooks_ = nullptr;
+
+  open("a");
+  auto st = raw_store("a");
+  auto m = store::load_message(*st, id);
+  ASSERT_TRUE(m && *m && (*m)->file);
+  EXPECT_FALSE((*m)->file->local) << "its file did not come with the box";
 }
 
 TEST_F(OpenAccountTest, ContactOrDefaultNeverStoresAndNeverHidesDamage) {

@@ -1,0 +1,15 @@
+#include "apps/desktop/client/account/messaging_hooks.h"
+
+#include "apps/desktop/client/media/missing_files.h"
+#include "apps/desktop/client/people/emit_contact.h"
+#include "apps/desktop/client/session/client.h"
+
+namespace lumbrio::client {
+
+void MessagingHooks::scan_missing_files(Client& client) { media::scan_missing_files(*client.store, client.profile_dir); }
+
+void MessagingHooks::emit_contact(Client& client, const store::Contact& contact) {
+  people::emit_contact(client, contact);
+}
+
+}  // namespace lumbrio::client

@@ -1,0 +1,16 @@
+// What the features above the session do for it, for an account opened
+// without hooks of its own (tests bring theirs). Each feature adds its
+// overrides here; the rest keep the session's no-op defaults.
+#pragma once
+
+#include "apps/desktop/client/session/client_hooks.h"
+
+namespace lumbrio::client {
+
+class MessagingHooks : public ClientHooks {
+ public:
+  void scan_missing_files(Client& client) override;
+  void emit_contact(Client& client, const store::Contact& contact) override;
+};
+
+}  // namespace lumbrio::client
