@@ -43,7 +43,8 @@ Result<Settings> Settings::deserialize_value(proto::json::ValueRef value) {
       if (auto member = value.get(key); member && outside_f32(*member)) return invalid_number(key);
     }
   }
-  return proto::json::from_json_value<Settings>(value);
+  // Unlike other parsed arguments, a key given twice is refused, as in a stored record.
+  return proto::json::read_value<Settings>(value, proto::json::Path::Buffered);
 }
 
 }  // namespace lumbrio::store
