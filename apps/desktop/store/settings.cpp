@@ -5,7 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace lumbrio::store {
 namespace {
@@ -18,6 +23,33 @@ Error invalid_number(std::string_view key) { return Error(fmt::format("{} geçer
 // A number beyond the range of a 32-bit float (it would become infinite).
 bool outside_f32(proto::json::ValueRef value) {
   return value.kind() == proto::json::Kind::Number && !proto::json::number_to_f32(value.text());
+}
+
+// The first key given twice in one object of the record, its privacy or a rule.
+std::optional<std::string> repeated_in(proto::json::ValueRef object) {
+  if (object.kind() != proto::json::Kind::Object) return std::nullopt;
+  const auto& doc = object.document();
+  std::vector<std::string_view> keys;
+  for (std::uint32_t k = object.index() + 1; k < doc.node(object.index()).end; k = doc.node(k + 1).end) {
+    const std::string_view key = doc.text_of(doc.node(k));
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return std::string(key);
+    keys.push_back(key);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> repeated_key(proto::json::ValueRef record) {
+  if (auto key = repeated_in(record)) return key;
+  const auto privacy = record.kind() == proto::json::Kind::Object ? record.get("privacy") : std::nullopt;
+  if (!privacy) return std::nullopt;
+  if (auto key = repeated_in(*privacy)) return key;
+  if (privacy->kind() != proto::json::Kind::Object) return std::nullopt;
+  for (const auto rule : {"messages", "calls", "groups", "presence", "photo", "about"}) {
+    if (auto member = privacy->get(rule); member) {
+      if (auto key = repeated_in(*member)) return key;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -38,6 +70,8 @@ Result<Settings> Settings::deserialize_value(proto::json::ValueRef value) {
       if (auto member = value.get(key); member && outside_f32(*member)) return invalid_number(key);
     }
   }
+  // Unlike other parsed arguments, a key given twice is refused, as in a stored record.
+  if (auto key = repeated_key(value)) return Error(fmt::format("duplicate field `{}`", *key));
   return proto::json::from_json_value<Settings>(value);
 }
 

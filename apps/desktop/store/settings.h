@@ -47,7 +47,7 @@ struct Settings {
 
   // The stored record: a whole JSON text, repeated keys refused.
   static Result<Settings> deserialize(std::string_view text);
-  // A command argument, already parsed.
+  // A command argument, already parsed; repeated keys refused here too.
   static Result<Settings> deserialize_value(proto::json::ValueRef value);
 
   friend bool operator==(const Settings&, const Settings&) = default;

@@ -145,8 +145,10 @@ TEST(SettingsRecord, StoredTextRefusesRepeatsAndMalformedSkippedValues) {
     ASSERT_FALSE(read) << text;
     EXPECT_EQ(read.error().text(), error);
   }
-  // A parsed argument holds one value per key: the later one.
-  EXPECT_EQ(read_value(R"({"theme":"a","theme":"b"})").value().theme, "b");
+  // A parsed argument refuses them as well, without a position.
+  auto repeated = read_value(R"({"privacy":{"about":{"deny":[],"deny":["u1"]}}})");
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.error().text(), "duplicate field `deny`");
 }
 
 TEST(SettingsRecord, WrittenRecordReadsBackEqual) {

@@ -1,0 +1,142 @@
+// One reader per argument type over the JSON codec, so the reasons are the
+// codec's own ("invalid type: integer `5`, expected a string") and numbers are
+// range-checked by the same rules as every other record.
+#include "apps/desktop/main/bridge/arguments.h"
+
+#include "apps/desktop/main/bridge/texts.h"
+#include "proto/json_document.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+namespace lumbrio::bridge {
+namespace {
+
+namespace json = proto::json;
+
+bool is_optional(ArgType t) {
+  switch (t) {
+    case ArgType::opt_text:
+    case ArgType::opt_boolean:
+    case ArgType::opt_i64:
+    case ArgType::opt_u32:
+    case ArgType::opt_text_extra:
+    case ArgType::opt_call_meta:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Each reader fills `out` in place (a variant returned inside a result trips
+// g++ 12's uninitialised-use warning).
+template <class T>
+Result<void> read_as(json::ValueRef v, ArgValue& out) {
+  auto read = json::read_value<T>(v, json::Path::Value);
+  if (!read) return read.error();
+  out.emplace<T>(std::move(*read));
+  return {};
+}
+
+// Any JSON number, as a double.
+Result<void> read_f64(json::ValueRef v, ArgValue& out) {
+  json::ReadContext ctx(v.document());
+  if (v.kind() != json::Kind::Number) {
+    ctx.invalid_type(v.index(), json::Path::Value, "f64");
+    return std::move(ctx).take_error({});
+  }
+  const std::string_view t = v.text();
+  double number = 0;
+  if (std::from_chars(t.data(), t.data() + t.size(), number).ec != std::errc()) {
+    ctx.invalid_value(v.index(), json::Path::Value, fmt::format("number `{}`", t), "f64");
+    return std::move(ctx).take_error({});
+  }
+  out.emplace<double>(number);
+  return {};
+}
+
+Result<void> read_settings(json::ValueRef v, ArgValue& out) {
+  auto read = store::Settings::deserialize_value(v);
+  if (!read) return read.error();
+  out.emplace<store::Settings>(std::move(*read));
+  return {};
+}
+
+Result<void> read_arg(ArgType type, json::ValueRef v, ArgValue& out) {
+  switch (type) {
+    case ArgType::text:
+    case ArgType::opt_text:
+      return read_as<std::string>(v, out);
+    case ArgType::texts:
+      return read_as<std::vector<std::string>>(v, out);
+    case ArgType::boolean:
+    case ArgType::opt_boolean:
+      return read_as<bool>(v, out);
+    case ArgType::f64:
+      return read_f64(v, out);
+    case ArgType::i64:
+    case ArgType::opt_i64:
+      return read_as<std::int64_t>(v, out);
+    case ArgType::u32:
+    case ArgType::opt_u32:
+      return read_as<std::uint32_t>(v, out);
+    case ArgType::small_uints:
+      return read_as<std::vector<std::uint8_t>>(v, out);
+    case ArgType::settings:
+      return read_settings(v, out);
+    case ArgType::text_extra:
+    case ArgType::opt_text_extra:
+    case ArgType::call_meta:
+    case ArgType::opt_call_meta:
+    case ArgType::call_signal:
+    case ArgType::group_patch:
+    case ArgType::contact_patch:
+      return read_as<json::RawJson>(v, out);
+  }
+  return Error("unknown argument type");
+}
+
+}  // namespace
+
+Error invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+  return Error(fmt::format(fmt::runtime(INVALID_ARGS_TEXT), key, command, reason));
+}
+
+Result<Arguments> decode_arguments(const Command& command, const Payload& payload) {
+  const auto args = command.args();
+  if (args.empty()) return Arguments{};
+  if (!std::holds_alternative<JsonPayload>(payload))
+    return invalid_args(args.front().key, command.name,
+                        fmt::format(fmt::runtime(BYTES_PAYLOAD_TEXT), command.name, args.front().key));
+
+  // An empty text is a call without arguments; a text that does not parse
+  // fails at the first argument with the parser's reason.
+  const std::string& text = std::get<JsonPayload>(payload).text;
+  std::optional<json::Document> doc;
+  if (!text.empty()) {
+    auto parsed = json::Document::parse(text);
+    if (!parsed) return invalid_args(args.front().key, command.name, parsed.error().text());
+    doc.emplace(std::move(*parsed));
+  }
+  const bool object = doc && doc->root().kind() == json::Kind::Object;
+
+  std::vector<ArgValue> values(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const ArgSpec& arg = args[i];
+    const auto v = object ? doc->root().get(arg.key) : std::nullopt;
+    if (!v || (v->is_null() && is_optional(arg.type))) {
+      if (!is_optional(arg.type))
+        return invalid_args(arg.key, command.name,
+                            fmt::format(fmt::runtime(MISSING_KEY_TEXT), command.name, arg.key));
+      continue;
+    }
+    if (auto read = read_arg(arg.type, *v, values[i]); !read)
+      return invalid_args(arg.key, command.name, read.error().text());
+  }
+  return Arguments(std::move(values));
+}
+
+}  // namespace lumbrio::bridge

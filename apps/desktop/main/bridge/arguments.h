@@ -1,0 +1,51 @@
+// Decoding a command's arguments from its payload: looked up by key in the
+// declared order, the first failure ending the call with the framework's
+// "invalid args" text and the JSON reader's reason.
+#pragma once
+
+#include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/invoke.h"
+#include "apps/desktop/store/settings.h"
+#include "proto/json_codec.h"
+#include "base/result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace lumbrio::bridge {
+
+// Absent optionals are monostate; records without a reader yet stay JSON.
+using ArgValue = std::variant<std::monostate, std::string, bool, double, std::int64_t, std::uint32_t,
+                              std::vector<std::string>, std::vector<std::uint8_t>, proto::json::RawJson,
+                              store::Settings>;
+
+// The decoded arguments, by their position in the command's table entry.
+class Arguments {
+ public:
+  Arguments() = default;
+  explicit Arguments(std::vector<ArgValue> values) : values_(std::move(values)) {}
+
+  template <class T>
+  const T& get(std::size_t i) const {
+    return std::get<T>(values_.at(i));
+  }
+  // Null for an absent optional.
+  template <class T>
+  const T* find(std::size_t i) const {
+    return std::get_if<T>(&values_.at(i));
+  }
+  std::size_t size() const noexcept { return values_.size(); }
+
+ private:
+  std::vector<ArgValue> values_;
+};
+
+// "invalid args `{key}` for command `{command}`: {reason}"
+Error invalid_args(std::string_view key, std::string_view command, std::string_view reason);
+
+Result<Arguments> decode_arguments(const Command& command, const Payload& payload);
+
+}  // namespace lumbrio::bridge

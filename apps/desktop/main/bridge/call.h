@@ -1,0 +1,32 @@
+// What a command body works with: its invoke, its decoded arguments, the
+// state it was bound to, and a way to start background work after the answer.
+#pragma once
+
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/main/bridge/account_state.h"
+#include "apps/desktop/main/bridge/arguments.h"
+#include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/invoke.h"
+
+#include <functional>
+#include <memory>
+
+namespace lumbrio::bridge {
+
+// Work of other subsystems that bodies start; empty: not available.
+struct Services {
+  // Brings what contacts received in line with changed privacy rules.
+  std::function<void(std::shared_ptr<client::Client>, bool presence_changed)> privacy_change;
+};
+
+struct Call {
+  const Command& command;
+  const Invoke& invoke;
+  const Services& services;
+  Arguments args;
+  std::shared_ptr<client::Client> client;   // account-bound commands
+  std::shared_ptr<AccountState> accounts;   // commands bound to the accounts state
+  std::function<void()> after_answer;       // run once the answer has been given
+};
+
+}  // namespace lumbrio::bridge

@@ -1,0 +1,136 @@
+// The program's command table, in the order of its sections. Bodies are
+// attached where they are built; every other command decodes its arguments
+// and then answers that it is not supported yet.
+#include "apps/desktop/main/bridge/command_table.h"
+
+#include "apps/desktop/main/bridge/settings_commands.h"
+
+namespace lumbrio::bridge {
+namespace {
+
+using enum ArgType;
+using namespace table;
+
+const Command COMMANDS[] = {
+    // Accounts, profile and avatars.
+    at_once("app_state", Bound::account),
+    task("register", Bound::account, {{"name", text}, {"serverUrl", text}}),
+    task("login_account", Bound::account, {{"query", text}, {"password", text}, {"serverUrl", text}}),
+    task("logout", Bound::account, {{"password", text}}),
+    at_once("accounts_list", Bound::accounts),
+    at_once("account_switch", Bound::accounts, {{"profile", text}}),
+    at_once("account_add", Bound::accounts),
+    at_once("account_discard", Bound::accounts, {{"profile", text}}),
+    task("set_name", Bound::account, {{"name", text}}),
+    task("set_username", Bound::account, {{"username", opt_text}}),
+    task("lookup", Bound::account, {{"query", text}}),
+    at_once("set_profile", Bound::account, {{"name", opt_text}, {"about", opt_text}}),
+    task("set_active", Bound::account, {{"active", boolean}}),
+    task("apply_presence", Bound::account),
+    task("set_avatar", Bound::account, {{"path", text}}),
+    raw("set_avatar_bytes", Bound::account, {"x-group"}),
+    at_once("remove_avatar", Bound::account),
+    at_once("avatar_data", Bound::account, {{"user", opt_text}}),
+    task("set_group_avatar", Bound::account, {{"conv", text}, {"path", text}}),
+    // Desktop shell, settings and updates.
+    at_once("set_language", Bound::none, {{"lang", text}}),
+    at_once("set_locked", Bound::none, {{"locked", boolean}}),
+    at_once("open_link", Bound::none, {{"url", text}}),
+    at_once("set_in_call", Bound::update, {{"on", boolean}}),
+    at_once("get_autostart", Bound::none),
+    at_once("set_autostart", Bound::none, {{"on", boolean}}),
+    at_once("set_capture_protection", Bound::account, {{"on", boolean}}),
+    at_once("get_settings", Bound::account).with(get_settings),
+    at_once("set_settings", Bound::account, {{"settings", settings}}).with(set_settings),
+    at_once("update_state", Bound::update),
+    task("check_update", Bound::account_update),
+    at_once("install_update", Bound::update),
+    // Conversations, messages, contacts.
+    at_once("conversations", Bound::account),
+    at_once("open_conversation", Bound::account, {{"userId", text}, {"username", opt_text}}),
+    at_once("messages", Bound::account, {{"conv", text}, {"before", opt_i64}, {"limit", opt_u32}, {"ch", opt_text}}),
+    at_once("message_days", Bound::account, {{"conv", text}, {"ch", opt_text}, {"offsetMin", i64}}),
+    at_once("first_message_at", Bound::account, {{"conv", text}, {"ch", opt_text}, {"ts", i64}}),
+    at_once("search_messages", Bound::account, {{"conv", text}, {"query", text}}),
+    task("search_all", Bound::account, {{"query", text}}),
+    at_once("send_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"story", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}}),
+    at_once("edit_message", Bound::account, {{"id", text}, {"body", text}}),
+    at_once("delete_messages", Bound::account, {{"conv", text}, {"ids", texts}, {"everyone", boolean}}),
+    at_once("retry_message", Bound::account, {{"id", text}}),
+    at_once("mark_read", Bound::account, {{"conv", text}}),
+    at_once("clear_chat", Bound::account, {{"conv", text}, {"everyone", boolean}, {"remove", boolean}}),
+    task("send_typing", Bound::account, {{"conv", text}}),
+    task("forward_message", Bound::account, {{"id", text}, {"to", text}}),
+    at_once("react", Bound::account, {{"id", text}, {"emoji", opt_text}}),
+    at_once("vote", Bound::account, {{"id", text}, {"choices", small_uints}, {"close", boolean}}),
+    task("link_preview", Bound::account, {{"url", text}}),
+    at_once("set_contact", Bound::account, {{"conv", text}, {"patch", contact_patch}}),
+    at_once("set_verified", Bound::account, {{"conv", text}, {"verified", boolean}}),
+    task("safety_number", Bound::account, {{"conv", text}}),
+    at_once("schedule_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}, {"at", i64}}),
+    at_once("scheduled_list", Bound::account, {{"conv", opt_text}}),
+    at_once("scheduled_cancel", Bound::account, {{"id", text}}),
+    at_once("scheduled_send_now", Bound::account, {{"id", text}}),
+    at_once("remind", Bound::account, {{"id", text}, {"at", i64}}),
+    at_once("reminders_list", Bound::account),
+    at_once("reminder_cancel", Bound::account, {{"id", text}}),
+    // Files and view-once media.
+    task("send_files", Bound::account, {{"conv", text}, {"paths", texts}, {"once", opt_boolean}, {"caption", opt_text}, {"ch", opt_text}}),
+    raw("send_file_bytes", Bound::account, {"x-conv", "x-name", "x-voice-ms", "x-wave", "x-once", "x-caption", "x-ch"}),
+    task("read_local_file", Bound::none, {{"path", text}}),
+    task("download_file", Bound::account, {{"id", text}}),
+    at_once("file_data", Bound::account, {{"id", text}}),
+    at_once("save_file", Bound::account, {{"id", text}, {"dest", text}}),
+    at_once("open_file", Bound::account, {{"id", text}}),
+    task("open_once", Bound::account, {{"id", text}}),
+    // Groups and stories.
+    at_once("create_group", Bound::account, {{"name", text}, {"members", texts}}),
+    at_once("update_group", Bound::account, {{"conv", text}, {"patch", group_patch}}),
+    at_once("leave_group", Bound::account, {{"conv", text}, {"delete", boolean}}),
+    at_once("set_disappear", Bound::account, {{"conv", text}, {"secs", u32}}),
+    at_once("deny_join", Bound::account, {{"conv", text}, {"user", text}}),
+    at_once("join_by_link", Bound::account, {{"link", text}}),
+    at_once("stories", Bound::account),
+    task("post_story_file", Bound::account, {{"path", text}, {"caption", opt_text}}),
+    task("post_story_text", Bound::account, {{"text", text}, {"bg", opt_text}}),
+    at_once("story_data", Bound::account, {{"id", text}}),
+    task("download_story", Bound::account, {{"id", text}}),
+    at_once("view_story", Bound::account, {{"id", text}}),
+    at_once("delete_story", Bound::account, {{"id", text}}),
+    // Stickers.
+    at_once("sticker_lib", Bound::account),
+    at_once("sticker_remove", Bound::account, {{"id", text}}),
+    at_once("sticker_favorite", Bound::account, {{"id", text}, {"on", boolean}}),
+    at_once("sticker_rename", Bound::account, {{"id", text}, {"name", text}}),
+    at_once("pack_delete", Bound::account, {{"id", text}}),
+    at_once("sticker_save_from_message", Bound::account, {{"id", text}, {"target", text}}),
+    task("sticker_data", Bound::account, {{"id", text}}),
+    raw("sticker_add", Bound::account, {"x-target", "x-name"}),
+    task("sticker_send", Bound::account, {{"conv", text}, {"id", text}, {"ch", opt_text}}),
+    raw("sticker_builtin", Bound::account, {"x-conv", "x-key", "x-ch"}),
+    task("pack_share", Bound::account, {{"conv", text}, {"id", text}}),
+    task("pack_install", Bound::account, {{"id", text}}),
+    // Calls and windows.
+    task("call_signal", Bound::account, {{"peer", text}, {"device", opt_text}, {"callId", text}, {"signal", call_signal}}),
+    task("call_sync_own", Bound::account, {{"callId", text}, {"signal", call_signal}}),
+    task("ice_servers", Bound::account),
+    at_once("log_call", Bound::account, {{"conv", text}, {"body", text}, {"fromMe", boolean}, {"meta", opt_call_meta}}),
+    at_once("call_history", Bound::account),
+    at_once("take_parked_calls", Bound::account),
+    at_once("delete_call_records", Bound::account, {{"ids", texts}}),
+    task("camera_window_open", Bound::none, {{"x", f64}, {"y", f64}, {"w", f64}, {"h", f64}}),
+    task("camera_window_move", Bound::none, {{"x", f64}, {"y", f64}}),
+    task("camera_window_close", Bound::none),
+    task("camera_window_drag", Bound::none),
+    task("call_window_open", Bound::none, {{"video", boolean}, {"ringing", boolean}}),
+    task("call_window_top", Bound::none, {{"on", boolean}}),
+    task("call_window_compact", Bound::none, {{"on", boolean}, {"w", f64}, {"h", f64}, {"top", boolean}}),
+    task("call_window_focus", Bound::none),
+    task("main_window_focus", Bound::none),
+};
+
+}  // namespace
+
+std::span<const Command> command_table() { return COMMANDS; }
+
+}  // namespace lumbrio::bridge

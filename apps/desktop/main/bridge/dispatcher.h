@@ -1,0 +1,66 @@
+// Takes every invoke of every page and answers it exactly once. At-once
+// commands run one at a time in arrival order on one serial lane; they are
+// coroutines so they may await locks and the blocking pool (the window thread
+// stays free), never the network. Task commands run side by side on the
+// runtime. Both keep their account's client until they have answered.
+#pragma once
+
+#include "apps/desktop/main/bridge/account_state.h"
+#include "apps/desktop/main/bridge/call.h"
+#include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/invoke.h"
+#include "apps/desktop/main/bridge/texts.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace lumbrio::bridge {
+
+class Dispatcher {
+ public:
+  Dispatcher(std::span<const Command> table, boost::asio::any_io_executor runtime, Services services = {});
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  // The accounts state, once start-up has made it; until then account-bound
+  // commands answer "hesaplar hazır değil".
+  void manage(std::shared_ptr<AccountState> accounts);
+
+  // Answers the invoke: at once for an unknown name, else from the lane or a task.
+  void dispatch(Invoke invoke);
+
+  // Exact, case-sensitive, allocation-free: a branch on the length, then the
+  // few names of that length.
+  const Command* find(std::string_view name) const noexcept;
+
+ private:
+  boost::asio::awaitable<void> run(const Command& command, Invoke invoke);
+  boost::asio::awaitable<Answer> answer_of(Call& call);
+  std::shared_ptr<AccountState> accounts() const;
+  void enqueue(std::function<boost::asio::awaitable<void>()> job);
+  boost::asio::awaitable<void> drain();
+
+  std::span<const Command> table_;
+  std::array<std::vector<std::uint16_t>, MAX_NAME + 1> by_length_;
+  boost::asio::any_io_executor runtime_;
+  boost::asio::strand<boost::asio::any_io_executor> lane_;
+  const Services services_;
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<AccountState> accounts_;
+  std::deque<std::function<boost::asio::awaitable<void>()>> queue_;
+  bool draining_ = false;
+};
+
+}  // namespace lumbrio::bridge

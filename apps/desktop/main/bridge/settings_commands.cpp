@@ -1,0 +1,59 @@
+// Both commands go to the blocking pool for the store and come back to the
+// serial lane; the record is never cached, every use reads it again.
+#include "apps/desktop/main/bridge/settings_commands.h"
+
+#include "apps/desktop/net/blocking.h"
+#include "apps/desktop/store/kv.h"
+#include "apps/desktop/store/settings.h"
+#include "proto/json_codec.h"
+
+namespace lumbrio::bridge {
+namespace {
+
+Result<store::Settings> stored_settings(store::Store& store) {
+  auto stored = store::kv_get_settings(store);
+  if (!stored) return stored.error();
+  return stored->value_or(store::Settings::defaults());
+}
+
+// Rules compare by their JSON text, so a reordered list counts as a change.
+bool rule_changed(const store::PrivacyRule& before, const store::PrivacyRule& after) {
+  return proto::json::to_json(before) != proto::json::to_json(after);
+}
+
+}  // namespace
+
+boost::asio::awaitable<Answer> get_settings(Call& call) {
+  auto& client = *call.client;
+  auto json = co_await net::run_blocking(client.blocking, [&]() -> Result<std::string> {
+    auto settings = stored_settings(*client.store);
+    if (!settings) return settings.error();
+    return settings->serialize();
+  });
+  if (!json) co_return Answer::error(json.error().text());
+  co_return Answer::json(std::move(*json));
+}
+
+boost::asio::awaitable<Answer> set_settings(Call& call) {
+  const auto& next = call.args.get<store::Settings>(0);
+  auto& client = *call.client;
+  auto before = co_await net::run_blocking(client.blocking, [&]() -> Result<store::Settings> {
+    auto old = stored_settings(*client.store);
+    if (!old) return old.error();
+    if (auto put = store::kv_put(*client.store, store::kv_keys::SETTINGS, next); !put) return put.error();
+    return old;
+  });
+  if (!before) co_return Answer::error(before.error().text());
+
+  const bool presence = rule_changed(before->privacy.presence, next.privacy.presence);
+  const bool seen = presence || rule_changed(before->privacy.photo, next.privacy.photo) ||
+                    rule_changed(before->privacy.about, next.privacy.about);
+  if (seen && call.services.privacy_change) {
+    call.after_answer = [work = call.services.privacy_change, client = call.client, presence] {
+      work(client, presence);
+    };
+  }
+  co_return Answer::null();
+}
+
+}  // namespace lumbrio::bridge

@@ -1,0 +1,53 @@
+#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+
+namespace lumbrio::bridge::testing {
+
+void RecordingPage::answer(std::uint64_t call, Answer answer) {
+  std::string text = answer.kind() == Answer::Kind::bytes ? std::string(answer.bytes().view()) : answer.text();
+  answers.add(Answered{call, answer.kind(), std::move(text)});
+}
+
+void RecordingPage::event(std::string_view name, std::optional<std::string_view> payload) {
+  events.add(client::testing::Event{std::string(name),
+                                    payload ? std::optional<std::string>(std::string(*payload)) : std::nullopt});
+}
+
+Result<std::shared_ptr<client::Client>> FakeAccounts::active() {
+  std::lock_guard lock(mutex_);
+  return active_;
+}
+
+void FakeAccounts::set(std::shared_ptr<client::Client> client) {
+  std::lock_guard lock(mutex_);
+  active_ = std::move(client);
+}
+
+BridgeTest::~BridgeTest() {
+  // Commands still under way refer to the dispatcher: stop them first.
+  for (auto& r : runtimes_) r->stop();
+}
+
+void BridgeTest::start(std::span<const Command> table, bool managed, Services services) {
+  dispatcher_ = std::make_unique<Dispatcher>(table, runtime().tasks.get_executor(), std::move(services));
+  if (managed) dispatcher_->manage(accounts_);
+}
+
+std::uint64_t BridgeTest::invoke(std::string name, Payload payload, Headers headers) {
+  const std::uint64_t call = next_call_++;
+  dispatcher_->dispatch(Invoke{.name = std::move(name),
+                               .payload = std::move(payload),
+                               .headers = std::move(headers),
+                               .caller = link_->label(),
+                               .resolver = link_->resolver(call)});
+  return call;
+}
+
+Answered BridgeTest::answer_of(std::uint64_t call) {
+  const bool came = page_->answers.wait_count([&](const Answered& a) { return a.call == call; });
+  EXPECT_TRUE(came) << "no answer to call " << call;
+  for (auto& a : page_->answers.entries())
+    if (a.call == call) return a;
+  return Answered{call, Answer::Kind::error, "<none>"};
+}
+
+}  // namespace lumbrio::bridge::testing

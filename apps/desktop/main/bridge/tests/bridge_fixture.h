@@ -1,0 +1,70 @@
+// The shared fixture of the bridge tests: a page attached to a hub that
+// records what it gets, an accounts state the test sets, and a dispatcher over
+// a table of the test's choosing, on the client tests' runtime.
+#pragma once
+
+#include "tests/support/client_fixture.h"
+#include "apps/desktop/main/bridge/dispatcher.h"
+#include "apps/desktop/main/bridge/event_hub.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumbrio::bridge::testing {
+
+struct Answered {
+  std::uint64_t call;
+  Answer::Kind kind;
+  std::string text;  // JSON or error text; the bytes as text for a raw answer
+};
+
+class RecordingPage final : public Page {
+ public:
+  void answer(std::uint64_t call, Answer answer) override;
+  void event(std::string_view name, std::optional<std::string_view> payload) override;
+
+  client::testing::Notebook<Answered> answers;
+  client::testing::Notebook<client::testing::Event> events;
+};
+
+class FakeAccounts final : public AccountState {
+ public:
+  Result<std::shared_ptr<client::Client>> active() override;
+  void set(std::shared_ptr<client::Client> client);
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<client::Client> active_;
+};
+
+class BridgeTest : public client::testing::ClientTest {
+ public:
+  ~BridgeTest() override;
+
+  // A dispatcher over `table`; with `managed`, an accounts state is set up.
+  void start(std::span<const Command> table, bool managed = true, Services services = {});
+
+  std::uint64_t invoke(std::string name, Payload payload = JsonPayload{}, Headers headers = {});
+  std::uint64_t invoke_json(std::string name, std::string json) {
+    return invoke(std::move(name), JsonPayload{std::move(json)});
+  }
+  // Waits for the answer to `call`; fails the test when none comes.
+  Answered answer_of(std::uint64_t call);
+  // Invokes and waits.
+  Answered call(std::string name, std::string json = {}) { return answer_of(invoke_json(std::move(name), json)); }
+
+  std::shared_ptr<FakeAccounts> accounts_ = std::make_shared<FakeAccounts>();
+  std::shared_ptr<EventHub> hub_ = std::make_shared<EventHub>();
+  std::shared_ptr<RecordingPage> page_ = std::make_shared<RecordingPage>();
+  std::shared_ptr<PageLink> link_ = hub_->attach("main", page_);
+  std::unique_ptr<Dispatcher> dispatcher_;
+  std::uint64_t next_call_ = 1;
+};
+
+}  // namespace lumbrio::bridge::testing

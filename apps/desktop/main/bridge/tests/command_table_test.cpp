@@ -1,0 +1,192 @@
+// The program's table through the dispatcher: every name answers once, and
+// the decoding rules hold for the commands the pages really call.
+#include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace lumbrio::bridge::testing {
+namespace {
+
+using K = Answer::Kind;
+
+std::string quoted_list(const auto& items) {
+  std::string out = "[";
+  for (const auto& item : items) out += (out.size() > 1 ? ", \"" : "\"") + std::string(item) + "\"";
+  return out + "]";
+}
+
+// The front end's copy of the table, in the form its test reads.
+std::string web_form(std::span<const Command> table) {
+  std::string out = "[\n";
+  for (const Command& c : table) {
+    std::vector<std::string_view> keys;
+    for (const ArgSpec& a : c.args()) keys.push_back(a.key);
+    out += fmt::format("  {{\"name\": \"{}\", \"keys\": {}", c.name, quoted_list(keys));
+    if (c.raw) out += fmt::format(", \"headers\": {}", quoted_list(c.headers()));
+    out += &c == &table.back() ? "}\n" : "},\n";
+  }
+  return out + "]\n";
+}
+
+TEST(CommandTable, HoldsTheCommandsOfEveryKind) {
+  const auto table = command_table();
+  std::set<std::string_view> names;
+  std::size_t at_once = 0, raw = 0;
+  for (const Command& c : table) {
+    names.insert(c.name);
+    at_once += c.runs == Runs::at_once;
+    raw += c.raw;
+    if (c.raw) {
+      EXPECT_EQ(c.runs, Runs::task) << c.name;
+    }
+  }
+  EXPECT_EQ(table.size(), 108u);
+  EXPECT_EQ(names.size(), 108u);
+  EXPECT_EQ(at_once, 65u);
+  EXPECT_EQ(raw, 4u);
+}
+
+TEST(CommandTable, FrontEndCopyMatches) {
+  std::ifstream file(LUMBRIO_WEB_COMMANDS);
+  ASSERT_TRUE(file) << LUMBRIO_WEB_COMMANDS;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string expected = web_form(command_table());
+  EXPECT_EQ(text.str(), expected) << "the front end's copy should read:\n" << expected;
+}
+
+class RealTable : public BridgeTest {
+ protected:
+  void SetUp() override {
+    accounts_->set(open("p1"));
+    start(command_table());
+  }
+};
+
+TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
+  std::vector<std::uint64_t> calls;
+  for (const Command& c : command_table()) calls.push_back(invoke_json(std::string(c.name), "{}"));
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Command& c = command_table()[i];
+    const Answered a = answer_of(calls[i]);
+    // What an empty argument object meets first on each command's road.
+    std::string expected;
+    const auto first_required = std::find_if(c.args().begin(), c.args().end(), [](const ArgSpec& s) {
+      return s.type != ArgType::opt_text && s.type != ArgType::opt_boolean && s.type != ArgType::opt_i64 &&
+             s.type != ArgType::opt_u32 && s.type != ArgType::opt_text_extra &&
+             s.type != ArgType::opt_call_meta;
+    });
+    if (c.bound == Bound::update || c.bound == Bound::account_update)
+      expected = fmt::format("state not managed for field `u` on command `{}`. You must call `.manage()` before "
+                             "using this command",
+                             c.name);
+    else if (c.raw)
+      expected = RAW_EXPECTED_TEXT;
+    else if (first_required != c.args().end())
+      expected = fmt::format("invalid args `{0}` for command `{1}`: command {1} missing required key {0}",
+                             first_required->key, c.name);
+    else if (!c.body)
+      expected = NOT_SUPPORTED_TEXT;
+    if (expected.empty()) {
+      EXPECT_NE(a.kind, K::error) << c.name << ": " << a.text;
+    } else {
+      EXPECT_EQ(a.text, expected) << c.name;
+    }
+  }
+  // Nothing answered twice, nothing unasked.
+  const auto all = page_->answers.entries();
+  EXPECT_EQ(all.size(), calls.size());
+  std::set<std::uint64_t> seen;
+  for (const auto& a : all) EXPECT_TRUE(seen.insert(a.call).second) << a.call;
+}
+
+SecretBytes some_bytes() { return SecretBytes::copy_of(std::string_view("\x01\x02\x03")); }
+
+TEST_F(RealTable, DecodesAsThePagesExpect) {
+  const std::string unsupported(NOT_SUPPORTED_TEXT);
+  const struct {
+    const char* what;
+    const char* name;
+    const char* args;
+    std::string expected;
+  } cases[] = {
+      {"letter case differs", "File_data", R"({"id":"m"})", "Command File_data not found"},
+      {"a leading blank", " file_data", R"({"id":"m"})", "Command  file_data not found"},
+      {"a trailing letter", "file_datax", R"({"id":"m"})", "Command file_datax not found"},
+      {"26 bytes", "sticker_save_from_messages", "{}", "Command sticker_save_from_messages not found"},
+      {"a plugin name is not the dispatcher's", "plugin:dialog|open", "{}", "Command plugin:dialog|open not found"},
+      {"missing key", "file_data", "{}",
+       "invalid args `id` for command `file_data`: command file_data missing required key id"},
+      {"a payload that is no object has no keys", "file_data", "[\"m\"]",
+       "invalid args `id` for command `file_data`: command file_data missing required key id"},
+      {"no payload has no keys", "file_data", "",
+       "invalid args `id` for command `file_data`: command file_data missing required key id"},
+      {"a number for a text", "file_data", R"({"id":5})",
+       "invalid args `id` for command `file_data`: invalid type: integer `5`, expected a string"},
+      {"null for a required text", "file_data", R"({"id":null})",
+       "invalid args `id` for command `file_data`: invalid type: null, expected a string"},
+      {"extra keys are ignored", "file_data", R"({"id":"m","other":[1,2]})", unsupported},
+      {"null optional is absent", "messages", R"({"conv":"c","before":null})", unsupported},
+      {"negative u32", "messages", R"({"conv":"c","limit":-1})",
+       "invalid args `limit` for command `messages`: invalid value: integer `-1`, expected u32"},
+      {"the first failing argument ends the call", "messages", R"({"limit":-1})",
+       "invalid args `conv` for command `messages`: command messages missing required key conv"},
+      {"fraction for an integer", "messages", R"({"conv":"c","before":1.5})",
+       "invalid args `before` for command `messages`: invalid type: floating point `1.5`, expected i64"},
+      {"largest u32", "set_disappear", R"({"conv":"c","secs":4294967295})", unsupported},
+      {"one past the largest u32", "set_disappear", R"({"conv":"c","secs":4294967296})",
+       "invalid args `secs` for command `set_disappear`: invalid value: integer `4294967296`, expected u32"},
+      {"fractional numbers", "call_window_compact", R"({"on":true,"w":1.5,"h":200.25,"top":false})", unsupported},
+      {"a text for a number", "call_window_compact", R"({"on":true,"w":"1","h":2,"top":false})",
+       "invalid args `w` for command `call_window_compact`: invalid type: string \"1\", expected f64"},
+      {"a choice above 255", "vote", R"({"id":"m","choices":[1,256],"close":false})",
+       "invalid args `choices` for command `vote`: invalid value: integer `256`, expected u8"},
+      {"a record not built yet passes as JSON", "set_contact", R"({"conv":"c","patch":{"a":1}})", unsupported},
+      {"unparseable arguments", "file_data", "{",
+       "invalid args `id` for command `file_data`: EOF while parsing an object at line 1 column 1"},
+      {"a raw-body command given JSON", "send_file_bytes", R"({"conv":"c"})", "ham veri bekleniyordu"},
+      {"no update state", "update_state", "{}",
+       "state not managed for field `u` on command `update_state`. You must call `.manage()` before using this "
+       "command"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.name, c.args).text, c.expected) << c.what;
+
+  EXPECT_EQ(answer_of(invoke("file_data", some_bytes())).text,
+            "invalid args `id` for command `file_data`: command file_data expected a value for key id but the IPC "
+            "call used a bytes payload")
+      << "bytes where an argument is read";
+  EXPECT_EQ(answer_of(invoke("stories", some_bytes())).text, unsupported) << "bytes to a command without arguments";
+  EXPECT_EQ(answer_of(invoke("get_settings", some_bytes())).kind, K::json) << "bytes to a built one";
+  EXPECT_EQ(answer_of(invoke("send_file_bytes", some_bytes(), {{"x-conv", "c"}})).text, unsupported)
+      << "a raw body passes its first checks";
+}
+
+class NoAccounts : public BridgeTest {
+ protected:
+  void SetUp() override { start(command_table(), /*managed=*/false); }
+};
+
+TEST_F(NoAccounts, StateComesBeforeArguments) {
+  const std::string not_ready(ACCOUNTS_NOT_READY_TEXT);
+  EXPECT_EQ(call("file_data", "{}").text, not_ready) << "before a missing argument";
+  EXPECT_EQ(call("send_file_bytes", R"({"conv":"c"})").text, not_ready) << "before the raw-payload check";
+  EXPECT_EQ(call("check_update").text, not_ready) << "the account before the update state";
+  EXPECT_EQ(call("account_switch", "{}").text,
+            "state not managed for field `a` on command `account_switch`. You must call `.manage()` before using "
+            "this command");
+  EXPECT_EQ(call("set_language", "{}").text,
+            "invalid args `lang` for command `set_language`: command set_language missing required key lang")
+      << "an unbound command does not need the accounts";
+}
+
+}  // namespace
+}  // namespace lumbrio::bridge::testing

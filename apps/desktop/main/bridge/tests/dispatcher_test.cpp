@@ -1,0 +1,131 @@
+// The dispatcher's road over a small table of its own: order on the serial
+// lane, tasks beside it, accounts held by their tasks, answers and events for
+// pages that come and go.
+#include "apps/desktop/client/session/async_queue.h"
+#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/net/blocking.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+namespace lumbrio::bridge::testing {
+namespace {
+
+using namespace table;
+using K = Answer::Kind;
+
+// Bodies are plain functions, so what they share with the test is global.
+client::AsyncQueue<bool>* gate = nullptr;
+std::atomic<int> busy{0};
+std::atomic<int> most_busy{0};
+
+// Waits on the blocking pool before it answers its number.
+boost::asio::awaitable<Answer> echo(Call& call) {
+  most_busy = std::max(most_busy.load(), ++busy);
+  const std::uint32_t n = call.args.get<std::uint32_t>(0);
+  const auto text = co_await net::run_blocking(call.client->blocking, [n] { return std::to_string(n); });
+  --busy;
+  co_return Answer::json(text);
+}
+
+// Waits for the test, then names the account it runs on.
+boost::asio::awaitable<Answer> held(Call& call) {
+  co_await gate->pop();
+  co_return Answer::json("\"" + call.client->profile + "\"");
+}
+
+const Command SMALL[] = {
+    at_once("echo", Bound::account, {{"n", ArgType::u32}}).with(echo),
+    task("held", Bound::account).with(held),
+};
+
+class SmallTable : public BridgeTest {
+ protected:
+  void SetUp() override {
+    gate = &gate_;
+    busy = 0;
+    most_busy = 0;
+    accounts_->set(open("p1"));
+    start(SMALL);
+  }
+  void TearDown() override { gate_.close(); }
+
+  client::AsyncQueue<bool> gate_;
+};
+
+TEST_F(SmallTable, AtOnceCommandsAnswerInArrivalOrderWhileATaskWaits) {
+  const std::uint64_t waiting = invoke_json("held", "{}");
+  constexpr std::uint32_t COUNT = 200;
+  for (std::uint32_t i = 0; i < COUNT; ++i) invoke_json("echo", "{\"n\":" + std::to_string(i) + "}");
+  ASSERT_TRUE(page_->answers.wait_count([](const Answered& a) { return a.text != "\"p1\""; }, COUNT));
+
+  const auto answers = page_->answers.entries();
+  ASSERT_EQ(answers.size(), COUNT) << "the task still waits";
+  for (std::uint32_t i = 0; i < COUNT; ++i) EXPECT_EQ(answers[i].text, std::to_string(i));
+  EXPECT_EQ(most_busy.load(), 1) << "one at-once command at a time";
+
+  gate_.try_push(true);
+  EXPECT_EQ(answer_of(waiting).text, "\"p1\"");
+}
+
+TEST_F(SmallTable, TaskKeepsItsAccountAcrossASwitch) {
+  const std::uint64_t waiting = invoke_json("held", "{}");
+  accounts_->set(open("p2"));
+  gate_.try_push(true);
+  EXPECT_EQ(answer_of(waiting).text, "\"p1\"");
+  gate_.try_push(true);
+  EXPECT_EQ(call("held").text, "\"p2\"") << "a new task takes the new account";
+}
+
+TEST_F(SmallTable, AnswerForADetachedPageIsDropped) {
+  client::testing::Notebook<int> delivered;
+  auto to_page = std::make_shared<Resolver>(link_->resolver(1));
+  dispatcher_->dispatch(Invoke{.name = "held",
+                               .payload = JsonPayload{},
+                               .headers = {},
+                               .caller = "main",
+                               .resolver = Resolver([&, to_page](Answer a) {
+                                 to_page->answer(std::move(a));
+                                 delivered.add(1);
+                               })});
+  hub_->detach(link_);
+  gate_.try_push(true);
+  ASSERT_TRUE(delivered.wait_count([](int) { return true; }));
+  EXPECT_TRUE(page_->answers.entries().empty());
+}
+
+TEST(Resolver, SecondAnswerIsAProgrammingError) {
+  int answers = 0;
+  Resolver r([&](Answer) { ++answers; });
+  r.answer(Answer::null());
+  EXPECT_THROW(r.answer(Answer::null()), std::logic_error);
+  EXPECT_EQ(answers, 1);
+}
+
+TEST(EventHub, BroadcastsToAllAndAddressesByLabel) {
+  EventHub hub;
+  auto main_page = std::make_shared<RecordingPage>();
+  auto camera_page = std::make_shared<RecordingPage>();
+  auto main_link = hub.attach("main", main_page);
+  hub.attach("kamera", camera_page);
+  client::EventSink& sink = hub;  // what every account's environment holds
+
+  sink.emit("account-switched", std::nullopt);
+  hub.emit_to("kamera", "call-snapshot", "{\"a\":1}");
+  hub.detach(main_link);
+  hub.emit("accounts", std::nullopt);
+
+  using client::testing::Event;
+  EXPECT_EQ(main_page->events.entries(), (std::vector<Event>{{"account-switched", std::nullopt}}));
+  EXPECT_EQ(camera_page->events.entries(), (std::vector<Event>{{"account-switched", std::nullopt},
+                                                               {"call-snapshot", "{\"a\":1}"},
+                                                               {"accounts", std::nullopt}}));
+  EXPECT_FALSE(main_link->attached());
+}
+
+}  // namespace
+}  // namespace lumbrio::bridge::testing

@@ -1,0 +1,133 @@
+// The settings commands on a real profile: defaults, the reading rules of an
+// argument, nothing stored on a refusal, and which changes start the
+// privacy-change work (after the answer).
+#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/store/kv.h"
+#include "apps/desktop/store/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace lumbrio::bridge::testing {
+namespace {
+
+struct PrivacyWork {
+  std::string profile;
+  bool presence;
+  std::uint64_t last_answered;  // the newest call the page had its answer to
+};
+
+class SettingsCommands : public BridgeTest {
+ protected:
+  void SetUp() override {
+    client_ = open("p1");
+    accounts_->set(client_);
+    Services services;
+    services.privacy_change = [this](std::shared_ptr<client::Client> c, bool presence) {
+      const auto answers = page_->answers.entries();
+      work_.add(PrivacyWork{c->profile, presence, answers.empty() ? 0 : answers.back().call});
+    };
+    start(command_table(), true, std::move(services));
+  }
+
+  std::string set(const std::string& settings_json) {
+    const Answered a = call("set_settings", "{\"settings\":" + settings_json + "}");
+    return a.kind == Answer::Kind::error ? "error: " + a.text : a.text;
+  }
+  std::string get() { return call("get_settings").text; }
+  static std::string defaults() { return store::Settings::defaults().serialize().value(); }
+  static std::string defaults_with(const std::function<void(store::Settings&)>& change) {
+    store::Settings s = store::Settings::defaults();
+    change(s);
+    return s.serialize().value();
+  }
+  // Nothing of the record was stored yet.
+  bool nothing_stored() { return !store::kv_get_settings(*client_->store).value().has_value(); }
+
+  std::shared_ptr<client::Client> client_;
+  client::testing::Notebook<PrivacyWork> work_;
+};
+
+TEST_F(SettingsCommands, ReadsDefaultsThenWhatWasStored) {
+  const std::string fresh = get();
+  EXPECT_EQ(fresh, defaults());
+  EXPECT_NE(fresh.find(R"("micId":null,"speakerId":null,"cameraId":null)"), std::string::npos);
+  EXPECT_NE(fresh.find(R"("appLock":null)"), std::string::npos);
+
+  EXPECT_EQ(set(fresh), "null") << "the record as read, stored again";
+  EXPECT_EQ(set(R"({"theme":"dark","unknown":1})"), "null");
+  EXPECT_EQ(get(), defaults_with([](store::Settings& s) { s.theme = "dark"; })) << "unknown key gone";
+  EXPECT_EQ(set(R"({"micGain":1,"outVolume":0.35,"look":{"z":[1,{"b":null}],"a":"x"}})"), "null");
+  EXPECT_EQ(get(), defaults_with([](store::Settings& s) {
+              s.out_volume = 0.35f;
+              s.look.json = R"({"z":[1,{"b":null}],"a":"x"})";
+            }));
+  EXPECT_NE(get().find(R"("micGain":1.0,"outVolume":0.35,)"), std::string::npos) << get();
+  EXPECT_EQ(set("{}"), "null");
+  EXPECT_EQ(get(), defaults()) << "an empty object stores the default record";
+  EXPECT_TRUE(work_.entries().empty());
+}
+
+TEST_F(SettingsCommands, RefusedRecordsStoreNothing) {
+  const std::string prefix = "error: invalid args `settings` for command `set_settings`: ";
+  const std::pair<const char*, std::string> cases[] = {
+      {R"({"theme":"a","theme":"b"})", prefix + "duplicate field `theme`"},
+      {R"({"privacy":{"photo":{"who":"","who":"nobody"}}})", prefix + "duplicate field `who`"},
+      {R"({"theme":5})", prefix + "invalid type: integer `5`, expected a string"},
+      {R"("dark")", prefix + "invalid type: string \"dark\", expected struct Settings"},
+      {R"({"micGain":1e39})", prefix + "micGain geçerli bir sayı değil"},
+  };
+  for (const auto& [settings, expected] : cases) EXPECT_EQ(set(settings), expected) << settings;
+  EXPECT_EQ(call("set_settings", "{}").text,
+            "invalid args `settings` for command `set_settings`: command set_settings missing required key settings");
+  EXPECT_TRUE(nothing_stored());
+}
+
+TEST_F(SettingsCommands, UnreadableStoredRecordIsNotOverwritten) {
+  const std::string broken = "{\"theme\":";
+  ASSERT_TRUE(store::kv_put_bytes(*client_->store, store::kv_keys::SETTINGS,
+                                  {reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()}));
+  const std::string reason = store::kv_get_settings(*client_->store).error().text();
+  EXPECT_EQ(call("get_settings").text, reason);
+  EXPECT_EQ(set(R"({"theme":"dark"})"), "error: " + reason);
+  EXPECT_EQ(store::kv_get_bytes(*client_->store, store::kv_keys::SETTINGS).value()->view(), broken);
+}
+
+TEST_F(SettingsCommands, OnlyRulesContactsSeeStartThePrivacyWork) {
+  EXPECT_EQ(set(R"({"privacy":{"about":{"allow":["u1","u2"]}}})"), "null");
+  ASSERT_TRUE(work_.wait_count([](const PrivacyWork&) { return true; }));
+  const struct {
+    const char* what;
+    const char* settings;
+    std::optional<bool> presence;  // none: no work
+  } cases[] = {
+      {"the same record", R"({"privacy":{"about":{"allow":["u1","u2"]}}})", std::nullopt},
+      {"theme only", R"({"theme":"dark","privacy":{"about":{"allow":["u1","u2"]}}})", std::nullopt},
+      {"who of messages", R"({"privacy":{"messages":{"who":"nobody"},"about":{"allow":["u1","u2"]}}})", std::nullopt},
+      {"photo to nobody", R"({"privacy":{"photo":{"who":"nobody"},"about":{"allow":["u1","u2"]}}})", false},
+      {"reordered allow of about", R"({"privacy":{"photo":{"who":"nobody"},"about":{"allow":["u2","u1"]}}})", false},
+      {"one user denied presence",
+       R"({"privacy":{"presence":{"deny":["u3"]},"photo":{"who":"nobody"},"about":{"allow":["u2","u1"]}}})", true},
+  };
+  std::size_t expected_work = 1;
+  for (const auto& c : cases) {
+    ASSERT_EQ(set(c.settings), "null") << c.what;
+    const std::uint64_t set_call = next_call_ - 1;
+    // A later command on the lane answers after this one's work was started.
+    get();
+    if (c.presence) ++expected_work;
+    const auto work = work_.entries();
+    ASSERT_EQ(work.size(), expected_work) << c.what;
+    if (c.presence) {
+      EXPECT_EQ(work.back().presence, *c.presence) << c.what;
+      EXPECT_EQ(work.back().profile, "p1");
+      EXPECT_EQ(work.back().last_answered, set_call) << "the work starts after the answer: " << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumbrio::bridge::testing

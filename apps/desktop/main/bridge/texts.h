@@ -1,0 +1,25 @@
+// The bridge's texts. The English ones are the framework's own and reach the
+// pages as they stand; the Turkish ones are this program's.
+#pragma once
+
+#include <string_view>
+
+namespace lumbrio::bridge {
+
+inline constexpr std::string_view NOT_FOUND_TEXT = "Command {} not found";
+inline constexpr std::string_view INVALID_ARGS_TEXT = "invalid args `{}` for command `{}`: {}";
+inline constexpr std::string_view MISSING_KEY_TEXT = "command {} missing required key {}";
+inline constexpr std::string_view BYTES_PAYLOAD_TEXT =
+    "command {} expected a value for key {} but the IPC call used a bytes payload";
+inline constexpr std::string_view STATE_NOT_MANAGED_TEXT =
+    "state not managed for field `{}` on command `{}`. You must call `.manage()` before using this command";
+
+inline constexpr std::string_view ACCOUNTS_NOT_READY_TEXT = "hesaplar hazır değil";
+inline constexpr std::string_view NOT_SUPPORTED_TEXT = "bu komut henüz desteklenmiyor";
+inline constexpr std::string_view RAW_EXPECTED_TEXT = "ham veri bekleniyordu";
+inline constexpr std::string_view TOO_BIG_TEXT = "dosya çok büyük (en fazla {} MB)";
+inline constexpr std::string_view NO_UPLOAD_TEXT = "yükleme bulunamadı";
+inline constexpr std::string_view PAST_SIZE_TEXT = "yükleme bildirilen boyutu aştı";
+inline constexpr std::string_view INCOMPLETE_TEXT = "yükleme eksik";
+
+}  // namespace lumbrio::bridge
