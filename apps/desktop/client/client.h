@@ -127,6 +127,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::atomic<bool> user_active{true};
   std::atomic<bool> active{true};
   std::atomic<bool> leaving{false};
+  // Set under the register lock when the account is discarded: a
+  // registration waiting for that lock must not register a removed account.
+  std::atomic<bool> discarded{false};
 };
 
 // Starts a task of the account on its strand. An exception that escapes a

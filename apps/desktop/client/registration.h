@@ -19,6 +19,7 @@ inline constexpr std::string_view REGISTER_LABEL = "kelvarossa-register-v1";
 inline constexpr unsigned REGISTER_ONE_TIME_KEYS = 50;
 inline constexpr std::string_view ALREADY_REGISTERED_TEXT = "bu cihaz zaten kayıtlı";
 inline constexpr std::string_view NAME_MISSING_TEXT = "adını yazmalısın";
+inline constexpr std::string_view DISCARDED_TEXT = "hesap bulunamadı";
 
 // What the registration signature covers: label, identity key and signing
 // key, joined by line feeds.
