@@ -2,6 +2,7 @@
 #include "apps/desktop/main/qt/app_scheme.h"
 
 #include "apps/desktop/main/app_pages.h"
+#include "apps/desktop/main/main_log.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -37,6 +38,7 @@ AppSchemeHandler::AppSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   const QString path = url.path(QUrl::FullyDecoded);
+  log().debug("app isteği: {} {} ({} dosya)", job->requestMethod().toStdString(), path.toStdString(), paths_.size());
   if (job->requestMethod() != "GET" || url.host() != qstring(APP_HOST) || !paths_.contains(path)) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
