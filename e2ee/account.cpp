@@ -3,7 +3,7 @@
 #include "e2ee/account.h"
 
 #include "e2ee/base64.h"
-#include "e2ee/secret_bytes.h"
+#include "base/secret_bytes.h"
 #include "e2ee/session.h"
 
 #include "proto/json_codec.h"

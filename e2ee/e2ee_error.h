@@ -2,7 +2,7 @@
 // text, shown to people in Turkish and convertible to the back end's Error.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <string>

@@ -7,8 +7,8 @@
 #include "e2ee/e2ee_error.h"
 #include "e2ee/one_time_keys.h"
 #include "e2ee/pickle_key.h"
-#include "e2ee/random.h"
-#include "e2ee/secret_bytes.h"
+#include "base/random.h"
+#include "base/secret_bytes.h"
 #include "e2ee/session.h"
 
 #include <cstddef>

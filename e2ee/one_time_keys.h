@@ -4,7 +4,7 @@
 
 #include "e2ee/account.h"
 #include "e2ee/e2ee_error.h"
-#include "e2ee/random.h"
+#include "base/random.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "e2ee/public_keys.h"
 
 #include "e2ee/base64.h"
-#include "e2ee/sodium_ready.h"
+#include "base/sodium_ready.h"
 
 #include <sodium.h>
 

@@ -8,7 +8,7 @@
 namespace lumbrio::proto {
 namespace {
 // Shared by "register" and "upload_one_time_keys".
-constexpr std::string_view kFallbackKey = "fallback_key";
+constexpr std::string_view FALLBACK_KEY = "fallback_key";
 }  // namespace
 
 template <>
@@ -28,7 +28,7 @@ struct json::Record<request::UploadOneTimeKeys> {
   static constexpr std::string_view variant = "upload_one_time_keys";
   static constexpr auto fields = std::tuple{
       json::field("keys", &request::UploadOneTimeKeys::keys),
-      json::field(kFallbackKey, &request::UploadOneTimeKeys::fallback_key),
+      json::field(FALLBACK_KEY, &request::UploadOneTimeKeys::fallback_key),
   };
 };
 template <>
@@ -156,7 +156,7 @@ struct json::Record<client_msg::Register> {
       json::field("identity_key", &client_msg::Register::identity_key),
       json::field("signing_key", &client_msg::Register::signing_key),
       json::field("one_time_keys", &client_msg::Register::one_time_keys),
-      json::field(kFallbackKey, &client_msg::Register::fallback_key),
+      json::field(FALLBACK_KEY, &client_msg::Register::fallback_key),
       json::field("signature", &client_msg::Register::signature),
   };
 };
@@ -214,7 +214,7 @@ struct json::Tagged<ClientMsg> {
 std::string client_msg::serialize(const ClientMsg& msg) { return json::to_json(msg); }
 
 void write_fallback_key_field(json::Writer& w, const std::optional<SignedOneTimeKey>& key) {
-  w.key(kFallbackKey);
+  w.key(FALLBACK_KEY);
   json::write(w, key);
 }
 

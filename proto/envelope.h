@@ -1,12 +1,9 @@
-// Records the server protocol carries inside its frames: one Olm message, an
-// incoming envelope, a presence state and the offered update, plus the text an
-// update signature covers. JSON tables in envelope_json.h.
+// Records the server protocol carries inside its frames: one Olm message and
+// an incoming envelope. JSON tables in envelope_json.h.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace lumbrio::proto {
 
@@ -27,27 +24,5 @@ struct InEnvelope {
   std::int64_t ts = 0;  // server time, Unix ms
   friend bool operator==(const InEnvelope&, const InEnvelope&) = default;
 };
-
-struct PresenceInfo {
-  std::string token;
-  bool online = false;
-  std::optional<std::int64_t> last_seen;  // Unix ms
-  friend bool operator==(const PresenceInfo&, const PresenceInfo&) = default;
-};
-
-// Only the shape is read here; the update check judges every value.
-struct UpdateMeta {
-  std::string version;
-  std::string file;
-  std::uint64_t size = 0;
-  std::string sha256;
-  std::string signature;
-  std::string notes;
-  friend bool operator==(const UpdateMeta&, const UpdateMeta&) = default;
-};
-
-// The text the Ed25519 signature of an offered update covers: a label line,
-// then version, sha256 and size, joined by line feeds, none at the end.
-std::string update_signature_text(std::string_view version, std::string_view sha256, std::uint64_t size);
 
 }  // namespace lumbrio::proto

@@ -1,4 +1,4 @@
-// Field tables of the envelope, presence and update records.
+// Field tables of the envelope records.
 #pragma once
 
 #include "proto/envelope.h"
@@ -24,29 +24,6 @@ struct json::Record<InEnvelope> {
       json::field("from_device", &InEnvelope::from_device),
       json::field("ciphertext", &InEnvelope::ciphertext),
       json::field("ts", &InEnvelope::ts),
-  };
-};
-
-template <>
-struct json::Record<PresenceInfo> {
-  static constexpr std::string_view name = "PresenceInfo";
-  static constexpr auto fields = std::tuple{
-      json::field("token", &PresenceInfo::token),
-      json::field("online", &PresenceInfo::online),
-      json::field("last_seen", &PresenceInfo::last_seen),
-  };
-};
-
-template <>
-struct json::Record<UpdateMeta> {
-  static constexpr std::string_view name = "UpdateMeta";
-  static constexpr auto fields = std::tuple{
-      json::field("version", &UpdateMeta::version),
-      json::field("file", &UpdateMeta::file),
-      json::field("size", &UpdateMeta::size),
-      json::field("sha256", &UpdateMeta::sha256),
-      json::field("signature", &UpdateMeta::signature),
-      json::field("notes", &UpdateMeta::notes, json::defaulted),  // null refused
   };
 };
 

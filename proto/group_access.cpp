@@ -2,6 +2,8 @@
 // entry of a list decides when an id appears twice: stored states may be unclean.
 #include "proto/group_access.h"
 
+#include "base/hex.h"
+
 #include <algorithm>
 #include <array>
 
@@ -23,12 +25,6 @@ const Channel* find_channel(std::span<const Channel> channels, std::string_view 
 }
 
 }  // namespace
-
-bool is_hex_digits(std::string_view text) noexcept {
-  return !text.empty() && std::ranges::all_of(text, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
-}
 
 bool is_group_id(std::string_view id) noexcept {
   return id.size() == GROUP_ID_BYTES && id.starts_with(GROUP_ID_PREFIX) &&

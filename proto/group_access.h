@@ -15,9 +15,6 @@ namespace lumbrio::proto {
 // The eight admin rights, numbered by their position in `AdminRights`.
 enum class AdminRight : std::uint8_t { members, delete_, pin, info, mute, channels, invite, promote };
 
-// True when `text` is non-empty and holds only 0-9, a-f and A-F.
-bool is_hex_digits(std::string_view text) noexcept;
-
 // "g_" followed by 32 hex digits.
 bool is_group_id(std::string_view id) noexcept;
 

@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/hex.h"
+#include "base/text.h"
 #include "proto/group_access.h"
-#include "proto/text.h"
 
 namespace lumbrio::proto {
 namespace {

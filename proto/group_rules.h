@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "proto/group.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 namespace lumbrio::proto {
 

@@ -1,7 +1,7 @@
 // Error texts and number handling shared by every typed reader.
 #include "proto/json_codec.h"
 
-#include "proto/text.h"
+#include "base/text.h"
 
 #include <charconv>
 #include <system_error>
@@ -54,10 +54,10 @@ std::string quoted(std::string_view s) {
       case '\t': out += "\\t"; break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          static constexpr char kHex[] = "0123456789abcdef";
+          static constexpr char HEX[] = "0123456789abcdef";
           out += "\\u{";
-          if (static_cast<unsigned char>(c) >= 0x10) out += kHex[static_cast<unsigned char>(c) >> 4];
-          out += kHex[c & 0xF];
+          if (static_cast<unsigned char>(c) >= 0x10) out += HEX[static_cast<unsigned char>(c) >> 4];
+          out += HEX[c & 0xF];
           out += '}';
         } else {
           out += c;
@@ -69,7 +69,7 @@ std::string quoted(std::string_view s) {
 }
 
 // Log lines get a found name cut short; found texts are replaced by their size.
-constexpr std::size_t kLoggedNameChars = 24;
+constexpr std::size_t LOGGED_NAME_CHARS = 24;
 
 std::string describe(const ReadContext& ctx, std::uint32_t at, bool for_log) {
   const Node& n = ctx.node(at);
@@ -229,7 +229,7 @@ void write_compact(Writer& w, const Document& doc, std::uint32_t at) {
 
 Error unknown_variant_error(std::string_view name, std::string_view expected_list) {
   const std::string tail = "`, expected " + std::string(expected_list);
-  const std::string_view cut = cut_chars(name, kLoggedNameChars);
+  const std::string_view cut = cut_chars(name, LOGGED_NAME_CHARS);
   std::string logged = quoted(cut);
   logged = logged.substr(1, logged.size() - 2) + (cut.size() < name.size() ? "…" : "");
   return Error("unknown variant `" + std::string(name) + tail, "unknown variant `" + logged + tail);

@@ -10,7 +10,7 @@
 
 #include "proto/json_document.h"
 #include "proto/json_writer.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <array>
 #include <cstdint>

@@ -201,7 +201,7 @@ std::string position_suffix(std::string_view text, std::uint32_t pos) {
 }
 
 Result<Document> Document::parse(std::string_view text) {
-  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned FLAGS = rapidjson::kParseNumbersAsStringsFlag;
   Document doc;
   doc.nodes_.reserve(16 + text.size() / 16);
   doc.buffer_.reserve(text.size());
@@ -212,8 +212,8 @@ Result<Document> Document::parse(std::string_view text) {
   // than the rest of the parse; a valid text skips that, any other one is
   // parsed with the check so that its error and position stay RapidJSON's.
   const rapidjson::ParseResult ok =
-      is_utf8(text) ? reader.Parse<kFlags>(stream, builder)
-                    : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
+      is_utf8(text) ? reader.Parse<FLAGS>(stream, builder)
+                    : reader.Parse<FLAGS | rapidjson::kParseValidateEncodingFlag>(stream, builder);
   if (ok) return doc;
 
   if (builder.too_deep()) return fail("recursion limit exceeded" + position_suffix(text, builder.too_deep_at()));

@@ -3,7 +3,7 @@
 // the typed readers can refuse duplicates and report positions.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>

@@ -24,30 +24,30 @@ constexpr std::array<char, 256> make_escape_table() {
   t['\\'] = '\\';
   return t;
 }
-constexpr auto kEscape = make_escape_table();
+constexpr auto ESCAPE = make_escape_table();
 
 // True when one of the 8 bytes at `p` is below 32, '"' or '\\': lets runs of
 // plain text be skipped a word at a time.
 bool word_needs_escape(const char* p) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
-  const auto below = [&](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHighs; };
-  return (below(w, 0x20) | below(w ^ (kOnes * '"'), 1) | below(w ^ (kOnes * '\\'), 1)) != 0;
+  const auto below = [&](std::uint64_t v, std::uint64_t n) { return (v - ONES * n) & ~v & HIGHS; };
+  return (below(w, 0x20) | below(w ^ (ONES * '"'), 1) | below(w ^ (ONES * '\\'), 1)) != 0;
 }
 
 }  // namespace
 
 void append_escaped(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text.size() - i >= 8 && !word_needs_escape(text.data() + i)) {
       i += 7;
       continue;
     }
-    const char e = kEscape[static_cast<unsigned char>(text[i])];
+    const char e = ESCAPE[static_cast<unsigned char>(text[i])];
     if (e == 0) continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
@@ -55,8 +55,8 @@ void append_escaped(std::string& out, std::string_view text) {
     if (e == 'u') {
       const auto c = static_cast<unsigned char>(text[i]);
       out += "u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      out += HEX[c >> 4];
+      out += HEX[c & 0xF];
     } else {
       out += e;
     }

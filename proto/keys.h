@@ -2,7 +2,7 @@
 // protocol carries them. Plain values; their JSON tables are in keys_json.h.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,8 @@
 // "res" frame. Read only; JSON tables in response_json.h.
 #pragma once
 
-#include "proto/envelope.h"
+#include "proto/presence.h"
+#include "proto/update_meta.h"
 #include "proto/keys.h"
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Field tables of the responses; read from the buffered "ok" member of a "res" frame.
 #pragma once
 
-#include "proto/envelope_json.h"
+#include "proto/presence_json.h"
+#include "proto/update_meta_json.h"
 #include "proto/keys_json.h"
 #include "proto/response.h"
 

@@ -2,6 +2,8 @@
 // and every record inside them, are read from the buffered object.
 #include "proto/server_msg.h"
 
+#include "proto/envelope_json.h"
+#include "proto/presence_json.h"
 #include "proto/response_json.h"
 
 namespace lumbrio::proto {

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "proto/envelope.h"
+#include "proto/presence.h"
 #include "proto/response.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <cstdint>

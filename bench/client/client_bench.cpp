@@ -1,11 +1,11 @@
 // The server session over loopback wss:// to the test server: round trips of
 // small requests with 1 and with 64 in flight, and 10,000 queued envelopes
 // delivered, handled by a no-op handler and acknowledged.
-#include "apps/desktop/store/tests/temp_dir.h"
-#include "apps/desktop/client/envelope_handler.h"
-#include "apps/desktop/client/open_store.h"
-#include "apps/desktop/client/requests.h"
-#include "apps/desktop/client/tests/registered_profile.h"
+#include "tests/support/temp_dir.h"
+#include "apps/desktop/client/session/envelope_handler.h"
+#include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/session/requests.h"
+#include "tests/support/registered_profile.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
 #include "tests/server/test_server.h"
@@ -72,13 +72,15 @@ class World {
 
   std::shared_ptr<Client> open_as(const std::string& profile, std::shared_ptr<EnvelopeHandler> handler, const Me& me) {
     ClientEnv env{.runtime = tasks_.get_executor(), .blocking = blocking_, .app_handle = {}};
-    env.envelope_handler = std::move(handler);
-    auto client = open_store(std::move(env), dir_.path() / profile, profile, credentials_);
-    if (!client) std::abort();
+    auto account = open_account(std::move(env), dir_.path() / profile, profile, credentials_,
+                                [&](const std::shared_ptr<Devices>&) { return handler; });
+    if (!account) std::abort();
+    accounts_.push_back(*account);
+    auto& client = (*account)->client;
     if (!server_.wait_until([&] { return server_.device(me.device_id)->online; }, std::chrono::seconds(30)))
       std::abort();
-    while (!is_online(**client)) std::this_thread::yield();
-    return *client;
+    while (!is_online(*client)) std::this_thread::yield();
+    return client;
   }
 
   testserver::TestServer& server() { return server_; }
@@ -86,6 +88,7 @@ class World {
  private:
   store::testing::TempDir dir_;
   store::MemoryCredentialStore credentials_;
+  std::vector<std::shared_ptr<Account>> accounts_;
   asio::thread_pool tasks_{2};
   asio::thread_pool blocking_{1};
   testserver::TestServer server_;

@@ -2,11 +2,12 @@
 // of 63 such users in turn, through the loopback server: warm (existing
 // sessions) and cold (claims and new sessions every time), with the round trip
 // of one request for scale. Reports payloads/s and the requests each payload costs.
-#include "apps/desktop/store/tests/temp_dir.h"
-#include "apps/desktop/client/client.h"
-#include "apps/desktop/client/encrypt_for_devices.h"
-#include "apps/desktop/client/open_store.h"
-#include "apps/desktop/client/requests.h"
+#include "tests/support/temp_dir.h"
+#include "apps/desktop/client/session/me_json.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
@@ -86,7 +87,7 @@ class Setup {
   }
   void encrypt(const std::string& user, const proto::Payload& payload, bool cold) {
     EncryptOptions options{.ephemeral = true, .force_new_session = cold};
-    auto sent = asio::co_spawn(client_->strand, encrypt_for_devices(*client_, user, payload, std::move(options)),
+    auto sent = asio::co_spawn(client_->strand, encrypt_for_devices(*account_->devices, user, payload, std::move(options)),
                                asio::use_future)
                     .get();
     if (!sent) throw std::runtime_error("encrypt_for_devices: " + sent.error().text());
@@ -104,10 +105,11 @@ class Setup {
       (void)store::kv_put(st, store::kv_keys::ME, Me{device.user_id, device.device_id, server_.address()});
       (void)store::kv_set_account(st, e2ee::pickle_account(account, st.pickle_key().bytes()));
     }
-    auto client = open_store(ClientEnv{.runtime = tasks_.get_executor(), .blocking = blocking_, .app_handle = {}},
-                             dir_ / "sender", "sender", credentials_);
-    if (!client) throw std::runtime_error(client.error().text());
-    client_ = *client;
+    auto opened = open_account(ClientEnv{.runtime = tasks_.get_executor(), .blocking = blocking_, .app_handle = {}},
+                               dir_ / "sender", "sender", credentials_);
+    if (!opened) throw std::runtime_error(opened.error().text());
+    account_ = *opened;
+    client_ = account_->client;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!is_online(*client_)) {
       if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("sender not online");
@@ -122,6 +124,7 @@ class Setup {
   testserver::TestServer server_;
   store::MemoryCredentialStore credentials_;
   std::vector<std::string> users_;
+  std::shared_ptr<Account> account_;
   std::shared_ptr<Client> client_;
 };
 

@@ -4,7 +4,7 @@
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
 #include "apps/desktop/store/sessions.h"
-#include "apps/desktop/store/tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "e2ee/e2ee_state.h"
 
 #include <benchmark/benchmark.h>

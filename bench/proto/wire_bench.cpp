@@ -15,9 +15,9 @@ namespace {
 using namespace lumbrio::proto;
 
 std::string base64_like(std::size_t n, unsigned seed) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string s(n, 'A');
-  for (std::size_t i = 0; i < n; ++i) s[i] = kAlphabet[(i * 31 + seed * 7 + (i >> 3)) % 64];
+  for (std::size_t i = 0; i < n; ++i) s[i] = ALPHABET[(i * 31 + seed * 7 + (i >> 3)) % 64];
   return s;
 }
 

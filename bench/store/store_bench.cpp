@@ -1,7 +1,7 @@
 // Opening a store and writing 10,000 small sealed records through kv_put and
 // outbox_insert, against a raw loop that seals the same rows and inserts them
 // with one prepared statement.
-#include "apps/desktop/store/tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"

@@ -2,7 +2,7 @@
 // 50,000 messages deep and a global search for a word in 1% of them, each
 // against the same SQL run through the plain SQLite API, opening every row
 // with the same sealing and record reader.
-#include "apps/desktop/store/tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "apps/desktop/store/fold_case.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/message_search.h"

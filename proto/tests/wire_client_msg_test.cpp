@@ -10,8 +10,8 @@
 namespace lumbrio::proto {
 namespace {
 
-const SignedOneTimeKey kKey{"AAAAAAAAAAE", "K1", "S1"};
-const SignedOneTimeKey kFallback{"fb_AAAAAAAAAAI", "K2", "S2"};
+const SignedOneTimeKey KEY{"AAAAAAAAAAE", "K1", "S1"};
+const SignedOneTimeKey FALLBACK{"fb_AAAAAAAAAAI", "K2", "S2"};
 
 ClientMsg req(std::uint64_t id, Request r) { return client_msg::Req{id, std::move(r)}; }
 
@@ -22,7 +22,7 @@ TEST(ClientMsgWriter, WritesEveryFrameAndRequestExactly) {
     const char* text;
   };
   const Case cases[] = {
-      {"register with keys", client_msg::Register{"IK", "SK", {kKey}, kFallback, "SIG"},
+      {"register with keys", client_msg::Register{"IK", "SK", {KEY}, FALLBACK, "SIG"},
        R"({"t":"register","identity_key":"IK","signing_key":"SK","one_time_keys":[{"key_id":"AAAAAAAAAAE","key":"K1","signature":"S1"}],"fallback_key":{"key_id":"fb_AAAAAAAAAAI","key":"K2","signature":"S2"},"signature":"SIG"})"},
       {"register without keys: [] and null in fourth place", client_msg::Register{"IK", "SK", {}, std::nullopt, "SIG"},
        R"({"t":"register","identity_key":"IK","signing_key":"SK","one_time_keys":[],"fallback_key":null,"signature":"SIG"})"},
@@ -32,7 +32,7 @@ TEST(ClientMsgWriter, WritesEveryFrameAndRequestExactly) {
       {"restore_begin", client_msg::RestoreBegin{"ayşe"}, R"({"t":"restore_begin","query":"ayşe"})"},
       {"restore_prove", client_msg::RestoreProve{"YXV0aA=="}, R"({"t":"restore_prove","auth":"YXV0aA=="})"},
       {"restore_get", client_msg::RestoreGet{262144}, R"({"t":"restore_get","offset":262144})"},
-      {"upload_one_time_keys", req(1, request::UploadOneTimeKeys{{kKey}, kFallback}),
+      {"upload_one_time_keys", req(1, request::UploadOneTimeKeys{{KEY}, FALLBACK}),
        R"({"t":"req","id":1,"req":{"op":"upload_one_time_keys","keys":[{"key_id":"AAAAAAAAAAE","key":"K1","signature":"S1"}],"fallback_key":{"key_id":"fb_AAAAAAAAAAI","key":"K2","signature":"S2"}}})"},
       {"upload_one_time_keys without fallback", req(1, request::UploadOneTimeKeys{{}, std::nullopt}),
        R"({"t":"req","id":1,"req":{"op":"upload_one_time_keys","keys":[],"fallback_key":null}})"},
@@ -78,7 +78,7 @@ TEST(ClientMsgWriter, FallbackKeyMemberWriter) {
   json::Writer w;
   w.begin_object();
   write_fallback_key_field(w, std::nullopt);
-  write_fallback_key_field(w, kFallback);
+  write_fallback_key_field(w, FALLBACK);
   w.end_object();
   EXPECT_EQ(w.str(), R"({"fallback_key":null,"fallback_key":{"key_id":"fb_AAAAAAAAAAI","key":"K2","signature":"S2"}})");
 }

@@ -3,6 +3,8 @@
 #include "proto/envelope.h"
 
 #include "proto/envelope_json.h"
+#include "proto/presence_json.h"
+#include "proto/update_meta_json.h"
 #include "proto/tests/wire_frames.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@ namespace {
 
 using testing::read_response;
 
-constexpr const char* kEveryName =
+constexpr const char* EVERY_NAME =
     "one of `ok`, `devices`, `claimed_key`, `user`, `sent`, `ice_servers`, `blob_put`, `presence`, `update`, "
     "`blob_chunk`";
 
@@ -71,7 +71,7 @@ TEST(ResponseReader, RefusesBadResponses) {
     std::string error;
   };
   const Case cases[] = {
-      {"tag in capitals", R"({"op":"OK"})", std::string("unknown variant `OK`, expected ") + kEveryName},
+      {"tag in capitals", R"({"op":"OK"})", std::string("unknown variant `OK`, expected ") + EVERY_NAME},
       {"two tags naming one variant", R"({"op":"ok","op":"ok"})", "duplicate field `op`"},
       {"no tag", R"({"user_id":"u"})", "missing field `op`"},
       {"tag not a string", R"({"op":1})", "invalid type: integer `1`, expected variant identifier"},

@@ -10,7 +10,7 @@ namespace {
 
 using testing::frame_error;
 
-constexpr const char* kEveryName =
+constexpr const char* EVERY_NAME =
     "one of `registered`, `challenge`, `ready`, `auth_failed`, `res`, `envelope`, `keys_low`, `presence`, "
     "`restore_salt`, `restore_ready`, `restore_chunk`";
 
@@ -64,9 +64,9 @@ TEST(ServerMsgReader, RefusesBadFrames) {
   const Case cases[] = {
       // The frame's own shape and its tag are judged on the text: with a position.
       {"unknown tag lists all eleven names", R"({"t":"ping"})",
-       std::string("unknown variant `ping`, expected ") + kEveryName + " at line 1 column 11"},
+       std::string("unknown variant `ping`, expected ") + EVERY_NAME + " at line 1 column 11"},
       {"tag in other letter case", R"({"t":"Ready"})",
-       std::string("unknown variant `Ready`, expected ") + kEveryName + " at line 1 column 12"},
+       std::string("unknown variant `Ready`, expected ") + EVERY_NAME + " at line 1 column 12"},
       {"no tag", R"({"remaining":5})", "missing field `t` at line 1 column 15"},
       {"second tag", R"({"t":"keys_low","remaining":5,"t":"keys_low"})", "duplicate field `t` at line 1 column 33"},
       {"tag not a string", R"({"t":null})", "invalid type: null, expected variant identifier at line 1 column 9"},
@@ -103,7 +103,7 @@ TEST(ServerMsgReader, VariantTagNamesTheAlternative) {
   EXPECT_EQ(server_msg::variant_tag("restore_chunk").value(), 10u);
   auto bad = server_msg::variant_tag("hello");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text(), std::string("unknown variant `hello`, expected ") + kEveryName);
+  EXPECT_EQ(bad.error().text(), std::string("unknown variant `hello`, expected ") + EVERY_NAME);
   EXPECT_FALSE(server_msg::variant_tag("res ")) << "whole texts are compared";
 }
 

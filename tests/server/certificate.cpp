@@ -13,7 +13,7 @@
 namespace lumbrio::testserver {
 namespace {
 
-constexpr long kDay = 24L * 60 * 60;
+constexpr long DAY = 24L * 60 * 60;
 
 template <class T, void (*Free)(T*)>
 using Owned = std::unique_ptr<T, decltype([](T* p) { Free(p); })>;
@@ -60,8 +60,8 @@ Certificate make_certificate(CertFault fault) {
   check(ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), serial >> 1) == 1, "serial");
 
   const bool expired = fault == CertFault::expired;
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), expired ? -30 * kDay : -kDay);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), expired ? -kDay : 30 * kDay);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), expired ? -30 * DAY : -DAY);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), expired ? -DAY : 30 * DAY);
   check(X509_set_pubkey(cert.get(), key.get()) == 1, "public key");
 
   const bool wrong_host = fault == CertFault::wrong_host;

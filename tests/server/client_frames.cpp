@@ -48,7 +48,7 @@ struct Shape {
 };
 
 // Client frames, tagged "t", with their fields in written order.
-const std::vector<Shape> kClientMsgs = {
+const std::vector<Shape> CLIENT_MSGS = {
     {"register",
      {{"identity_key", Kind::text},
       {"signing_key", Kind::text},
@@ -65,7 +65,7 @@ const std::vector<Shape> kClientMsgs = {
 };
 
 // Requests, tagged "op".
-const std::vector<Shape> kRequests = {
+const std::vector<Shape> REQUESTS = {
     {"upload_one_time_keys", {{"keys", Kind::signed_keys}, {"fallback_key", Kind::signed_key_or_null}}},
     {"get_devices", {{"user_id", Kind::text}}},
     {"claim_key", {{"device_id", Kind::text}}},
@@ -84,10 +84,10 @@ const std::vector<Shape> kRequests = {
     {"unpark", {}},
 };
 
-const Shape kSignedKey = {
+const Shape SIGNED_KEY = {
     "SignedOneTimeKey", {{"key_id", Kind::text}, {"key", Kind::text}, {"signature", Kind::text}}};
-const Shape kOutEnvelope = {"OutEnvelope", {{"to_device", Kind::text}, {"ciphertext", Kind::ciphertext}}};
-const Shape kCiphertext = {"Ciphertext", {{"kind", Kind::u8}, {"body", Kind::text}}};
+const Shape OUT_ENVELOPE = {"OutEnvelope", {{"to_device", Kind::text}, {"ciphertext", Kind::ciphertext}}};
+const Shape CIPHERTEXT = {"Ciphertext", {{"kind", Kind::u8}, {"body", Kind::text}}};
 
 std::string_view as_view(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
 
@@ -181,19 +181,19 @@ std::optional<std::string> check_value(const Value& v, Kind kind, const std::str
     case Kind::texts:
       return check_list(v, Kind::text, where);
     case Kind::signed_key:
-      return check_record(v, kSignedKey, where);
+      return check_record(v, SIGNED_KEY, where);
     case Kind::signed_key_or_null:
-      return v.IsNull() ? std::nullopt : check_record(v, kSignedKey, where);
+      return v.IsNull() ? std::nullopt : check_record(v, SIGNED_KEY, where);
     case Kind::signed_keys:
       return check_list(v, Kind::signed_key, where);
     case Kind::out_envelope:
-      return check_record(v, kOutEnvelope, where);
+      return check_record(v, OUT_ENVELOPE, where);
     case Kind::out_envelopes:
       return check_list(v, Kind::out_envelope, where);
     case Kind::ciphertext:
-      return check_record(v, kCiphertext, where);
+      return check_record(v, CIPHERTEXT, where);
     case Kind::request:
-      return check_tagged(v, "op", kRequests, where);
+      return check_tagged(v, "op", REQUESTS, where);
   }
   return fail("a known kind");
 }
@@ -289,7 +289,7 @@ ClientMsg read_client_msg(std::string_view text) {
                        std::to_string(doc.GetErrorOffset()),
                    std::nullopt};
   }
-  if (auto error = check_tagged(doc, "t", kClientMsgs, "frame")) return Invalid{*error, req_id_of(doc)};
+  if (auto error = check_tagged(doc, "t", CLIENT_MSGS, "frame")) return Invalid{*error, req_id_of(doc)};
   const std::string canonical = canonical_text(doc);
   if (canonical != text) {
     const auto diff = std::mismatch(canonical.begin(), canonical.end(), text.begin(), text.end());

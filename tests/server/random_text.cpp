@@ -8,9 +8,9 @@
 namespace lumbrio::testserver {
 
 std::string random_alnum(std::size_t length) {
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string text(length, '\0');
-  for (auto& c : text) c = kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
+  for (auto& c : text) c = ALPHABET[randombytes_uniform(static_cast<std::uint32_t>(ALPHABET.size()))];
   return text;
 }
 

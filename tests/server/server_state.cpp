@@ -12,8 +12,8 @@
 namespace lumbrio::testserver {
 namespace {
 
-constexpr std::size_t kUserIdChars = 12;
-constexpr std::size_t kDeviceIdChars = 16;
+constexpr std::size_t USER_ID_CHARS = 12;
+constexpr std::size_t DEVICE_ID_CHARS = 16;
 
 }  // namespace
 
@@ -27,10 +27,10 @@ ServerState::Identity ServerState::register_device(const Register& registration)
     if (join_user_) {
       identity.user_id = *std::exchange(join_user_, std::nullopt);
     } else {
-      do identity.user_id = random_alnum(kUserIdChars);
+      do identity.user_id = random_alnum(USER_ID_CHARS);
       while (users_.contains(identity.user_id));
     }
-    do identity.device_id = random_alnum(kDeviceIdChars);
+    do identity.device_id = random_alnum(DEVICE_ID_CHARS);
     while (devices_.contains(identity.device_id));
 
     Device device;

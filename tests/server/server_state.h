@@ -3,7 +3,7 @@
 // Shared by the server's thread and the test's thread, behind one mutex.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 #include "tests/server/client_frames.h"
 #include "tests/server/records.h"
 

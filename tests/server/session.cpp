@@ -16,8 +16,8 @@ namespace {
 namespace asio = boost::asio;
 
 // keys_low goes to an online owner whose pool is at or below this after a claim.
-constexpr std::uint32_t kKeysLowAt = 25;
-constexpr std::size_t kNonceChars = 32;
+constexpr std::uint32_t KEYS_LOW_AT = 25;
+constexpr std::size_t NONCE_CHARS = 32;
 
 }  // namespace
 
@@ -139,7 +139,7 @@ void Session::on_login(const Login& msg) {
   }
   phase_ = Phase::challenged;
   device_id_ = msg.device_id;
-  nonce_ = random_alnum(kNonceChars);
+  nonce_ = random_alnum(NONCE_CHARS);
   push(services_.frames.challenge(nonce_));
 }
 
@@ -216,7 +216,7 @@ std::string Session::answer(std::uint64_t id, const Request& request) {
 std::string Session::answer_claim(std::uint64_t id, const ClaimKey& claim) {
   const auto claimed = services_.state.claim_key(claim.device_id);
   if (!claimed) return services_.frames.res_error(id, "unknown device " + claim.device_id);
-  if (claimed->remaining <= kKeysLowAt) {
+  if (claimed->remaining <= KEYS_LOW_AT) {
     if (Session* owner = services_.sessions.find(claim.device_id)) owner->push(services_.frames.keys_low(claimed->remaining));
   }
   return services_.frames.res(id, ClaimedKeyResponse{claim.device_id, claimed->key});

@@ -15,7 +15,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
-constexpr auto kUse = asio::as_tuple(asio::use_awaitable);
+constexpr auto USE = asio::as_tuple(asio::use_awaitable);
 
 template <class Stream>
 class WebSocket final : public Socket {
@@ -28,7 +28,7 @@ class WebSocket final : public Socket {
   asio::awaitable<std::optional<std::string>> read_text() override {
     for (;;) {
       beast::flat_buffer buffer;
-      auto [ec, n] = co_await ws_.async_read(buffer, kUse);
+      auto [ec, n] = co_await ws_.async_read(buffer, USE);
       if (ec) co_return std::nullopt;
       if (ws_.got_text()) co_return beast::buffers_to_string(buffer.data());
     }
@@ -36,11 +36,11 @@ class WebSocket final : public Socket {
 
   asio::awaitable<bool> write_text(std::string_view text) override {
     ws_.text(true);
-    auto [ec, n] = co_await ws_.async_write(asio::buffer(text.data(), text.size()), kUse);
+    auto [ec, n] = co_await ws_.async_write(asio::buffer(text.data(), text.size()), USE);
     co_return !ec;
   }
 
-  asio::awaitable<void> close() override { co_await ws_.async_close(websocket::close_code::normal, kUse); }
+  asio::awaitable<void> close() override { co_await ws_.async_close(websocket::close_code::normal, USE); }
 
   void drop() override {
     beast::error_code ignored;
@@ -63,13 +63,13 @@ asio::awaitable<std::unique_ptr<Socket>> accept_socket(asio::ip::tcp::socket tcp
   tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
   if (tls == nullptr) {
     auto socket = std::make_unique<PlainSocket>(std::move(tcp));
-    auto [ec] = co_await socket->stream().async_accept(kUse);
+    auto [ec] = co_await socket->stream().async_accept(USE);
     co_return ec ? nullptr : std::move(socket);
   }
   auto socket = std::make_unique<TlsSocket>(std::move(tcp), *tls);
-  auto [tls_ec] = co_await socket->stream().next_layer().async_handshake(asio::ssl::stream_base::server, kUse);
+  auto [tls_ec] = co_await socket->stream().next_layer().async_handshake(asio::ssl::stream_base::server, USE);
   if (tls_ec) co_return nullptr;
-  auto [ec] = co_await socket->stream().async_accept(kUse);
+  auto [ec] = co_await socket->stream().async_accept(USE);
   co_return ec ? nullptr : std::move(socket);
 }
 

@@ -4,7 +4,7 @@
 #include "apps/desktop/accounts/accounts_log.h"
 #include "apps/desktop/accounts/profile_names.h"
 #include "apps/desktop/accounts/texts.h"
-#include "apps/desktop/client/identity.h"
+#include "apps/desktop/client/session/me.h"
 #include "apps/desktop/store/account_change.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
@@ -56,13 +56,13 @@ std::int64_t unread_count(store::Store& store, std::int64_t now_ms) {
   return std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max());
 }
 
-ClientPtr find_client(const std::vector<ClientPtr>& clients, std::string_view profile) {
-  const auto it = std::find_if(clients.begin(), clients.end(), [&](const ClientPtr& c) { return c->profile == profile; });
+AccountPtr find_client(const std::vector<AccountPtr>& clients, std::string_view profile) {
+  const auto it = std::find_if(clients.begin(), clients.end(), [&](const AccountPtr& c) { return c->client->profile == profile; });
   return it == clients.end() ? nullptr : *it;
 }
 
 // A name that neither an account nor anything in the root folder has.
-std::optional<std::string> free_profile_name(const Accounts& accounts, const std::vector<ClientPtr>& clients) {
+std::optional<std::string> free_profile_name(const Accounts& accounts, const std::vector<AccountPtr>& clients) {
   const auto& config = accounts.config();
   for (int n = FIRST_ADDED_NUMBER; n <= LAST_ADDED_NUMBER; ++n) {
     std::string name = added_profile(config.prefix, n);
@@ -84,24 +84,24 @@ std::string accounts_list(const Accounts& accounts) {
   proto::json::Writer w;
   w.begin_array();
   for (const auto& c : clients) {
-    const auto me = client::current_me(*c);
+    const auto me = client::current_me(*c->client);
     w.begin_object();
     w.key("profile");
-    w.string(c->profile);
+    w.string(c->client->profile);
     w.key("registered");
     w.boolean(me.has_value());
     w.key("userId");
     text_or_null(w, me ? std::optional(me->user_id) : std::nullopt);
     w.key("name");
-    text_or_null(w, kv_text(*c->store, store::kv_keys::NAME));
+    text_or_null(w, kv_text(*c->client->store, store::kv_keys::NAME));
     w.key("username");
-    text_or_null(w, kv_text(*c->store, store::kv_keys::USERNAME));
+    text_or_null(w, kv_text(*c->client->store, store::kv_keys::USERNAME));
     w.key("avatarVer");
-    text_or_null(w, own_avatar_version(*c->store));
+    text_or_null(w, own_avatar_version(*c->client->store));
     w.key("unread");
-    w.i64(unread_count(*c->store, now));
+    w.i64(unread_count(*c->client->store, now));
     w.key("active");
-    w.boolean(c->profile == active);
+    w.boolean(c->client->profile == active);
     w.end_object();
   }
   w.end_array();
@@ -117,17 +117,17 @@ Result<std::string> account_add(Accounts& accounts) {
   if (clients.size() >= MAX_ACCOUNTS) return fail(fmt::format(fmt::runtime(texts::TOO_MANY), MAX_ACCOUNTS));
 
   const auto unregistered =
-      std::find_if(clients.begin(), clients.end(), [](const ClientPtr& c) { return !client::current_me(*c); });
+      std::find_if(clients.begin(), clients.end(), [](const AccountPtr& c) { return !client::current_me(*c->client); });
   if (unregistered != clients.end()) {
-    if (auto switched = accounts.switch_to((*unregistered)->profile); !switched) return switched.error();
-    return (*unregistered)->profile;
+    if (auto switched = accounts.switch_to((*unregistered)->client->profile); !switched) return switched.error();
+    return (*unregistered)->client->profile;
   }
 
   auto name = free_profile_name(accounts, clients);
   if (!name) return fail(std::string(texts::NO_FREE_NAME));
   auto opened = config.open(config.root / *name, *name);
   if (!opened) return opened.error();
-  set_client_active(*opened, false);
+  set_client_active((*opened)->client, false);
   accounts.append(*opened);
   if (auto switched = accounts.switch_to(*name); !switched) return switched.error();
   return *name;
@@ -135,14 +135,14 @@ Result<std::string> account_add(Accounts& accounts) {
 
 Result<void> account_discard(Accounts& accounts, std::string_view profile) {
   const auto clients = accounts.clients();
-  const ClientPtr target = find_client(clients, profile);
+  const AccountPtr target = find_client(clients, profile);
   if (!target) return fail(std::string(texts::NOT_FOUND));
   // A registration in flight holds this lock; once the flag is set under it,
   // a registration that was waiting refuses instead of registering.
-  auto registering = target->register_lock.try_lock();
-  if (!registering.owns() || client::current_me(*target)) return fail(std::string(texts::REGISTERED_STAYS));
+  auto registering = target->client->register_lock.try_lock();
+  if (!registering.owns() || client::current_me(*target->client)) return fail(std::string(texts::REGISTERED_STAYS));
   if (clients.size() == 1) return fail(std::string(texts::ONLY_ACCOUNT));
-  target->discarded = true;
+  target->client->discarded = true;
   registering.release();
 
   const fs::path marker = accounts.config().root / std::string(profile) / store::LOGOUT_MARKER;
@@ -156,7 +156,7 @@ Result<void> remove_account(Accounts& accounts, std::string_view profile) {
   accounts.remove(profile);
   const auto remaining = accounts.clients();
   if (remaining.empty()) return fail(std::string(texts::NOT_FOUND));
-  return accounts.switch_to(remaining.front()->profile);
+  return accounts.switch_to(remaining.front()->client->profile);
 }
 
 }  // namespace lumbrio::accounts

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "apps/desktop/accounts/accounts.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>

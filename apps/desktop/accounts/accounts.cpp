@@ -4,7 +4,7 @@
 #include "apps/desktop/accounts/accounts_log.h"
 #include "apps/desktop/accounts/saved_accounts.h"
 #include "apps/desktop/accounts/texts.h"
-#include "apps/desktop/client/requests.h"
+#include "apps/desktop/client/session/requests.h"
 #include "proto/json_writer.h"
 
 #include <algorithm>
@@ -12,10 +12,10 @@
 
 namespace lumbrio::accounts {
 
-Accounts::Accounts(AccountsConfig config, std::vector<ClientPtr> clients, std::string active)
+Accounts::Accounts(AccountsConfig config, std::vector<AccountPtr> clients, std::string active)
     : config_(std::move(config)), clients_(std::move(clients)), active_(std::move(active)) {}
 
-std::vector<ClientPtr> Accounts::clients() const {
+std::vector<AccountPtr> Accounts::clients() const {
   std::lock_guard lock(clients_lock_);
   return clients_;
 }
@@ -25,10 +25,10 @@ std::string Accounts::active_name() const {
   return active_;
 }
 
-ClientPtr Accounts::active() const {
+AccountPtr Accounts::active() const {
   const std::string name = active_name();
   std::lock_guard lock(clients_lock_);
-  const auto it = std::find_if(clients_.begin(), clients_.end(), [&](const ClientPtr& c) { return c->profile == name; });
+  const auto it = std::find_if(clients_.begin(), clients_.end(), [&](const AccountPtr& c) { return c->client->profile == name; });
   if (it != clients_.end()) return *it;
   return clients_.empty() ? nullptr : clients_.front();
 }
@@ -40,7 +40,7 @@ void Accounts::save() {
   Saved saved;
   {
     std::lock_guard list(clients_lock_);
-    for (const auto& c : clients_) saved.profiles.push_back(c->profile);
+    for (const auto& c : clients_) saved.profiles.push_back(c->client->profile);
     std::lock_guard name(active_lock_);
     saved.active = active_;
   }
@@ -52,14 +52,14 @@ void Accounts::save() {
 Result<void> Accounts::switch_to(std::string_view profile) {
   if (config_.fixed) return fail(std::string(texts::CANNOT_SWITCH));
   const auto snapshot = clients();
-  if (std::none_of(snapshot.begin(), snapshot.end(), [&](const ClientPtr& c) { return c->profile == profile; })) {
+  if (std::none_of(snapshot.begin(), snapshot.end(), [&](const AccountPtr& c) { return c->client->profile == profile; })) {
     return fail(std::string(texts::NOT_FOUND));
   }
   {
     std::lock_guard lock(active_lock_);
     active_ = std::string(profile);
   }
-  for (const auto& c : snapshot) set_client_active(c, c->profile == profile);
+  for (const auto& c : snapshot) set_client_active(c->client, c->client->profile == profile);
   save();
   proto::json::Writer payload;
   payload.string(profile);
@@ -67,20 +67,20 @@ Result<void> Accounts::switch_to(std::string_view profile) {
   return {};
 }
 
-void Accounts::append(ClientPtr client) {
+void Accounts::append(AccountPtr client) {
   std::lock_guard lock(clients_lock_);
   clients_.push_back(std::move(client));
 }
 
 void Accounts::remove(std::string_view profile) {
   std::lock_guard lock(clients_lock_);
-  std::erase_if(clients_, [&](const ClientPtr& c) { return c->profile == profile; });
+  std::erase_if(clients_, [&](const AccountPtr& c) { return c->client->profile == profile; });
 }
 
-void set_client_active(const ClientPtr& client, bool active) {
+void set_client_active(const std::shared_ptr<client::Client>& client, bool active) {
   client->active = active;
   if (active) return;
-  client::spawn(*client, [](ClientPtr c) -> boost::asio::awaitable<void> {
+  client::spawn(*client, [](std::shared_ptr<client::Client> c) -> boost::asio::awaitable<void> {
     (void)co_await client::request(*c, proto::request::SetActive{false});
   }(client));
 }

@@ -5,10 +5,11 @@
 // into a client or a wait. A third lock lets one save write at a time.
 #pragma once
 
-#include "apps/desktop/client/client.h"
-#include "apps/desktop/client/event_sink.h"
+#include "apps/desktop/client/account/account.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/event_sink.h"
 #include "apps/desktop/net/clock.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <functional>
@@ -20,10 +21,11 @@
 
 namespace lumbrio::accounts {
 
-using ClientPtr = std::shared_ptr<client::Client>;
+// One open account: its Client and the state of its features.
+using AccountPtr = std::shared_ptr<client::Account>;
 
-// Opens the profile in that folder into a running Client; blocks.
-using OpenAccount = std::function<Result<ClientPtr>(const std::filesystem::path& folder, std::string_view profile)>;
+// Opens the profile in that folder into a running account; blocks.
+using OpenAccount = std::function<Result<AccountPtr>(const std::filesystem::path& folder, std::string_view profile)>;
 
 inline constexpr std::string_view ACCOUNT_SWITCHED_EVENT = "account-switched";
 
@@ -39,16 +41,16 @@ struct AccountsConfig {
 class Accounts {
  public:
   // `clients` is never empty.
-  Accounts(AccountsConfig config, std::vector<ClientPtr> clients, std::string active);
+  Accounts(AccountsConfig config, std::vector<AccountPtr> clients, std::string active);
   Accounts(const Accounts&) = delete;
   Accounts& operator=(const Accounts&) = delete;
 
   const AccountsConfig& config() const noexcept { return config_; }
 
-  std::vector<ClientPtr> clients() const;
+  std::vector<AccountPtr> clients() const;
   std::string active_name() const;
-  // The active profile's client, or the first when none has its name.
-  ClientPtr active() const;
+  // The active profile's account, or the first when none has its name.
+  AccountPtr active() const;
 
   // Writes the accounts file from the state at the time of the write; a
   // failure is logged and otherwise ignored. Nothing in fixed mode.
@@ -58,14 +60,14 @@ class Accounts {
   // emits "account-switched"; also when it already was active.
   Result<void> switch_to(std::string_view profile);
 
-  void append(ClientPtr client);
+  void append(AccountPtr client);
   // Every client of that profile leaves the list, the others keep their order.
   void remove(std::string_view profile);
 
  private:
   AccountsConfig config_;
   mutable std::mutex clients_lock_;
-  std::vector<ClientPtr> clients_;
+  std::vector<AccountPtr> clients_;
   mutable std::mutex active_lock_;
   std::string active_;
   std::mutex save_lock_;
@@ -73,6 +75,6 @@ class Accounts {
 
 // Stores the flag; a client going to the background also tells its server
 // that the user is not active there (the answer does not matter).
-void set_client_active(const ClientPtr& client, bool active);
+void set_client_active(const std::shared_ptr<client::Client>& client, bool active);
 
 }  // namespace lumbrio::accounts

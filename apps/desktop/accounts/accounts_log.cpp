@@ -1,7 +1,7 @@
 // The accounts target's logger.
 #include "apps/desktop/accounts/accounts_log.h"
 
-#include "proto/logger.h"
+#include "base/logger.h"
 
 namespace lumbrio::accounts {
 

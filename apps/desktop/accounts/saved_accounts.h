@@ -3,7 +3,7 @@
 // object makes the file unreadable, so a torn write is never half-trusted.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <optional>

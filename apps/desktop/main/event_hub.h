@@ -2,7 +2,7 @@
 // bridge attaches them, dropped until then.
 #pragma once
 
-#include "apps/desktop/client/event_sink.h"
+#include "apps/desktop/client/session/event_sink.h"
 
 #include <functional>
 #include <mutex>

@@ -3,7 +3,7 @@
 // process. A restarted program waits for its exiting parent to let go.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <filesystem>

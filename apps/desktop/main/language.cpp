@@ -3,7 +3,7 @@
 
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/utf8.h"
-#include "proto/text.h"
+#include "base/text.h"
 
 #include <fstream>
 #include <iterator>
@@ -22,7 +22,7 @@ bool read_english_ui(const std::optional<std::filesystem::path>& file) {
   if (!in) return false;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad() || !is_valid_utf8(text)) return false;
-  return proto::trim(text) == "en";
+  return trim(text) == "en";
 }
 
 }  // namespace lumbrio::desktop

@@ -1,7 +1,7 @@
 // The desktop shell's logger.
 #include "apps/desktop/main/main_log.h"
 
-#include "proto/logger.h"
+#include "base/logger.h"
 
 namespace lumbrio::desktop {
 

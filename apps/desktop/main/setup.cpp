@@ -18,7 +18,7 @@ namespace lumbrio::desktop {
 namespace fs = std::filesystem;
 namespace {
 
-using accounts::ClientPtr;
+using accounts::AccountPtr;
 
 Result<fs::path> root_folder(const StartupOptions& options, const SetupEnv& env) {
   if (options.data_dir) {
@@ -95,11 +95,11 @@ Result<SetupResult> setup_accounts(const StartupOptions& options, SetupEnv env) 
   if (!fixed) wipe_unlisted_logged_out(*root, profiles, prefix, env.credentials);
   const std::string active = contains(profiles, stored_active) ? stored_active : profiles.front();
 
-  std::vector<ClientPtr> clients;
+  std::vector<AccountPtr> clients;
   for (const auto& profile : profiles) {
     auto opened = env.open(*root / profile, profile);
     if (!opened) return opened.error();
-    accounts::set_client_active(*opened, profile == active);
+    accounts::set_client_active((*opened)->client, profile == active);
     clients.push_back(std::move(*opened));
   }
 

@@ -6,7 +6,7 @@
 #include "apps/desktop/accounts/accounts.h"
 #include "apps/desktop/main/startup_options.h"
 #include "apps/desktop/store/credential_store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <memory>
@@ -28,7 +28,7 @@ struct SetupEnv {
 
 struct SetupResult {
   std::shared_ptr<accounts::Accounts> accounts;
-  accounts::ClientPtr active;
+  accounts::AccountPtr active;
 };
 
 // Valid names only, each once, in order; outside fixed mode only those with

@@ -3,7 +3,7 @@
 // folder may bear any name.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 

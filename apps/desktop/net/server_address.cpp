@@ -1,7 +1,8 @@
 // Parsing of server address lists and certificate pins.
 #include "apps/desktop/net/server_address.h"
 
-#include "proto/text.h"
+#include "base/hex.h"
+#include "base/text.h"
 
 namespace lumbrio::net {
 
@@ -17,26 +18,19 @@ std::string default_address_list() {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 Result<PinKind> parse_fragment(std::string_view fragment) {
-  constexpr std::string_view kCert = "sha256=";
-  constexpr std::string_view kSpki = "spki=";
+  constexpr std::string_view CERT_PREFIX = "sha256=";
+  constexpr std::string_view SPKI_PREFIX = "spki=";
   PinKind pin;
-  if (fragment.starts_with(kCert)) {
-    auto d = parse_pin(fragment.substr(kCert.size()));
+  if (fragment.starts_with(CERT_PREFIX)) {
+    auto d = parse_pin(fragment.substr(CERT_PREFIX.size()));
     if (!d) return d.error();
     pin.digests.push_back(*d);
     return pin;
   }
-  if (!fragment.starts_with(kSpki)) return fail("adres sonu #sha256=... ya da #spki=... olmalı");
+  if (!fragment.starts_with(SPKI_PREFIX)) return fail("adres sonu #sha256=... ya da #spki=... olmalı");
   pin.kind = PinKind::Kind::Spki;
-  std::string_view rest = fragment.substr(kSpki.size());
+  std::string_view rest = fragment.substr(SPKI_PREFIX.size());
   while (true) {
     const auto comma = rest.find(',');
     auto d = parse_pin(rest.substr(0, comma));
@@ -51,14 +45,10 @@ Result<PinKind> parse_fragment(std::string_view fragment) {
 }  // namespace
 
 std::string to_string(const PinKind& pin) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = pin.kind == PinKind::Kind::Cert ? "Cert(" : "Spki([";
   for (std::size_t i = 0; i < pin.digests.size(); ++i) {
     if (i) out += ", ";
-    for (auto b : pin.digests[i]) {
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    }
+    out += to_hex(pin.digests[i]);
   }
   out += pin.kind == PinKind::Kind::Cert ? ")" : "])";
   return out;
@@ -71,8 +61,8 @@ Result<Digest> parse_pin(std::string_view text) {
   if (hex.size() != 64) return fail("parmak izi 64 onaltılık karakter olmalı");
   Digest d{};
   for (std::size_t i = 0; i < d.size(); ++i) {
-    const int hi = hex_value(hex[2 * i]);
-    const int lo = hex_value(hex[2 * i + 1]);
+    const int hi = hex_digit_value(hex[2 * i]);
+    const int lo = hex_digit_value(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) return fail("geçersiz parmak izi");
     d[i] = static_cast<std::uint8_t>(hi << 4 | lo);
   }
@@ -102,7 +92,7 @@ std::vector<std::string_view> address_entries(std::string_view address) {
   std::vector<std::string_view> out;
   while (true) {
     const auto bar = address.find('|');
-    const std::string_view piece = proto::trim(address.substr(0, bar));
+    const std::string_view piece = trim(address.substr(0, bar));
     if (!piece.empty()) out.push_back(piece);
     if (bar == std::string_view::npos) break;
     address.remove_prefix(bar + 1);

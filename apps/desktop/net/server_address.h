@@ -2,7 +2,7 @@
 // "#sha256=<digest of the certificate>" or "#spki=<digest>[,<digest>...]".
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <array>
 #include <cstdint>

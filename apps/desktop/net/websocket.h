@@ -3,7 +3,7 @@
 #pragma once
 
 #include "apps/desktop/net/clock.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>

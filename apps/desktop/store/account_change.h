@@ -4,7 +4,7 @@
 #pragma once
 
 #include "apps/desktop/store/credential_store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <string_view>

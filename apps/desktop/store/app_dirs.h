@@ -3,7 +3,7 @@
 // attachments.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,14 +1,14 @@
 // libsodium's constant-time codec with the original (padded) variant.
 #include "apps/desktop/store/base64.h"
 
-#include "e2ee/sodium_ready.h"
+#include "base/sodium_ready.h"
 
 #include <sodium.h>
 
 namespace lumbrio::store {
 
 SecretBytes encode_base64(std::span<const std::uint8_t> bytes) {
-  e2ee::ensure_sodium();
+  ensure_sodium();
   const std::size_t with_nul = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   SecretBytes out(with_nul);
   sodium_bin2base64(reinterpret_cast<char*>(out.data()), with_nul, bytes.data(), bytes.size(),
@@ -18,7 +18,7 @@ SecretBytes encode_base64(std::span<const std::uint8_t> bytes) {
 }
 
 Result<SecretBytes> decode_base64(std::string_view text) {
-  e2ee::ensure_sodium();
+  ensure_sodium();
   SecretBytes out(text.size() / 4 * 3 + 3);
   std::size_t written = 0;
   const char* end = nullptr;

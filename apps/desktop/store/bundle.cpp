@@ -34,9 +34,9 @@ struct Record<store::BundleText> {
 namespace lumbrio::store {
 
 void Bundle::wipe() noexcept {
-  e2ee::wipe(db);
-  if (db_key) e2ee::wipe(*db_key);
-  for (auto& file : files) e2ee::wipe(file.data);
+  lumbrio::wipe(db);
+  if (db_key) lumbrio::wipe(*db_key);
+  for (auto& file : files) lumbrio::wipe(file.data);
 }
 
 Result<Bundle> read_bundle(std::span<const std::uint8_t> text) {
@@ -45,10 +45,10 @@ Result<Bundle> read_bundle(std::span<const std::uint8_t> text) {
   for (const auto& pair : read->files) {
     if (pair.size() == 2) continue;
     const auto length = pair.size();
-    if (read->db_key) e2ee::wipe(*read->db_key);
-    e2ee::wipe(read->db);
+    if (read->db_key) wipe(*read->db_key);
+    wipe(read->db);
     for (auto& entry : read->files) {
-      for (auto& part : entry) e2ee::wipe(part);
+      for (auto& part : entry) wipe(part);
     }
     return fail(fmt::format("invalid length {}, expected a tuple of size 2", length));
   }

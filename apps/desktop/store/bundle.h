@@ -4,7 +4,7 @@
 #pragma once
 
 #include "proto/json_codec.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <optional>
 #include <span>

@@ -6,7 +6,7 @@
 #include "proto/file_ref.h"
 #include "proto/file_ref_json.h"
 #include "proto/json_codec.h"
-#include "proto/result.h"
+#include "base/result.h"
 #include "proto/text_extra.h"
 
 #include <cstdint>

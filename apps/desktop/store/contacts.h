@@ -5,7 +5,7 @@
 
 #include "apps/desktop/store/contact.h"
 #include "apps/desktop/store/store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>

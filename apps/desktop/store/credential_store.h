@@ -4,7 +4,7 @@
 #pragma once
 
 #include "apps/desktop/store/secret.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <memory>
 #include <string>

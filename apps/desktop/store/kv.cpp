@@ -35,7 +35,7 @@ Result<void> kv_put_bytes(Store& store, std::string_view key, std::span<const st
 
 Result<void> kv_put_json(Store& store, std::string_view key, std::string& json) {
   auto stored = kv_put_bytes(store, key, as_bytes(json));
-  e2ee::wipe(json);
+  wipe(json);
   return stored;
 }
 

@@ -8,7 +8,7 @@
 #include "apps/desktop/store/settings.h"
 #include "apps/desktop/store/store.h"
 #include "apps/desktop/store/typed_record.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>

@@ -28,7 +28,7 @@ Result<SecretKey> decode_db_key(std::string_view secret) {
 }  // namespace
 
 Result<SecretKey> load_or_create_db_key(CredentialStore& credentials, std::string_view profile,
-                                        e2ee::Random& random) {
+                                        Random& random) {
   auto entry = db_key_entry(credentials, profile);
   if (!entry) return entry.error();
   auto secret = (*entry)->read_secret();

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "apps/desktop/store/credential_store.h"
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "apps/desktop/store/secret.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>
@@ -24,6 +24,6 @@ Result<std::unique_ptr<CredentialEntry>> db_key_entry(CredentialStore& credentia
 // positively reports that the entry does not exist, so a damaged or unreadable
 // entry is never replaced.
 Result<SecretKey> load_or_create_db_key(CredentialStore& credentials, std::string_view profile,
-                                        e2ee::Random& random = e2ee::system_random());
+                                        Random& random = system_random());
 
 }  // namespace lumbrio::store

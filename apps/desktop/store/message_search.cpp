@@ -4,7 +4,7 @@
 
 #include "apps/desktop/store/fold_case.h"
 #include "apps/desktop/store/messages.h"
-#include "proto/text.h"
+#include "base/text.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view SCAN_ALL_SQL = "SELECT id, data FROM messages ORDER BY ts DESC LIMIT ?";
 constexpr std::string_view SCAN_CONV_SQL = "SELECT id, data FROM messages WHERE conv = ? ORDER BY ts DESC";
 
-std::string folded_query(std::string_view query) { return fold_case_tr(proto::trim(query)); }
+std::string folded_query(std::string_view query) { return fold_case_tr(trim(query)); }
 
 bool contains_folded(std::string_view text, std::string_view folded) {
   return fold_case_tr(text).find(folded) != std::string::npos;
@@ -36,7 +36,7 @@ bool searched_in_conversation(const ChatMessage& message) { return !message.dele
 
 Result<std::vector<ChatMessage>> run_search_all(Store& store, std::string_view query) {
   const std::string folded = folded_query(query);
-  if (proto::char_count(folded) < SEARCH_MIN_CHARS) return std::vector<ChatMessage>();
+  if (char_count(folded) < SEARCH_MIN_CHARS) return std::vector<ChatMessage>();
 
   auto rows = select_message_rows(store, SCAN_ALL_SQL, SEARCH_SCAN_LIMIT);
   if (!rows) return rows.error();

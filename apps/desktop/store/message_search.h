@@ -4,7 +4,7 @@
 
 #include "apps/desktop/store/chat_message.h"
 #include "apps/desktop/store/store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <cstdint>

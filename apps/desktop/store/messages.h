@@ -6,7 +6,7 @@
 #include "apps/desktop/store/chat_message.h"
 #include "apps/desktop/store/sqlite.h"
 #include "apps/desktop/store/store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>

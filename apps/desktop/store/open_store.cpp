@@ -55,7 +55,7 @@ Result<sqlite::Connection> open_database(const std::filesystem::path& file) {
 }  // namespace
 
 Result<OpenedStore> open_profile_store(const std::filesystem::path& folder, std::string_view profile,
-                                       CredentialStore& credentials, e2ee::Random& random) {
+                                       CredentialStore& credentials, Random& random) {
   if (auto made = create_private_dirs(folder); !made) return made.error();
   auto box_installed = apply_pending_account_change(folder, profile, credentials);
   if (!box_installed) return box_installed.error();

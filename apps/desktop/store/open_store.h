@@ -3,9 +3,9 @@
 #pragma once
 
 #include "apps/desktop/store/credential_store.h"
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "apps/desktop/store/store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +19,6 @@ struct OpenedStore {
 };
 
 Result<OpenedStore> open_profile_store(const std::filesystem::path& folder, std::string_view profile,
-                                       CredentialStore& credentials, e2ee::Random& random = e2ee::system_random());
+                                       CredentialStore& credentials, Random& random = system_random());
 
 }  // namespace lumbrio::store

@@ -5,7 +5,7 @@
 #include "apps/desktop/store/store.h"
 #include "proto/json_codec.h"
 #include "proto/payload.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <optional>
 #include <string>

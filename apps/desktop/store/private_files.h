@@ -3,7 +3,7 @@
 #pragma once
 
 #include "apps/desktop/store/secret.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>

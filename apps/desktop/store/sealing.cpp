@@ -1,8 +1,9 @@
 // The cryptographic layer every table of the store goes through.
 #include "apps/desktop/store/sealing.h"
 
-#include "e2ee/sodium_ready.h"
 #include "apps/desktop/store/store_log.h"
+#include "base/hex.h"
+#include "base/sodium_ready.h"
 
 #include <sodium.h>
 
@@ -12,7 +13,7 @@
 namespace lumbrio::store {
 
 SecretKey derive_subkey(const SecretKey& master, std::string_view label) {
-  e2ee::ensure_sodium();
+  ensure_sodium();
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   crypto_hash_sha256_update(&state, as_bytes(LOCAL_KDF_PREFIX).data(), LOCAL_KDF_PREFIX.size());
@@ -25,21 +26,19 @@ SecretKey derive_subkey(const SecretKey& master, std::string_view label) {
 }
 
 std::string record_tag(const SecretKey& tag_key, std::string_view name) {
-  e2ee::ensure_sodium();
+  ensure_sodium();
   crypto_auth_hmacsha256_state state;
   crypto_auth_hmacsha256_init(&state, tag_key.data(), tag_key.size());
   crypto_auth_hmacsha256_update(&state, as_bytes(name).data(), name.size());
   std::array<unsigned char, crypto_auth_hmacsha256_BYTES> mac;
   crypto_auth_hmacsha256_final(&state, mac.data());
   sodium_memzero(&state, sizeof state);
-  std::array<char, 33> hex;
-  sodium_bin2hex(hex.data(), hex.size(), mac.data(), 16);
-  return std::string(hex.data(), 32);
+  return to_hex(std::span(mac).first(16));
 }
 
 std::vector<std::uint8_t> seal_record(const SecretKey& data_key, std::string_view associated_data,
-                                      std::span<const std::uint8_t> plaintext, e2ee::Random& random) {
-  e2ee::ensure_sodium();
+                                      std::span<const std::uint8_t> plaintext, Random& random) {
+  ensure_sodium();
   std::vector<std::uint8_t> out(SEAL_NONCE_BYTES + plaintext.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
   random.fill(std::span(out).first(SEAL_NONCE_BYTES));
   unsigned long long written = 0;
@@ -58,7 +57,7 @@ Result<SecretBytes> open_record(const SecretKey& data_key, std::string_view asso
                                 std::span<const std::uint8_t> sealed) {
   if (sealed.size() < SEAL_NONCE_BYTES) return fail("bozuk kayıt");
   if (sealed.size() < SEAL_OVERHEAD) return fail("yerel kayıt çözülemedi");
-  e2ee::ensure_sodium();
+  ensure_sodium();
   SecretBytes plain(sealed.size() - SEAL_OVERHEAD);
   unsigned long long written = 0;
   const auto ad = as_bytes(associated_data);

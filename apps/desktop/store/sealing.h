@@ -2,9 +2,9 @@
 // record's place as associated data) and keyed record tags.
 #pragma once
 
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "apps/desktop/store/secret.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <span>
@@ -31,7 +31,7 @@ std::string record_tag(const SecretKey& tag_key, std::string_view name);
 // Nonce || ciphertext || tag; exactly SEAL_OVERHEAD bytes longer than the plaintext.
 std::vector<std::uint8_t> seal_record(const SecretKey& data_key, std::string_view associated_data,
                                       std::span<const std::uint8_t> plaintext,
-                                      e2ee::Random& random = e2ee::system_random());
+                                      Random& random = system_random());
 
 // Fails with "bozuk kayıt" below the nonce length, "yerel kayıt çözülemedi" when
 // the value does not authenticate under this key and associated data.

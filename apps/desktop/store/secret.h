@@ -2,7 +2,7 @@
 // decrypted records, key texts and file contents.
 #pragma once
 
-#include "e2ee/secret_bytes.h"
+#include "base/secret_bytes.h"
 
 #include <sodium.h>
 
@@ -14,8 +14,6 @@
 #include <string_view>
 
 namespace lumbrio::store {
-
-using e2ee::SecretBytes;
 
 // A 32-byte key (master key or sub-key); every copy zeroes itself when it goes.
 class SecretKey {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "apps/desktop/store/store.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 
 #include "apps/desktop/store/privacy.h"
 #include "proto/json_codec.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <optional>
 #include <string>

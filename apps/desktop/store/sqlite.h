@@ -2,7 +2,7 @@
 // are prepared, bound (never spliced), stepped and finalized within one call.
 #pragma once
 
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <sqlite3.h>
 

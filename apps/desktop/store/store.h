@@ -3,7 +3,7 @@
 // operation's statements only; sealing and opening happen outside the lock.
 #pragma once
 
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/sqlite.h"
 
@@ -14,14 +14,14 @@ namespace lumbrio::store {
 class Store {
  public:
   Store(SecretKey data_key, SecretKey tag_key, SecretKey pickle_key, sqlite::Connection conn,
-        e2ee::Random& random = e2ee::system_random());
+        Random& random = system_random());
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
   const SecretKey& data_key() const noexcept { return data_key_; }
   const SecretKey& tag_key() const noexcept { return tag_key_; }
   const SecretKey& pickle_key() const noexcept { return pickle_key_; }
-  e2ee::Random& random() const noexcept { return random_; }
+  Random& random() const noexcept { return random_; }
 
   // The connection, for as long as the returned guard lives.
   class Locked {
@@ -42,7 +42,7 @@ class Store {
   SecretKey pickle_key_;
   mutable std::mutex mutex_;
   sqlite::Connection conn_;
-  e2ee::Random& random_;
+  Random& random_;
 };
 
 }  // namespace lumbrio::store

@@ -1,7 +1,7 @@
 // The store target's logger.
 #include "apps/desktop/store/store_log.h"
 
-#include "proto/logger.h"
+#include "base/logger.h"
 
 namespace lumbrio::store {
 

@@ -5,9 +5,9 @@
 
 #include "apps/desktop/store/sealing.h"
 #include "apps/desktop/store/secret.h"
-#include "e2ee/random.h"
+#include "base/random.h"
 #include "proto/json_codec.h"
-#include "proto/result.h"
+#include "base/result.h"
 
 #include <concepts>
 #include <cstdint>
@@ -37,11 +37,11 @@ Result<std::string> record_json(const T& value) {
 
 template <class T>
 Result<std::vector<std::uint8_t>> seal_json_record(const SecretKey& data_key, std::string_view associated_data,
-                                                   const T& value, e2ee::Random& random = e2ee::system_random()) {
+                                                   const T& value, Random& random = system_random()) {
   auto json = record_json(value);
   if (!json) return json.error();
   auto sealed = seal_record(data_key, associated_data, as_bytes(*json), random);
-  e2ee::wipe(*json);
+  wipe(*json);
   return sealed;
 }
 

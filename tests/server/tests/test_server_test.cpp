@@ -21,7 +21,7 @@
 namespace lumbrio::testserver {
 namespace {
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t NOW = 1'700'000'000'000;
 
 std::string base64(const unsigned char* data, std::size_t size) {
   std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL_NO_PADDING), '\0');
@@ -116,7 +116,7 @@ struct Account {
 class ServerFixture : public ::testing::Test {
  protected:
   void start(Options options = {}) {
-    options.clock = [] { return kNow; };
+    options.clock = [] { return NOW; };
     server = std::make_unique<TestServer>(std::move(options));
     server->start();
   }
@@ -299,7 +299,7 @@ TEST_F(ServerFixture, StoresEnvelopesUntilAckedAndRedeliversThemAfterReconnect) 
   EXPECT_EQ(text(e, "from_user"), sender.user_id) << "the sender is the signed-in account";
   EXPECT_EQ(text(e, "from_device"), sender.device_id);
   EXPECT_EQ(text(e["ciphertext"], "body"), "one");
-  EXPECT_EQ(e["ts"].GetInt64(), kNow);
+  EXPECT_EQ(e["ts"].GetInt64(), NOW);
   const std::string first_id = text(e, "id");
 
   sender.ws->send(req(8, send_request(peer.user_id, peer.device_id, "two")));

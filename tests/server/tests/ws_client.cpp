@@ -24,7 +24,7 @@ namespace websocket = beast::websocket;
 using PlainWs = websocket::stream<beast::tcp_stream>;
 using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
-constexpr auto kSafety = std::chrono::seconds(10);
+constexpr auto SAFETY = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -43,7 +43,7 @@ struct WsClient::Impl {
   template <class T>
   T wait(std::future<T> result) {
     ioc.restart();
-    auto deadline = std::chrono::steady_clock::now() + kSafety;
+    auto deadline = std::chrono::steady_clock::now() + SAFETY;
     while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       if (ioc.run_one_until(deadline) == 0 && std::chrono::steady_clock::now() >= deadline) {
         std::visit([](auto& stream) { beast::get_lowest_layer(*stream).close(); }, ws);

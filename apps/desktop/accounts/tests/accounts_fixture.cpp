@@ -2,11 +2,12 @@
 #include "apps/desktop/accounts/tests/accounts_fixture.h"
 
 #include "apps/desktop/accounts/saved_accounts.h"
-#include "apps/desktop/client/open_store.h"
+#include "apps/desktop/client/account/open_account.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace lumbrio::accounts::testing {
 
@@ -17,17 +18,20 @@ AccountsConfig AccountsTest::config(bool fixed) {
       .prefix = "",
       .fixed = fixed,
       .open = [this](const std::filesystem::path& folder,
-                     std::string_view profile) { return client::open_store(env(), folder, profile, credentials_); },
+                     std::string_view profile) { return client::open_account(env(), folder, profile, credentials_); },
       .clock = clock_,
   };
 }
 
 std::unique_ptr<Accounts> AccountsTest::make(const std::vector<std::string>& profiles, const std::string& active,
                                              const std::vector<std::string>& registered, bool fixed) {
-  std::vector<ClientPtr> clients;
+  std::vector<AccountPtr> clients;
+  const auto open = config().open;
   for (const auto& p : profiles) {
     if (std::find(registered.begin(), registered.end(), p) != registered.end()) register_offline(p);
-    clients.push_back(open(p));
+    auto opened = open(folder(p), p);
+    if (!opened) throw std::runtime_error("open failed: " + opened.error().text());
+    clients.push_back(std::move(*opened));
   }
   return std::make_unique<Accounts>(config(fixed), std::move(clients), active);
 }
@@ -39,7 +43,7 @@ std::string AccountsTest::saved_file() const {
 
 std::vector<std::string> AccountsTest::names(const Accounts& accounts) const {
   std::vector<std::string> out;
-  for (const auto& c : accounts.clients()) out.push_back(c->profile);
+  for (const auto& c : accounts.clients()) out.push_back(c->client->profile);
   return out;
 }
 

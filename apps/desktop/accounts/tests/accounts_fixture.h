@@ -3,7 +3,7 @@
 #pragma once
 
 #include "apps/desktop/accounts/accounts.h"
-#include "apps/desktop/client/tests/client_fixture.h"
+#include "tests/support/client_fixture.h"
 
 #include <memory>
 #include <string>

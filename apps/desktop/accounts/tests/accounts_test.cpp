@@ -2,8 +2,8 @@
 #include "apps/desktop/accounts/account_commands.h"
 #include "apps/desktop/accounts/saved_accounts.h"
 #include "apps/desktop/accounts/tests/accounts_fixture.h"
-#include "apps/desktop/client/identity.h"
-#include "apps/desktop/client/registration.h"
+#include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/registration.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 
@@ -26,8 +26,8 @@ TEST_F(AccountsTest, AddOpensTheFirstFreeNumberUntilSixAreOpen) {
   ASSERT_TRUE(added) << added.error().text();
   EXPECT_EQ(*added, "hesap-2");
   EXPECT_EQ(accounts->active_name(), "hesap-2");
-  EXPECT_TRUE(accounts->active()->active);
-  EXPECT_FALSE(accounts->clients().front()->active);
+  EXPECT_TRUE(accounts->active()->client->active);
+  EXPECT_FALSE(accounts->clients().front()->client->active);
   EXPECT_EQ(read_saved(root_.path()), (Saved{{"p1", "p2", "p3", "p4", "p5", "hesap-2"}, "hesap-2"}));
   EXPECT_THAT(switches(), ElementsAre("\"hesap-2\""));
 
@@ -108,7 +108,7 @@ TEST_F(AccountsTest, DiscardRefusesAndChangesNothing) {
 
 TEST_F(AccountsTest, DiscardDuringARegistrationIsRefusedAndADiscardedAccountNeverRegisters) {
   auto accounts = make({"a", "b", "c"}, "a");
-  const auto b = accounts->clients()[1];
+  const auto b = accounts->clients()[1]->client;
   {
     auto registering = b->register_lock.try_lock();
     ASSERT_TRUE(registering.owns());
@@ -117,7 +117,7 @@ TEST_F(AccountsTest, DiscardDuringARegistrationIsRefusedAndADiscardedAccountNeve
     EXPECT_EQ(refused.error().text(), REGISTERED_STAYS);
     EXPECT_THAT(names(*accounts), ElementsAre("a", "b", "c"));
   }
-  const auto c = accounts->clients()[2];
+  const auto c = accounts->clients()[2]->client;
   ASSERT_TRUE(account_discard(*accounts, "c"));
   auto late = run(*c, client::register_account(*c, "Ada", "ws://127.0.0.1:1/ws"));
   ASSERT_FALSE(late);
@@ -143,9 +143,9 @@ TEST_F(AccountsTest, SwitchToAnUnknownProfileChangesNothing) {
   EXPECT_EQ(account_switch(*accounts, "x").error().text(), "hesap bulunamadı");
   EXPECT_EQ(accounts->active_name(), "a");
   ASSERT_TRUE(account_switch(*accounts, "b"));
-  EXPECT_EQ(accounts->active()->profile, "b");
-  EXPECT_FALSE(accounts->clients().front()->active);
-  EXPECT_TRUE(accounts->clients().back()->active);
+  EXPECT_EQ(accounts->active()->client->profile, "b");
+  EXPECT_FALSE(accounts->clients().front()->client->active);
+  EXPECT_TRUE(accounts->clients().back()->client->active);
 }
 
 TEST_F(AccountsTest, ListCountsUnreadOfConversationsNeitherArchivedNorMuted) {

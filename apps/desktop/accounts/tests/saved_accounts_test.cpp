@@ -1,7 +1,7 @@
 // The accounts file: its exact bytes, and what a reader refuses.
 #include "apps/desktop/accounts/saved_accounts.h"
 
-#include "apps/desktop/store/tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // switches are the program's own, never the command line's.
 #include "apps/desktop/main/qt/program.h"
 
-#include "apps/desktop/client/open_store.h"
+#include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/app_pages.h"
 #include "apps/desktop/main/browser_env.h"
-#include "apps/desktop/main/english_ui.h"
+#include "base/ui_text.h"
 #include "apps/desktop/main/event_hub.h"
 #include "apps/desktop/main/instance_handover.h"
 #include "apps/desktop/main/instance_lock.h"
@@ -130,7 +130,7 @@ int app_main(int argc, char** argv) {
   const bool restarted = take_restart_marker();
   auto roaming = store::roaming_app_data_dir();
   const std::optional<fs::path> app_data = roaming ? std::optional(*roaming) : std::nullopt;
-  ENGLISH_UI = read_english_ui(language_file_path(app_data));
+  set_english_ui(read_english_ui(language_file_path(app_data)));
 
   const Environment env = process_environment();
   const StartupOptions options = read_startup_options(env, arguments);
@@ -181,7 +181,7 @@ int app_main(int argc, char** argv) {
       options, SetupEnv{
                    .app_handle = hub,
                    .open = [&](const fs::path& folder, std::string_view profile) {
-                     return client::open_store(
+                     return client::open_account(
                          client::ClientEnv{
                              .runtime = runtime.tasks.get_executor(),
                              .blocking = runtime.blocking,

@@ -3,7 +3,7 @@
 #include "apps/desktop/main/instance_handover.h"
 #include "apps/desktop/main/instance_lock.h"
 
-#include "apps/desktop/store/tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The log filter's directives, the log file's rotation and mode, a line's form.
 #include "apps/desktop/main/logging.h"
 
-#include "apps/desktop/store/tests/temp_dir.h"
-#include "proto/logger.h"
+#include "tests/support/temp_dir.h"
+#include "base/logger.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>

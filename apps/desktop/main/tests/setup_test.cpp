@@ -3,7 +3,6 @@
 
 #include "apps/desktop/accounts/saved_accounts.h"
 #include "apps/desktop/accounts/tests/accounts_fixture.h"
-#include "apps/desktop/client/open_store.h"
 #include "apps/desktop/store/account_change.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
@@ -72,7 +71,7 @@ TEST_F(SetupTest, AFreshRootGetsTheDefaultProfileAndTheFile) {
   auto fresh = setup(by_default());
   ASSERT_TRUE(fresh) << fresh.error().text();
   EXPECT_THAT(profiles(*fresh), ElementsAre("default"));
-  EXPECT_EQ(fresh->active->profile, "default");
+  EXPECT_EQ(fresh->active->client->profile, "default");
   EXPECT_EQ(accounts::read_saved(default_root()), (Saved{{"default"}, "default"}));
 
   auto test_root = setup(in_root());
@@ -98,8 +97,8 @@ TEST_F(SetupTest, TheStoredListIsCleanedAndWrittenBack) {
     auto result = setup(by_default());
     ASSERT_TRUE(result) << row.proves << ": " << result.error().text();
     EXPECT_EQ(profiles(*result), row.profiles) << row.proves;
-    EXPECT_EQ(result->active->profile, row.active) << row.proves;
-    EXPECT_TRUE(result->active->active) << row.proves;
+    EXPECT_EQ(result->active->client->profile, row.active) << row.proves;
+    EXPECT_TRUE(result->active->client->active) << row.proves;
     EXPECT_EQ(accounts::read_saved(default_root()), (Saved{row.profiles, row.active})) << row.proves;
   }
 }
@@ -198,7 +197,7 @@ TEST_F(SetupTest, ADamagedContactRowStillOpensAndIsLeftAsItIs) {
   auto result = setup(in_root());
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_TRUE(logs_.wait_for("sohbet kaydı okunamadı, atlandı"));
-  auto loaded = store::load_contacts(*result->active->store);
+  auto loaded = store::load_contacts(*result->active->client->store);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->contacts.size(), 1u);
   EXPECT_EQ(loaded->unreadable_tags.size(), 1u) << "the damaged row is still there, untouched";

@@ -2,7 +2,7 @@
 #include "apps/desktop/main/language.h"
 #include "apps/desktop/main/startup_options.h"
 
-#include "apps/desktop/store/tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -37,7 +37,7 @@ std::string outcome(const std::string& address) {
   return ws ? "open" : ws.error().text();
 }
 
-const std::string kWrongPin = std::string(64, 'a');
+const std::string WRONG_PIN = std::string(64, 'a');
 
 TEST(ConnectServer, TrustsThePinAndNothingElse) {
   TestServer plain_cert(Options{});
@@ -53,10 +53,10 @@ TEST(ConnectServer, TrustsThePinAndNothingElse) {
   const Case cases[] = {
       {"certificate pin", plain_cert.url() + plain_cert.cert_pin(), "open"},
       {"key pin", plain_cert.url() + plain_cert.spki_pin(), "open"},
-      {"second of two key pins", plain_cert.url() + "#spki=" + kWrongPin + "," + spki, "open"},
+      {"second of two key pins", plain_cert.url() + "#spki=" + WRONG_PIN + "," + spki, "open"},
       {"expired certificate with its key pin", expired.url() + expired.spki_pin(), "open"},
       {"other host name with its certificate pin", wrong_host.url() + wrong_host.cert_pin(), "open"},
-      {"wrong certificate pin", plain_cert.url() + "#sha256=" + kWrongPin, std::string(PIN_MISMATCH_TEXT)},
+      {"wrong certificate pin", plain_cert.url() + "#sha256=" + WRONG_PIN, std::string(PIN_MISMATCH_TEXT)},
       {"another server's certificate pin", plain_cert.url() + expired.cert_pin(), std::string(PIN_MISMATCH_TEXT)},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.address), c.expected) << c.what;
@@ -73,7 +73,7 @@ TEST(ConnectServer, TriesEntriesInOrderAndReportsTheLastError) {
   EXPECT_EQ(outcome(tls.url() + "#sha256=12|" + refused), "Connection refused");
   EXPECT_EQ(outcome(refused + "|" + tls.url() + "#sha256=12"), "parmak izi 64 onaltılık karakter olmalı");
   EXPECT_EQ(outcome(" | |"), "adres yok");
-  EXPECT_EQ(outcome(plain.url() + "#sha256=" + kWrongPin), "open") << "a ws:// pin is checked for syntax only";
+  EXPECT_EQ(outcome(plain.url() + "#sha256=" + WRONG_PIN), "open") << "a ws:// pin is checked for syntax only";
 }
 
 TEST(ConnectServer, AttemptTimesOutAsAWholeThenTheNextEntryIsTried) {
@@ -81,7 +81,7 @@ TEST(ConnectServer, AttemptTimesOutAsAWholeThenTheNextEntryIsTried) {
   asio::io_context mute_io;
   asio::ip::tcp::acceptor mute(mute_io, {asio::ip::make_address("127.0.0.1"), 0});
   const auto port = mute.local_endpoint().port();
-  const std::string hanging = "wss://127.0.0.1:" + std::to_string(port) + "/ws#sha256=" + kWrongPin;
+  const std::string hanging = "wss://127.0.0.1:" + std::to_string(port) + "/ws#sha256=" + WRONG_PIN;
 
   auto clock = std::make_shared<ManualClock>();
   auto advance_when_waiting = [&] {

@@ -7,7 +7,7 @@
 namespace lumbrio::net {
 namespace {
 
-const std::string kHex = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
+const std::string HEX = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
 
 std::string outcome(std::string_view entry) {
   auto e = parse_entry(entry);
@@ -26,19 +26,19 @@ TEST(ServerAddress, ParsesPins) {
   };
   const std::string colons = "00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff: 00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff";
   const Case cases[] = {
-      {"plain hex, both cases", kHex, nullptr},
+      {"plain hex, both cases", HEX, nullptr},
       {"colon pairs and spaces", colons, nullptr},
-      {"63 digits", kHex.substr(1), "parmak izi 64 onaltılık karakter olmalı"},
-      {"65 digits", kHex + "0", "parmak izi 64 onaltılık karakter olmalı"},
-      {"one non-hex digit", "g" + kHex.substr(1), "geçersiz parmak izi"},
-      {"tab is not ignored", "\t" + kHex.substr(1), "geçersiz parmak izi"},
-      {"non-ASCII letter", "ş" + kHex.substr(2), "geçersiz parmak izi"},
+      {"63 digits", HEX.substr(1), "parmak izi 64 onaltılık karakter olmalı"},
+      {"65 digits", HEX + "0", "parmak izi 64 onaltılık karakter olmalı"},
+      {"one non-hex digit", "g" + HEX.substr(1), "geçersiz parmak izi"},
+      {"tab is not ignored", "\t" + HEX.substr(1), "geçersiz parmak izi"},
+      {"non-ASCII letter", "ş" + HEX.substr(2), "geçersiz parmak izi"},
   };
   for (const auto& c : cases) {
     auto d = parse_pin(c.text);
     EXPECT_EQ(d ? std::string() : d.error().text(), c.expected ? c.expected : "") << c.what;
   }
-  EXPECT_EQ(parse_pin(colons).value(), parse_pin(kHex).value());
+  EXPECT_EQ(parse_pin(colons).value(), parse_pin(HEX).value());
 }
 
 TEST(ServerAddress, ChecksFragmentThenScheme) {
@@ -50,17 +50,17 @@ TEST(ServerAddress, ChecksFragmentThenScheme) {
     std::string expected;
   };
   const Case cases[] = {
-      {"wss with certificate pin", "wss://h/ws#sha256=" + kHex, "tls wss://h/ws Cert(" + lower + ")"},
-      {"wss with two key pins", "wss://h/ws#spki=" + kHex + "," + other,
+      {"wss with certificate pin", "wss://h/ws#sha256=" + HEX, "tls wss://h/ws Cert(" + lower + ")"},
+      {"wss with two key pins", "wss://h/ws#spki=" + HEX + "," + other,
        "tls wss://h/ws Spki([" + lower + ", " + other + "])"},
       {"wss without a fragment", "wss://h/ws", "wss adresi sertifika parmak izi içermeli (#sha256=...)"},
       {"bare #", "wss://h/ws#", "adres sonu #sha256=... ya da #spki=... olmalı"},
       {"unknown fragment", "wss://h/ws#md5=00", "adres sonu #sha256=... ya da #spki=... olmalı"},
-      {"trailing comma in key pins", "wss://h/ws#spki=" + kHex + ",", "parmak izi 64 onaltılık karakter olmalı"},
+      {"trailing comma in key pins", "wss://h/ws#spki=" + HEX + ",", "parmak izi 64 onaltılık karakter olmalı"},
       {"ws with a bad pin", "ws://h/ws#sha256=12", "parmak izi 64 onaltılık karakter olmalı"},
-      {"ws with a good pin keeps it unused", "ws://h:8080/ws#sha256=" + kHex, "plain ws://h:8080/ws Cert(" + lower + ")"},
+      {"ws with a good pin keeps it unused", "ws://h:8080/ws#sha256=" + HEX, "plain ws://h:8080/ws Cert(" + lower + ")"},
       {"ws without pin", "ws://127.0.0.1:1/", "plain ws://127.0.0.1:1/"},
-      {"upper-case scheme", "WSS://h/ws#sha256=" + kHex, "adres ws:// veya wss:// ile başlamalı"},
+      {"upper-case scheme", "WSS://h/ws#sha256=" + HEX, "adres ws:// veya wss:// ile başlamalı"},
       {"bad fragment reported before bad scheme", "http://h#x", "adres sonu #sha256=... ya da #spki=... olmalı"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.entry), c.expected) << c.what;

@@ -1,6 +1,6 @@
 // Platform folders: XDG data home and the private folder for plain copies.
 #include "apps/desktop/store/app_dirs.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 
 #include <sys/stat.h>
 

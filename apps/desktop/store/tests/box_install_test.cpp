@@ -4,7 +4,7 @@
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/master_key.h"
 #include "apps/desktop/store/private_files.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 #include "proto/json_writer.h"
 
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include "apps/desktop/store/master_key.h"
 #include "apps/desktop/store/record_names.h"
 #include "apps/desktop/store/sealing.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 #include "proto/tests/record_cases.h"
 
 #include <gmock/gmock.h>

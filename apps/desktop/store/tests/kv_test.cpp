@@ -1,7 +1,7 @@
 // kv rows: replaced in place, bound to their key, damaged values refused, and
 // the typed accessors over them.
 #include "apps/desktop/store/kv.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 
 #include <string>
 #include <vector>

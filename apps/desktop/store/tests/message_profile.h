@@ -3,7 +3,7 @@
 #pragma once
 
 #include "apps/desktop/store/chat_message.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 
 #include <cstdint>
 #include <optional>

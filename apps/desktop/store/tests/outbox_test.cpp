@@ -1,7 +1,7 @@
 // Outbox rows keep their queue order; items read back as written; a damaged
 // row fails the whole load.
 #include "apps/desktop/store/outbox.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 #include "apps/desktop/store/typed_record.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // Session rows: one per device under a stable tag, the identity key sealed.
 #include "apps/desktop/store/sessions.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 
 #include <algorithm>
 #include <string>

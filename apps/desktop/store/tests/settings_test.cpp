@@ -2,7 +2,7 @@
 // take the defaults, types are checked, repeated keys refused in stored text.
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/settings.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 
 #include <cmath>
 #include <functional>

@@ -2,7 +2,7 @@
 // an unreadable one is an error, so no caller saves a fresh one over it.
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/sticker_library.h"
-#include "apps/desktop/store/tests/temp_profile.h"
+#include "tests/support/temp_profile.h"
 #include "proto/tests/record_cases.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,41 @@
+// The account's answers to the session's hooks: key top-ups go to the
+// devices, everything else to the features.
+#include "apps/desktop/client/account/account.h"
+
+#include "apps/desktop/client/devices/key_upload.h"
+
+namespace lumbrio::client {
+
+namespace asio = boost::asio;
+
+AccountHooks::AccountHooks(std::shared_ptr<ClientHooks> features)
+    : features_(features ? std::move(features) : std::make_shared<ClientHooks>()) {}
+
+asio::awaitable<void> AccountHooks::top_up_keys(Client&, std::uint32_t remaining) {
+  // Held for the whole top-up, which may outlast the caller's reference.
+  if (auto devices = devices_.lock()) co_await upload_keys(*devices, remaining);
+}
+
+asio::awaitable<void> AccountHooks::flush_outbox(Client& client) { return features_->flush_outbox(client); }
+
+asio::awaitable<void> AccountHooks::finish_send(Client& client, std::string message_id) {
+  return features_->finish_send(client, std::move(message_id));
+}
+
+asio::awaitable<void> AccountHooks::run_housekeeping(std::shared_ptr<Client> client) {
+  return features_->run_housekeeping(std::move(client));
+}
+
+asio::awaitable<Result<>> AccountHooks::send_presence(Client& client) { return features_->send_presence(client); }
+
+void AccountHooks::on_presence(Client& client, const proto::PresenceInfo& info) {
+  features_->on_presence(client, info);
+}
+
+void AccountHooks::emit_contact(Client& client, const store::Contact& contact) {
+  features_->emit_contact(client, contact);
+}
+
+void AccountHooks::scan_missing_files(Client& client) { features_->scan_missing_files(client); }
+
+}  // namespace lumbrio::client

@@ -1,0 +1,52 @@
+// One account as the program holds it: its `Client` (the server session) and
+// the state of every feature above the session.
+//
+// Rule of this layer: features never add fields to `Client`. A feature's state
+// (its locks, throttles, in-flight sets) lives in its own object, owned here
+// and reached through this object; a feature reaches another only through
+// that one's public header. This folder is the only place that wires features
+// into the session's hooks (`AccountHooks`) and its envelope handling.
+#pragma once
+
+#include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/client_hooks.h"
+#include "apps/desktop/client/session/envelope_handler.h"
+
+#include <functional>
+#include <memory>
+
+namespace lumbrio::client {
+
+struct Account {
+  std::shared_ptr<Client> client;
+  std::shared_ptr<Devices> devices;
+  std::shared_ptr<EnvelopeHandler> envelope_handler;
+};
+
+// Builds the handler of incoming envelopes over the account's devices.
+using MakeEnvelopeHandler = std::function<std::shared_ptr<EnvelopeHandler>(const std::shared_ptr<Devices>&)>;
+
+// The session's hooks as the account answers them: the devices' own, then
+// what the features supply (`features`; no-op defaults until they exist).
+class AccountHooks final : public ClientHooks {
+ public:
+  explicit AccountHooks(std::shared_ptr<ClientHooks> features);
+  // Set once, before any task of the account starts.
+  void wire(std::weak_ptr<Devices> devices) { devices_ = std::move(devices); }
+
+  boost::asio::awaitable<void> top_up_keys(Client& client, std::uint32_t remaining) override;
+  boost::asio::awaitable<void> flush_outbox(Client& client) override;
+  boost::asio::awaitable<void> finish_send(Client& client, std::string message_id) override;
+  boost::asio::awaitable<void> run_housekeeping(std::shared_ptr<Client> client) override;
+  boost::asio::awaitable<Result<>> send_presence(Client& client) override;
+  void on_presence(Client& client, const proto::PresenceInfo& info) override;
+  void emit_contact(Client& client, const store::Contact& contact) override;
+  void scan_missing_files(Client& client) override;
+
+ private:
+  std::shared_ptr<ClientHooks> features_;
+  std::weak_ptr<Devices> devices_;
+};
+
+}  // namespace lumbrio::client

@@ -1,0 +1,33 @@
+// The device layer's state of one account: the keys of every device met so
+// far, the session-repair throttle, the send lock and the key top-up flag.
+// Owned by the account object; every device step is given it.
+#pragma once
+
+#include "apps/desktop/client/devices/device_cache.h"
+#include "apps/desktop/client/session/guarded.h"
+#include "apps/desktop/client/session/keyed_hash.h"
+#include "apps/desktop/net/async_mutex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace lumbrio::client {
+
+class Client;
+
+class Devices : public std::enable_shared_from_this<Devices> {
+ public:
+  Devices(std::shared_ptr<Client> client, DeviceCache cache);
+  Devices(const Devices&) = delete;
+  Devices& operator=(const Devices&) = delete;
+
+  const std::shared_ptr<Client> client;
+  Guarded<DeviceCache> cache;
+  Guarded<TextMap<std::int64_t>> repair_times;  // user and device id -> Unix ms
+  // Held by every encrypt-and-send, so they never interleave.
+  net::AsyncMutex send_lock;
+  std::atomic<bool> uploading_keys{false};
+};
+
+}  // namespace lumbrio::client

@@ -1,0 +1,41 @@
+// The one way a payload leaves for other devices: encrypted once per device of
+// the recipient (and, where asked, of the user's other devices) with an Olm
+// session, claiming a signed one-time key where a session is missing, and all
+// copies handed to the server in one "send" request.
+#pragma once
+
+#include "apps/desktop/client/devices/texts.h"
+#include "proto/payload.h"
+#include "proto/response.h"
+#include "base/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumbrio::client {
+
+class Devices;
+
+struct EncryptOptions {
+  // Only this device of the recipient.
+  std::optional<std::string> only_device = std::nullopt;
+  // Also the user's own other devices; ignored when the recipient is the user.
+  bool include_own = false;
+  // Copied into the request: the server keeps no copy for offline devices.
+  bool ephemeral = false;
+  // A new session from a freshly claimed key for every target, even where one exists.
+  bool force_new_session = false;
+};
+
+// Holds the devices' `send_lock` throughout, so encrypt-and-send operations
+// never interleave; the `e2ee` lock is let go around every request. Devices
+// that cannot be served are logged and skipped; the call fails when none is
+// left. Gives the server's "sent" answer.
+boost::asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devices, std::string recipient,
+                                                                          const proto::Payload& payload,
+                                                                          EncryptOptions options = {});
+
+}  // namespace lumbrio::client

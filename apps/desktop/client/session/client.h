@@ -1,0 +1,125 @@
+// One account's server session (`Client`): its store, Olm state, identity, the
+// writer slot and pending requests, the envelope queue and the session's flags,
+// shared by every task of the account. Features keep their own state elsewhere
+// (see client/account/account.h). The account's tasks all run
+// on one strand of the runtime, so its connection, writer and envelope tasks
+// never race; commands may reach the fields from any thread.
+#pragma once
+
+#include "apps/desktop/client/session/async_queue.h"
+#include "apps/desktop/client/session/event_sink.h"
+#include "apps/desktop/client/session/guarded.h"
+#include "apps/desktop/client/session/keyed_hash.h"
+#include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/recent_ids.h"
+#include "apps/desktop/net/async_mutex.h"
+#include "apps/desktop/net/clock.h"
+#include "apps/desktop/store/store.h"
+#include "e2ee/e2ee_state.h"
+#include "base/random.h"
+#include "proto/envelope.h"
+#include "proto/response.h"
+#include "base/result.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lumbrio::client {
+
+class ClientHooks;
+
+inline constexpr std::size_t FRAME_QUEUE_CAPACITY = 512;
+
+// The time limits of the server session; tests shorten them or drive them
+// with a manual clock.
+struct SessionTimings {
+  std::chrono::milliseconds handshake_frame{15'000};  // per frame while signing in
+  std::chrono::milliseconds idle{70'000};             // without any frame while online
+  std::chrono::milliseconds request{20'000};
+  std::chrono::milliseconds ping_interval{25'000};
+  std::chrono::milliseconds backoff_first{1'000};
+  std::chrono::milliseconds backoff_max{30'000};
+  std::chrono::milliseconds connect_attempt{12'000};  // per address entry
+};
+
+// What an account runs on and with.
+struct ClientEnv {
+  boost::asio::any_io_executor runtime;  // the account's strand is made on it
+  boost::asio::thread_pool& blocking;    // SQLite and other blocking work
+  std::shared_ptr<EventSink> app_handle;
+  std::shared_ptr<net::Clock> clock = net::system_clock();
+  Random* random = &system_random();
+  SessionTimings timings = {};
+  // What the layers above the session do for it; none: the no-op ones.
+  std::shared_ptr<ClientHooks> hooks = {};
+};
+
+// One frame of the session, already written as JSON text.
+using FrameQueue = AsyncQueue<std::string>;
+using EnvelopeQueue = AsyncQueue<proto::InEnvelope>;
+// Completes one waiting request: the server's answer or an error text.
+using RequestSlot = AsyncQueue<Result<proto::Response>>;
+
+class Client : public std::enable_shared_from_this<Client> {
+ public:
+  struct Parts {
+    std::filesystem::path profile_dir;
+    std::string profile;
+    std::unique_ptr<lumbrio::store::Store> store;
+    std::optional<e2ee::E2eeState> e2ee;
+    std::optional<Me> me;
+  };
+
+  Client(ClientEnv env, Parts parts);
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Where the account runs.
+  const boost::asio::strand<boost::asio::any_io_executor> strand;
+  boost::asio::thread_pool& blocking;
+  const std::shared_ptr<net::Clock> clock;
+  Random& random;
+  const SessionTimings timings;
+  const std::shared_ptr<ClientHooks> hooks;
+
+  const std::shared_ptr<EventSink> app_handle;
+  const std::filesystem::path profile_dir;
+  const std::string profile;
+  // The sending end; the envelope task holds the same queue as its receiving end.
+  const std::shared_ptr<EnvelopeQueue> envelope_queue;
+  const std::unique_ptr<lumbrio::store::Store> store;
+
+  AsyncGuarded<std::optional<e2ee::E2eeState>> e2ee;
+  Guarded<std::optional<Me>> me;
+  // Present exactly while a session is online.
+  Guarded<std::shared_ptr<FrameQueue>> writer_slot;
+  Guarded<IdMap<std::shared_ptr<RequestSlot>>> pending_requests;
+  std::atomic<std::uint64_t> next_request_id{1};
+  Guarded<std::string> conn_status;
+  Guarded<RecentIds> recent_envelope_ids;
+  net::AsyncMutex register_lock;  // one registration of the profile at a time
+  std::atomic<bool> active{true};   // the account in the foreground
+  std::atomic<bool> leaving{false};
+  // Set under the register lock when the account is discarded: a
+  // registration waiting for that lock must not register a removed account.
+  std::atomic<bool> discarded{false};
+};
+
+// Unix milliseconds from the account's clock; 0 for a time before 1970.
+std::int64_t now_ms(const Client& client);
+
+// Starts a task of the account on its strand. An exception that escapes a
+// task is a programming error and ends the process.
+void spawn(Client& client, boost::asio::awaitable<void> task);
+
+}  // namespace lumbrio::client

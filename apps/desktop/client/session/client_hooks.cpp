@@ -1,0 +1,24 @@
+// The hooks' defaults: nothing to do, nothing failed.
+#include "apps/desktop/client/session/client_hooks.h"
+
+namespace lumbrio::client {
+
+namespace asio = boost::asio;
+
+asio::awaitable<void> ClientHooks::top_up_keys(Client&, std::uint32_t) { co_return; }
+
+asio::awaitable<void> ClientHooks::flush_outbox(Client&) { co_return; }
+
+asio::awaitable<void> ClientHooks::finish_send(Client&, std::string) { co_return; }
+
+asio::awaitable<void> ClientHooks::run_housekeeping(std::shared_ptr<Client>) { co_return; }
+
+asio::awaitable<Result<>> ClientHooks::send_presence(Client&) { co_return Result<>{}; }
+
+void ClientHooks::on_presence(Client&, const proto::PresenceInfo&) {}
+
+void ClientHooks::emit_contact(Client&, const store::Contact&) {}
+
+void ClientHooks::scan_missing_files(Client&) {}
+
+}  // namespace lumbrio::client

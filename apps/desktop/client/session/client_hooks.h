@@ -1,0 +1,49 @@
+// What the layers above the session do for it: the devices, messaging,
+// presence and media. The account object answers these (client/account/);
+// every default does nothing and succeeds.
+#pragma once
+
+#include "proto/presence.h"
+#include "base/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace lumbrio::store {
+struct Contact;
+}
+
+namespace lumbrio::client {
+
+class Client;
+
+class ClientHooks {
+ public:
+  virtual ~ClientHooks() = default;
+
+  // Devices. `remaining`: the server's count of this device's one-time keys.
+  virtual boost::asio::awaitable<void> top_up_keys(Client& client, std::uint32_t remaining);
+
+  // Messaging.
+  virtual boost::asio::awaitable<void> flush_outbox(Client& client);
+  virtual boost::asio::awaitable<void> finish_send(Client& client, std::string message_id);
+  // Started once per account at open; runs for the rest of the process.
+  virtual boost::asio::awaitable<void> run_housekeeping(std::shared_ptr<Client> client);
+
+  // Presence, profiles and calls.
+  virtual boost::asio::awaitable<Result<>> send_presence(Client& client);
+  // Called inside the receive loop: must not wait on anything.
+  virtual void on_presence(Client& client, const proto::PresenceInfo& info);
+
+  // Front end: announces a stored change of a conversation's record.
+  virtual void emit_contact(Client& client, const store::Contact& contact);
+
+  // Media. After an account box was installed: attachments whose file is missing are
+  // marked as not local. Blocking; runs during the open.
+  virtual void scan_missing_files(Client& client);
+};
+
+}  // namespace lumbrio::client

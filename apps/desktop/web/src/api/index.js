@@ -1,0 +1,6 @@
+// What screens import to talk to the back end.
+export { api, COMMANDS } from './commands.js';
+export { onEvent, emitPageEvent } from './events.js';
+export { errorRaw, errorText } from './errors.js';
+export { inviteLink, contactLink, shareText, parseTarget, targetHint } from './links.js';
+export { DEFAULT_SETTINGS } from './default_settings.js';

@@ -1,0 +1,12 @@
+// Picks the transport: the Qt web channel inside the program, otherwise the
+// test host's socket with the token from the page address.
+import { createQtTransport } from './qt_transport.js';
+import { createTestTransport } from './test_transport.js';
+
+export function connectTransport(win = window) {
+  if (win.qt?.webChannelTransport) {
+    return createQtTransport({ channelTransport: win.qt.webChannelTransport, QWebChannel: win.QWebChannel });
+  }
+  const token = new URLSearchParams(win.location.search).get('token') ?? '';
+  return createTestTransport({ url: `ws://${win.location.host}/_bridge`, token });
+}

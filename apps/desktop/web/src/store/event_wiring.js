@@ -1,0 +1,52 @@
+// The main window's subscription to back-end events: each changes the store.
+import { api } from '../api/commands.js';
+import { onEvent as subscribe } from '../api/events.js';
+import { reloadPage } from '../app/page.js';
+import { callInProgress, handleCallEvent } from '../calls/call_engine.js';
+import { appLocked } from '../lock/lock_state.js';
+import * as clock from './clock.js';
+
+const ACCOUNTS_SETTLE_MS = 400;
+const ignore = () => {};
+
+/** Subscribes `store` to the events; resolves to a function that ends it all. */
+export async function wireMainEvents(store, { onEvent = subscribe } = {}) {
+  let accountsTimer = null;
+  const handlers = {
+    conn: (status) => store.setConn(status),
+    message: (view) => store.onMessage(view),
+    status: (event) => store.onStatus(event),
+    contact: (view) => store.onContact(view),
+    call: (event) => handleCallEvent(event),
+    progress: (event) => store.onProgress(event),
+    msgupdate: (view) => store.onMsgUpdate(view),
+    typing: (event) => store.onTyping(event),
+    msgremoved: (event) => store.onMsgRemoved(event),
+    stories: () => store.loadStories(),
+    calls: () => store.loadCalls(),
+    update: (update) => store.set({ update }),
+    convcleared: (event) => store.onConvCleared(event),
+    presence: (event) => store.onPresence(event),
+    presenceoff: () => store.clearPresence(),
+    me: () => store.refreshApp(),
+    // A burst from background accounts gives one reload of the list.
+    accounts: () => {
+      clock.cancel(accountsTimer);
+      accountsTimer = clock.after(ACCOUNTS_SETTLE_MS, () => store.loadAccounts());
+    },
+    'account-switched': () => reloadPage(),
+    reminder: ({ id, conv, text }) => {
+      store.showToast(text);
+      if (conv) store.open(conv).then(() => store.jumpTo(conv, id)).catch(ignore);
+    },
+    // Never behind the app lock, and never out of a call.
+    'account-ring': (profile) => {
+      if (!callInProgress() && !appLocked()) api.accountSwitch(profile).catch(ignore);
+    },
+  };
+  const ends = await Promise.all(Object.entries(handlers).map(([name, handler]) => onEvent(name, handler)));
+  return () => {
+    clock.cancel(accountsTimer);
+    ends.forEach((end) => end());
+  };
+}

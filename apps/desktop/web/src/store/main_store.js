@@ -1,0 +1,457 @@
+// The main window's store: what the back end told us (account, chat list,
+// loaded messages, presence, stories, calls, update) and what the user is
+// doing (open conversation, reply or edit, dialog, selection, toast).
+//
+// Events that touch a conversation while one of its pages is being fetched
+// wait and are applied after the page is merged, and "contact" events wait
+// for the chat list at boot: otherwise the older answer would undo them.
+import { api } from '../api/commands.js';
+import { errorText } from '../api/errors.js';
+import { tr } from '../i18n/translate.js';
+import * as clock from './clock.js';
+import { windowHasFocus } from './focus.js';
+import { mergeMessages, sortMessages, withEntry, withoutEntry } from './maps.js';
+import { createStore } from './store.js';
+
+export const PAGE = 60;
+const MAX_JUMP_PAGES = 50;
+const MAX_JUMP_LIMIT = 5000;
+const TOAST_MS = 2600;
+const HIGHLIGHT_MS = 2200;
+const TYPING_MS = 5000;
+const TYPING_CLEAR_MS = 5100;
+const BOOT_RETRY_FIRST_MS = 1000;
+const BOOT_RETRY_MAX_MS = 10000;
+
+const CHAT_LIST = Symbol('chat list');
+const ignore = () => {};
+
+export const initialMainState = () => ({
+  app: null,
+  convs: new Map(),
+  active: null,
+  msgs: new Map(),
+  hasMore: new Map(),
+  chan: new Map(),
+  chanMore: new Map(),
+  accounts: [],
+  modal: null,
+  toast: null,
+  progress: new Map(),
+  typing: new Map(),
+  typingWho: new Map(),
+  view: 'chats',
+  replyTo: null,
+  editing: null,
+  highlight: null,
+  presence: new Map(),
+  stories: [],
+  storyOpen: null,
+  update: null,
+  selected: null,
+  media: null,
+  callLog: [],
+  avatarEdit: null,
+  forwarding: null,
+});
+
+const hasChannels = (view) => (view?.group?.channels?.length ?? 0) > 0;
+const chanKey = (conv, ch) => conv + '#' + ch;
+/** The channel shown in a group with channels ("" for the main one), else null. */
+const pagedChannel = (s, conv) => (hasChannels(s.convs.get(conv)) ? s.chan.get(conv) ?? '' : null);
+/** The more-pages flag of `conv`: per channel in a group with channels (`ch` not null). */
+const moreFlag = (s, conv, ch, more) =>
+  ch === null ? { hasMore: withEntry(s.hasMore, conv, more) } : { chanMore: withEntry(s.chanMore, chanKey(conv, ch), more) };
+const sleep = (ms) => new Promise((resolve) => clock.after(ms, resolve));
+
+export function createMainStore() {
+  const store = createStore(initialMainState());
+  const { get, set } = store;
+  let ownId = null;
+  let toastTimer = null;
+  let highlightTimer = null;
+
+  // Page loads in flight per conversation, and the events held back meanwhile.
+  const loading = new Map();
+  const held = new Map();
+
+  const holdWhileLoading = (key, apply) => {
+    if (!loading.get(key)) return false;
+    held.set(key, [...(held.get(key) ?? []), apply]);
+    return true;
+  };
+
+  async function whileLoading(key, work) {
+    loading.set(key, (loading.get(key) ?? 0) + 1);
+    try {
+      return await work();
+    } finally {
+      const left = loading.get(key) - 1;
+      if (left) loading.set(key, left);
+      else {
+        loading.delete(key);
+        const replay = held.get(key) ?? [];
+        held.delete(key);
+        replay.forEach((apply) => apply());
+      }
+    }
+  }
+
+  /** The channel commands take for `conv`: null for none or the main one. */
+  function channelOf(conv) {
+    const s = get();
+    if (!s.convs.get(conv)?.group) return null;
+    return s.chan.get(conv) || null;
+  }
+
+  const isLoaded = (conv, id) => (get().msgs.get(conv) ?? []).some((m) => m.id === id);
+
+  function markReadIfSeen(conv) {
+    if (get().active === conv && windowHasFocus()) api.markRead(conv).catch(ignore);
+  }
+
+  /** Drops references to messages that are gone (`ids` null: all of `conv`). */
+  function forgetMessages(conv, ids) {
+    const gone = (m) => m && m.conv === conv && (ids === null || ids.has(m.id));
+    set((s) => {
+      const list = s.msgs.get(conv);
+      const selected = s.selected?.filter((id) => !(ids === null ? list?.some((m) => m.id === id) : ids.has(id)));
+      const highlightGone = s.highlight !== null && (ids === null ? list?.some((m) => m.id === s.highlight) : ids.has(s.highlight));
+      return {
+        selected: selected?.length ? selected : null,
+        replyTo: gone(s.replyTo) ? null : s.replyTo,
+        editing: gone(s.editing) ? null : s.editing,
+        highlight: highlightGone ? null : s.highlight,
+      };
+    });
+  }
+
+  async function fetchApp() {
+    const app = await api.appState();
+    ownId = app?.userId ?? null;
+    set({ app });
+    return app;
+  }
+
+  const ops = {
+    ownId: () => ownId,
+    channelOf,
+
+    async boot() {
+      let app;
+      for (let delay = BOOT_RETRY_FIRST_MS; ; delay = Math.min(delay * 2, BOOT_RETRY_MAX_MS)) {
+        try {
+          app = await fetchApp();
+          break;
+        } catch {
+          await sleep(delay);
+        }
+      }
+      if (!app?.registered) return app;
+      await whileLoading(CHAT_LIST, async () => {
+        try {
+          const list = await api.conversations();
+          set({ convs: new Map(list.map((view) => [view.userId, view])) });
+        } catch {
+          // The chat list fills from later "contact" events.
+        }
+      });
+      await Promise.all([
+        ops.loadStories(),
+        ops.loadCalls(),
+        api.updateState().then((update) => set({ update }), ignore),
+      ]);
+      return app;
+    },
+
+    refreshApp: () => fetchApp().catch(ignore),
+
+    setConn(conn) {
+      set((s) => (s.app ? { app: { ...s.app, conn } } : null));
+    },
+
+    loadAccounts: () => api.accountsList().then((accounts) => set({ accounts }), ignore),
+    loadCalls: () => api.callHistory().then((callLog) => set({ callLog }), ignore),
+    loadStories: () => api.stories().then((stories) => set({ stories }), ignore),
+
+    async open(conv) {
+      if (get().active !== conv) set({ active: conv, replyTo: null, editing: null, selected: null });
+      if (!get().msgs.has(conv)) {
+        await whileLoading(conv, async () => {
+          let page;
+          try {
+            page = await api.messages(conv, null, PAGE);
+          } catch {
+            return; // left without messages until the next open
+          }
+          set((s) => ({
+            msgs: withEntry(s.msgs, conv, mergeMessages(s.msgs.get(conv) ?? [], page)),
+            ...moreFlag(s, conv, null, page.length === PAGE),
+          }));
+        });
+      }
+      const view = get().convs.get(conv);
+      if (view && (view.unread > 0 || view.markedUnread)) api.markRead(conv).catch(ignore);
+      if (hasChannels(view)) await ops.setChan(conv, get().chan.get(conv) ?? '');
+    },
+
+    async setChan(conv, ch) {
+      set((s) => ({ chan: withEntry(s.chan, conv, ch) }));
+      await whileLoading(conv, async () => {
+        const page = await api.messages(conv, null, PAGE, ch).catch(() => []);
+        set((s) => ({
+          msgs: withEntry(s.msgs, conv, mergeMessages(s.msgs.get(conv) ?? [], page)),
+          ...moreFlag(s, conv, ch, page.length === PAGE),
+        }));
+      });
+    },
+
+    /** Loads the next older page; resolves to how many messages it added. */
+    async loadOlder(conv) {
+      const s = get();
+      const list = s.msgs.get(conv) ?? [];
+      const ch = pagedChannel(s, conv);
+      let oldest;
+      if (ch !== null) {
+        if (s.chanMore.get(chanKey(conv, ch)) === false) return 0;
+        oldest = list.find((m) => (m.ch ?? '') === ch);
+      } else {
+        if (!s.hasMore.get(conv)) return 0;
+        oldest = list[0];
+      }
+      if (!oldest) return 0;
+      return whileLoading(conv, async () => {
+        let page;
+        try {
+          page = await api.messages(conv, oldest.ts, PAGE, ch);
+        } catch {
+          return 0;
+        }
+        let added = 0;
+        set((now) => {
+          const before = now.msgs.get(conv) ?? [];
+          const known = new Set(before.map((m) => m.id));
+          added = page.filter((m) => !known.has(m.id)).length;
+          return { msgs: withEntry(now.msgs, conv, mergeMessages(before, page)), ...moreFlag(now, conv, ch, page.length === PAGE) };
+        });
+        return added;
+      });
+    },
+
+    async jumpToDate(conv, ts) {
+      const ch = pagedChannel(get(), conv);
+      const answer = await api.firstMessageAt(conv, ch, ts).catch(() => null);
+      if (!answer) {
+        ops.showToast(tr('Bu tarihten sonra mesaj yok'));
+        return;
+      }
+      const [id, count] = answer;
+      if (!isLoaded(conv, id)) {
+        const limit = Math.min(MAX_JUMP_LIMIT, count + PAGE);
+        await whileLoading(conv, async () => {
+          let page;
+          try {
+            page = await api.messages(conv, null, limit, ch);
+          } catch {
+            return;
+          }
+          // A channel's page joins the other channels' messages; otherwise it replaces them.
+          set((now) => ({
+            msgs: withEntry(now.msgs, conv, ch !== null ? mergeMessages(now.msgs.get(conv) ?? [], page) : sortMessages(page)),
+            ...moreFlag(now, conv, ch, page.length === limit),
+          }));
+        });
+      }
+      await ops.jumpTo(conv, id);
+    },
+
+    async jumpTo(conv, id) {
+      for (let pages = 0; pages < MAX_JUMP_PAGES && !isLoaded(conv, id); pages++) {
+        if (!(await ops.loadOlder(conv))) break;
+      }
+      if (!isLoaded(conv, id)) {
+        ops.showToast(tr('Mesaj bulunamadı (silinmiş olabilir)'));
+        return;
+      }
+      set({ highlight: id });
+      clock.cancel(highlightTimer);
+      highlightTimer = clock.after(HIGHLIGHT_MS, () => {
+        if (get().highlight === id) set({ highlight: null });
+      });
+    },
+
+    async send(body, x) {
+      const { active, replyTo } = get();
+      if (!active) return undefined;
+      const view = await api.sendMessage(active, body, replyTo?.id ?? null, null, channelOf(active), x ?? null);
+      // Cleared only once sent: a failed send keeps the reply for the retry.
+      set((s) => (s.replyTo === replyTo ? { replyTo: null } : null));
+      ops.onMessage(view);
+      return view;
+    },
+
+    async schedule(body, at, x) {
+      const { active, replyTo } = get();
+      if (!active) return undefined;
+      const record = await api.scheduleMessage(active, body, at, replyTo?.id ?? null, channelOf(active), x ?? null);
+      set((s) => (s.replyTo === replyTo ? { replyTo: null } : null));
+      return record;
+    },
+
+    async sendFiles(paths) {
+      const { active } = get();
+      if (!active) return;
+      try {
+        const views = await api.sendFiles(active, paths, false, null, channelOf(active));
+        views.forEach((view) => ops.onMessage(view));
+      } catch (error) {
+        ops.showToast(errorText(error));
+      }
+    },
+
+    async sendFileBytes(name, bytes) {
+      const { active } = get();
+      if (!active) return;
+      const ch = channelOf(active);
+      try {
+        ops.onMessage(await api.sendFileBytes(active, name, bytes, ch ? { 'x-ch': ch } : {}));
+      } catch (error) {
+        ops.showToast(errorText(error));
+      }
+    },
+
+    async saveEdit(text) {
+      const { editing } = get();
+      set({ editing: null });
+      if (!editing || text.trim() === (editing.body ?? '').trim()) return;
+      try {
+        ops.onMsgUpdate(await api.editMessage(editing.id, text));
+      } catch (error) {
+        ops.showToast(errorText(error));
+      }
+    },
+
+    openMedia(seeds, once = false) {
+      const { active } = get();
+      if (active && seeds?.length) set({ media: { conv: active, seeds, once } });
+    },
+
+    toggleSelect(id) {
+      set((s) => {
+        const current = s.selected ?? [];
+        const next = current.includes(id) ? current.filter((x) => x !== id) : [...current, id];
+        return { selected: next.length ? next : null };
+      });
+    },
+
+    setModal: (modal) => set({ modal }),
+    setView: (view) => set({ view }),
+    setStoryOpen: (storyOpen) => set({ storyOpen }),
+    setReply: (replyTo) => set({ replyTo, editing: null }),
+    setEditing: (editing) => set({ editing, replyTo: null }),
+
+    showToast(text) {
+      set({ toast: text });
+      clock.cancel(toastTimer);
+      toastTimer = clock.after(TOAST_MS, () => set({ toast: null }));
+    },
+
+    // Event handlers: each takes the event's payload.
+
+    onMessage(view) {
+      if (holdWhileLoading(view.conv, () => ops.onMessage(view))) return;
+      set((s) => {
+        const list = s.msgs.get(view.conv);
+        if (!list || list.some((m) => m.id === view.id)) return null;
+        const last = list[list.length - 1];
+        const next = [...list, view];
+        return { msgs: withEntry(s.msgs, view.conv, last && view.ts < last.ts ? sortMessages(next) : next) };
+      });
+      if (!view.fromMe) markReadIfSeen(view.conv);
+    },
+
+    onStatus(event) {
+      const { id, conv, status, ts } = event;
+      if (holdWhileLoading(conv, () => ops.onStatus(event))) return;
+      set((s) => {
+        const list = s.msgs.get(conv);
+        const index = list?.findIndex((m) => m.id === id) ?? -1;
+        if (index < 0) return null;
+        const old = list[index];
+        const next = [...list];
+        next[index] = { ...old, status, ts: ts ?? old.ts };
+        return { msgs: withEntry(s.msgs, conv, ts !== undefined && ts !== old.ts ? sortMessages(next) : next) };
+      });
+    },
+
+    onContact(view) {
+      if (holdWhileLoading(CHAT_LIST, () => ops.onContact(view))) return;
+      set((s) => ({ convs: withEntry(s.convs, view.userId, view) }));
+      if (view.unread > 0) markReadIfSeen(view.userId);
+    },
+
+    onProgress({ id, done, total }) {
+      set((s) => ({
+        progress:
+          total > 0 && done >= total ? withoutEntry(s.progress, id) : withEntry(s.progress, id, total ? done / total : 0),
+      }));
+    },
+
+    onMsgUpdate(view) {
+      if (holdWhileLoading(view.conv, () => ops.onMsgUpdate(view))) return;
+      set((s) => {
+        const list = s.msgs.get(view.conv);
+        const index = list?.findIndex((m) => m.id === view.id) ?? -1;
+        const patch = { progress: withoutEntry(s.progress, view.id) };
+        if (index >= 0) {
+          const next = [...list];
+          next[index] = view;
+          patch.msgs = withEntry(s.msgs, view.conv, next);
+        }
+        return patch;
+      });
+    },
+
+    onMsgRemoved(event) {
+      const { conv, ids } = event;
+      if (holdWhileLoading(conv, () => ops.onMsgRemoved(event))) return;
+      const gone = new Set(ids);
+      forgetMessages(conv, gone);
+      set((s) => {
+        const list = s.msgs.get(conv);
+        return list ? { msgs: withEntry(s.msgs, conv, list.filter((m) => !gone.has(m.id))) } : null;
+      });
+    },
+
+    async onConvCleared({ conv }) {
+      if (!get().msgs.has(conv)) return;
+      forgetMessages(conv, null);
+      const ch = pagedChannel(get(), conv);
+      await whileLoading(conv, async () => {
+        const page = await api.messages(conv, null, PAGE, ch).catch(() => []);
+        set((s) => ({ msgs: withEntry(s.msgs, conv, sortMessages(page)), ...moreFlag(s, conv, ch, page.length === PAGE) }));
+      });
+    },
+
+    onTyping({ conv, user }) {
+      const until = clock.now() + TYPING_MS;
+      set((s) => ({
+        typing: withEntry(s.typing, conv, until),
+        typingWho: user ? withEntry(s.typingWho, conv, user) : s.typingWho,
+      }));
+      clock.after(TYPING_CLEAR_MS, () => {
+        set((s) => (s.typing.get(conv) === until ? { typing: withoutEntry(s.typing, conv) } : null));
+      });
+    },
+
+    onPresence({ userId, online, lastSeen }) {
+      set((s) => ({ presence: withEntry(s.presence, userId, { online, lastSeen }) }));
+    },
+
+    clearPresence: () => set({ presence: new Map() }),
+  };
+
+  return { ...store, ...ops };
+}
+
+export const mainStore = createMainStore();

@@ -1,0 +1,27 @@
+// The frame every dialog shares: a darkened overlay, a header with the title
+// and a close button. Escape, the button or a press on the overlay close it.
+import { tr } from '../i18n/translate.js';
+import { useEscape } from './escape.js';
+import { CLOSE, Icon } from './icons.jsx';
+
+export function DialogFrame({ title, onClose, children, wide = false }) {
+  useEscape('frame', onClose);
+  return (
+    <div
+      class="overlay"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div class={wide ? 'dialog wide' : 'dialog'} role="dialog" aria-modal="true" aria-label={title}>
+        <header class="dialog-head">
+          <h2 class="dialog-title">{title}</h2>
+          <button type="button" class="icon-btn" title={tr('Kapat (Esc)')} onClick={onClose}>
+            <Icon path={CLOSE} />
+          </button>
+        </header>
+        <div class="dialog-body">{children}</div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,12 @@
+// Dialogs the main store opens by name (`modal`). Each screen registers its
+// own: {title (Turkish, translated when shown), component} or, for one loaded
+// on first use, {title, load: () => import(...)} whose module exports `default`.
+const registry = new Map();
+
+export function registerDialog(name, entry) {
+  registry.set(name, entry);
+}
+
+export function dialogEntry(name) {
+  return name ? registry.get(name) ?? null : null;
+}

@@ -1,0 +1,120 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { api, COMMANDS } from '../../src/api/commands.js';
+import { useTransport } from '../../src/api/transport.js';
+import { createFakeTransport } from '../support/fake_transport.js';
+// The dispatcher's table as the back end registers it (names, argument keys,
+// raw headers); the front end must reach every command it offers the page.
+import backend from './backend_commands.json';
+
+const WINDOW_COMMANDS = [
+  'camera_window_open',
+  'camera_window_move',
+  'camera_window_close',
+  'camera_window_drag',
+  'call_window_open',
+  'call_window_top',
+  'call_window_compact',
+  'call_window_focus',
+  'main_window_focus',
+];
+const RAW = { setAvatarBytes: 'set_avatar_bytes', sendFileBytes: 'send_file_bytes', sendVoice: 'send_file_bytes', stickerAdd: 'sticker_add', stickerBuiltin: 'sticker_builtin' };
+const camel = (name) => name.replace(/_([a-z])/g, (_, c) => c.toUpperCase());
+
+let fake;
+beforeEach(() => {
+  fake = createFakeTransport(new Proxy({}, { has: () => true, get: () => null }));
+  useTransport(fake);
+});
+
+describe('command table', () => {
+  it('has one method per page command, plus the voice method', () => {
+    const pageCommands = backend.filter((c) => !WINDOW_COMMANDS.includes(c.name));
+    expect(Object.keys(api)).toHaveLength(100);
+    for (const command of pageCommands) {
+      const method = command.headers ? Object.keys(RAW).find((m) => RAW[m] === command.name) : camel(command.name);
+      expect(api[method], command.name).toBeTypeOf('function');
+    }
+    for (const name of Object.keys(COMMANDS)) expect(backend.some((c) => c.name === name), name).toBe(true);
+  });
+
+  it('sends exactly the keys the back end reads, in its order', async () => {
+    for (const command of backend.filter((c) => !c.headers && COMMANDS[c.name])) {
+      fake.calls.length = 0;
+      const entry = COMMANDS[command.name];
+      const params = Array.isArray(entry) ? entry : entry.params;
+      await api[camel(command.name)](...params.map((_, i) => `v${i}`));
+      const [call] = fake.calls;
+      expect(call.cmd).toBe(command.name);
+      expect(call.args === undefined ? [] : Object.keys(call.args), command.name).toEqual(command.keys);
+    }
+  });
+
+  it.each([
+    ['messages with the conversation alone', () => api.messages('c1'), { conv: 'c1', before: null, limit: null, ch: null }],
+    ['send_message defaults', () => api.sendMessage('c1', 'hi'), { conv: 'c1', body: 'hi', replyTo: null, story: null, ch: null, x: null }],
+    ['vote defaults to not closing', () => api.vote('m1', [0]), { id: 'm1', choices: [0], close: false }],
+    ['send_files defaults', () => api.sendFiles('c1', ['/a']), { conv: 'c1', paths: ['/a'], once: false, caption: null, ch: null }],
+    ['scheduled_list of every conversation', () => api.scheduledList(), { conv: null }],
+    [
+      'schedule_message moves `at` last',
+      () => api.scheduleMessage('c1', 'b', 99),
+      { conv: 'c1', body: 'b', replyTo: null, ch: null, x: null, at: 99 },
+    ],
+    ['a given false stays false', () => api.clearChat('c1', false, true), { conv: 'c1', everyone: false, remove: true }],
+  ])('%s', async (_, call, args) => {
+    await call();
+    expect(fake.calls[0].args).toEqual(args);
+    expect(Object.keys(fake.calls[0].args)).toEqual(Object.keys(args));
+  });
+
+  it('sends no argument object to a command without keys', async () => {
+    await api.appState();
+    expect(fake.calls[0]).toEqual({ cmd: 'app_state', args: undefined });
+  });
+});
+
+describe('raw-body methods', () => {
+  const bytes = new Uint8Array([1, 2, 3]);
+  it.each([
+    ['avatar without a group has no x-group', () => api.setAvatarBytes(bytes), 'set_avatar_bytes', {}],
+    ['group avatar', () => api.setAvatarBytes(bytes, 'g_1'), 'set_avatar_bytes', { 'x-group': 'g_1' }],
+    [
+      'file name percent-encoded, extra headers after',
+      () => api.sendFileBytes('c1', 'ödev notu 1.pdf', bytes, { 'x-once': '1' }),
+      'send_file_bytes',
+      { 'x-conv': 'c1', 'x-name': '%C3%B6dev%20notu%201.pdf', 'x-once': '1' },
+    ],
+    [
+      'voice duration rounded to whole milliseconds',
+      () => api.sendVoice('c1', bytes, 1234.6, 'AAEC'),
+      'send_file_bytes',
+      { 'x-conv': 'c1', 'x-name': 'sesli-mesaj.webm', 'x-voice-ms': '1235', 'x-wave': 'AAEC' },
+    ],
+    [
+      'sticker target and name percent-encoded',
+      () => api.stickerAdd('Paket Ş', 'a b', bytes),
+      'sticker_add',
+      { 'x-target': 'Paket%20%C5%9E', 'x-name': 'a%20b' },
+    ],
+    ['built-in sticker without a channel has no x-ch', () => api.stickerBuiltin('c1', 'k', bytes), 'sticker_builtin', { 'x-conv': 'c1', 'x-key': 'k' }],
+    ['built-in sticker in the main channel has no x-ch', () => api.stickerBuiltin('c1', 'k', bytes, ''), 'sticker_builtin', { 'x-conv': 'c1', 'x-key': 'k' }],
+    ['built-in sticker in a channel', () => api.stickerBuiltin('c1', 'k', bytes, 'ch2'), 'sticker_builtin', { 'x-conv': 'c1', 'x-key': 'k', 'x-ch': 'ch2' }],
+  ])('%s', async (_, call, cmd, headers) => {
+    await call();
+    expect(fake.calls[0].cmd).toBe(cmd);
+    expect(fake.calls[0].headers).toEqual(headers);
+    expect(fake.calls[0].bytes).toEqual(bytes);
+    expect(backend.find((c) => c.name === cmd).headers).toEqual(expect.arrayContaining(Object.keys(headers)));
+  });
+
+  it('takes an ArrayBuffer or a Blob as the body', async () => {
+    await api.setAvatarBytes(new Uint8Array([7, 8]).buffer);
+    await api.setAvatarBytes(new Blob([new Uint8Array([9])]));
+    expect(fake.calls.map((c) => [...c.bytes])).toEqual([[7, 8], [9]]);
+  });
+
+  it('a rejection reaches the caller unchanged', async () => {
+    useTransport(createFakeTransport({}));
+    await expect(api.lookup('x')).rejects.toBe('Command lookup not found');
+  });
+});

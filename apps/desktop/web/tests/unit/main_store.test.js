@@ -1,0 +1,413 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useTransport } from '../../src/api/transport.js';
+import { replaceFocusProbe } from '../../src/store/focus.js';
+import { createMainStore, PAGE } from '../../src/store/main_store.js';
+import { createFakeTransport, deferred } from '../support/fake_transport.js';
+import { channelGroup, contact, history, msg, pager } from '../support/views.js';
+
+let fake;
+let store;
+let focused;
+
+function setup(answers = {}) {
+  fake = createFakeTransport({ mark_read: null, ...answers });
+  useTransport(fake);
+  store = createMainStore();
+  return store;
+}
+
+const ids = (conv = 'c1') => (store.get().msgs.get(conv) ?? []).map((m) => m.id);
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  focused = true;
+  replaceFocusProbe(() => focused);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('boot', () => {
+  it('fills the chat list, stories, calls and update for a registered account', async () => {
+    setup({
+      app_state: { userId: 'ME', registered: true, conn: 'offline' },
+      conversations: [contact('c1'), contact('c2')],
+      stories: [{ id: 's' }],
+      call_history: [{ id: 'k' }],
+      update_state: { status: 'idle' },
+    });
+    await store.boot();
+    const s = store.get();
+    expect([...s.convs.keys()]).toEqual(['c1', 'c2']);
+    expect(s.stories).toEqual([{ id: 's' }]);
+    expect(s.callLog).toEqual([{ id: 'k' }]);
+    expect(s.update).toEqual({ status: 'idle' });
+    expect(store.ownId()).toBe('ME');
+  });
+
+  it('asks nothing more of an account that is not registered', async () => {
+    setup({ app_state: { registered: false } });
+    await store.boot();
+    expect(fake.calls.map((c) => c.cmd)).toEqual(['app_state']);
+  });
+
+  it('retries a failed app_state at 1, 2, 4, 8 and then every 10 s', async () => {
+    let failures = 6;
+    setup({
+      app_state: () => {
+        if (failures-- > 0) throw 'hesaplar hazır değil';
+        return { registered: false };
+      },
+    });
+    const booted = store.boot();
+    const times = [];
+    for (const wait of [1000, 2000, 4000, 8000, 10000, 10000]) {
+      await vi.advanceTimersByTimeAsync(wait - 1);
+      times.push(fake.callsOf('app_state').length);
+      await vi.advanceTimersByTimeAsync(1);
+    }
+    await booted;
+    expect(times).toEqual([1, 2, 3, 4, 5, 6]);
+    expect(fake.callsOf('app_state')).toHaveLength(7);
+    expect(store.get().app).toEqual({ registered: false });
+  });
+
+  it('keeps a "contact" event that arrives while the chat list loads', async () => {
+    const list = deferred();
+    setup({ app_state: { registered: true }, conversations: () => list.promise, stories: [], call_history: [], update_state: null });
+    const booted = store.boot();
+    await settle();
+    store.onContact(contact('c1', { lastBody: 'yeni' }));
+    list.resolve([contact('c1', { lastBody: 'eski' }), contact('c2')]);
+    await booted;
+    expect(store.get().convs.get('c1').lastBody).toBe('yeni');
+  });
+});
+
+describe('open', () => {
+  it('opens the first conversation and loads its newest page', async () => {
+    setup({ messages: pager(history(70)) });
+    await store.open('c1');
+    expect(store.get().active).toBe('c1');
+    expect(ids()).toHaveLength(PAGE);
+    expect(store.get().hasMore.get('c1')).toBe(true);
+  });
+
+  it('clears reply, edit and selection only when the conversation changes', async () => {
+    setup({ messages: [] });
+    await store.open('c1');
+    store.setReply(msg('m1', 1));
+    await store.open('c1');
+    expect(store.get().replyTo).not.toBeNull();
+    await store.open('c2');
+    expect(store.get()).toMatchObject({ active: 'c2', replyTo: null, editing: null, selected: null });
+  });
+
+  it.each([
+    ['unread', { unread: 2 }, 1],
+    ['marked unread', { markedUnread: true }, 1],
+    ['read', {}, 0],
+  ])('marks a %s conversation read', async (_, extra, marks) => {
+    setup({ messages: [] });
+    store.onContact(contact('c1', extra));
+    fake.calls.length = 0;
+    await store.open('c1');
+    expect(fake.callsOf('mark_read')).toHaveLength(marks);
+  });
+
+  it('shows the remembered channel of a group with channels', async () => {
+    setup({ messages: pager([msg('a', 1, { ch: 'duyuru' }), msg('b', 2)]) });
+    store.onContact(channelGroup('c1'));
+    await store.open('c1');
+    await store.setChan('c1', 'duyuru');
+    await store.open('c1');
+    expect(fake.callsOf('messages').at(-1).args).toEqual({ conv: 'c1', before: null, limit: PAGE, ch: 'duyuru' });
+    expect(store.get().chanMore.get('c1#duyuru')).toBe(false);
+  });
+
+  it('leaves the conversation without messages when the page fails', async () => {
+    setup({
+      messages: () => {
+        throw 'zaman aşımı';
+      },
+    });
+    await store.open('c1');
+    expect(store.get().msgs.has('c1')).toBe(false);
+  });
+});
+
+describe('events on loaded messages', () => {
+  async function opened(list, answers = {}) {
+    setup({ messages: list, ...answers });
+    await store.open('c1');
+  }
+
+  it.each([
+    ['appends a new message', [msg('a', 1)], msg('b', 2), ['a', 'b']],
+    ['sorts an older one into place', [msg('a', 1), msg('c', 3)], msg('b', 2), ['a', 'b', 'c']],
+    ['ignores a duplicate id', [msg('a', 1)], msg('a', 1), ['a']],
+  ])('message: %s', async (_, list, event, expected) => {
+    await opened(list);
+    store.onMessage(event);
+    expect(ids()).toEqual(expected);
+  });
+
+  it('a message of a conversation never loaded changes no messages', async () => {
+    await opened([]);
+    store.onMessage(msg('x', 5, { conv: 'c9' }));
+    expect(store.get().msgs.has('c9')).toBe(false);
+  });
+
+  it.each([
+    ['open, focused, from a peer', 'c1', true, false, 1],
+    ['own message', 'c1', true, true, 0],
+    ['window without focus', 'c1', false, false, 0],
+    ['another conversation', 'c2', true, false, 0],
+  ])('message marks read: %s', async (_, conv, focus, fromMe, marks) => {
+    await opened([]);
+    focused = focus;
+    fake.calls.length = 0;
+    store.onMessage(msg('n', 9, { conv, fromMe }));
+    expect(fake.callsOf('mark_read')).toHaveLength(marks);
+  });
+
+  it('status with a new ts moves the message to its place', async () => {
+    await opened([msg('a', 1, { fromMe: true, status: 'sending' }), msg('b', 2), msg('c', 3)]);
+    store.onStatus({ id: 'a', conv: 'c1', status: 'sent', ts: 4 });
+    expect(ids()).toEqual(['b', 'c', 'a']);
+    expect(store.get().msgs.get('c1')[2]).toMatchObject({ status: 'sent', ts: 4 });
+  });
+
+  it('msgupdate replaces the message and ends its progress', async () => {
+    await opened([msg('a', 1)]);
+    store.onProgress({ id: 'a', conv: 'c1', done: 5, total: 10 });
+    expect(store.get().progress.get('a')).toBe(0.5);
+    store.onMsgUpdate(msg('a', 1, { body: 'düzenlendi' }));
+    expect(store.get().msgs.get('c1')[0].body).toBe('düzenlendi');
+    expect(store.get().progress.has('a')).toBe(false);
+  });
+
+  it.each([
+    ['part done', 3, 4, 0.75],
+    ['nothing known of the size', 3, 0, 0],
+    ['complete', 4, 4, undefined],
+  ])('progress: %s', async (_, done, total, expected) => {
+    setup();
+    store.onProgress({ id: 'f', done, total });
+    expect(store.get().progress.get('f')).toBe(expected);
+  });
+
+  it('msgremoved drops the messages and every reference to them', async () => {
+    await opened([msg('a', 1), msg('b', 2), msg('c', 3)]);
+    store.toggleSelect('a');
+    store.toggleSelect('c');
+    store.setReply(msg('a', 1));
+    store.set({ highlight: 'a' });
+    store.onMsgRemoved({ conv: 'c1', ids: ['a'] });
+    expect(ids()).toEqual(['b', 'c']);
+    expect(store.get()).toMatchObject({ selected: ['c'], replyTo: null, highlight: null });
+    store.setEditing(msg('c', 3));
+    store.onMsgRemoved({ conv: 'c1', ids: ['c'] });
+    expect(store.get()).toMatchObject({ selected: null, editing: null });
+  });
+
+  it('convcleared fetches the newest page again', async () => {
+    const all = [msg('a', 1), msg('b', 2)];
+    await opened(pager(all));
+    store.setReply(msg('b', 2));
+    all.splice(0, 2, msg('z', 9));
+    await store.onConvCleared({ conv: 'c1' });
+    expect(ids()).toEqual(['z']);
+    expect(store.get().replyTo).toBeNull();
+  });
+
+  it('holds events that arrive while a page loads, then applies them', async () => {
+    const page = deferred();
+    setup({ messages: () => page.promise });
+    const opening = store.open('c1');
+    await settle();
+    store.onStatus({ id: 'a', conv: 'c1', status: 'delivered', ts: 1 });
+    store.onMessage(msg('n', 5));
+    store.onMsgUpdate(msg('b', 2, { body: 'yeni' }));
+    store.onMsgRemoved({ conv: 'c1', ids: ['c'] });
+    page.resolve([msg('a', 1, { fromMe: true, status: 'sending' }), msg('b', 2), msg('c', 3)]);
+    await opening;
+    const list = store.get().msgs.get('c1');
+    expect(list.map((m) => m.id)).toEqual(['a', 'b', 'n']);
+    expect(list[0].status).toBe('delivered');
+    expect(list[1].body).toBe('yeni');
+  });
+});
+
+describe('older pages and jumps', () => {
+  it('loadOlder puts the older page in front and stops when none is left', async () => {
+    setup({ messages: pager(history(100)) });
+    await store.open('c1');
+    expect(await store.loadOlder('c1')).toBe(40);
+    expect(ids()[0]).toBe('m1');
+    expect(store.get().hasMore.get('c1')).toBe(false);
+    expect(await store.loadOlder('c1')).toBe(0);
+  });
+
+  it('jumpTo loads 40 pages back and highlights for 2.2 s', async () => {
+    setup({ messages: pager(history(PAGE * 41)) });
+    await store.open('c1');
+    await store.jumpTo('c1', 'm1');
+    expect(fake.callsOf('messages')).toHaveLength(41);
+    expect(store.get().highlight).toBe('m1');
+    await vi.advanceTimersByTimeAsync(2199);
+    expect(store.get().highlight).toBe('m1');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(store.get().highlight).toBeNull();
+  });
+
+  it('jumpTo past 50 pages gives the toast', async () => {
+    setup({ messages: pager(history(PAGE * 52)) });
+    await store.open('c1');
+    await store.jumpTo('c1', 'm1');
+    expect(fake.callsOf('messages')).toHaveLength(51);
+    expect(store.get().toast).toBe('Mesaj bulunamadı (silinmiş olabilir)');
+  });
+
+  it('jumpTo stops as soon as a page adds nothing', async () => {
+    setup({ messages: () => history(PAGE) });
+    await store.open('c1');
+    await store.jumpTo('c1', 'yok');
+    expect(fake.callsOf('messages')).toHaveLength(2);
+    expect(store.get().toast).toBe('Mesaj bulunamadı (silinmiş olabilir)');
+  });
+
+  it('jumpTo in a channel pages that channel by its own flag', async () => {
+    const all = [...history(PAGE * 3).map((m) => ({ ...m, ch: 'duyuru' })), msg('main', 1000)];
+    setup({ messages: pager(all) });
+    store.onContact(channelGroup('c1'));
+    await store.open('c1');
+    await store.setChan('c1', 'duyuru');
+    await store.jumpTo('c1', 'm1');
+    expect(store.get().highlight).toBe('m1');
+    expect(fake.callsOf('messages').slice(-2).map((c) => c.args.ch)).toEqual(['duyuru', 'duyuru']);
+  });
+
+  it('jumpToDate fetches enough to reach the message', async () => {
+    setup({ messages: pager(history(500)), first_message_at: ['m100', 400] });
+    await store.open('c1');
+    await store.jumpToDate('c1', 12345);
+    expect(fake.callsOf('first_message_at')[0].args).toEqual({ conv: 'c1', ch: null, ts: 12345 });
+    expect(fake.callsOf('messages').at(-1).args).toEqual({ conv: 'c1', before: null, limit: 460, ch: null });
+    expect(store.get().highlight).toBe('m100');
+  });
+
+  it('jumpToDate without an answer gives its toast', async () => {
+    setup({ first_message_at: null });
+    await store.jumpToDate('c1', 1);
+    expect(store.get().toast).toBe('Bu tarihten sonra mesaj yok');
+  });
+});
+
+describe('user actions', () => {
+  it('send clears the reply once sent and keeps it when the send fails', async () => {
+    let fail = true;
+    setup({
+      messages: [],
+      send_message: ({ body }) => {
+        if (fail) throw 'çevrimdışı';
+        return msg('s1', 10, { body, fromMe: true });
+      },
+    });
+    await store.open('c1');
+    const reply = msg('r', 1);
+    store.setReply(reply);
+    await expect(store.send('merhaba')).rejects.toBe('çevrimdışı');
+    expect(store.get().replyTo).toBe(reply);
+    fail = false;
+    await store.send('merhaba');
+    expect(fake.callsOf('send_message').at(-1).args).toMatchObject({ conv: 'c1', replyTo: 'r', story: null, ch: null, x: null });
+    expect(store.get().replyTo).toBeNull();
+    expect(ids()).toEqual(['s1']);
+  });
+
+  it('sends to the shown channel of a group', async () => {
+    setup({ messages: [], send_message: () => msg('s', 1, { ch: 'duyuru' }) });
+    store.onContact(channelGroup('c1'));
+    await store.open('c1');
+    await store.setChan('c1', 'duyuru');
+    await store.send('x');
+    expect(fake.callsOf('send_message')[0].args.ch).toBe('duyuru');
+  });
+
+  it.each([
+    ['only spaces added at the ends: nothing sent', '  eski  ', 0, 'eski'],
+    ['a real change is saved', 'yeni', 1, 'yeni'],
+  ])('saveEdit: %s', async (_, text, edits, body) => {
+    setup({ messages: [msg('e', 1, { body: 'eski', fromMe: true })], edit_message: ({ body: b }) => msg('e', 1, { body: b }) });
+    await store.open('c1');
+    store.setEditing(store.get().msgs.get('c1')[0]);
+    await store.saveEdit(text);
+    expect(fake.callsOf('edit_message')).toHaveLength(edits);
+    expect(store.get().msgs.get('c1')[0].body).toBe(body);
+    expect(store.get().editing).toBeNull();
+  });
+
+  it('a failed edit keeps the old text and shows the error', async () => {
+    setup({
+      messages: [msg('e', 1, { body: 'eski' })],
+      edit_message: () => {
+        throw 'mesaj bulunamadı';
+      },
+    });
+    await store.open('c1');
+    store.setEditing(store.get().msgs.get('c1')[0]);
+    await store.saveEdit('yeni');
+    expect(store.get().msgs.get('c1')[0].body).toBe('eski');
+    expect(store.get().toast).toBe('mesaj bulunamadı');
+  });
+
+  it('sendFileBytes passes the channel header only in a channel', async () => {
+    setup({ messages: [], send_file_bytes: msg('f', 1) });
+    await store.open('c1');
+    await store.sendFileBytes('a.txt', new Uint8Array(1));
+    expect(fake.callsOf('send_file_bytes')[0].headers).toEqual({ 'x-conv': 'c1', 'x-name': 'a.txt' });
+    expect(ids()).toEqual(['f']);
+  });
+
+  it('toggleSelect never leaves an empty selection', () => {
+    setup();
+    store.toggleSelect('a');
+    expect(store.get().selected).toEqual(['a']);
+    store.toggleSelect('a');
+    expect(store.get().selected).toBeNull();
+  });
+
+  it('a toast clears 2.6 s after the latest one', async () => {
+    setup();
+    store.showToast('bir');
+    await vi.advanceTimersByTimeAsync(2000);
+    store.showToast('iki');
+    await vi.advanceTimersByTimeAsync(2599);
+    expect(store.get().toast).toBe('iki');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(store.get().toast).toBeNull();
+  });
+
+  it('typing every 3 s shows without a gap and ends 5 to 5.1 s after the last', async () => {
+    setup();
+    for (let i = 0; i < 4; i++) {
+      store.onTyping({ conv: 'c1', user: i === 0 ? 'U1' : null });
+      await vi.advanceTimersByTimeAsync(3000);
+      expect(store.get().typing.has('c1')).toBe(true);
+    }
+    expect(store.get().typingWho.get('c1')).toBe('U1');
+    await vi.advanceTimersByTimeAsync(2099);
+    expect(store.get().typing.has('c1')).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(store.get().typing.has('c1')).toBe(false);
+  });
+
+  it('setConn changes only a loaded app', async () => {
+    setup({ app_state: { registered: false, conn: 'offline' } });
+    store.setConn('online');
+    expect(store.get().app).toBeNull();
+    await store.boot();
+    store.setConn('connecting');
+    expect(store.get().app.conn).toBe('connecting');
+  });
+});

@@ -1,0 +1,89 @@
+// UTF-8 code-point helpers shared by every limit and snippet cut.
+#include "base/text.h"
+
+namespace lumbrio {
+namespace {
+
+bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+// Decodes the code point starting at `pos`; returns its byte length through `len`.
+// Malformed input decodes byte by byte as U+FFFD so nothing is ever skipped twice.
+char32_t decode_at(std::string_view s, std::size_t pos, std::size_t& len) noexcept {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  std::size_t need = b0 < 0x80 ? 0 : (b0 >> 5) == 0x6 ? 1 : (b0 >> 4) == 0xE ? 2 : (b0 >> 3) == 0x1E ? 3 : 99;
+  if (need == 0) {
+    len = 1;
+    return b0;
+  }
+  if (need == 99 || pos + need >= s.size()) {
+    len = 1;
+    return 0xFFFD;
+  }
+  char32_t c = b0 & (0x3F >> need);
+  for (std::size_t i = 1; i <= need; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if (!is_continuation(b)) {
+      len = 1;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (b & 0x3F);
+  }
+  len = need + 1;
+  return c;
+}
+
+// Start of the code point that ends right before `end`.
+std::size_t start_before(std::string_view s, std::size_t end) noexcept {
+  std::size_t pos = end - 1;
+  while (pos > 0 && end - pos < 4 && is_continuation(static_cast<unsigned char>(s[pos]))) --pos;
+  return pos;
+}
+
+}  // namespace
+
+std::size_t char_count(std::string_view text) noexcept {
+  std::size_t n = 0;
+  for (char c : text) n += !is_continuation(static_cast<unsigned char>(c));
+  return n;
+}
+
+std::string_view cut_chars(std::string_view text, std::size_t max_chars) noexcept {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_continuation(static_cast<unsigned char>(text[i])) && seen++ == max_chars) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string_view cut_bytes(std::string_view text, std::size_t max_bytes) noexcept {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  while (end > 0 && is_continuation(static_cast<unsigned char>(text[end]))) --end;
+  return text.substr(0, end);
+}
+
+bool is_unicode_space(char32_t c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim(std::string_view text) noexcept {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t len = 1;
+    if (!is_unicode_space(decode_at(text, begin, len))) break;
+    begin += len;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t start = start_before(text, end);
+    std::size_t len = 1;
+    const char32_t c = decode_at(text, start, len);
+    if (start + len != end || !is_unicode_space(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace lumbrio

@@ -1,0 +1,26 @@
+// Counting, cutting and trimming UTF-8 texts by Unicode code points. Every
+// limit that counts characters and every cut of a snippet goes through here, so
+// that a cut never splits a code point.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace lumbrio {
+
+// Number of code points; a stray continuation byte is not counted.
+std::size_t char_count(std::string_view text) noexcept;
+
+// The longest prefix holding at most `max_chars` code points.
+std::string_view cut_chars(std::string_view text, std::size_t max_chars) noexcept;
+
+// The longest prefix of at most `max_bytes` bytes that ends on a code-point boundary.
+std::string_view cut_bytes(std::string_view text, std::size_t max_bytes) noexcept;
+
+// True for the characters with the Unicode White_Space property.
+bool is_unicode_space(char32_t c) noexcept;
+
+// `text` without Unicode white space at either end.
+std::string_view trim(std::string_view text) noexcept;
+
+}  // namespace lumbrio

@@ -1,9 +1,0 @@
-// libsodium must be initialised once before its generators and fastest
-// implementations are used; every entry point that needs it calls this.
-#pragma once
-
-namespace lumbrio::e2ee {
-
-void ensure_sodium();
-
-}  // namespace lumbrio::e2ee
