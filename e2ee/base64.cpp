@@ -1,6 +1,8 @@
 // Base64 over libsodium's strict codec.
 #include "e2ee/base64.h"
 
+#include "base/base64_alphabet.h"
+
 #include <sodium.h>
 
 namespace lumbrio::e2ee {
@@ -14,6 +16,7 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  if (!in_base64_alphabet(text)) return std::nullopt;
   // A padded text ends in "="; libsodium's padded variant then checks the padding is exact.
   const bool padded = !text.empty() && text.back() == '=';
   const int variant = padded ? sodium_base64_VARIANT_ORIGINAL : sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
@@ -26,6 +29,12 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   }
   out.resize(length);
   return out;
+}
+
+std::optional<std::string> canonical_base64(std::string_view text) {
+  const auto bytes = base64_decode(text);
+  if (!bytes) return std::nullopt;
+  return base64_encode(*bytes);
 }
 
 }  // namespace lumbrio::e2ee

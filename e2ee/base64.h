@@ -17,4 +17,8 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 // character whose unused low bits are not zero.
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
+// The one spelling of a key text that decodes: unpadded. Key texts are
+// compared in this form only. Nothing when the text does not decode.
+std::optional<std::string> canonical_base64(std::string_view text);
+
 }  // namespace lumbrio::e2ee

@@ -38,6 +38,7 @@ KeyBatch generate_one_time_keys(Account& account, unsigned count, bool with_fall
 
   KeyBatch batch;
   for (auto& key : account.unpublished_one_time_keys()) {
+    if (batch.keys.size() == wanted) break;  // never more than the top-up asked for
     batch.keys.push_back(sign_key(account, one_time_key_id(key.id), std::move(key.key)));
   }
   if (auto key = account.unpublished_fallback_key()) {

@@ -37,12 +37,14 @@ std::string one_time_key_id(std::uint64_t id);
 // key), key, joined by line feeds.
 std::string otk_signed_text(std::string_view key_id, std::string_view key);
 
-// Everything not yet published, signed: the account's unpublished one-time
-// keys, topped up with new ones to min(count, OTK_MAX_PER_CALL), and with
-// `with_fallback` a new fallback key. Nothing is marked published here: the
+// min(count, OTK_MAX_PER_CALL) signed one-time keys, unpublished ones first
+// and new ones for the rest, and with `with_fallback` a new fallback key (an
+// unpublished one is offered again). Nothing is marked published here: the
 // caller saves the account, uploads, and only once the server has accepted
 // runs `Account::mark_keys_published`, so keys the server never got are offered again
-// instead of crowding out, under libolm's cap, the keys it does hold.
+// instead of crowding out, under libolm's cap, the keys it does hold. Marking
+// also covers unpublished keys beyond the count, which the server then never
+// holds: they are never claimed and libolm drops them in time.
 KeyBatch generate_one_time_keys(Account& account, unsigned count, bool with_fallback,
                                 Random& random = system_random());
 

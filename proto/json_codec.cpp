@@ -3,7 +3,10 @@
 
 #include "base/text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace lumbrio::proto::json {
@@ -99,12 +102,67 @@ std::string describe(const ReadContext& ctx, std::uint32_t at, bool for_log) {
   return "value";
 }
 
+// Whether a number text too far from zero or too close to it for a double
+// lies below the range: the decimal exponent of its first significant digit.
+bool below_double_range(std::string_view t) noexcept {
+  std::size_t i = !t.empty() && t.front() == '-';
+  const std::size_t int_start = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  const std::string_view whole = t.substr(int_start, i - int_start);
+  std::string_view fraction;
+  if (i < t.size() && t[i] == '.') {
+    const std::size_t start = ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    fraction = t.substr(start, i - start);
+  }
+  long long exponent = 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+      exponent = std::min<long long>(exponent * 10 + (t[i] - '0'), 1'000'000'000'000LL);
+    if (negative) exponent = -exponent;
+  }
+  const auto lead = whole.find_first_not_of('0');
+  if (lead != std::string_view::npos) return static_cast<long long>(whole.size() - lead) - 1 + exponent < 0;
+  const auto first = fraction.find_first_not_of('0');
+  if (first == std::string_view::npos) return true;
+  return -static_cast<long long>(first) - 1 + exponent < 0;
+}
+
 }  // namespace
+
+std::optional<float> number_to_f32(std::string_view t) noexcept {
+  double d = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+  if (ec == std::errc::result_out_of_range) {
+    if (!below_double_range(t)) return std::nullopt;
+    return !t.empty() && t.front() == '-' ? -0.0f : 0.0f;
+  }
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  // Past the midpoint between the largest float and the next power of two,
+  // the nearest float is infinite; below it, the largest float.
+  constexpr double top = static_cast<double>(std::numeric_limits<float>::max());
+  constexpr double midpoint = top + 0x1p103;
+  if (std::fabs(d) >= midpoint) return std::nullopt;
+  if (std::fabs(d) > top) return static_cast<float>(std::copysign(top, d));
+  return static_cast<float>(d);
+}
 
 bool ReadContext::fail(std::string message, std::string log_message, std::uint32_t at, Path path) {
   message_ = std::move(message);
   log_message_ = std::move(log_message);
   if (path == Path::Text) pos_ = node(at).pos;
+  return false;
+}
+
+bool ReadContext::depth_ok(std::uint32_t first, std::uint32_t last, Path path) {
+  if (path == Path::Value) return true;
+  const auto open = doc_.too_deep_in(first, last);
+  if (!open) return true;
+  message_ = log_message_ = "recursion limit exceeded";
+  if (path == Path::Text) pos_ = *open;
   return false;
 }
 
@@ -197,8 +255,9 @@ bool read_signed(ReadContext& ctx, std::uint32_t at, Path path, std::int64_t min
 bool read_float(ReadContext& ctx, std::uint32_t at, Path path, float& out) {
   if (ctx.node(at).kind != Kind::Number) return ctx.invalid_type(at, path, "f32");
   const std::string_view t = ctx.text(at);
-  if (std::from_chars(t.data(), t.data() + t.size(), out).ec != std::errc())
-    return ctx.invalid_value(at, path, "floating point `" + float_text(t) + "`", "f32");
+  const auto f = number_to_f32(t);
+  if (!f) return ctx.invalid_value(at, path, "floating point `" + float_text(t) + "`", "f32");
+  out = *f;
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "proto/json_writer.h"
 #include "base/result.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -94,17 +95,30 @@ class ReadContext {
   bool invalid_length(std::uint32_t at, Path path, std::size_t length, std::string_view expected);
   bool trailing_elements(std::uint32_t array, std::uint32_t last_read, Path path);
 
+  // Nesting of a text: a value the reader descends into (`enter`) or takes
+  // whole with all it holds (`take_whole`) may nest at most MAX_DEPTH levels;
+  // a parsed tree was limited when it was parsed.
+  bool enter(std::uint32_t at, Path path) { return !doc_.has_too_deep() || depth_ok(at, at + 1, path); }
+  bool take_whole(std::uint32_t at, Path path) {
+    return !doc_.has_too_deep() || depth_ok(at, doc_.node(at).end, path);
+  }
+
   // The error as text; `source` (the whole text on the text path) gives positions.
   Error take_error(std::string_view source) &&;
 
  private:
   bool fail(std::string message, std::string log_message, std::uint32_t at, Path path);
+  bool depth_ok(std::uint32_t first, std::uint32_t last, Path path);
 
   const Document& doc_;
   std::string message_;
   std::string log_message_;
   std::optional<std::uint32_t> pos_;
 };
+
+// A JSON number text as the nearest 32-bit float; none when it lies beyond
+// the float range (it would become infinite). Tiny numbers become zero.
+std::optional<float> number_to_f32(std::string_view number) noexcept;
 
 // ---- Codecs ---------------------------------------------------------------
 
@@ -202,7 +216,8 @@ struct Codec<std::string> {
 
 template <>
 struct Codec<RawJson> {
-  static bool read(ReadContext& ctx, std::uint32_t at, Path, RawJson& out) {
+  static bool read(ReadContext& ctx, std::uint32_t at, Path path, RawJson& out) {
+    if (!ctx.take_whole(at, path)) return false;
     Writer w;
     detail::write_compact(w, ctx.doc(), at);
     out.json = std::move(w).take();
@@ -231,6 +246,7 @@ struct Codec<std::vector<T>> {
   static bool read(ReadContext& ctx, std::uint32_t at, Path path, std::vector<T>& out) {
     const Node& n = ctx.node(at);
     if (n.kind != Kind::Array) return ctx.invalid_type(at, path, "a sequence");
+    if (!ctx.enter(at, path)) return false;
     out.clear();
     out.resize(n.count);
     std::uint32_t child = at + 1;
@@ -254,6 +270,7 @@ struct Codec<std::map<std::string, T, Compare>> {
   static bool read(ReadContext& ctx, std::uint32_t at, Path path, std::map<std::string, T, Compare>& out) {
     const Node& n = ctx.node(at);
     if (n.kind != Kind::Object) return ctx.invalid_type(at, path, "a map");
+    if (!ctx.enter(at, path)) return false;
     out.clear();
     for (std::uint32_t k = at + 1; k < n.end;) {
       const std::uint32_t v = k + 1;
@@ -322,7 +339,30 @@ bool read_element(ReadContext& ctx, std::uint32_t array, Path path, std::uint32_
   return read_field<T, I>(ctx, array, path, found, out);
 }
 
-// Reads the members of object `at` into `out`; `skip_key` is a tag member to pass over.
+template <class T>
+using FieldReader = bool (*)(ReadContext&, std::uint32_t, Path, std::uint32_t, T&);
+
+// read_field<T, I> for a field number known only at run time.
+template <class T>
+inline constexpr auto field_readers = []<std::size_t... I>(std::index_sequence<I...>) {
+  return std::array<FieldReader<T>, sizeof...(I)>{&read_field<T, I>...};
+}(std::make_index_sequence<field_count<T>>{});
+
+// Field numbers in ascending byte order of their keys: the order in which a
+// parsed tree hands its members over.
+template <class T>
+inline constexpr auto fields_by_key = [] {
+  std::array<std::size_t, field_count<T>> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) { return field_keys<T>[a] < field_keys<T>[b]; });
+  return order;
+}();
+
+// Reads the members of object `at` into `out`; `skip_key` is a tag member to
+// pass over. A text (and its buffered members) is read in the order of the
+// text, a repeated key failing where it repeats; a parsed tree keeps the last
+// of equal keys and is read in ascending key order. The first bad value wins;
+// missing fields are judged afterwards, in declared order.
 template <class T>
 bool read_fields(ReadContext& ctx, std::uint32_t at, Path path, T& out, std::string_view skip_key = {}) {
   constexpr std::size_t N = field_count<T>;
@@ -334,15 +374,24 @@ bool read_fields(ReadContext& ctx, std::uint32_t at, Path path, T& out, std::str
     if (skip_key.empty() || key != skip_key) {
       const std::size_t i = find_field<T>(key);
       if (i < N) {
-        if (found[i] != 0 && path != Path::Value) return ctx.duplicate_field(k, path, key);
-        found[i] = v + 1;
+        if (path == Path::Value) {
+          found[i] = v + 1;
+        } else {
+          if (found[i] != 0) return ctx.duplicate_field(k, path, key);
+          found[i] = v + 1;
+          if (!field_readers<T>[i](ctx, at, path, v + 1, out)) return false;
+        }
       }
     }
     k = ctx.node(v).end;
   }
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (read_field<T, I>(ctx, at, path, found[I], out) && ...);
-  }(std::make_index_sequence<N>{});
+  if (path == Path::Value) {
+    for (const std::size_t i : fields_by_key<T>)
+      if (found[i] != 0 && !field_readers<T>[i](ctx, at, path, found[i], out)) return false;
+  }
+  for (std::size_t i = 0; i < N; ++i)
+    if (found[i] == 0 && !field_readers<T>[i](ctx, at, path, 0, out)) return false;
+  return true;
 }
 
 // The array form: the field values in declared order. Missing trailing fields
@@ -389,8 +438,9 @@ template <class T>
 struct Codec<T, std::enable_if_t<IsRecord<T>>> {
   static bool read(ReadContext& ctx, std::uint32_t at, Path path, T& out) {
     const Kind k = ctx.node(at).kind;
+    if (k != Kind::Array && k != Kind::Object) return ctx.invalid_type(at, path, detail::record_expectation<T>());
+    if (!ctx.enter(at, path)) return false;
     if (k == Kind::Array) return detail::read_field_array(ctx, at, path, out);
-    if (k != Kind::Object) return ctx.invalid_type(at, path, detail::record_expectation<T>());
     return detail::read_fields(ctx, at, path, out);
   }
   static void write(Writer& w, const T& v) {
@@ -449,10 +499,13 @@ struct Codec<V, std::enable_if_t<IsTagged<V>>> {
     const Node& obj = ctx.node(at);
     if (obj.kind != Kind::Object)
       return ctx.invalid_type(at, path, "internally tagged enum " + std::string(Tagged<V>::name));
+    if (!ctx.enter(at, path)) return false;
     std::uint32_t tag_value = 0;  // index + 1
     std::size_t which = 0;
+    // A text's members are taken apart first, each whole, unknown ones too.
     for (std::uint32_t k = at + 1; k < obj.end;) {
       const std::uint32_t v = k + 1;
+      if (path == Path::Text && !ctx.take_whole(v, path)) return false;
       if (ctx.text(k) == Tagged<V>::tag) {
         if (tag_value != 0 && path != Path::Value) return ctx.duplicate_field(k, path, Tagged<V>::tag);
         tag_value = v + 1;
@@ -517,7 +570,7 @@ Result<T> read_value(ValueRef v, Path path, std::string_view source = {}) {
 // A whole JSON text: a server frame, a stored record, a decrypted payload.
 template <class T>
 Result<T> from_json(std::string_view text) {
-  auto doc = Document::parse(text);
+  auto doc = Document::parse(text, Nesting::left_to_reader);
   if (!doc) return doc.error();
   return read_value<T>(doc->root(), Path::Text, text);
 }

@@ -3,11 +3,28 @@
 #include "proto/json_document.h"
 
 #include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+namespace lumbrio::proto::json {
+
+// RapidJSON's in-place stream without its copy optimisation, under which the
+// reader advances a local copy and Tell() on ours would lag behind the events.
+struct InPlaceStream : rapidjson::InsituStringStream {
+  using rapidjson::InsituStringStream::InsituStringStream;
+};
+
+}  // namespace lumbrio::proto::json
+
+template <>
+struct rapidjson::StreamTraits<lumbrio::proto::json::InPlaceStream> {
+  enum { copyOptimization = 0 };
+};
 
 namespace lumbrio::proto::json {
 
@@ -15,11 +32,20 @@ class DocumentBuilder {
  public:
   using Ch = char;
 
-  DocumentBuilder(Document& doc, const rapidjson::MemoryStream& stream) : doc_(doc), stream_(stream) {}
+  // `unicode_escapes`: the text holds "\u", so a string may hold a decoded surrogate.
+  DocumentBuilder(Document& doc, InPlaceStream& stream, Nesting nesting, bool unicode_escapes)
+      : doc_(doc),
+        stream_(stream),
+        limit_(nesting == Nesting::checked ? MAX_DEPTH : MAX_PARSE_DEPTH),
+        unicode_escapes_(unicode_escapes) {}
 
   bool Null() { return leaf(Kind::Null); }
   bool Bool(bool b) { return leaf(b ? Kind::True : Kind::False); }
-  bool RawNumber(const char* str, rapidjson::SizeType length, bool) { return leaf(Kind::Number, str, length); }
+  // A number stays where it was written and ends where the stream stands (the
+  // reader's own pointer for it assumes the copy optimisation).
+  bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+    return leaf(Kind::Number, doc_.buffer_.data() + stream_.Tell() - length, length);
+  }
   bool String(const char* str, rapidjson::SizeType length, bool) {
     return !lone_surrogate(str, length) && leaf(Kind::String, str, length);
   }
@@ -48,7 +74,9 @@ class DocumentBuilder {
  private:
   // RapidJSON lets a lone trailing surrogate escape through as the bytes
   // ED B0..BF xx, which are not UTF-8; a valid pair never decodes to ED A0..BF.
+  // Only a \u escape can give them: the text itself is valid UTF-8.
   bool lone_surrogate(const char* str, std::uint32_t length) {
+    if (!unicode_escapes_) return false;
     const char* end = str + length;
     for (const char* p = str; (p = static_cast<const char*>(std::memchr(p, 0xED, end - p))) != nullptr; ++p) {
       if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0) {
@@ -62,8 +90,9 @@ class DocumentBuilder {
   std::uint32_t last_pos() const noexcept { return static_cast<std::uint32_t>(stream_.Tell() - 1); }
 
   void add(Kind kind, const char* str = nullptr, std::uint32_t length = 0) {
-    Node n{kind, 0, 0, last_pos(), static_cast<std::uint32_t>(doc_.buffer_.size()), length};
-    if (length) doc_.buffer_.append(str, length);
+    // Strings and numbers are decoded in place, inside the document's buffer.
+    const auto offset = str ? static_cast<std::uint32_t>(str - doc_.buffer_.data()) : 0u;
+    Node n{kind, 0, 0, last_pos(), offset, length};
     n.end = static_cast<std::uint32_t>(doc_.nodes_.size() + 1);
     doc_.nodes_.push_back(n);
   }
@@ -76,11 +105,13 @@ class DocumentBuilder {
     if (!open_.empty() && doc_.nodes_[open_.back()].kind == Kind::Array) ++doc_.nodes_[open_.back()].count;
   }
   bool open(Kind kind) {
-    if (open_.size() >= static_cast<std::size_t>(MAX_DEPTH)) {
+    if (open_.size() >= limit_) {
       too_deep_ = true;
       too_deep_at_ = last_pos();
       return false;
     }
+    if (open_.size() == static_cast<std::size_t>(MAX_DEPTH))
+      doc_.too_deep_.emplace_back(static_cast<std::uint32_t>(doc_.nodes_.size()), last_pos());
     count_element();
     open_.push_back(static_cast<std::uint32_t>(doc_.nodes_.size()));
     add(kind);
@@ -95,7 +126,9 @@ class DocumentBuilder {
   }
 
   Document& doc_;
-  const rapidjson::MemoryStream& stream_;
+  InPlaceStream& stream_;
+  const std::size_t limit_;
+  const bool unicode_escapes_;
   std::vector<std::uint32_t> open_;
   bool too_deep_ = false;
   bool bad_surrogate_ = false;
@@ -200,21 +233,115 @@ std::string position_suffix(std::string_view text, std::uint32_t pos) {
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-Result<Document> Document::parse(std::string_view text) {
+namespace {
+
+// RapidJSON's parse stack holds every decoded string and number on its way
+// into the document, so its blocks are zeroed before they go back.
+class ZeroingAllocator {
+ public:
+  static constexpr bool kNeedFree = true;
+
+  void* Malloc(std::size_t size) {
+    if (size == 0) return nullptr;
+    auto* base = static_cast<unsigned char*>(std::malloc(size + HEADER));
+    if (!base) return nullptr;
+    std::memcpy(base, &size, sizeof size);
+    return base + HEADER;
+  }
+  void* Realloc(void* old, std::size_t old_size, std::size_t new_size) {
+    void* moved = Malloc(new_size);
+    if (old && moved) std::memcpy(moved, old, std::min(old_size, new_size));
+    Free(old);
+    return moved;
+  }
+  static void Free(void* block) {
+    if (!block) return;
+    unsigned char* base = static_cast<unsigned char*>(block) - HEADER;
+    std::size_t size = 0;
+    std::memcpy(&size, base, sizeof size);
+    explicit_bzero(block, size);
+    std::free(base);
+  }
+
+ private:
+  static constexpr std::size_t HEADER = alignof(std::max_align_t);
+};
+
+using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ZeroingAllocator>;
+
+constexpr std::string_view NUMBER_CHARS = "0123456789+-.eE";
+
+// The number text that starts at `offset`.
+std::string_view number_at(std::string_view text, std::size_t offset) {
+  const auto end = text.find_first_not_of(NUMBER_CHARS, offset);
+  return text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
+}
+
+// A number whose digits are all zero, with an exponent: zero, however large
+// the exponent (RapidJSON refuses exponents past the double range).
+bool is_zero_with_exponent(std::string_view number) {
+  const auto e = number.find_first_of("eE");
+  if (e == std::string_view::npos) return false;
+  const std::string_view digits = number.substr(0, e);
+  return digits.find_first_of("123456789") == std::string_view::npos;
+}
+
+// Rewrites, in place and at the same length, the exponent of every such zero
+// to zeros. Outside strings only numbers hold digits, signs, dots and "e".
+void zero_exponents_of_zeros(std::string& text) {
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) continue;
+    const std::string_view number = number_at(text, i);
+    if (is_zero_with_exponent(number)) {
+      for (std::size_t j = text.find_first_of("eE", i) + 1; j < i + number.size(); ++j)
+        if (text[j] >= '0' && text[j] <= '9') text[j] = '0';
+    }
+    i += number.size() - 1;
+  }
+}
+
+}  // namespace
+
+Result<Document> Document::parse(std::string_view text, Nesting nesting) {
   constexpr unsigned FLAGS = rapidjson::kParseNumbersAsStringsFlag;
   Document doc;
-  doc.nodes_.reserve(16 + text.size() / 16);
-  doc.buffer_.reserve(text.size());
-  rapidjson::MemoryStream stream(text.data(), text.size());
-  DocumentBuilder builder(doc, stream);
-  rapidjson::Reader reader;
+  doc.nodes_.reserve(16 + text.size() / 8);
+  // Parsed in place: one copy of the text, which the document zeroes when it goes.
+  doc.buffer_.assign(text);
+  InPlaceStream stream(doc.buffer_.data());
+  DocumentBuilder builder(doc, stream, nesting, text.find("\\u") != std::string_view::npos);
+  Reader reader;
   // RapidJSON checks the encoding one character at a time, which costs more
   // than the rest of the parse; a valid text skips that, any other one is
   // parsed with the check so that its error and position stay RapidJSON's.
   const rapidjson::ParseResult ok =
-      is_utf8(text) ? reader.Parse<FLAGS>(stream, builder)
-                    : reader.Parse<FLAGS | rapidjson::kParseValidateEncodingFlag>(stream, builder);
-  if (ok) return doc;
+      is_utf8(text) ? reader.Parse<FLAGS | rapidjson::kParseInsituFlag>(stream, builder)
+                    : reader.Parse<FLAGS | rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag>(
+                          stream, builder);
+  if (ok) {
+    // RapidJSON's stream reads a NUL as the end of the text.
+    if (stream.Tell() != text.size()) return fail("trailing characters" + position_suffix(text, stream.Tell()));
+    return doc;
+  }
+  if (ok.Code() == rapidjson::kParseErrorNumberTooBig && is_zero_with_exponent(number_at(text, ok.Offset()))) {
+    // Same length, so every position and error stays that of the text itself.
+    std::string zeroed(text);
+    zero_exponents_of_zeros(zeroed);
+    auto reparsed = parse(zeroed, nesting);
+    explicit_bzero(zeroed.data(), zeroed.size());
+    return reparsed;
+  }
 
   if (builder.too_deep()) return fail("recursion limit exceeded" + position_suffix(text, builder.too_deep_at()));
   if (builder.bad_surrogate())
@@ -233,7 +360,7 @@ Result<Document> Document::parse(std::string_view text) {
     if (before > 0 && text[before - 1] == ',') message = "trailing comma";
   }
   if (!at_end &&
-      (ok.Code() == rapidjson::kParseErrorStringEscapeInvalid ||
+      (ok.Code() == rapidjson::kParseErrorStringEscapeInvalid || ok.Code() == rapidjson::kParseErrorStringMissQuotationMark ||
        ok.Code() == rapidjson::kParseErrorStringInvalidEncoding) &&
       static_cast<unsigned char>(text[offset]) < 0x20) {
     message = "control character (\\u0000-\\u001F) found while parsing a string";
@@ -245,6 +372,13 @@ Result<Document> Document::parse(std::string_view text) {
 Document::~Document() {
   buffer_.resize(buffer_.capacity());
   explicit_bzero(buffer_.data(), buffer_.size());
+}
+
+std::optional<std::uint32_t> Document::too_deep_in(std::uint32_t first, std::uint32_t last) const noexcept {
+  const auto it = std::lower_bound(too_deep_.begin(), too_deep_.end(), first,
+                                   [](const auto& entry, std::uint32_t index) { return entry.first < index; });
+  if (it == too_deep_.end() || it->first >= last) return std::nullopt;
+  return it->second;
 }
 
 Kind ValueRef::kind() const noexcept { return doc_->node(index_).kind; }

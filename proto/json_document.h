@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumbrio::proto::json {
@@ -49,11 +50,17 @@ class ValueRef {
   std::uint32_t index_;
 };
 
+// Where the nesting limit is applied.
+enum class Nesting : std::uint8_t {
+  checked,         // the whole text, as a parsed tree needs
+  left_to_reader,  // only where a typed reader descends; a skipped value is not limited
+};
+
 class Document {
  public:
   // Parses one whole JSON text; trailing white space only. The error text ends
   // with " at line L column C".
-  static Result<Document> parse(std::string_view text);
+  static Result<Document> parse(std::string_view text, Nesting nesting = Nesting::checked);
 
   Document() = default;
   Document(Document&&) noexcept = default;
@@ -65,10 +72,19 @@ class Document {
   const Node& node(std::uint32_t index) const noexcept { return nodes_[index]; }
   std::string_view text_of(const Node& n) const noexcept { return std::string_view(buffer_).substr(n.text, n.len); }
 
+  // Byte offset of the opening bracket of the first value in nodes [first,
+  // last) that nests deeper than MAX_DEPTH; only a document parsed with
+  // Nesting::left_to_reader has any.
+  std::optional<std::uint32_t> too_deep_in(std::uint32_t first, std::uint32_t last) const noexcept;
+  bool has_too_deep() const noexcept { return !too_deep_.empty(); }
+
  private:
   friend class DocumentBuilder;
   std::vector<Node> nodes_;
   std::string buffer_;
+  // (node index, offset of its opening bracket) of each value one level past
+  // MAX_DEPTH, in document order.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> too_deep_;
 };
 
 // " at line L column C" for the character at byte `pos` of `text`.
@@ -76,5 +92,8 @@ std::string position_suffix(std::string_view text, std::uint32_t pos);
 
 // Deepest nesting of arrays and objects a text may have.
 inline constexpr int MAX_DEPTH = 127;
+// Deepest nesting the parser follows at all (its stack grows with it), also
+// inside a value that a typed reader skips.
+inline constexpr int MAX_PARSE_DEPTH = 4096;
 
 }  // namespace lumbrio::proto::json

@@ -1,17 +1,30 @@
 // The server session over loopback wss:// to the test server: round trips of
-// small requests with 1 and with 64 in flight, and 10,000 queued envelopes
-// delivered, handled by a no-op handler and acknowledged.
-#include "tests/support/temp_dir.h"
-#include "apps/desktop/client/session/envelope_handler.h"
+// small requests with 1 and with 64 in flight beside a raw Beast wss:// echo, and 10,000 queued Olm
+// envelopes decrypted (with the session saves) and acknowledged, timed from
+// an account that is already signed in.
 #include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/devices/decrypt_envelope.h"
+#include "apps/desktop/client/session/async_queue.h"
+#include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/session/requests.h"
-#include "tests/support/registered_profile.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
+#include "apps/desktop/store/secret.h"
 #include "tests/server/test_server.h"
+#include "tests/support/registered_profile.h"
+#include "tests/support/temp_dir.h"
+
+#include "tests/server/certificate.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <spdlog/spdlog.h>
@@ -20,6 +33,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 #include <string>
@@ -29,19 +43,48 @@ namespace lumbrio::client {
 namespace {
 
 namespace asio = boost::asio;
+namespace beast = boost::beast;
 namespace fs = std::filesystem;
 
 constexpr int QUEUED_ENVELOPES = 10000;
 constexpr int ENVELOPES_PER_SEND = 250;
 
-class CountingHandler final : public EnvelopeHandler {
+// Decrypts like the program's handler, but holds the first envelope until
+// the timing starts, so that opening the account and signing in stay outside
+// it; tells when the last one is through.
+class GatedHandler final : public EnvelopeHandler {
  public:
-  asio::awaitable<EnvelopeOutcome> handle_envelope(Client&, const proto::InEnvelope&) override {
-    ++handled;
-    co_return EnvelopeOutcome::handled();
+  GatedHandler(std::weak_ptr<Devices> devices, int expected) : decrypting_(std::move(devices)), expected_(expected) {}
+
+  asio::awaitable<EnvelopeOutcome> handle_envelope(Client& client, const proto::InEnvelope& envelope) override {
+    if (!opened_.load()) co_await gate_.pop();
+    auto outcome = co_await decrypting_.handle_envelope(client, envelope);
+    if (outcome.kind != EnvelopeOutcome::Kind::handled) failed_.store(true);
+    if (++handled_ == expected_) done_.set_value();
+    co_return outcome;
   }
-  std::atomic<int> handled{0};
+
+  void open() {
+    opened_.store(true);
+    gate_.try_push(1);
+  }
+  // Waits for the last envelope without spinning; false when any failed.
+  bool wait_done() {
+    done_.get_future().wait();
+    return !failed_.load();
+  }
+
+ private:
+  DecryptingEnvelopeHandler decrypting_;
+  const int expected_;
+  AsyncQueue<int> gate_;
+  std::atomic<bool> opened_{false};
+  std::atomic<bool> failed_{false};
+  int handled_ = 0;  // only on the account's strand
+  std::promise<void> done_;
 };
+
+using HandlerFactory = std::function<std::shared_ptr<EnvelopeHandler>(const std::shared_ptr<Devices>&)>;
 
 // A running program with a test server: each account it opens is registered
 // there and online once open_online returns.
@@ -55,11 +98,10 @@ class World {
     blocking_.join();
   }
 
-  std::shared_ptr<Client> open_online(const std::string& profile, std::shared_ptr<EnvelopeHandler> handler,
-                                      Me* me_out = nullptr) {
+  std::shared_ptr<Client> open_online(const std::string& profile, Me* me_out = nullptr) {
     const Me me = registered(profile);
     if (me_out) *me_out = me;
-    return open_as(profile, std::move(handler), me);
+    return open_as(profile, nullptr, me);
   }
 
   Me registered(const std::string& profile) {
@@ -70,16 +112,19 @@ class World {
     return *me;
   }
 
-  std::shared_ptr<Client> open_as(const std::string& profile, std::shared_ptr<EnvelopeHandler> handler, const Me& me) {
+  // `make_handler`: none for the program's own handler.
+  std::shared_ptr<Client> open_as(const std::string& profile, const HandlerFactory& make_handler, const Me& me) {
     ClientEnv env{.runtime = tasks_.get_executor(), .blocking = blocking_, .app_handle = {}};
     auto account = open_account(std::move(env), dir_.path() / profile, profile, credentials_,
-                                [&](const std::shared_ptr<Devices>&) { return handler; });
+                                [&](const std::shared_ptr<Devices>& devices) {
+                                  return make_handler ? make_handler(devices) : nullptr;
+                                });
     if (!account) std::abort();
     accounts_.push_back(*account);
     auto& client = (*account)->client;
     if (!server_.wait_until([&] { return server_.device(me.device_id)->online; }, std::chrono::seconds(30)))
       std::abort();
-    while (!is_online(*client)) std::this_thread::yield();
+    while (!is_online(*client)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return client;
   }
 
@@ -102,7 +147,7 @@ asio::awaitable<bool> ask(Client& client) {
 void BM_RequestRoundTrip(benchmark::State& state) {
   const int in_flight = static_cast<int>(state.range(0));
   World world;
-  auto client = world.open_online("a", nullptr);
+  auto client = world.open_online("a");
   std::vector<std::future<bool>> waiting;
   for (auto _ : state) {
     waiting.clear();
@@ -114,46 +159,143 @@ void BM_RequestRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestRoundTrip)->Arg(1)->Arg(64)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-asio::awaitable<bool> send_batch(Client& from, Me to, int count) {
-  proto::request::Send send;
-  send.to_user = to.user_id;
-  for (int i = 0; i < count; ++i) {
-    proto::OutEnvelope out;
-    out.to_device = to.device_id;
-    out.ciphertext.kind = proto::Ciphertext::NORMAL;
-    out.ciphertext.body = "AwgAEiCbKpFzyT9xG1jQcLlE0e4Fh7uVnkwQ6mK2Ry3o8aPdXhog";
-    send.envelopes.push_back(std::move(out));
+// The floor a round trip can reach: a raw Beast wss:// echo over loopback of
+// a frame as long as the request, its client on a strand of the same kind of
+// pool and driven from the main thread the same way as BM_RequestRoundTrip/1.
+class RawEcho {
+ public:
+  RawEcho() {
+    server_tls_.use_certificate(asio::buffer(cert_.der), asio::ssl::context::asn1);
+    server_tls_.use_private_key(asio::buffer(cert_.key_der), asio::ssl::context::asn1);
+    client_tls_.set_verify_mode(asio::ssl::verify_none);
+    const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+    acceptor_.open(loopback.protocol());
+    acceptor_.bind(loopback);
+    acceptor_.listen();
+    peer_ = std::thread([this] { serve(); });
+    beast::get_lowest_layer(ws_).connect(acceptor_.local_endpoint());
+    ws_.next_layer().handshake(asio::ssl::stream_base::client);
+    ws_.handshake("127.0.0.1", "/ws");
+    ws_.text(true);
   }
-  proto::Request req = std::move(send);
-  co_return static_cast<bool>(co_await request(from, std::move(req)));
+  ~RawEcho() {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+    peer_.join();
+    tasks_.join();
+  }
+
+  asio::awaitable<bool> once() {
+    auto [written, n] = co_await ws_.async_write(asio::buffer(frame_), asio::as_tuple(asio::use_awaitable));
+    if (written) co_return false;
+    beast::flat_buffer answer;
+    auto [read, m] = co_await ws_.async_read(answer, asio::as_tuple(asio::use_awaitable));
+    co_return !read;
+  }
+
+  asio::strand<asio::thread_pool::executor_type>& strand() { return strand_; }
+
+ private:
+  using tcp = asio::ip::tcp;
+
+  void serve() {
+    boost::system::error_code ec;
+    beast::websocket::stream<beast::ssl_stream<tcp::socket>> peer(acceptor_.accept(), server_tls_);
+    peer.next_layer().handshake(asio::ssl::stream_base::server, ec);
+    if (!ec) peer.accept(ec);
+    beast::flat_buffer buffer;
+    while (!ec) {
+      peer.read(buffer, ec);
+      if (ec) break;
+      peer.text(true);
+      peer.write(buffer.data(), ec);
+      buffer.consume(buffer.size());
+    }
+  }
+
+  testserver::Certificate cert_ = testserver::make_certificate(testserver::CertFault::none);
+  asio::ssl::context server_tls_{asio::ssl::context::tls_server};
+  asio::ssl::context client_tls_{asio::ssl::context::tls_client};
+  asio::io_context accept_io_;
+  tcp::acceptor acceptor_{accept_io_};
+  asio::thread_pool tasks_{2};
+  asio::strand<asio::thread_pool::executor_type> strand_ = asio::make_strand(tasks_);
+  beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws_{strand_, client_tls_};
+  std::thread peer_;
+  const std::string frame_ = R"({"t":"req","id":1,"req":{"op":"set_active","active":true}})";
+};
+
+void BM_RawWssEchoRoundTrip(benchmark::State& state) {
+  RawEcho echo;
+  for (auto _ : state) {
+    if (!asio::co_spawn(echo.strand(), echo.once(), asio::use_future).get()) state.SkipWithError("echo failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RawWssEchoRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Claims one of the recipient's keys, makes an outbound session and sends
+// `count` Olm messages in requests of ENVELOPES_PER_SEND.
+asio::awaitable<bool> send_encrypted(Client& from, Me to, testserver::DeviceInfo device, int count) {
+  proto::Request claim = proto::request::ClaimKey{to.device_id};
+  auto claimed = co_await request(from, std::move(claim));
+  if (!claimed) co_return false;
+  const auto key = std::get<proto::response::ClaimedKey>(*claimed).key;
+  if (!key) co_return false;
+  for (int sent = 0; sent < count; sent += ENVELOPES_PER_SEND) {
+    proto::request::Send send;
+    send.to_user = to.user_id;
+    {
+      auto e2ee = co_await from.e2ee.lock();
+      auto& state = **e2ee;
+      if (sent == 0 && !state.add_outbound_session(device.identity_key, device.signing_key, *key)) co_return false;
+      for (int i = 0; i < ENVELOPES_PER_SEND; ++i) {
+        const std::string text = "ileti " + std::to_string(sent + i);
+        auto ct = state.encrypt(device.identity_key, store::as_bytes(text));
+        if (!ct) co_return false;
+        proto::OutEnvelope out;
+        out.to_device = to.device_id;
+        out.ciphertext = std::move(*ct);
+        send.envelopes.push_back(std::move(out));
+      }
+    }
+    proto::Request req = std::move(send);
+    if (!co_await request(from, std::move(req))) co_return false;
+  }
+  co_return true;
 }
 
-std::size_t writer_backlog(const Client& client) {
-  return client.writer_slot.with([](const std::shared_ptr<FrameQueue>& q) { return q ? q->size() : 0; });
-}
-
-// From the open of an account with 10,000 envelopes waiting until each one is
-// handled and its acknowledgement has reached the server, or was dropped
-// because 512 frames already waited for the writer (the queue's rule).
-void BM_QueuedEnvelopesDeliveredAndAcked(benchmark::State& state) {
+// From an account that is signed in with 10,000 envelopes waiting until each
+// one is decrypted, its sessions saved, and its acknowledgement has reached
+// the server, or was dropped because 512 frames already waited for the writer
+// (the queue's rule).
+void BM_QueuedEnvelopesDecryptedAndAcked(benchmark::State& state) {
   World world;
-  auto sender = world.open_online("sender", nullptr);
+  auto sender = world.open_online("sender");
   int round = 0;
   std::size_t acked = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string profile = "r" + std::to_string(round++);
     const Me me = world.registered(profile);
-    for (int sent = 0; sent < QUEUED_ENVELOPES; sent += ENVELOPES_PER_SEND)
-      if (!asio::co_spawn(sender->strand, send_batch(*sender, me, ENVELOPES_PER_SEND), asio::use_future).get())
-        state.SkipWithError("send failed");
+    const auto device = *world.server().device(me.device_id);
+    if (!asio::co_spawn(sender->strand, send_encrypted(*sender, me, device, QUEUED_ENVELOPES), asio::use_future).get())
+      state.SkipWithError("send failed");
     const std::size_t acks_before = world.server().received("ack");
-    auto handler = std::make_shared<CountingHandler>();
+    std::shared_ptr<GatedHandler> handler;
+    auto client = world.open_as(
+        profile,
+        [&](const std::shared_ptr<Devices>& devices) {
+          handler = std::make_shared<GatedHandler>(devices, QUEUED_ENVELOPES);
+          return handler;
+        },
+        me);
     state.ResumeTiming();
 
-    auto client = world.open_as(profile, handler, me);
-    while (handler->handled.load() < QUEUED_ENVELOPES || writer_backlog(*client) > 0) std::this_thread::yield();
-    // The server answers in order: once this answer is back, every acknowledgement before it was read.
+    handler->open();
+    if (!handler->wait_done()) state.SkipWithError("an envelope was not decrypted");
+    // The request waits in the writer's queue behind every acknowledgement,
+    // and the server answers in order: once it is back, they were all read.
     if (!asio::co_spawn(client->strand, ask(*client), asio::use_future).get()) state.SkipWithError("request failed");
 
     state.PauseTiming();
@@ -163,7 +305,7 @@ void BM_QueuedEnvelopesDeliveredAndAcked(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * QUEUED_ENVELOPES);
   state.counters["acked"] = benchmark::Counter(static_cast<double>(acked), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_QueuedEnvelopesDeliveredAndAcked)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QueuedEnvelopesDecryptedAndAcked)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace lumbrio::client

@@ -2,17 +2,17 @@
 // of 63 such users in turn, through the loopback server: warm (existing
 // sessions) and cold (claims and new sessions every time), with the round trip
 // of one request for scale. Reports payloads/s and the requests each payload costs.
-#include "tests/support/temp_dir.h"
-#include "apps/desktop/client/session/me_json.h"
-#include "apps/desktop/client/session/client.h"
-#include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
 #include "e2ee/one_time_keys.h"
 #include "tests/server/test_server.h"
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>

@@ -1,5 +1,8 @@
-// Server frames read into their types and a "send" request written, each
-// beside RapidJSON's DOM parse and its Writer on the same texts and data.
+// Server frames and stored records read into their types and a "send"
+// request written, each beside RapidJSON's DOM parse and its Writer on the
+// same texts and data.
+#include "apps/desktop/store/chat_message.h"
+#include "apps/desktop/store/settings.h"
 #include "proto/client_msg.h"
 #include "proto/server_msg.h"
 
@@ -44,6 +47,40 @@ ClientMsg send_request() {
   return client_msg::Req{4712, std::move(send)};
 }
 
+// A stored message record as the store writes it: a group text with a reply,
+// reactions and receipts.
+std::string message_record() {
+  lumbrio::store::ChatMessage m;
+  m.id = "0f3c9a7e5b2d4c1e8a6f0b3d5e7c9a1b";
+  m.conv = "grp-5b2d4c1e";
+  m.body = "Akşam yedide buluşalım mı? Ben biraz geç kalabilirim, trafik çok yoğun görünüyor. \"Tamam\" dersen yola çıkarım.";
+  m.ts = 1765843200123;
+  m.status = "read";
+  m.sender = "Ab3dE5fG7hJ9";
+  m.reply = Reply{"9a1b0f3c9a7e5b2d4c1e8a6f0b3d5e7c", "Kz8yX7wV6uT5", "Bugün geliyor musun?"};
+  m.reactions = {{"Kz8yX7wV6uT5", "👍"}, {"Qp1oN2mL3kJ4", "❤️"}};
+  m.receipts = {{"Kz8yX7wV6uT5", 2}, {"Qp1oN2mL3kJ4", 1}, {"Rs4tU5vW6xY7", 1}};
+  return json::to_json(m);
+}
+
+std::string settings_record() {
+  auto s = lumbrio::store::Settings::defaults();
+  s.theme = "dark";
+  s.story_list = {"Kz8yX7wV6uT5", "Qp1oN2mL3kJ4"};
+  s.privacy.messages = {"contacts", {"Kz8yX7wV6uT5"}, {}};
+  return s.serialize().value();
+}
+
+template <class Read>
+void read_with(benchmark::State& state, const std::string& text, Read read) {
+  for (auto _ : state) {
+    auto value = read(text);
+    if (!value) state.SkipWithError(value.error().text().c_str());
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void read_typed(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     auto msg = server_msg::deserialize(text);
@@ -67,6 +104,15 @@ void BM_ReadEnvelope_Typed(benchmark::State& s) { read_typed(s, envelope_frame()
 void BM_ReadEnvelope_RapidJsonDom(benchmark::State& s) { read_rapidjson_dom(s, envelope_frame()); }
 void BM_ReadDevices_Typed(benchmark::State& s) { read_typed(s, devices_frame()); }
 void BM_ReadDevices_RapidJsonDom(benchmark::State& s) { read_rapidjson_dom(s, devices_frame()); }
+
+void BM_ReadMessageRecord_Typed(benchmark::State& s) {
+  read_with(s, message_record(), [](std::string_view t) { return json::from_json<lumbrio::store::ChatMessage>(t); });
+}
+void BM_ReadMessageRecord_RapidJsonDom(benchmark::State& s) { read_rapidjson_dom(s, message_record()); }
+void BM_ReadSettingsRecord_Typed(benchmark::State& s) {
+  read_with(s, settings_record(), [](std::string_view t) { return lumbrio::store::Settings::deserialize(t); });
+}
+void BM_ReadSettingsRecord_RapidJsonDom(benchmark::State& s) { read_rapidjson_dom(s, settings_record()); }
 
 void BM_WriteSend_Typed(benchmark::State& state) {
   const ClientMsg msg = send_request();
@@ -128,6 +174,10 @@ BENCHMARK(BM_ReadEnvelope_Typed);
 BENCHMARK(BM_ReadEnvelope_RapidJsonDom);
 BENCHMARK(BM_ReadDevices_Typed);
 BENCHMARK(BM_ReadDevices_RapidJsonDom);
+BENCHMARK(BM_ReadMessageRecord_Typed);
+BENCHMARK(BM_ReadMessageRecord_RapidJsonDom);
+BENCHMARK(BM_ReadSettingsRecord_Typed);
+BENCHMARK(BM_ReadSettingsRecord_RapidJsonDom);
 BENCHMARK(BM_WriteSend_Typed);
 BENCHMARK(BM_WriteSend_RapidJsonWriter);
 

@@ -1,6 +1,6 @@
 // Opening a store and writing 10,000 small sealed records through kv_put and
 // outbox_insert, against a raw loop that seals the same rows and inserts them
-// with one prepared statement.
+// with one prepared statement; the outbox also without its index on seq.
 #include "tests/support/temp_dir.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/memory_credential_store.h"
@@ -72,7 +72,8 @@ struct RawRow {
   std::string json;
 };
 
-void run_raw(benchmark::State& state, const char* sql, const std::vector<RawRow>& rows) {
+// `indexes`: further schema statements, such as the index the store keeps on the outbox order.
+void run_raw(benchmark::State& state, const char* sql, const std::vector<RawRow>& rows, const char* indexes = "") {
   const SecretKey key = derive_subkey(SecretKey(), SUBKEY_DATA);
   for (auto _ : state) {
     state.PauseTiming();
@@ -86,6 +87,7 @@ void run_raw(benchmark::State& state, const char* sql, const std::vector<RawRow>
                  "CREATE TABLE kv (k TEXT PRIMARY KEY, v BLOB NOT NULL);"
                  "CREATE TABLE outbox (id TEXT PRIMARY KEY, seq INTEGER NOT NULL, data BLOB NOT NULL);",
                  nullptr, nullptr, nullptr);
+    sqlite3_exec(db, indexes, nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     for (const auto& row : rows) {
@@ -109,14 +111,25 @@ void BM_RawKvInsert(benchmark::State& state) {
   run_raw(state, "INSERT OR REPLACE INTO kv (k, v) VALUES (?, ?)", rows);
 }
 
-void BM_RawOutboxInsert(benchmark::State& state) {
+std::vector<RawRow> outbox_rows() {
   std::vector<RawRow> rows;
   for (int i = 0; i < RECORDS; ++i) {
     rows.push_back({id_of(i), names::outbox_data(id_of(i)), proto::json::to_json(item_of(i))});
   }
-  run_raw(state,
-          "INSERT OR REPLACE INTO outbox (id, seq, data) VALUES (?, (SELECT IFNULL(MAX(seq), 0) + 1 FROM outbox), ?)",
-          rows);
+  return rows;
+}
+
+constexpr const char* RAW_OUTBOX_INSERT =
+    "INSERT OR REPLACE INTO outbox (id, seq, data) VALUES (?, (SELECT IFNULL(MAX(seq), 0) + 1 FROM outbox), ?)";
+
+// With the store's index on seq, the position comes from the index's last entry.
+void BM_RawOutboxInsert(benchmark::State& state) {
+  run_raw(state, RAW_OUTBOX_INSERT, outbox_rows(), "CREATE INDEX outbox_seq ON outbox(seq);");
+}
+
+// Without it, every insert scans the table: the cost of the whole run grows with the square of the rows.
+void BM_RawOutboxInsertWithoutSeqIndex(benchmark::State& state) {
+  run_raw(state, RAW_OUTBOX_INSERT, outbox_rows());
 }
 
 }  // namespace
@@ -126,3 +139,4 @@ BENCHMARK(lumbrio::store::BM_StoreKvPut)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(lumbrio::store::BM_RawKvInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(lumbrio::store::BM_StoreOutboxInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(lumbrio::store::BM_RawOutboxInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(lumbrio::store::BM_RawOutboxInsertWithoutSeqIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

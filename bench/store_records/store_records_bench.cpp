@@ -1,7 +1,8 @@
 // A conversation of 100,000 sealed messages: the newest page of 50, a page
 // 50,000 messages deep and a global search for a word in 1% of them, each
-// against the same SQL run through the plain SQLite API, opening every row
-// with the same sealing and record reader.
+// against the same SQL run through the plain SQLite API, copying the rows out
+// and then opening them with the same sealing and record reader, as the store
+// does; the search also without the index on ts.
 #include "tests/support/temp_dir.h"
 #include "apps/desktop/store/fold_case.h"
 #include "apps/desktop/store/memory_credential_store.h"
@@ -106,24 +107,35 @@ void BM_StoreSearchAll(benchmark::State& state) {
   }
 }
 
-// Steps a prepared statement, opening and reading each row; `take` returns
-// false to stop early.
+// The same work as the store's readers: every row of the statement copied
+// out first (the store does that under its connection lock), then opened and
+// read one by one; `take` returns false to stop early.
 template <class Take>
-void raw_rows(benchmark::State& state, sqlite3_stmt* stmt, const Conversation& c, Take take) {
+void raw_rows(benchmark::State& state, sqlite3_stmt* stmt, const Conversation& c, std::size_t expected_rows,
+              Take take) {
+  struct Row {
+    std::string id;
+    std::vector<std::uint8_t> data;
+  };
+  std::vector<Row> rows;
+  rows.reserve(expected_rows);
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const std::string_view id(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-    const std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, 1)),
-                                             static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
-    auto plain = open_record(c.store->data_key(), names::message_data(id), data);
+    const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, 1));
+    rows.push_back({std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0))),
+                    std::vector<std::uint8_t>(blob, blob + sqlite3_column_bytes(stmt, 1))});
+  }
+  if (rc != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(c.raw));
+  sqlite3_finalize(stmt);
+  for (const Row& row : rows) {
+    auto plain = open_record(c.store->data_key(), names::message_data(row.id), row.data);
     if (!plain) continue;
     auto message = proto::json::from_json<ChatMessage>(
         std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
     if (!message) continue;
     if (!take(std::move(*message))) break;
   }
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(c.raw));
 }
 
 void raw_page(benchmark::State& state, std::int64_t before) {
@@ -137,11 +149,11 @@ void raw_page(benchmark::State& state, std::int64_t before) {
     sqlite3_bind_int64(stmt, 2, before);
     sqlite3_bind_int64(stmt, 3, PAGE);
     std::vector<ChatMessage> page;
-    raw_rows(state, stmt, c, [&](ChatMessage m) {
+    page.reserve(PAGE);
+    raw_rows(state, stmt, c, PAGE, [&](ChatMessage m) {
       page.push_back(std::move(m));
       return true;
     });
-    sqlite3_finalize(stmt);
     std::reverse(page.begin(), page.end());
     if (page.size() != PAGE) state.SkipWithError("page failed");
     benchmark::DoNotOptimize(page);
@@ -151,24 +163,32 @@ void raw_page(benchmark::State& state, std::int64_t before) {
 void BM_RawPageNewest(benchmark::State& state) { raw_page(state, std::numeric_limits<std::int64_t>::max()); }
 void BM_RawPageDeep(benchmark::State& state) { raw_page(state, deep_before()); }
 
-void BM_RawSearchAll(benchmark::State& state) {
+void raw_search_all(benchmark::State& state, const char* sql) {
   auto& c = conversation();
   const std::string query = fold_case_tr(WORD);
   for (auto _ : state) {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(c.raw, "SELECT id, data FROM messages ORDER BY ts DESC LIMIT 50000", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(c.raw, sql, -1, &stmt, nullptr);
+    sqlite3_bind_int64(stmt, 1, SEARCH_SCAN_LIMIT);
     std::vector<ChatMessage> hits;
-    raw_rows(state, stmt, c, [&](ChatMessage m) {
+    raw_rows(state, stmt, c, SEARCH_SCAN_LIMIT, [&](ChatMessage m) {
       if (m.deleted || m.once || m.kind == "call" || m.kind == "system") return true;
       const bool hit = fold_case_tr(m.body).find(query) != std::string::npos ||
                        (m.file && fold_case_tr(m.file->r.name).find(query) != std::string::npos);
       if (hit) hits.push_back(std::move(m));
       return hits.size() < SEARCH_ALL_MAX_HITS;
     });
-    sqlite3_finalize(stmt);
     if (hits.size() != SEARCH_ALL_MAX_HITS) state.SkipWithError("search failed");
     benchmark::DoNotOptimize(hits);
   }
+}
+
+void BM_RawSearchAll(benchmark::State& state) {
+  raw_search_all(state, "SELECT id, data FROM messages ORDER BY ts DESC LIMIT ?");
+}
+// The same scan without the store's index on ts: SQLite sorts the whole table first.
+void BM_RawSearchAllWithoutTsIndex(benchmark::State& state) {
+  raw_search_all(state, "SELECT id, data FROM messages NOT INDEXED ORDER BY ts DESC LIMIT ?");
 }
 
 }  // namespace
@@ -180,3 +200,4 @@ BENCHMARK(lumbrio::store::BM_StorePageDeep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(lumbrio::store::BM_RawPageDeep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(lumbrio::store::BM_StoreSearchAll)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(lumbrio::store::BM_RawSearchAll)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(lumbrio::store::BM_RawSearchAllWithoutTsIndex)->Unit(benchmark::kMillisecond)->MinTime(3);

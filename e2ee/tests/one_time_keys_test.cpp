@@ -85,9 +85,10 @@ TEST_F(GenerateKeysTest, OneCallMakesAtMostFiftyKeys) {
 
 TEST_F(GenerateKeysTest, KeysStayUnpublishedUntilMarkedAndAreOfferedAgain) {
   const auto first = generate_one_time_keys(account, 50, true);
-  // The upload failed: the next top-up offers the same keys, not 25 more.
+  // The upload failed: the next top-up of 25 offers 25 of the same keys, no new ones and no more.
   const auto retry = generate_one_time_keys(account, 25, false);
-  EXPECT_EQ(key_ids(retry), key_ids(first));
+  EXPECT_EQ(retry.keys.size(), 25u);
+  for (const auto& id : key_ids(retry)) EXPECT_TRUE(key_ids(first).contains(id)) << id;
   EXPECT_EQ(retry.fallback_key, first.fallback_key);
 
   account.mark_keys_published();

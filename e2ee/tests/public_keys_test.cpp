@@ -26,6 +26,11 @@ TEST(ParseCurve25519KeyTest, AcceptsUnpaddedAndPaddedAndRefusesTheRest) {
     EXPECT_EQ(key->base64(), text);
   }
 
+  auto slashes = bytes;
+  slashes[0] = 0xFF;
+  slashes[1] = 0xF0;  // the text starts with "//"
+  const std::string high_bytes = "\xc3\xa9" + encode(slashes).substr(2);
+
   auto stray_bits = text;
   stray_bits.back() = static_cast<char>(stray_bits.back() + 1);  // low bits past the 256th set
   struct Case {
@@ -38,6 +43,7 @@ TEST(ParseCurve25519KeyTest, AcceptsUnpaddedAndPaddedAndRefusesTheRest) {
       {"45 characters", text + "==", "uzunluk 45 (43 ya da 44 karakter olmalı)"},
       {"outside the alphabet", "*" + text.substr(1), "base64 çözülemedi"},
       {"unused bits set", stray_bits, "base64 çözülemedi"},
+      {"bytes above 0x7F are no spelling of \"/\"", high_bytes, "base64 çözülemedi"},
       {"44 characters decoding to 33 bytes", text + "A", "çözülünce 33 bayt (32 olmalı)"},
   };
   for (const auto& c : cases) {
@@ -45,6 +51,13 @@ TEST(ParseCurve25519KeyTest, AcceptsUnpaddedAndPaddedAndRefusesTheRest) {
     ASSERT_FALSE(key) << c.what;
     EXPECT_EQ(key.error(), E2eeError::key(c.detail)) << c.what;
   }
+}
+
+TEST(CanonicalBase64Test, EveryReadableSpellingOfAKeyHasOneForm) {
+  EXPECT_EQ(canonical_base64("AAEC//8"), "AAEC//8");
+  EXPECT_EQ(canonical_base64("AAEC//8="), "AAEC//8");
+  EXPECT_FALSE(canonical_base64("AAEC\xc3\xa9" "8")) << "a high byte is no spelling of //";
+  EXPECT_FALSE(canonical_base64("AAEC//9")) << "unused bits set";
 }
 
 TEST(VerifySignatureTest, OnlyAGoodSignatureByAReadableKeyPasses) {

@@ -238,12 +238,62 @@ TEST(JsonWriter, SecretWriterGrowsAndWritesTheSameText) {
   EXPECT_EQ(w.str(), to_json(s));
 }
 
-TEST(JsonReader, NestingLimit) {
-  auto nested = [](int depth) {
-    return "{\"x\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + ",\"id\":0,\"count\":0,\"ts\":0}";
+TEST(JsonReader, NestingLimitWhereTheReaderDescends) {
+  auto deep = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  struct Case {
+    const char* proves;
+    std::string error;  // "(read)" when it reads
+    std::string got;
   };
-  EXPECT_EQ(read_error<Sample>(nested(127)), "(read)");
-  EXPECT_EQ(read_error<Sample>(nested(128)), "recursion limit exceeded at line 1 column 132");
+  const Case cases[] = {
+      {"a skipped unknown value is not limited", "(read)",
+       read_error<Sample>("{\"x\":" + deep(200) + ",\"id\":0,\"count\":0,\"ts\":0}")},
+      {"a value taken whole may reach 127 levels", "(read)", read_error<Prefs>("{\"extra\":" + deep(126) + "}")},
+      {"one level more fails at its bracket", "recursion limit exceeded at line 1 column 136",
+       read_error<Prefs>("{\"extra\":" + deep(127) + "}")},
+      {"a variant takes every member whole, unknown ones too", "recursion limit exceeded at line 1 column 143",
+       read_error<Msg>("{\"t\":\"ping\",\"x\":" + deep(127) + "}")},
+      {"the parser's own bound", "recursion limit exceeded at line 1 column 4101",
+       read_error<Sample>("{\"x\":" + deep(MAX_PARSE_DEPTH) + "}")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.error) << c.proves;
+  // A parsed tree is limited everywhere.
+  auto tree = Document::parse("{\"x\":" + deep(127) + "}");
+  ASSERT_FALSE(tree);
+  EXPECT_EQ(tree.error().text(), "recursion limit exceeded at line 1 column 132");
+}
+
+TEST(JsonReader, TheWholeTextIsRead) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* proves;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a NUL after the value is a trailing character", "{\"t\":\"ping\"}\0{\"t\":\"named\",\"who\":\"x\"}"s,
+       "trailing characters at line 1 column 13"},
+      {"a NUL after trailing white space", "{\"t\":\"ping\"} \0"s, "trailing characters at line 1 column 14"},
+      {"a NUL inside a string", "{\"t\":\"pi\0ng\"}"s,
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<Msg>(c.text), c.error) << c.proves;
+}
+
+TEST(JsonReader, ZeroWithAHugeExponentIsZero) {
+  struct Case {
+    const char* proves;
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a typed field gives its type error", R"({"id":0,"count":0e400,"ts":0})",
+       "invalid type: floating point `0.0`, expected u32 at line 1 column 21"},
+      {"an unknown member is skipped", R"({"x":[-0e2235,0.00E+999],"id":0,"count":0,"ts":0})", "(read)"},
+      {"a number beyond the range is still refused", R"({"x":[0e999,1e400],"id":0,"count":0,"ts":0})",
+       "number out of range at line 1 column 13"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<Sample>(c.text), c.error) << c.proves;
 }
 
 TEST(JsonReader, StringsDecodeEscapesAndRefuseBadText) {
@@ -294,6 +344,17 @@ TEST(JsonReader, FloatsAndRawValues) {
   EXPECT_EQ(d->gain, 1.0f) << "missing member keeps the declared default";
   EXPECT_EQ(read_error<Prefs>(R"({"gain":1e39})"), "invalid value: floating point `" + std::string("1") +
                                                       std::string(39, '0') + ".0`, expected f32 at line 1 column 12");
+  // Any number within the float range reads as the nearest float, tiny ones as zero.
+  const std::pair<const char*, float> nearest[] = {
+      {"1e-50", 0.0f}, {"-1e-400", -0.0f}, {"0.0000000000000000000000000000000000000000000001", 0.0f},
+      {"1e-45", 1e-45f}, {"3.4028235e38", 3.4028235e38f}, {"3.40282356e38", 3.4028235e38f}};
+  for (const auto& [number, value] : nearest) {
+    auto read = from_json<Prefs>(std::string(R"({"gain":)") + number + "}");
+    ASSERT_TRUE(read) << number << ": " << read.error().text();
+    EXPECT_EQ(read->gain, value) << number;
+    EXPECT_EQ(std::signbit(read->gain), std::signbit(value)) << number;
+  }
+  EXPECT_FALSE(from_json<Prefs>(R"({"gain":340282356779733661637539395458142568448})")) << "the midpoint rounds up";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // then copies the fields into plain structs.
 #include "tests/server/client_frames.h"
 
+#include "tests/server/escapes.h"
+
 #include "tests/server/overloaded.h"
 
 #include <rapidjson/document.h>
@@ -199,21 +201,13 @@ std::optional<std::string> check_value(const Value& v, Kind kind, const std::str
 }
 
 // The one text the client may write for `doc`: RapidJSON's compact output with
-// the hex digits of \u escapes in lower case.
+// the protocol's escapes.
 std::string canonical_text(const rapidjson::Document& doc) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   doc.Accept(writer);
   std::string text(buffer.GetString(), buffer.GetSize());
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '\\') continue;
-    if (text[i + 1] == 'u') {
-      for (std::size_t j = i + 2; j < std::min(i + 6, text.size()); ++j) {
-        text[j] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[j])));
-      }
-    }
-    ++i;  // skip the escaped character
-  }
+  lower_case_escapes(text);
   return text;
 }
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace lumbrio::testserver {
@@ -41,6 +42,26 @@ class FaultPlan {
     return close_after_registration_;
   }
 
+  // A registration is answered with this frame instead, registers nothing and is closed.
+  void set_registration_answer(std::optional<std::string> frame) {
+    std::lock_guard lock(mutex_);
+    registration_answer_ = std::move(frame);
+  }
+  std::optional<std::string> registration_answer() const {
+    std::lock_guard lock(mutex_);
+    return registration_answer_;
+  }
+
+  // Sent after every good "prove", before "ready".
+  void set_before_ready(std::optional<std::string> frame) {
+    std::lock_guard lock(mutex_);
+    before_ready_ = std::move(frame);
+  }
+  std::optional<std::string> before_ready() const {
+    std::lock_guard lock(mutex_);
+    return before_ready_;
+  }
+
   void set_request_fault(const std::string& op, RequestFault fault) {
     std::lock_guard lock(mutex_);
     request_faults_[op] = fault;
@@ -56,6 +77,8 @@ class FaultPlan {
   bool silent_ = false;
   bool deliver_twice_ = false;
   bool close_after_registration_ = false;
+  std::optional<std::string> registration_answer_;
+  std::optional<std::string> before_ready_;
   std::map<std::string, RequestFault> request_faults_;
 };
 

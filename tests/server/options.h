@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace lumbrio::testserver {
 
@@ -21,6 +22,16 @@ enum class RequestFault {
   drop_connection,  // the connection is cut instead of answering
 };
 
+// What the TLS side offers, for tests of what a client refuses. Empty texts
+// and zero versions keep OpenSSL's defaults (TLS 1.2 and 1.3).
+struct TlsOffer {
+  int min_version = 0;  // OpenSSL's version numbers, such as 0x0302 for TLS 1.1
+  int max_version = 0;
+  std::string ciphers = {};  // TLS 1.2 and older, OpenSSL's cipher-list syntax
+  std::string suites = {};   // TLS 1.3
+  std::string groups = {};
+};
+
 struct Options {
   Transport transport = Transport::tls;
   CertFault cert_fault = CertFault::none;
@@ -29,6 +40,7 @@ struct Options {
   bool nulls_for_absent = false;
   // Unix milliseconds for envelope and "sent" times; the system clock when empty.
   std::function<std::int64_t()> clock = {};
+  TlsOffer tls_offer = {};
 };
 
 }  // namespace lumbrio::testserver

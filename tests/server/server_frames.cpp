@@ -1,6 +1,9 @@
 // Writes server frames with RapidJSON's Writer: compact, tag first, members in
-// declared order, absent optional members left out or written as null.
+// declared order, absent optional members left out or written as null, \u
+// escapes in lower case.
 #include "tests/server/server_frames.h"
+
+#include "tests/server/escapes.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -62,7 +65,11 @@ class Out {
     return begin().text("device_id", d.device_id).text("identity_key", d.identity_key).text("signing_key", d.signing_key).end();
   }
 
-  std::string str() const { return {buffer_.GetString(), buffer_.GetSize()}; }
+  std::string str() const {
+    std::string text(buffer_.GetString(), buffer_.GetSize());
+    lower_case_escapes(text);
+    return text;
+  }
 
  private:
   rapidjson::StringBuffer buffer_;

@@ -120,6 +120,12 @@ void Session::on_register(const Register& msg) {
     refuse("bad registration signature");
     return;
   }
+  if (auto answer = services_.faults.registration_answer()) {
+    phase_ = Phase::refused;
+    close_after_flush_ = true;
+    push(std::move(*answer));
+    return;
+  }
   const auto identity = services_.state.register_device(msg);
   if (services_.faults.close_after_registration()) {
     phase_ = Phase::refused;
@@ -150,6 +156,7 @@ void Session::on_prove(const Prove& msg) {
     refuse("bad signature");
     return;
   }
+  if (auto early = services_.faults.before_ready()) push(std::move(*early));
   become_ready(device->user_id, device_id_);
 }
 

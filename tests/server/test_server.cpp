@@ -16,6 +16,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <openssl/ssl.h>
 #include <sodium.h>
 
 #include <future>
@@ -31,6 +32,20 @@ using asio::ip::tcp;
 std::int64_t system_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// Narrows (or, below TLS 1.2, widens) what the server's TLS side speaks.
+void apply_offer(asio::ssl::context& tls, const TlsOffer& offer) {
+  SSL_CTX* native = tls.native_handle();
+  if (offer.min_version) {
+    SSL_CTX_clear_options(native, SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1);
+    if (offer.min_version < TLS1_2_VERSION) SSL_CTX_set_security_level(native, 0);
+    SSL_CTX_set_min_proto_version(native, offer.min_version);
+  }
+  if (offer.max_version) SSL_CTX_set_max_proto_version(native, offer.max_version);
+  if (!offer.ciphers.empty()) SSL_CTX_set_cipher_list(native, offer.ciphers.c_str());
+  if (!offer.suites.empty()) SSL_CTX_set_ciphersuites(native, offer.suites.c_str());
+  if (!offer.groups.empty()) SSL_CTX_set1_groups_list(native, offer.groups.c_str());
 }
 
 }  // namespace
@@ -102,6 +117,7 @@ void TestServer::start() {
                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
     s.tls->use_certificate(asio::buffer(s.cert->der), asio::ssl::context::asn1);
     s.tls->use_private_key(asio::buffer(s.cert->key_der), asio::ssl::context::asn1);
+    apply_offer(*s.tls, s.options.tls_offer);
   }
   const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
   s.acceptor.open(endpoint.protocol());
@@ -200,5 +216,11 @@ bool TestServer::push_unreadable_frame(const std::string& device_id) {
 void TestServer::set_close_after_registration(bool on) { impl_->faults.set_close_after_registration(on); }
 
 void TestServer::set_deliver_twice(bool on) { impl_->faults.set_deliver_twice(on); }
+
+void TestServer::set_registration_answer(std::optional<std::string> frame) {
+  impl_->faults.set_registration_answer(std::move(frame));
+}
+
+void TestServer::set_before_ready(std::optional<std::string> frame) { impl_->faults.set_before_ready(std::move(frame)); }
 
 }  // namespace lumbrio::testserver

@@ -82,6 +82,11 @@ class TestServer {
   void set_close_after_registration(bool on);
   // While on, every envelope is delivered twice with the same id.
   void set_deliver_twice(bool on);
+  // While set, a registration is answered with `frame` instead of "registered",
+  // registers nothing and is closed.
+  void set_registration_answer(std::optional<std::string> frame);
+  // While set, `frame` goes out after every good "prove", before "ready".
+  void set_before_ready(std::optional<std::string> frame);
 
  private:
   struct Impl;

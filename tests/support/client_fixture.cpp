@@ -3,9 +3,9 @@
 
 #include "apps/desktop/client/devices/decrypt_envelope.h"
 #include "apps/desktop/client/session/client_log.h"
-#include "tests/support/registered_profile.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/open_store.h"
+#include "tests/support/registered_profile.h"
 
 #include <spdlog/sinks/base_sink.h>
 

@@ -3,19 +3,19 @@
 // lines, temporary profiles, and profiles registered at a test server.
 #pragma once
 
+#include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/session/envelope_handler.h"
-#include "apps/desktop/client/account/open_account.h"
-#include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/net/clock.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/store.h"
-#include "tests/support/temp_profile.h"
 #include "e2ee/account.h"
 #include "tests/server/test_server.h"
+#include "tests/support/temp_profile.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>

@@ -4,8 +4,8 @@
 
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/store/store.h"
-#include "e2ee/account.h"
 #include "base/result.h"
+#include "e2ee/account.h"
 #include "tests/server/test_server.h"
 
 #include <string>

@@ -21,6 +21,11 @@ std::int64_t SystemClock::now_ms() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t SystemClock::steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 asio::awaitable<void> SystemClock::sleep(std::chrono::milliseconds d) {
   asio::steady_timer timer(co_await asio::this_coro::executor, d);
   co_await timer.async_wait(asio::use_awaitable);
@@ -45,13 +50,23 @@ std::int64_t ManualClock::now_ms() {
   return now_;
 }
 
+std::int64_t ManualClock::steady_ms() {
+  std::lock_guard g(m_);
+  return steady_;
+}
+
+void ManualClock::set_wall(std::int64_t now_ms) {
+  std::lock_guard g(m_);
+  now_ = now_ms;
+}
+
 asio::awaitable<void> ManualClock::sleep(std::chrono::milliseconds d) {
   auto ex = co_await asio::this_coro::executor;
   std::shared_ptr<Sleeper> s;
   {
     std::lock_guard g(m_);
     if (d.count() <= 0) co_return;
-    s = std::make_shared<Sleeper>(ex, now_ + d.count(), d.count());
+    s = std::make_shared<Sleeper>(ex, steady_ + d.count(), d.count());
     s->timer.expires_at(asio::steady_timer::time_point::max());
     sleepers_.push_back(s);
   }
@@ -71,8 +86,9 @@ void ManualClock::advance(std::chrono::milliseconds d) {
   {
     std::lock_guard g(m_);
     now_ += d.count();
+    steady_ += d.count();
     for (auto& s : sleepers_)
-      if (!s->due && s->deadline <= now_) fire.push_back(s);
+      if (!s->due && s->deadline <= steady_) fire.push_back(s);
     std::stable_sort(fire.begin(), fire.end(), [](auto& a, auto& b) { return a->deadline < b->deadline; });
     for (auto& s : fire) s->due = true;
   }

@@ -1,4 +1,5 @@
-// Time as the account's tasks see it: wall-clock milliseconds and cancellable
+// Time as the account's tasks see it: wall-clock milliseconds for times that
+// are stored or sent, monotonic milliseconds for time limits, and cancellable
 // sleeps. Tests use ManualClock and move time forward themselves.
 #pragma once
 
@@ -17,13 +18,17 @@ class Clock {
   virtual ~Clock() = default;
   // Unix milliseconds.
   virtual std::int64_t now_ms() = 0;
-  // Resumes after `d`; throws operation_aborted when the wait is cancelled.
+  // Milliseconds since an arbitrary start, never set back or forward: what
+  // every time limit measures, so that setting the system clock moves none.
+  virtual std::int64_t steady_ms() = 0;
+  // Resumes after `d` of steady time; throws operation_aborted when the wait is cancelled.
   virtual boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) = 0;
 };
 
 class SystemClock final : public Clock {
  public:
   std::int64_t now_ms() override;
+  std::int64_t steady_ms() override;
   boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) override;
 };
 
@@ -31,15 +36,19 @@ class SystemClock final : public Clock {
 std::shared_ptr<Clock> system_clock();
 
 // Time stands still until the test calls advance(); sleeps whose deadline has
-// come then resume, earliest first.
+// come then resume, earliest first. set_wall() moves the wall clock alone, as
+// a person setting the system clock does.
 class ManualClock final : public Clock {
  public:
   explicit ManualClock(std::int64_t start_ms = 1'700'000'000'000) : now_(start_ms) {}
 
   std::int64_t now_ms() override;
+  std::int64_t steady_ms() override;
   boost::asio::awaitable<void> sleep(std::chrono::milliseconds d) override;
 
+  // Moves both clocks.
   void advance(std::chrono::milliseconds d);
+  void set_wall(std::int64_t now_ms);
   // Sleeps currently waiting (for tests that wait until a task is parked);
   // with `d`, only those that asked for exactly that long.
   std::size_t sleepers() const;
@@ -49,6 +58,7 @@ class ManualClock final : public Clock {
   struct Sleeper;
   mutable std::mutex m_;
   std::int64_t now_;
+  std::int64_t steady_ = 0;
   std::vector<std::shared_ptr<Sleeper>> sleepers_;
 };
 

@@ -90,6 +90,7 @@ class BeastWebSocket final : public WebSocket {
       if (ec) co_return fail(error_text(ec));
       if (ws_.got_text()) co_return beast::buffers_to_string(buffer.data());
       buffer.consume(n);
+      if (on_frame_) on_frame_();  // a binary frame passed over is a sign of life too
     }
   }
 
@@ -116,12 +117,16 @@ class BeastWebSocket final : public WebSocket {
   }
 
   void on_control(std::function<void()> callback) override {
-    ws_.control_callback([cb = std::move(callback)](ws::frame_type, beast::string_view) { cb(); });
+    on_frame_ = std::move(callback);
+    ws_.control_callback([this](ws::frame_type, beast::string_view) {
+      if (on_frame_) on_frame_();
+    });
   }
 
  private:
   std::shared_ptr<void> keep_alive_;  // the TLS context and its verifier
   ws::stream<Stream> ws_;
+  std::function<void()> on_frame_;
 };
 
 using PlainSocket = BeastWebSocket<beast::tcp_stream>;

@@ -30,7 +30,8 @@ class WebSocket {
   virtual boost::asio::awaitable<void> close() = 0;
   // Closes the transport at once; pending reads and writes fail.
   virtual void abort() = 0;
-  // Runs for every ping, pong and close frame that arrives while read() waits.
+  // Runs for every frame that read() passes over while it waits: ping, pong,
+  // close and binary frames.
   virtual void on_control(std::function<void()> callback) = 0;
 };
 
@@ -41,9 +42,10 @@ struct ConnectOptions {
 
 // Tries the entries of `address` in order; the first WebSocket that opens wins.
 // The socket lives on the calling coroutine's executor, which must be a strand
-// (or run on one thread): the attempt and its time limit share it.
+// (or run on one thread): the attempt and its time limit share it. No default
+// for `options`: g++ 12 destroys a defaulted coroutine argument twice.
 boost::asio::awaitable<Result<std::unique_ptr<WebSocket>>> connect_server(std::string_view address,
-                                                                            ConnectOptions options = {});
+                                                                            ConnectOptions options);
 
 // "sunucuya bağlanılamadı: {}" for the people who asked for the connection.
 std::string connect_error_text(const Error& error);

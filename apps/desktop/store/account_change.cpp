@@ -25,13 +25,11 @@ bool is_plain_file_name(std::string_view name) {
   return !name.empty() && name != ".." && name.find_first_of("/\\:") == std::string_view::npos;
 }
 
-// The master key of a box that does not carry it: the login kept it in the
-// profile's credential entry, which the wipe is about to delete.
-Result<SecretBytes> kept_box_key(CredentialStore& credentials, std::string_view profile) {
-  auto entry = db_key_entry(credentials, profile);
-  if (!entry) return entry.error();
-  auto secret = (*entry)->read_secret();
-  if (secret) return std::move(*secret);
+// A box that does not carry its master key: the login kept it in the
+// profile's credential entry. Only its presence is checked.
+Result<void> kept_box_key(CredentialEntry& entry) {
+  auto secret = entry.read_secret();
+  if (secret) return {};
   if (secret.error().not_found()) return fail("hesap kutusunun anahtarı bulunamadı");
   return fail(fmt::format("anahtarlık hatası: {}", secret.error().description));
 }
@@ -49,48 +47,31 @@ Result<void> write_box_files(const fs::path& folder, const Bundle& bundle) {
   return {};
 }
 
-Result<bool> install_box(const fs::path& folder, std::string_view profile, CredentialStore& credentials) {
-  const fs::path box_file = folder / BOX_FILE;
+Result<Bundle> read_box(const fs::path& box_file) {
   auto text = read_secret_file(box_file);
   if (!text) return text.error();
-  auto bundle = read_bundle(text->span());
-  if (!bundle) return bundle.error();
-  struct WipeOnExit {
-    Bundle& bundle;
-    ~WipeOnExit() { bundle.wipe(); }
-  } wipe_on_exit{*bundle};
-
-  SecretBytes key;
-  if (bundle->db_key) {
-    key = SecretBytes::copy_of(*bundle->db_key);
-  } else {
-    auto kept = kept_box_key(credentials, profile);
-    if (!kept) return kept.error();
-    key = std::move(*kept);
-  }
-
-  if (auto wiped = wipe_account_data(folder, profile, credentials); !wiped) return wiped.error();
-  // The key goes back at once, so that an install that fails below can be
-  // retried at the next open with the key still at hand.
-  auto entry = db_key_entry(credentials, profile);
-  if (!entry) return entry.error();
-  if (!(*entry)->write_secret(key.view())) return fail("anahtar kaydedilemedi");
-
-  auto db = decode_base64(bundle->db);
-  if (!db) return db.error();
-  if (auto written = write_private_file(folder / DB_FILE, db->span()); !written) return written.error();
-  if (auto files = write_box_files(folder, *bundle); !files) return files.error();
-
-  std::error_code ec;
-  fs::remove(box_file, ec);
-  if (ec) return fs_error(box_file, ec);
-  log().info("giriş yapıldı: {}", bundle->user_id);
-  return true;
+  return read_bundle(text->span());
 }
 
-}  // namespace
+// Overwrites the bundle's secrets on every exit path.
+struct WipeOnExit {
+  Bundle& bundle;
+  ~WipeOnExit() { bundle.wipe(); }
+};
 
-Result<void> wipe_account_data(const fs::path& folder, std::string_view profile, CredentialStore& credentials) {
+// A waiting box that does not carry its key: the credential entry holds it,
+// so a logout wipe before the install must keep the entry.
+bool box_waits_without_key(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::exists(folder / BOX_FILE, ec)) return false;
+  auto bundle = read_box(folder / BOX_FILE);
+  if (!bundle) return false;
+  const WipeOnExit wipe_on_exit{*bundle};
+  return !bundle->db_key;
+}
+
+// The database files and the files folder; the credential entry is left alone.
+Result<void> remove_account_files(const fs::path& folder) {
   static constexpr std::array<std::string_view, 3> db_files = {"kelvarossa.db", "kelvarossa.db-wal",
                                                                "kelvarossa.db-shm"};
   for (const auto name : db_files) {
@@ -104,13 +85,52 @@ Result<void> wipe_account_data(const fs::path& folder, std::string_view profile,
   }
   std::error_code ignored;
   fs::remove_all(folder / FILES_FOLDER, ignored);
+  return {};
+}
 
+Result<bool> install_box(const fs::path& folder, std::string_view profile, CredentialStore& credentials) {
+  const fs::path box_file = folder / BOX_FILE;
+  auto bundle = read_box(box_file);
+  if (!bundle) return bundle.error();
+  const WipeOnExit wipe_on_exit{*bundle};
+
+  auto entry = db_key_entry(credentials, profile);
+  if (!entry) return entry.error();
+  if (!bundle->db_key) {
+    if (auto kept = kept_box_key(**entry); !kept) return kept.error();
+  }
+
+  // The entry is overwritten, never deleted: until giris.json is gone it must
+  // hold a key the next open can install the box with.
+  if (auto removed = remove_account_files(folder); !removed) return removed.error();
+  if (bundle->db_key && !(*entry)->write_secret(*bundle->db_key)) return fail("anahtar kaydedilemedi");
+
+  auto db = decode_base64(bundle->db);
+  if (!db) return db.error();
+  if (auto written = write_private_file(folder / DB_FILE, db->span()); !written) return written.error();
+  if (auto files = write_box_files(folder, *bundle); !files) return files.error();
+
+  std::error_code ec;
+  fs::remove(box_file, ec);
+  if (ec) return fs_error(box_file, ec);
+  log().info("giriş yapıldı: {}", bundle->user_id);
+  return true;
+}
+
+Result<void> delete_db_key(std::string_view profile, CredentialStore& credentials) {
   auto entry = db_key_entry(credentials, profile);
   if (!entry) return entry.error();
   if (auto removed = (*entry)->delete_secret(); !removed && !removed.error().not_found()) {
     return fail(fmt::format("anahtarlık temizlenemedi: {}", removed.error().description));
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> wipe_account_data(const fs::path& folder, std::string_view profile, CredentialStore& credentials) {
+  if (auto removed = remove_account_files(folder); !removed) return removed.error();
+  return delete_db_key(profile, credentials);
 }
 
 Result<bool> apply_pending_account_change(const fs::path& folder, std::string_view profile,
@@ -126,7 +146,10 @@ Result<bool> apply_pending_account_change(const fs::path& folder, std::string_vi
     return install_box(folder, profile, credentials);
   }
 
-  if (auto wiped = wipe_account_data(folder, profile, credentials); !wiped) return wiped.error();
+  // The wipe keeps the key of a waiting key-less box, the only copy of it.
+  auto wiped = box_waits_without_key(folder) ? remove_account_files(folder)
+                                             : wipe_account_data(folder, profile, credentials);
+  if (!wiped) return wiped.error();
   fs::remove(marker, ec);
   if (ec) return fs_error(marker, ec);
   log().info("çıkış yapıldı, yerel veriler silindi");

@@ -1,6 +1,7 @@
 // libsodium's constant-time codec with the original (padded) variant.
 #include "apps/desktop/store/base64.h"
 
+#include "base/base64_alphabet.h"
 #include "base/sodium_ready.h"
 
 #include <sodium.h>
@@ -19,6 +20,7 @@ SecretBytes encode_base64(std::span<const std::uint8_t> bytes) {
 
 Result<SecretBytes> decode_base64(std::string_view text) {
   ensure_sodium();
+  if (!in_base64_alphabet(text)) return fail("geçersiz base64 metni");
   SecretBytes out(text.size() / 4 * 3 + 3);
   std::size_t written = 0;
   const char* end = nullptr;

@@ -40,6 +40,12 @@ constexpr ColumnMigration MIGRATIONS[] = {
      "                 CREATE INDEX IF NOT EXISTS messages_conv_ch_ts ON messages(conv, ch, ts);"},
 };
 
+// Indexes beyond the schema, for speed only: the global search reads the
+// newest messages first and the outbox insert takes the highest position.
+constexpr const char* SPEED_INDEXES =
+    "CREATE INDEX IF NOT EXISTS messages_ts ON messages(ts);\n"
+    "CREATE INDEX IF NOT EXISTS outbox_seq ON outbox(seq);\n";
+
 Result<sqlite::Connection> open_database(const std::filesystem::path& file) {
   auto conn = sqlite::Connection::open(file);
   if (!conn) return conn.error();
@@ -49,6 +55,7 @@ Result<sqlite::Connection> open_database(const std::filesystem::path& file) {
     if (sqlite::Statement::prepare(*conn, migration.probe)) continue;
     if (auto migrated = conn->exec(migration.batch); !migrated) return migrated.error();
   }
+  if (auto indexed = conn->exec(SPEED_INDEXES); !indexed) return indexed.error();
   return conn;
 }
 

@@ -5,9 +5,7 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace lumbrio::store {
 namespace {
@@ -17,12 +15,9 @@ constexpr std::string_view OUT_VOLUME = "outVolume";
 
 Error invalid_number(std::string_view key) { return Error(fmt::format("{} geçerli bir sayı değil", key)); }
 
-// A number that no 32-bit float holds (it would become infinite or vanish).
+// A number beyond the range of a 32-bit float (it would become infinite).
 bool outside_f32(proto::json::ValueRef value) {
-  if (value.kind() != proto::json::Kind::Number) return false;
-  const std::string_view text = value.text();
-  float parsed = 0;
-  return std::from_chars(text.data(), text.data() + text.size(), parsed).ec == std::errc::result_out_of_range;
+  return value.kind() == proto::json::Kind::Number && !proto::json::number_to_f32(value.text());
 }
 
 }  // namespace

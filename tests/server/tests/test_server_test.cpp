@@ -199,6 +199,18 @@ TEST_P(RegisterTest, RefusesARegistrationSignedOverOtherText) {
   EXPECT_TRUE(server->user_ids().empty());
 }
 
+TEST_P(RegisterTest, AnswersARegistrationWithTheFrameATestSets) {
+  start({.transport = GetParam()});
+  const std::string answer = R"({"t":"challenge","nonce":"n"})";
+  server->set_registration_answer(answer);
+  Keys keys;
+  WsClient ws(*server);
+  ws.send(register_frame(keys, {}, keys.one_time_key("fb_a"), registration_signature(keys)));
+  EXPECT_EQ(ws.read(), answer);
+  EXPECT_FALSE(ws.read()) << "and closes";
+  EXPECT_TRUE(server->user_ids().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, RegisterTest, ::testing::Values(Transport::tls, Transport::plain));
 
 TEST_F(ServerFixture, NextRegistrationJoinsAnExistingUser) {
@@ -443,6 +455,11 @@ TEST(ServerFrameWriter, AbsentOptionalMembersAreLeftOutOrNull) {
   EXPECT_EQ(nulls.res_empty(3), R"({"t":"res","id":3,"ok":null,"err":null})");
   EXPECT_EQ(omit.envelope({"i", "u", "d", "x", 0, "b", -5}),
             R"({"t":"envelope","envelope":{"id":"i","from_user":"u","from_device":"d","ciphertext":{"kind":0,"body":"b"},"ts":-5}})");
+}
+
+TEST(ServerFrameWriter, WritesEscapesInLowerCaseAsTheClientMust) {
+  const ServerFrames frames(false);
+  EXPECT_EQ(frames.challenge("x\x1fy\x0b\\u"), R"({"t":"challenge","nonce":"x\u001fy\u000b\\u"})");
 }
 
 }  // namespace

@@ -15,8 +15,12 @@ namespace asio = boost::asio;
 asio::awaitable<std::variant<Decrypted, EnvelopeOutcome>> decrypt_envelope(Devices& devices,
                                                                            const proto::InEnvelope& envelope) {
   Client& client = *devices.client;
-  auto device = co_await sender_device(devices, envelope.from_user, envelope.from_device);
-  if (!device) co_return EnvelopeOutcome::retry(device.error());
+  auto found = co_await sender_device(devices, envelope.from_user, envelope.from_device);
+  if (!found) co_return EnvelopeOutcome::retry(found.error());
+  // The server's own list lacks the device: asking again would give the same
+  // answer at every reconnect, so the envelope is dropped and acknowledged.
+  if (!*found) co_return EnvelopeOutcome::failed(fail(UNKNOWN_SENDER_TEXT));
+  auto& device = *found;
 
   auto e2ee = co_await client.e2ee.lock();
   if (!*e2ee) co_return EnvelopeOutcome::retry(fail(NO_KEYS_TEXT));

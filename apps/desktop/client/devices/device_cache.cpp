@@ -1,9 +1,19 @@
 // Two-level map: user id, then device id.
 #include "apps/desktop/client/devices/device_cache.h"
 
+#include "e2ee/base64.h"
+
 namespace lumbrio::client {
 
-void DeviceCache::put(std::string_view user_id, const proto::DeviceKeys& device) {
+proto::DeviceKeys canonical_keys(proto::DeviceKeys device) {
+  for (std::string* key : {&device.identity_key, &device.signing_key}) {
+    if (auto canonical = e2ee::canonical_base64(*key)) *key = std::move(*canonical);
+  }
+  return device;
+}
+
+void DeviceCache::put(std::string_view user_id, const proto::DeviceKeys& listed) {
+  const proto::DeviceKeys device = canonical_keys(listed);
   auto user = users_.find(user_id);
   if (user == users_.end()) user = users_.emplace(std::string(user_id), TextMap<proto::DeviceKeys>{}).first;
   auto [it, added] = user->second.insert_or_assign(device.device_id, device);
@@ -24,7 +34,7 @@ std::optional<proto::DeviceKeys> DeviceCache::find(std::string_view user_id, std
 }
 
 bool DeviceCache::identity_taken_elsewhere(std::string_view user_id, const proto::DeviceKeys& device) const {
-  auto owner = identity_owners_.find(device.identity_key);
+  auto owner = identity_owners_.find(canonical_keys(device).identity_key);
   return owner != identity_owners_.end() &&
          (owner->second.user_id != user_id || owner->second.device_id != device.device_id);
 }

@@ -13,6 +13,13 @@
 
 namespace lumbrio::client {
 
+// The device with its key texts in their one canonical spelling (unpadded
+// base64), so that a server cannot pass a known key off as a new one, or make
+// a pinned one look changed, by spelling it differently. A text that does not
+// decode stays as it is.
+proto::DeviceKeys canonical_keys(proto::DeviceKeys device);
+
+// Holds every device with canonical key texts.
 class DeviceCache {
  public:
   // Replaces what the user's device of that id had.

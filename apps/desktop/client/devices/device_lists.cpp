@@ -2,11 +2,11 @@
 // merge; the `e2ee` lock only to read this device's own keys, never together.
 #include "apps/desktop/client/devices/device_lists.h"
 
+#include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
-#include "apps/desktop/client/devices/devices.h"
-#include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/net/blocking.h"
@@ -35,7 +35,8 @@ Merged merge_listing(DeviceCache& cache, std::string_view user_id, std::vector<D
                      const std::optional<DeviceKeys>& this_device) {
   Merged out;
   out.accepted.reserve(listed.size());
-  for (auto& device : listed) {
+  for (auto& written : listed) {
+    DeviceKeys device = canonical_keys(std::move(written));
     if (this_device && device.device_id == this_device->device_id) {
       if (device != *this_device) out.own_listing_refused = true;
       cache.put(user_id, *this_device);
@@ -128,16 +129,16 @@ asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Devices& devices,
   co_return std::move(merged.accepted);
 }
 
-asio::awaitable<Result<DeviceKeys>> sender_device(Devices& devices, std::string_view user_id,
-                                                  std::string_view device_id) {
+asio::awaitable<Result<std::optional<DeviceKeys>>> sender_device(Devices& devices, std::string_view user_id,
+                                                                 std::string_view device_id) {
   auto cached = devices.cache.with([&](const DeviceCache& cache) { return cache.find(user_id, device_id); });
-  if (cached) co_return std::move(*cached);
+  if (cached) co_return std::move(cached);
   auto listed = co_await fetch_devices(devices, std::string(user_id));
   if (!listed) co_return listed.error();
   for (auto& device : *listed) {
-    if (device.device_id == device_id) co_return std::move(device);
+    if (device.device_id == device_id) co_return std::optional<DeviceKeys>(std::move(device));
   }
-  co_return fail(UNKNOWN_SENDER_TEXT);
+  co_return std::optional<DeviceKeys>();
 }
 
 asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral) {

@@ -6,12 +6,13 @@
 
 #include "apps/desktop/client/devices/texts.h"
 #include "apps/desktop/client/session/texts.h"
+#include "base/result.h"
 #include "proto/keys.h"
 #include "proto/payload.h"
-#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,12 @@ class Devices;
 boost::asio::awaitable<Result<std::vector<proto::DeviceKeys>>> fetch_devices(Devices& devices, std::string user_id);
 
 // The keys of the device an envelope names, looked up under its sender only:
-// from the cache, else from a fresh list of the sender's devices.
-boost::asio::awaitable<Result<proto::DeviceKeys>> sender_device(Devices& devices, std::string_view user_id,
-                                                                std::string_view device_id);
+// from the cache, else from a fresh list of the sender's devices. None when
+// that list, fetched, does not hold the device: a permanent answer, unlike an
+// error (the fetch failed or timed out).
+boost::asio::awaitable<Result<std::optional<proto::DeviceKeys>>> sender_device(Devices& devices,
+                                                                               std::string_view user_id,
+                                                                               std::string_view device_id);
 
 // Sends the payload to the user's other devices; nothing to do without any.
 boost::asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral);

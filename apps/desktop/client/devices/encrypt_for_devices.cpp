@@ -4,14 +4,14 @@
 // session in between.
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
 
-#include "apps/desktop/client/session/client.h"
-#include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/devices/device_lists.h"
 #include "apps/desktop/client/devices/devices.h"
-#include "apps/desktop/client/session/texts.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/client/session/texts.h"
 #include "base/secret_bytes.h"
 #include "proto/client_msg.h"
 #include "proto/json_codec.h"

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "apps/desktop/client/devices/texts.h"
+#include "base/result.h"
 #include "proto/payload.h"
 #include "proto/response.h"
-#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 

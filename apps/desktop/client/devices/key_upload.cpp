@@ -1,5 +1,5 @@
 // The `e2ee` lock is held to make the keys and save the account, and again to
-// mark them published; never during the request.
+// mark them published and save that; never during the request or a wait.
 #include "apps/desktop/client/devices/key_upload.h"
 
 #include "apps/desktop/client/devices/devices.h"
@@ -7,6 +7,8 @@
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/client/session/store_retry.h"
+#include "apps/desktop/client/session/texts.h"
 #include "e2ee/one_time_keys.h"
 
 namespace lumbrio::client {
@@ -20,6 +22,14 @@ struct UploadFlag {
   std::atomic<bool>& flag;
   ~UploadFlag() { flag.store(false); }
 };
+
+// The published mark in the store: without it the keys would go up again
+// after a restart.
+asio::awaitable<Result<>> save_account(Client& client) {
+  auto e2ee = co_await client.e2ee.lock();
+  if (!*e2ee) co_return fail(NO_KEYS_TEXT);
+  co_return co_await save_olm_account(client, (*e2ee)->olm_account());
+}
 
 }  // namespace
 
@@ -49,11 +59,15 @@ asio::awaitable<void> upload_keys(Devices& devices, std::uint32_t remaining) {
     log().warn("anahtar yüklenemedi: {}", answer.error().for_log());
     co_return;
   }
-  auto e2ee = co_await client.e2ee.lock();
-  auto& account = (*e2ee)->olm_account();
-  account.mark_keys_published();
-  if (auto saved = co_await save_olm_account(client, account); !saved)
-    log().warn("hesap kaydedilemedi: {}", saved.error().for_log());
+  {
+    auto e2ee = co_await client.e2ee.lock();
+    (*e2ee)->olm_account().mark_keys_published();
+  }
+  const StoreWrite save = [&client]() { return save_account(client); };
+  if (auto saved = co_await save(); !saved) {
+    log().warn("hesap kaydedilemedi, yeniden denenecek: {}", saved.error().for_log());
+    if (!co_await keep_writing(client, "hesap", save)) co_return;
+  }
   log().debug("{} tek kullanımlık anahtar yüklendi", sent);
 }
 

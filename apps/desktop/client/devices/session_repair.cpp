@@ -3,10 +3,10 @@
 // another's.
 #include "apps/desktop/client/devices/session_repair.h"
 
-#include "apps/desktop/client/session/client.h"
-#include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/me.h"
 
 namespace lumbrio::client {

@@ -1,9 +1,9 @@
 // One account's server session (`Client`): its store, Olm state, identity, the
-// writer slot and pending requests, the envelope queue and the session's flags,
-// shared by every task of the account. Features keep their own state elsewhere
-// (see client/account/account.h). The account's tasks all run
-// on one strand of the runtime, so its connection, writer and envelope tasks
-// never race; commands may reach the fields from any thread.
+// writer slot and pending requests, the envelope queue and the session's
+// flags, shared by every task of the account; features keep their own state
+// (client/account/account.h). The account's tasks all run on one strand of the
+// runtime, so its connection, writer and envelope tasks never race; commands
+// may reach the fields from any thread.
 #pragma once
 
 #include "apps/desktop/client/session/async_queue.h"
@@ -14,12 +14,13 @@
 #include "apps/desktop/client/session/recent_ids.h"
 #include "apps/desktop/net/async_mutex.h"
 #include "apps/desktop/net/clock.h"
+#include "apps/desktop/net/websocket.h"
 #include "apps/desktop/store/store.h"
-#include "e2ee/e2ee_state.h"
 #include "base/random.h"
+#include "base/result.h"
+#include "e2ee/e2ee_state.h"
 #include "proto/envelope.h"
 #include "proto/response.h"
-#include "base/result.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -37,6 +38,7 @@
 namespace lumbrio::client {
 
 class ClientHooks;
+struct TaskSet;
 
 inline constexpr std::size_t FRAME_QUEUE_CAPACITY = 512;
 
@@ -84,6 +86,17 @@ class Client : public std::enable_shared_from_this<Client> {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
+  // Ends the account's work, from any thread: closes the envelope queue,
+  // aborts the socket, fails pending requests with "bağlantı koptu" and
+  // cancels every task started through spawn (run_connection included). A
+  // second call does nothing more.
+  void stop();
+  // Completes once stop() was called and every task of the account has ended;
+  // then nothing refers to the Client any more and it can be freed with its
+  // store. Never awaited by a task of the account itself.
+  boost::asio::awaitable<void> stopped();
+  bool stopping() const noexcept;
+
   // Where the account runs.
   const boost::asio::strand<boost::asio::any_io_executor> strand;
   boost::asio::thread_pool& blocking;
@@ -103,6 +116,8 @@ class Client : public std::enable_shared_from_this<Client> {
   Guarded<std::optional<Me>> me;
   // Present exactly while a session is online.
   Guarded<std::shared_ptr<FrameQueue>> writer_slot;
+  // The connection's socket from its opening to the session's end, for stop().
+  Guarded<std::shared_ptr<net::WebSocket>> live_socket;
   Guarded<IdMap<std::shared_ptr<RequestSlot>>> pending_requests;
   std::atomic<std::uint64_t> next_request_id{1};
   Guarded<std::string> conn_status;
@@ -113,13 +128,21 @@ class Client : public std::enable_shared_from_this<Client> {
   // Set under the register lock when the account is discarded: a
   // registration waiting for that lock must not register a removed account.
   std::atomic<bool> discarded{false};
+
+ private:
+  friend void spawn(Client& client, boost::asio::awaitable<void> task);
+  void stop_on_strand();
+
+  const std::shared_ptr<TaskSet> tasks_;
 };
 
 // Unix milliseconds from the account's clock; 0 for a time before 1970.
 std::int64_t now_ms(const Client& client);
 
-// Starts a task of the account on its strand. An exception that escapes a
-// task is a programming error and ends the process.
+// Starts a task of the account on its strand, tied to its cancellation; once
+// the client stops, nothing new starts. An exception that escapes a task is a
+// programming error and ends the process, unless the client is stopping (a
+// cancelled wait throws).
 void spawn(Client& client, boost::asio::awaitable<void> task);
 
 }  // namespace lumbrio::client

@@ -3,8 +3,8 @@
 // every default does nothing and succeeds.
 #pragma once
 
-#include "proto/presence.h"
 #include "base/result.h"
+#include "proto/presence.h"
 
 #include <boost/asio/awaitable.hpp>
 

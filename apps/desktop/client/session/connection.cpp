@@ -34,7 +34,7 @@ asio::awaitable<void> Connection::watch_idle(std::chrono::milliseconds limit) {
   activity_->touch();
   while (true) {
     const std::int64_t due = activity_->last_frame_ms + limit.count();
-    const std::int64_t now = activity_->clock->now_ms();
+    const std::int64_t now = activity_->clock->steady_ms();
     if (now >= due) {
       activity_->idle = true;
       socket_->abort();

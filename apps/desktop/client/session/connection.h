@@ -6,8 +6,8 @@
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/clock.h"
 #include "apps/desktop/net/websocket.h"
-#include "proto/client_msg.h"
 #include "base/result.h"
+#include "proto/client_msg.h"
 #include "proto/server_msg.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -44,9 +44,9 @@ class Connection {
  private:
   struct Activity {
     std::shared_ptr<net::Clock> clock;
-    std::int64_t last_frame_ms = 0;
+    std::int64_t last_frame_ms = 0;  // steady time: setting the system clock moves no limit
     bool idle = false;
-    void touch() { last_frame_ms = clock->now_ms(); }
+    void touch() { last_frame_ms = clock->steady_ms(); }
   };
 
   std::shared_ptr<net::WebSocket> socket_;

@@ -5,10 +5,10 @@
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/conn_status.h"
-#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/on_connected.h"
 #include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/session/writer.h"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -98,6 +98,7 @@ asio::awaitable<void> run_session(std::shared_ptr<Client> client, SignedIn signe
   Connection& conn = signed_in.conn;
   auto queue = std::make_shared<FrameQueue>(FRAME_QUEUE_CAPACITY);
   client->writer_slot.with([&](std::shared_ptr<FrameQueue>& slot) { slot = queue; });
+  client->live_socket.with([&](std::shared_ptr<net::WebSocket>& slot) { slot = conn.shared_socket(); });
   set_conn_status(*client, conn_status::ONLINE);
   spawn(*client, run_writer(conn.shared_socket(), queue, client->clock, client->timings.ping_interval));
   spawn(*client, on_connected(client, signed_in.one_time_keys_remaining));
@@ -106,6 +107,7 @@ asio::awaitable<void> run_session(std::shared_ptr<Client> client, SignedIn signe
 
   // Slot first: from now on requests fail with "çevrimdışı" instead of waiting.
   client->writer_slot.with([](std::shared_ptr<FrameQueue>& slot) { slot.reset(); });
+  client->live_socket.with([](std::shared_ptr<net::WebSocket>& slot) { slot.reset(); });
   queue->close();
   conn.socket().abort();
   fail_pending_requests(*client, CONNECTION_LOST_TEXT);
@@ -122,8 +124,12 @@ asio::awaitable<Result<SignedIn>> connect_and_sign_in(Client& client) {
   if (!me) co_return fail(NOT_REGISTERED_TEXT);
   auto conn = co_await Connection::open(me->server_url, client.clock, client.timings.connect_attempt);
   if (!conn) co_return conn.error();
+  client.live_socket.with([&](std::shared_ptr<net::WebSocket>& slot) { slot = conn->shared_socket(); });
   auto remaining = co_await sign_in(client, *conn, me->device_id);
-  if (!remaining) co_return remaining.error();
+  if (!remaining) {
+    client.live_socket.with([](std::shared_ptr<net::WebSocket>& slot) { slot.reset(); });
+    co_return remaining.error();
+  }
   co_return SignedIn{std::move(*conn), *remaining};
 }
 
@@ -138,6 +144,7 @@ asio::awaitable<void> run_connection(std::shared_ptr<Client> client, std::option
       set_conn_status(*client, conn_status::CONNECTING);
       round = co_await connect_and_sign_in(*client);
     }
+    if (client->stopping()) co_return;  // a failure of the stop's own making
     if (round) {
       backoff = client->timings.backoff_first;
       co_await run_session(client, std::move(*round));

@@ -3,8 +3,8 @@
 // doubling to 30 s, back to 1 s after every session that started.
 #pragma once
 
-#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/session/connection.h"
+#include "apps/desktop/client/session/texts.h"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "apps/desktop/client/session/texts.h"
-#include "proto/envelope.h"
 #include "base/result.h"
+#include "proto/envelope.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -17,8 +17,8 @@ class Client;
 struct EnvelopeOutcome {
   enum class Kind {
     handled,
-    failed,  // used up all the same (its message key is spent): acknowledged
-    retry,   // failed before anything of it was used up: the server may deliver it again
+    failed,  // used up all the same (its message key is spent), or never readable: acknowledged
+    retry,   // a passing failure before anything of it was used up: the server may deliver it again
   };
   Kind kind = Kind::handled;
   std::optional<Error> error;

@@ -3,9 +3,9 @@
 // `e2ee` lock and saves before it lets the state go.
 #pragma once
 
+#include "base/result.h"
 #include "e2ee/account.h"
 #include "e2ee/e2ee_state.h"
-#include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -1,7 +1,7 @@
 // The exchange runs on the account's strand: the connection it opens is handed
 // to the connection task, which lives there. No lock is held while keys are
-// made or the server is asked; `e2ee` only to put the new state in place.
-#include "apps/desktop/client/session/me_json.h"
+// made or the server is asked; `e2ee` only to put the new state in place and
+// to save it.
 #include "apps/desktop/client/session/registration.h"
 
 #include "apps/desktop/client/session/client.h"
@@ -9,12 +9,14 @@
 #include "apps/desktop/client/session/connection.h"
 #include "apps/desktop/client/session/connection_task.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/olm_saving.h"
+#include "apps/desktop/client/session/store_retry.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/net/websocket.h"
 #include "apps/desktop/store/kv.h"
-#include "e2ee/one_time_keys.h"
 #include "base/text.h"
+#include "e2ee/one_time_keys.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -37,15 +39,25 @@ asio::awaitable<Result<sm::Registered>> await_registered(Client& client, Connect
   co_return fail(UNEXPECTED_TEXT);
 }
 
-// "me" last: a profile counts as registered only once it holds both the
-// account and the identity, so a failure before leaves it unregistered.
-asio::awaitable<Result<>> store_account(Client& client, const e2ee::Account& account, const Me& me,
-                                        const std::string& name) {
-  if (auto saved = co_await save_olm_account(client, account); !saved) co_return saved;
+// "me" last: a profile opens as registered only once it holds both the
+// account and the identity.
+asio::awaitable<Result<>> store_account(Client& client, const Me& me, const std::string& name) {
+  {
+    auto e2ee = co_await client.e2ee.lock();
+    if (auto saved = co_await save_olm_account(client, (*e2ee)->olm_account()); !saved) co_return saved;
+  }
   co_return co_await net::run_blocking(client.blocking, [&]() -> Result<> {
     if (auto named = store::kv_set_string(*client.store, store::kv_keys::NAME, name); !named) return named;
     return store::kv_put(*client.store, store::kv_keys::ME, me);
   });
+}
+
+// After a failed first try: the registration is written until the store takes it.
+asio::awaitable<void> keep_storing_account(std::shared_ptr<Client> client, Me me, std::string name) {
+  const StoreWrite write = [&]() { return store_account(*client, me, name); };
+  if (co_await keep_writing(*client, "hesap kaydı", write)) {
+    log().info("{}: hesap kaydı yerel kayda yazıldı", me.user_id);
+  }
 }
 
 // The handed-over first session, or none when the server's "ready" did not
@@ -81,15 +93,21 @@ asio::awaitable<Result<>> register_serially(std::shared_ptr<Client> client, std:
   auto registered = co_await await_registered(*client, *conn);
   if (!registered) co_return registered.error();
 
+  // From "registered" on, this profile is registered: the account serves
+  // from memory at once (a later registration is refused), and a store that
+  // fails to take it is asked again instead of registering anew.
   account.mark_keys_published();
   const Me me{std::move(registered->user_id), std::move(registered->device_id), std::move(address)};
-  if (auto stored = co_await store_account(*client, account, me, name); !stored) co_return stored;
   client->me.with([&](std::optional<Me>& slot) { slot = me; });
   {
     auto e2ee = co_await client->e2ee.lock();
     e2ee->emplace(std::move(account), e2ee::E2eeState::SessionMap{}, client->random);
   }
   log().info("{}: hesap kaydedildi", me.user_id);
+  if (auto stored = co_await store_account(*client, me, name); !stored) {
+    log().warn("hesap kaydı yerel kayda yazılamadı, yeniden denenecek: {}", stored.error().for_log());
+    spawn(*client, keep_storing_account(client, me, name));
+  }
 
   auto first = co_await first_session(*client, std::move(*conn));
   spawn(*client, run_connection(client, std::move(first)));

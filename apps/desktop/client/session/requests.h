@@ -3,9 +3,9 @@
 #pragma once
 
 #include "apps/desktop/client/session/texts.h"
+#include "base/result.h"
 #include "proto/client_msg.h"
 #include "proto/response.h"
-#include "base/result.h"
 #include "proto/server_msg.h"
 
 #include <boost/asio/awaitable.hpp>

@@ -22,9 +22,9 @@ asio::awaitable<void> write_frames(net::WebSocket& socket, FrameQueue& queue) {
 
 asio::awaitable<void> send_pings(net::WebSocket& socket, FrameQueue& queue, net::Clock& clock,
                                  std::chrono::milliseconds interval) {
-  std::int64_t next = clock.now_ms() + interval.count();
+  std::int64_t next = clock.steady_ms() + interval.count();
   while (true) {
-    const std::int64_t wait = next - clock.now_ms();
+    const std::int64_t wait = next - clock.steady_ms();
     if (wait > 0) co_await clock.sleep(std::chrono::milliseconds(wait));
     if (!co_await socket.ping()) {
       queue.close();

@@ -24,7 +24,9 @@
 #include "apps/desktop/store/keychain/keychain_credential_store.h"
 #include "apps/desktop/store/private_files.h"
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <QApplication>
@@ -39,6 +41,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -54,6 +57,7 @@ constexpr bool DEVTOOLS_BUILD = false;
 
 constexpr int START_FAILED_EXIT = 101;
 constexpr auto HANDOVER_WAIT = std::chrono::seconds(5);
+constexpr auto SHUTDOWN_WAIT = std::chrono::seconds(5);
 
 std::atomic<bool> loop_running{false};
 QtMessageHandler qt_default_handler = nullptr;
@@ -121,6 +125,18 @@ std::unique_ptr<QLocalServer> listen_for_second_starts(const fs::path& socket, M
     }
   });
   return server;
+}
+
+// Every account ends its tasks; one that has not ended in time is dropped
+// with the runtime all the same.
+void stop_accounts(const std::vector<accounts::AccountPtr>& accounts) {
+  std::vector<std::future<void>> ended;
+  for (const auto& account : accounts) {
+    account->client->stop();
+    ended.push_back(boost::asio::co_spawn(account->client->strand, account->client->stopped(), boost::asio::use_future));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + SHUTDOWN_WAIT;
+  for (auto& f : ended) f.wait_until(deadline);
 }
 
 }  // namespace
@@ -210,6 +226,7 @@ int app_main(int argc, char** argv) {
 
   second_starts.reset();
   stop_signals.cancel();
+  stop_accounts(setup->accounts->clients());
   runtime.stop();
   setup->active.reset();  // the clients go with the accounts
   setup->accounts.reset();

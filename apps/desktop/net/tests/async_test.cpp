@@ -17,6 +17,27 @@ namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using namespace asio::experimental::awaitable_operators;
 
+TEST(ManualClock, SettingTheWallClockMovesNoSleepAndNoSteadyTime) {
+  asio::io_context io;
+  ManualClock clock;
+  bool woke = false;
+  asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+    co_await clock.sleep(25s);
+    woke = true;
+  }, asio::detached);
+  io.poll();
+  const std::int64_t steady = clock.steady_ms();
+  clock.set_wall(clock.now_ms() - 3'600'000);
+  clock.set_wall(clock.now_ms() + 7'200'000);
+  io.poll();
+  EXPECT_FALSE(woke);
+  EXPECT_EQ(clock.steady_ms(), steady);
+  clock.advance(25s);
+  io.poll();
+  EXPECT_TRUE(woke);
+  EXPECT_EQ(clock.steady_ms(), steady + 25'000);
+}
+
 TEST(AsyncMutex, HandsOverInArrivalOrder) {
   asio::io_context io;
   AsyncMutex m;

@@ -5,7 +5,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -39,6 +43,12 @@ std::string outcome(const std::string& address) {
 
 const std::string WRONG_PIN = std::string(64, 'a');
 
+// A defaulted coroutine argument holding a shared_ptr is destroyed twice by
+// g++ 12, so every caller names its options.
+template <class Address>
+concept ConnectsWithDefaultOptions = requires(Address address) { connect_server(address); };
+static_assert(!ConnectsWithDefaultOptions<std::string_view>);
+
 TEST(ConnectServer, TrustsThePinAndNothingElse) {
   TestServer plain_cert(Options{});
   TestServer expired(Options{.cert_fault = CertFault::expired});
@@ -60,6 +70,44 @@ TEST(ConnectServer, TrustsThePinAndNothingElse) {
       {"another server's certificate pin", plain_cert.url() + expired.cert_pin(), std::string(PIN_MISMATCH_TEXT)},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.address), c.expected) << c.what;
+}
+
+// Whether a client that speaks every version, suite and group OpenSSL knows
+// completes a TLS handshake with the server: the server really offers them.
+bool permissive_handshake(std::uint16_t port) {
+  asio::io_context io;
+  asio::ssl::context ctx(asio::ssl::context::tls_client);
+  SSL_CTX* native = ctx.native_handle();
+  SSL_CTX_set_security_level(native, 0);
+  SSL_CTX_set_min_proto_version(native, TLS1_VERSION);
+  SSL_CTX_set_cipher_list(native, "ALL:@SECLEVEL=0");
+  SSL_CTX_set_ciphersuites(native, "TLS_AES_128_GCM_SHA256:TLS_AES_128_CCM_SHA256:TLS_AES_128_CCM_8_SHA256");
+  SSL_CTX_set1_groups_list(native, "X25519:P-256:P-384:P-521:X448:ffdhe2048");
+  asio::ssl::stream<asio::ip::tcp::socket> stream(io, ctx);
+  boost::system::error_code ec;
+  stream.next_layer().connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+  if (!ec) stream.handshake(asio::ssl::stream_base::client, ec);
+  return !ec;
+}
+
+TEST(ConnectServer, RefusesVersionsSuitesAndGroupsOutsideItsList) {
+  struct Case {
+    const char* proves;
+    testserver::TlsOffer offer;
+  };
+  const Case cases[] = {
+      {"TLS 1.1 only", {.min_version = TLS1_1_VERSION, .max_version = TLS1_1_VERSION}},
+      {"a TLS 1.2 suite without forward-secret AEAD", {.max_version = TLS1_2_VERSION, .ciphers = "ECDHE-ECDSA-AES128-SHA256"}},
+      {"a TLS 1.3 suite outside the list", {.min_version = TLS1_3_VERSION, .suites = "TLS_AES_128_CCM_SHA256"}},
+      {"only a TLS 1.3 group outside the list", {.min_version = TLS1_3_VERSION, .groups = "P-521"}},
+      {"only a TLS 1.2 group outside the list", {.max_version = TLS1_2_VERSION, .groups = "P-521"}},
+  };
+  for (const auto& c : cases) {
+    TestServer server(Options{.tls_offer = c.offer});
+    server.start();
+    EXPECT_TRUE(permissive_handshake(server.port())) << c.proves << ": the server must offer it";
+    EXPECT_NE(outcome(server.address()), "open") << c.proves;
+  }
 }
 
 TEST(ConnectServer, TriesEntriesInOrderAndReportsTheLastError) {
@@ -112,6 +160,39 @@ TEST(ConnectServer, OpenSocketCarriesTextFramesAndReportsControlFrames) {
   auto reply = asio::co_spawn(io, exchange(), asio::use_future);
   io.run();
   EXPECT_NE(reply.get().find("auth_failed"), std::string::npos) << "an unknown device is refused by the server";
+}
+
+TEST(ConnectServer, FramesPassedOverAreReportedBesideControlFrames) {
+  // A ws:// peer that sends two binary frames, then one text frame.
+  asio::io_context peer_io;
+  asio::ip::tcp::acceptor acceptor(peer_io, {asio::ip::make_address("127.0.0.1"), 0});
+  const auto port = acceptor.local_endpoint().port();
+  std::thread peer([&] {
+    boost::beast::websocket::stream<asio::ip::tcp::socket> ws(acceptor.accept());
+    ws.accept();
+    ws.binary(true);
+    ws.write(asio::buffer(std::string("\x01\x02")));
+    ws.write(asio::buffer(std::string("\x03")));
+    ws.text(true);
+    ws.write(asio::buffer(std::string(R"({"t":"ping"})")));
+    boost::beast::flat_buffer rest;
+    boost::system::error_code ec;
+    ws.read(rest, ec);  // until the client goes
+  });
+
+  asio::io_context io;
+  auto ws = connect(io, "ws://127.0.0.1:" + std::to_string(port) + "/ws");
+  ASSERT_TRUE(ws) << ws.error().text();
+  int passed_over = 0;
+  (*ws)->on_control([&] { ++passed_over; });
+  auto text = asio::co_spawn(io, (*ws)->read(), asio::use_future);
+  io.run();
+  io.restart();
+  EXPECT_EQ(text.get().value(), R"({"t":"ping"})");
+  EXPECT_EQ(passed_over, 2);
+  (*ws)->abort();
+  ws->reset();
+  peer.join();
 }
 
 }  // namespace

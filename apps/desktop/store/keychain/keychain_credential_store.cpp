@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QString>
+#include <sodium.h>
 
 #include <utility>
 
@@ -37,13 +38,19 @@ class KeychainEntry final : public CredentialEntry {
     QKeychain::ReadPasswordJob job(service_);
     run(job, user_);
     if (job.error() != QKeychain::NoError) return error_of(job);
-    const QByteArray utf8 = job.textData().toUtf8();
-    return SecretBytes::copy_of(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    // The job's own buffer, shared rather than copied: the only copy on our
+    // side, zeroed once the secret is out.
+    const QByteArray utf8 = job.binaryData();
+    auto secret = SecretBytes::copy_of(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    sodium_memzero(const_cast<char*>(utf8.constData()), static_cast<std::size_t>(utf8.size()));
+    return secret;
   }
 
   CredentialResult<> write_secret(std::string_view secret) override {
     QKeychain::WritePasswordJob job(service_);
-    job.setTextData(QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size())));
+    QString text = QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size()));
+    job.setTextData(text);
+    sodium_memzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
     run(job, user_);
     if (job.error() != QKeychain::NoError) return error_of(job);
     return {};

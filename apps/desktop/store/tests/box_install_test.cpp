@@ -74,6 +74,14 @@ class BoxInstall : public TempProfile {
     close();
   }
 
+  // The box as a login that kept its key in the credential entry leaves it.
+  Box key_in_entry() {
+    credentials_.put(CREDENTIAL_SERVICE, db_key_user(PROFILE), *box_.db_key);
+    Box box = box_;
+    box.db_key.reset();
+    return box;
+  }
+
   void place(const Box& box) { write_private_file(folder_ / BOX_FILE, as_bytes(box.json())).value(); }
 
   std::string name_after_open() {
@@ -131,10 +139,7 @@ TEST_F(BoxInstall, UnreadableBoxChangesNothing) {
 }
 
 TEST_F(BoxInstall, KeyKeptOutOfTheFileComesFromTheCredentialEntry) {
-  // The login stored the key in the entry and left it out of giris.json.
-  credentials_.put(CREDENTIAL_SERVICE, db_key_user(PROFILE), *box_.db_key);
-  Box box = box_;
-  box.db_key.reset();
+  Box box = key_in_entry();
   box.db = "bozuk";
   place(box);
   EXPECT_EQ(name_after_open(), "error: geçersiz base64 metni");
@@ -154,6 +159,35 @@ TEST_F(BoxInstall, WithoutAnyKeyNothingIsWiped) {
   EXPECT_EQ(name_after_open(), "error: hesap kutusunun anahtarı bulunamadı");
   EXPECT_TRUE(fs::exists(folder_ / DB_FILE));
   EXPECT_TRUE(fs::exists(folder_ / BOX_FILE));
+}
+
+// A key write that fails during the install leaves a box that the next open installs.
+TEST_F(BoxInstall, FailedKeyWriteWithTheKeyInTheBoxIsRetried) {
+  place(box_);
+  credentials_.set_faults({.write = "kilitli"});
+  EXPECT_EQ(name_after_open(), "error: anahtar kaydedilemedi");
+  credentials_.set_faults({});
+  EXPECT_EQ(name_after_open(), "Ayşe");
+  EXPECT_EQ(stored_key(), *box_.db_key);
+}
+
+TEST_F(BoxInstall, KeyKeptInTheEntryIsNeverDeletedMeanwhile) {
+  Box box = key_in_entry();
+  place(box);
+  credentials_.set_faults({.write = "kilitli"});
+  EXPECT_EQ(name_after_open(), "Ayşe") << "nothing needs writing";
+  EXPECT_EQ(stored_key(), *box_.db_key);
+}
+
+TEST_F(BoxInstall, LogoutMarkerKeepsTheKeyOfAWaitingKeyLessBox) {
+  Box box = key_in_entry();
+  place(box);
+  std::ofstream(folder_ / LOGOUT_MARKER).flush();
+  EXPECT_EQ(name_after_open(), "not installed");
+  EXPECT_TRUE(fs::exists(folder_ / BOX_FILE));
+  EXPECT_EQ(stored_key(), *box_.db_key);
+  EXPECT_EQ(name_after_open(), "Ayşe");
+  EXPECT_FALSE(fs::exists(folder_ / BOX_FILE));
 }
 
 TEST_F(BoxInstall, LogoutMarkerWinsAndTheBoxWaits) {

@@ -28,7 +28,8 @@ TEST(Base64, DecodesOnlyCanonicalPaddedText) {
   ASSERT_TRUE(back);
   EXPECT_EQ(std::vector<std::uint8_t>(back->span().begin(), back->span().end()), bytes);
 
-  for (const char* bad : {"AAECA/8", "AAECA/9=", "AAEC-_8=", "AAECA/8= ", "A"}) {
+  // Read as "AAEC//8=" by a decoder that takes every byte above 0x7F for "/".
+  for (const char* bad : {"AAECA/8", "AAECA/9=", "AAEC-_8=", "AAECA/8= ", "A", "AAEC\xc3\xa9" "8=", "AAEC\x80/8="}) {
     auto decoded = decode_base64(bad);
     ASSERT_FALSE(decoded) << bad;
     EXPECT_EQ(decoded.error().text(), "geçersiz base64 metni") << bad;

@@ -37,9 +37,25 @@ std::vector<std::string> schema_of(const sqlite::Connection& conn) {
 
 std::vector<std::string> schema_of(Store& store) { return schema_of(store.lock().conn()); }
 
+// SQLite's plan for a statement, its steps joined by "; ".
+std::string plan_of(Store& store, const std::string& sql) {
+  auto plan = sqlite::Statement::prepare(store.lock().conn(), "EXPLAIN QUERY PLAN " + sql).value();
+  std::string out;
+  while (plan.step().value()) out += std::string(plan.column_text(3).value()) + "; ";
+  return out;
+}
+
 void touch(const fs::path& file, const std::string& content = "x") { std::ofstream(file) << content; }
 
 class OpenStore : public TempProfile {};
+
+TEST_F(OpenStore, NewestMessagesAndTheLastOutboxPositionComeFromAnIndex) {
+  Store& store = open();
+  // The global search's scan and the outbox insert's position, without a sort or a table scan.
+  EXPECT_EQ(plan_of(store, "SELECT id, data FROM messages ORDER BY ts DESC LIMIT 5"), "SCAN messages USING INDEX messages_ts; ");
+  EXPECT_EQ(plan_of(store, "SELECT IFNULL(MAX(seq), 0) + 1 FROM outbox"),
+            "SEARCH outbox USING COVERING INDEX outbox_seq; ");
+}
 
 TEST_F(OpenStore, EmptyFolderGetsTheFullSchemaPrivately) {
   auto opened = try_open();
@@ -51,6 +67,8 @@ TEST_F(OpenStore, EmptyFolderGetsTheFullSchemaPrivately) {
       "index messages_conv_ch_ts",
       "index messages_conv_ts",
       "index messages_expires",
+      "index messages_ts",
+      "index outbox_seq",
       "index sqlite_autoindex_contacts_1",
       "index sqlite_autoindex_kv_1",
       "index sqlite_autoindex_messages_1",

@@ -67,6 +67,11 @@ TEST(SettingsRecord, BothReadersAcceptTheSameDocuments) {
          s.mic_gain = 2.0f;
          s.out_volume = -3.5f;
        })},
+      {"a number too small for a float is its nearest float", R"({"micGain":1e-50,"outVolume":-1e-46})",
+       with([](Settings& s) {
+         s.mic_gain = 0.0f;
+         s.out_volume = -0.0f;
+       })},
       {"front-end values kept as they are", R"({"look":{"a":[1,2.50]},"folders":[],"appLock":"pin"})",
        with([](Settings& s) {
          s.look.json = R"({"a":[1,2.50]})";
@@ -177,6 +182,44 @@ TEST(SettingsRecord, FloatsThatCouldNotBeReadBackAreRefused) {
             "micGain geçerli bir sayı değil");
   EXPECT_EQ(with([](Settings& s) { s.out_volume = NAN; }).serialize().error().text(),
             "outVolume geçerli bir sayı değil");
+}
+
+TEST(SettingsRecord, SkippedValueOfAnUnknownKeyIsNotLimited) {
+  const std::string deep = R"({"theme":"dark","eski":)" + std::string(200, '[') + std::string(200, ']') + "}";
+  auto read = read_text(deep);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->theme, "dark");
+}
+
+TEST(SettingsRecord, EachReaderBlamesTheFirstBadValueInItsOwnOrder) {
+  const struct {
+    const char* proves;
+    const char* text;
+    const char* text_error;   // order of the text
+    const char* value_error;  // ascending byte order of the keys
+  } cases[] = {
+      {"text order, not declared order", R"({"theme":true,"hideIp":5})",
+       "invalid type: boolean `true`, expected a string at line 1 column 13",
+       "invalid type: integer `5`, expected a boolean"},
+      {"key order on a parsed tree", R"({"theme":1,"accent":true})",
+       "invalid type: integer `1`, expected a string at line 1 column 10",
+       "invalid type: boolean `true`, expected a string"},
+      {"a bad value before its repeat", R"({"theme":1,"theme":"x"})",
+       "invalid type: integer `1`, expected a string at line 1 column 10", nullptr},
+      {"inside privacy too", R"({"privacy":{"photo":{"who":1},"about":{"who":2}}})",
+       "invalid type: integer `1`, expected a string at line 1 column 28",
+       "invalid type: integer `2`, expected a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proves);
+    auto text = read_text(c.text);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().text(), c.text_error);
+    if (!c.value_error) continue;
+    auto value = read_value(c.text);
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error().text(), c.value_error);
+  }
 }
 
 class StoredSettings : public testing::TempProfile {};

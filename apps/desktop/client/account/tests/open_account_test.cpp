@@ -2,10 +2,10 @@
 // one-time trust repair, a box install's follow-up and the tasks it starts.
 #include "tests/support/client_fixture.h"
 
-#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/session/contact_record.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/store/base64.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"

@@ -2,12 +2,12 @@
 // safety numbers, between clients of the loopback server over real sockets.
 #include "tests/support/client_fixture.h"
 
-#include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/devices/device_lists.h"
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
-#include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/client/devices/safety_number.h"
 #include "apps/desktop/client/devices/session_repair.h"
+#include "apps/desktop/client/session/conn_status.h"
+#include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/typed_record.h"
@@ -222,6 +222,28 @@ TEST_F(DevicesTest, ChangedOrNewDeviceKeysFlagTheContactAndAChangedDeviceIsLeftO
   EXPECT_EQ(ids(contact.devices), (std::vector{a1.id(), a3.id()}));
   EXPECT_FALSE(contact.verified);
   EXPECT_TRUE(contact.keys_changed);
+}
+
+TEST_F(DevicesTest, KeysAreComparedInOneSpelling) {
+  Device& a = device("a");
+  Device& b = device("b");
+  Device& c = device("c");
+  ASSERT_TRUE(fetch(c, a.user()));
+  const auto a_keys = *server_.device(a.id());
+
+  // The same keys with padding: no change.
+  server_.set_listed_keys(a.id(), a_keys.identity_key + "=", a_keys.signing_key + "=");
+  auto padded = fetch(c, a.user());
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(ids(*padded), (std::vector{a.id()}));
+  EXPECT_EQ(log_count(a.user() + ": cihaz anahtarı değişmiş"), 0u);
+
+  // a's identity key, padded, under b's device: still a's key, refused.
+  server_.set_listed_keys(b.id(), a_keys.identity_key + "=", a_keys.signing_key);
+  auto passed_off = fetch(c, b.user());
+  ASSERT_TRUE(passed_off);
+  EXPECT_TRUE(passed_off->empty());
+  EXPECT_TRUE(logs_.wait_for(b.user() + ": cihaz anahtarı değişmiş, eski anahtar korunuyor"));
 }
 
 TEST_F(DevicesTest, TheServerCannotListThisDeviceWithOtherKeys) {

@@ -7,6 +7,8 @@
 #include "apps/desktop/client/devices/device_lists.h"
 #include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/session/olm_saving.h"
+#include "apps/desktop/client/session/envelope_queue.h"
+#include "apps/desktop/client/session/writer.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/secret.h"
 
@@ -159,6 +161,18 @@ asio::awaitable<Result<proto::Response>> send_olm(Client& from, Me to, Peer peer
   co_return co_await request(from, std::move(*send));
 }
 
+class AckTest : public ClientTest {};
+
+TEST_F(AckTest, AnAckFindingTheWriterQueueFullIsDroppedWithoutWaiting) {
+  auto client = open("p");
+  auto full = std::make_shared<FrameQueue>(1);
+  ASSERT_TRUE(full->try_push("önceki"));
+  client->writer_slot.with([&](std::shared_ptr<FrameQueue>& slot) { slot = full; });
+  send_ack(*client, "e1");  // returns at once: the server delivers the envelope again later
+  EXPECT_EQ(full->size(), 1u);
+  client->writer_slot.with([](std::shared_ptr<FrameQueue>& slot) { slot.reset(); });
+}
+
 class DecryptTest : public ServerTest {
  public:
   DecryptTest() {
@@ -221,9 +235,16 @@ TEST_P(DecryptTest, ADeviceVouchesOnlyForTheUserItIsListedUnder) {
   forged.from_device = b_me.device_id;
   forged.ciphertext.body = "AAAA";
   auto outcome = run(*a, account(*a).envelope_handler->handle_envelope(*a, forged));
-  EXPECT_EQ(outcome.kind, EnvelopeOutcome::Kind::retry);
+  // The server's list answered: the envelope can never be read, so it is dropped and acknowledged.
+  EXPECT_EQ(outcome.kind, EnvelopeOutcome::Kind::failed);
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->text(), UNKNOWN_SENDER_TEXT);
+
+  // A list that could not be fetched is a passing failure: delivered again later.
+  server_.set_request_fault("get_devices", testserver::RequestFault::empty_res);
+  forged.from_user = "mallory-2";
+  EXPECT_EQ(run(*a, account(*a).envelope_handler->handle_envelope(*a, forged)).kind, EnvelopeOutcome::Kind::retry);
+  server_.set_request_fault("get_devices", testserver::RequestFault::none);
 }
 
 }  // namespace

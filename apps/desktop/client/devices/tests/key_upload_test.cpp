@@ -10,6 +10,8 @@
 namespace lumbrio::client::testing {
 namespace {
 
+namespace asio = boost::asio;
+
 class KeyUploadTest : public ServerTest {
  public:
   // Claims one of `owner`'s keys from `by`; the server then reports the rest to the owner.
@@ -86,6 +88,37 @@ TEST_P(KeyUploadTest, KeysLowUploadsOnceAtATimeAndOffersUnacceptedKeysAgain) {
   ASSERT_TRUE(server_.wait_until([&] { return keys_held(a_me) == 50; }));
   EXPECT_EQ(server_.received("upload_one_time_keys"), 3u);
   EXPECT_EQ(distinct_key_ids(a_me), 50u);
+}
+
+TEST_P(KeyUploadTest, PublishedMarkIsSavedBeforeTheUploadCountsAsDone) {
+  Me a_me;
+  auto a = online("a", &a_me, 26);
+  auto b = online("b");
+  // The account's first save (before the upload) passes, every later one fails.
+  ASSERT_TRUE(a->store->lock().conn().exec(
+      "CREATE TABLE saves (n INTEGER); INSERT INTO saves VALUES (0);"
+      "CREATE TRIGGER second_save_fails BEFORE INSERT ON kv WHEN NEW.k = 'account' BEGIN"
+      " UPDATE saves SET n = n + 1; SELECT RAISE(ABORT, 'disk dolu') WHERE (SELECT n FROM saves) >= 2; END;"));
+  claim_from(*b, a_me);  // 25 left
+  ASSERT_TRUE(server_.wait_until([&] { return keys_held(a_me) == 50; }));
+  ASSERT_TRUE(logs_.wait_for("hesap kaydedilemedi, yeniden denenecek"));
+  EXPECT_TRUE(devices(*a).uploading_keys.load()) << "not done while the mark is only in memory";
+
+  ASSERT_TRUE(a->store->lock().conn().exec("DROP TRIGGER second_save_fails;"));
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
+  clock_->advance(timings_.backoff_first);
+  ASSERT_TRUE(eventually([&] { return !devices(*a).uploading_keys.load(); }));
+
+  // After a restart the uploaded keys count as published: none would go up twice.
+  restart();
+  events_ = std::make_shared<RecordingEvents>();
+  a = open("a");
+  ASSERT_TRUE(wait_conn(*events_, conn_status::ONLINE));
+  const auto unpublished = run(*a, [](Client& c) -> asio::awaitable<std::size_t> {
+    auto e2ee = co_await c.e2ee.lock();
+    co_return (*e2ee)->olm_account().unpublished_one_time_keys().size();
+  }(*a));
+  EXPECT_EQ(unpublished, 0u);
 }
 
 TEST_P(KeyUploadTest, LeavingAccountUploadsNothing) {

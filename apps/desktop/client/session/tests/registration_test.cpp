@@ -3,10 +3,11 @@
 // one registration per profile, and a late failure that still ends online.
 #include "tests/support/client_fixture.h"
 
-#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/registration.h"
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/store/kv.h"
 
 namespace lumbrio::client::testing {
@@ -81,6 +82,55 @@ TEST_F(RegistrationTest, ALostFirstSessionAfterTheAccountIsStoredStillEndsOnline
   ASSERT_TRUE(wait_conn(*events_, conn_status::ONLINE));
   EXPECT_EQ(server_.received("login"), 1u);
   EXPECT_TRUE(server_.device(current_me(*client)->device_id)->online);
+}
+
+TEST_F(RegistrationTest, AStoreFailureAfterRegisteredKeepsTheAccountAndWritesItLater) {
+  auto client = open("p");
+  ASSERT_TRUE(client->store->lock().conn().exec(
+      "CREATE TRIGGER no_me BEFORE INSERT ON kv WHEN NEW.k = 'me' BEGIN SELECT RAISE(ABORT, 'disk dolu'); END;"));
+  auto registered = register_now(*client, "Ada", server_.address());
+  ASSERT_TRUE(registered) << registered.error().text();
+  ASSERT_TRUE(wait_conn(*events_, conn_status::ONLINE));
+  EXPECT_FALSE(store::kv_get<Me>(*client->store, store::kv_keys::ME).value());
+
+  // The profile is registered: a retry is refused instead of making a second account.
+  auto again = register_now(*client, "Ada", server_.address());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().text(), ALREADY_REGISTERED_TEXT);
+  EXPECT_EQ(server_.received("register"), 1u);
+  EXPECT_EQ(server_.user_ids().size(), 1u);
+
+  // The writes are tried again after the back-off.
+  ASSERT_TRUE(client->store->lock().conn().exec("DROP TRIGGER no_me;"));
+  ASSERT_TRUE(wait_sleeping(*clock_, client->timings.backoff_first));
+  clock_->advance(client->timings.backoff_first);
+  ASSERT_TRUE(logs_.wait_for(": hesap kaydı yerel kayda yazıldı"));
+  EXPECT_EQ(store::kv_get<Me>(*client->store, store::kv_keys::ME).value(), current_me(*client));
+}
+
+TEST_F(RegistrationTest, ARefusalOrAnotherAnswerLeavesTheProfileUnregistered) {
+  struct Row {
+    const char* proves;
+    std::string answer;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"the server refuses", R"({"t":"auth_failed","reason":"kayıtlar kapalı"})",
+       "kayıt reddedildi: kayıtlar kapalı"},
+      {"the server answers with something else", R"({"t":"challenge","nonce":"n"})", std::string(UNEXPECTED_TEXT)},
+  };
+  auto client = open("p");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.proves);
+    server_.set_registration_answer(row.answer);
+    auto registered = register_now(*client, "Ada", server_.address());
+    ASSERT_FALSE(registered);
+    EXPECT_EQ(registered.error().text(), row.error);
+    EXPECT_FALSE(current_me(*client));
+    EXPECT_FALSE(store::kv_get_bytes(*client->store, store::kv_keys::ACCOUNT).value());
+  }
+  server_.set_registration_answer(std::nullopt);
+  EXPECT_TRUE(register_now(*client, "Ada", server_.address()));
 }
 
 TEST_F(RegistrationTest, RefusalsLeaveTheProfileUnregistered) {

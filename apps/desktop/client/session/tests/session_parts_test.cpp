@@ -126,6 +126,31 @@ TEST_F(SessionPartsTest, IdleLimitCountsFromTheLastFrameOfAnyKind) {
   EXPECT_TRUE(socket->aborted);
 }
 
+TEST_F(SessionPartsTest, SettingTheSystemClockMovesNeitherPingsNorTheIdleLimit) {
+  auto socket = std::make_shared<ScriptedSocket>();
+  auto queue = std::make_shared<FrameQueue>(FRAME_QUEUE_CAPACITY);
+  bool writer_ended = false;
+  start_void(run_writer(socket, queue, clock_, 25s), writer_ended);
+  auto owned = std::make_unique<ScriptedSocket>();
+  auto* read_side = owned.get();
+  Connection conn(std::move(owned), clock_);
+  bool idle = false;
+  start_void(conn.watch_idle(70s), idle);
+
+  advance(20s);
+  clock_->set_wall(clock_->now_ms() - 3'600'000);  // an hour back
+  advance(5s);
+  EXPECT_EQ(socket->pings, 1);
+  advance(44s);
+  EXPECT_FALSE(idle);
+  advance(1s);
+  EXPECT_TRUE(idle) << "70 s after the last frame, whatever the wall clock says";
+  EXPECT_TRUE(read_side->aborted);
+  EXPECT_EQ(socket->pings, 2);
+  queue->close();
+  settle();
+}
+
 TEST_F(SessionPartsTest, HandshakeReadsNameWhatWentWrong) {
   struct Row {
     const char* proves;

@@ -4,11 +4,11 @@
 // optional members left out and written as null.
 #include "tests/support/client_fixture.h"
 
-#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/client/session/connection.h"
 #include "apps/desktop/client/session/connection_task.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/me_json.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/kv.h"
 
@@ -99,6 +99,19 @@ TEST_P(SessionTest, FailedRoundsAreLoggedWithTheirReason) {
          t.clock_->advance(t.timings_.handshake_frame);
        },
        "bağlantı hatası: sunucu yanıt vermedi"},
+      {"a response before ready fails the round",
+       [](SessionTest& t, const std::string& p) {
+         t.register_at(t.server_, p);
+         t.server_.set_before_ready(R"({"t":"res","id":1,"ok":{"op":"ok"}})");
+       },
+       nullptr, "bağlantı hatası: " + std::string(UNEXPECTED_TEXT)},
+      {"an envelope before ready fails the round",
+       [](SessionTest& t, const std::string& p) {
+         t.register_at(t.server_, p);
+         t.server_.set_before_ready(
+             R"({"t":"envelope","envelope":{"id":"e","from_user":"u","from_device":"d","ciphertext":{"kind":0,"body":"b"},"ts":1}})");
+       },
+       nullptr, "bağlantı hatası: " + std::string(UNEXPECTED_TEXT)},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -109,6 +122,7 @@ TEST_P(SessionTest, FailedRoundsAreLoggedWithTheirReason) {
     if (row.after_open) row.after_open(*this);
     EXPECT_TRUE(logs_.wait_for(row.logged)) << row.logged;
     server_.set_silent(false);
+    server_.set_before_ready(std::nullopt);
   }
 }
 

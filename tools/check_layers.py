@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Holds every C++ file to the include-layer table: a folder's files include
+only headers of the folders its row names (and their own). A file under a
+tests/ folder may also include the shared test code. Exits 1 on a violation.
+
+  tools/check_layers.py [ROOT]
+"""
+import pathlib
+import re
+import sys
+
+# Folder -> the folders whose headers it may include besides its own; the
+# longest matching folder decides. Dependencies point one way: downward.
+LOWER = {
+    "base": [],
+    "proto": ["base"],
+    "e2ee": ["base", "proto"],
+    "apps/desktop/store": ["base", "proto"],
+    "apps/desktop/store/keychain": ["base", "proto", "apps/desktop/store"],
+    "apps/desktop/net": ["base", "proto"],
+}
+CORE = ["base", "proto", "e2ee", "apps/desktop/store", "apps/desktop/net"]
+SESSION = CORE + ["apps/desktop/client/session"]
+DEVICES = SESSION + ["apps/desktop/client/devices"]
+CLIENT = "apps/desktop/client/"
+FEATURES = {
+    # Below messaging: what it builds on.
+    "people": DEVICES,
+    "media": DEVICES,
+    "messaging": DEVICES + [CLIENT + "people", CLIENT + "media"],
+    # Above messaging.
+    "groups": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
+    "stories": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
+    "calls": DEVICES + [CLIENT + f for f in ("people", "messaging")],
+    "stickers": DEVICES + [CLIENT + f for f in ("media", "messaging")],
+    "plans": DEVICES + [CLIENT + f for f in ("messaging",)],
+}
+ALL_CLIENT = DEVICES + [CLIENT + f for f in FEATURES] + [CLIENT + "account"]
+
+TABLE = dict(LOWER)
+TABLE[CLIENT + "session"] = CORE
+TABLE[CLIENT + "devices"] = SESSION
+for feature, allowed in FEATURES.items():
+    TABLE[CLIENT + feature] = allowed
+TABLE[CLIENT + "account"] = ALL_CLIENT
+TABLE["apps/desktop/accounts"] = ALL_CLIENT
+TABLE["apps/desktop/park"] = ALL_CLIENT + ["apps/desktop/accounts"]
+TABLE["apps/desktop/update"] = ALL_CLIENT + ["apps/desktop/accounts"]
+TABLE["apps/desktop/migrate"] = CORE
+TABLE["apps/desktop/main"] = ALL_CLIENT + [
+    "apps/desktop/accounts", "apps/desktop/park", "apps/desktop/update", "apps/desktop/migrate"]
+TABLE["apps/desktop/main/qt"] = TABLE["apps/desktop/main"] + ["apps/desktop/main", "apps/desktop/store/keychain"]
+TABLE["tests/server"] = ["base", "proto"]
+TABLE["tests/support"] = ALL_CLIENT + ["tests/server"]
+TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/support"]
+# A tests/ folder beside a target: the target's row, the shared test code and the test server.
+TEST_EXTRA = ["tests/support", "tests/server"]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def folder_of(path, folders):
+    """The longest folder of `folders` that holds `path`, or None."""
+    best = None
+    for folder in folders:
+        if (path == folder or path.startswith(folder + "/")) and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def violations(root):
+    root = pathlib.Path(root)
+    folders = list(TABLE)
+    found = []
+    for file in sorted(root.rglob("*")):
+        if file.suffix not in (".h", ".cpp") or not file.is_file():
+            continue
+        rel = file.relative_to(root).as_posix()
+        if rel.startswith(("build", ".git")) or "/node_modules/" in rel:
+            continue
+        own = folder_of(rel, folders)
+        if own is None:
+            continue
+        allowed = set(TABLE[own]) | {own}
+        if "/tests/" in rel[len(own):] + "/" and not own.startswith(("tests/", "bench")):
+            allowed |= set(TEST_EXTRA)
+        text = file.read_text(encoding="utf-8", errors="replace")
+        for number, line in enumerate(text.splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = folder_of(m.group(1), folders)
+            if target is None or target in allowed:
+                continue
+            found.append(f"{rel}:{number}: {own} may not include {m.group(1)} ({target})")
+    return found
+
+
+def main(argv):
+    found = violations(argv[1] if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+    for line in found:
+        print(line)
+    if found:
+        print(f"{len(found)} include(s) against the layer table (tools/check_layers.py)", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
