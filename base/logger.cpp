@@ -15,6 +15,8 @@ spdlog::logger& target_logger(std::string_view target) {
   if (auto existing = spdlog::get(name)) return *existing;
   const auto& sinks = spdlog::default_logger()->sinks();
   auto logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
+  // The shell's filter decides per line; the level only keeps what it wants.
+  logger->set_level(spdlog::default_logger()->level());
   spdlog::register_logger(logger);
   return *logger;
 }

@@ -46,7 +46,7 @@ Result<void> check_private_dir(const fs::path& dir) {
 }
 
 Result<fs::path> private_temp_base() {
-  if (auto runtime = absolute_env("XDG_RUNTIME_DIR")) return *runtime;
+  if (auto runtime = absolute_env("XDG_RUNTIME_DIR"); runtime && check_private_dir(*runtime)) return *runtime;
   std::error_code ec;
   const fs::path tmp = fs::temp_directory_path(ec);
   if (ec) return fail(fmt::format("geçici klasör bulunamadı: {}", ec.message()));
@@ -65,6 +65,8 @@ Result<fs::path> roaming_app_data_dir() {
   if (auto home = home_dir()) return *home / ".local" / "share";
   return fail("uygulama veri klasörü bulunamadı");
 }
+
+Result<fs::path> private_runtime_dir() { return private_temp_base(); }
 
 Result<fs::path> plain_copies_dir() {
   auto base = private_temp_base();

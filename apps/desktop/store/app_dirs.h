@@ -22,6 +22,10 @@ Result<std::filesystem::path> roaming_app_data_dir();
 // a copy there.
 Result<std::filesystem::path> plain_copies_dir();
 
+// A folder only this user can enter, for sockets and locks: $XDG_RUNTIME_DIR
+// when it passes the same check, else the per-user temporary folder.
+Result<std::filesystem::path> private_runtime_dir();
+
 // Removes the plain copies with their folder; a failure is of no consequence.
 void remove_plain_copies();
 

@@ -38,7 +38,7 @@ Result<std::optional<Contact>> load_contact(Store& store, std::string_view id) {
   return std::optional<Contact>(std::move(*contact));
 }
 
-Result<std::vector<Contact>> load_contacts(Store& store) {
+Result<LoadedContacts> load_contacts(Store& store) {
   std::vector<RawRow> raw;
   {
     auto locked = store.lock();
@@ -55,14 +55,17 @@ Result<std::vector<Contact>> load_contacts(Store& store) {
     if (!read) return read.error();
   }
 
-  std::vector<Contact> contacts;
-  contacts.reserve(raw.size());
-  for (const auto& row : raw) {
+  LoadedContacts loaded;
+  loaded.contacts.reserve(raw.size());
+  for (auto& row : raw) {
     auto contact = open_contact_row(store, row.tag, row.data);
-    if (!contact) return contact.error();
-    contacts.push_back(std::move(*contact));
+    if (contact) {
+      loaded.contacts.push_back(std::move(*contact));
+    } else {
+      loaded.unreadable_tags.push_back(std::move(row.tag));
+    }
   }
-  return contacts;
+  return loaded;
 }
 
 Result<Contact> open_contact_record(const Store& store, std::string_view associated_data,

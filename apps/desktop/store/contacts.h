@@ -22,9 +22,13 @@ Result<void> save_contact(Store& store, const Contact& contact);
 // Absent when the conversation has no record.
 Result<std::optional<Contact>> load_contact(Store& store, std::string_view id);
 
-// Every record in the table's scan order; the first row that does not open or
-// read fails the whole load.
-Result<std::vector<Contact>> load_contacts(Store& store);
+// The records that opened, in the table's scan order, and the tags of the rows
+// that did not: one damaged row must not hide every other conversation.
+struct LoadedContacts {
+  std::vector<Contact> contacts;
+  std::vector<std::string> unreadable_tags;
+};
+Result<LoadedContacts> load_contacts(Store& store);
 
 // Opens a sealed value and reads it as a Contact.
 Result<Contact> open_contact_record(const Store& store, std::string_view associated_data,

@@ -26,7 +26,8 @@ Result<void> repair_trust_once(Store& store) {
 
   auto contacts = load_contacts(store);
   if (!contacts) return contacts.error();
-  for (auto& contact : *contacts) {
+  // Rows that do not open are left as they are.
+  for (auto& contact : contacts->contacts) {
     if (contact.group || contact.trusted || contact.last_ts == 0) continue;
     auto messages = load_messages_before(store, contact.user_id, std::nullopt, TRUST_REPAIR_MESSAGES);
     if (!messages) return messages.error();

@@ -4,6 +4,7 @@
 
 #include "apps/desktop/client/devices/decrypt_envelope.h"
 #include "apps/desktop/client/session/client_hooks.h"
+#include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/connection_task.h"
 #include "apps/desktop/client/session/envelope_queue.h"
 #include "apps/desktop/client/session/me_json.h"
@@ -38,7 +39,9 @@ Result<DeviceCache> load_device_cache(store::Store& store, const std::optional<M
   DeviceCache cache;
   auto contacts = store::load_contacts(store);
   if (!contacts) return contacts.error();
-  for (const auto& contact : *contacts) cache.put_all(contact.user_id, contact.devices);
+  for (const auto& contact : contacts->contacts) cache.put_all(contact.user_id, contact.devices);
+  // A damaged row is skipped, never rewritten, so nothing of it is lost.
+  for (const auto& tag : contacts->unreadable_tags) log().warn("sohbet kaydı okunamadı, atlandı: {}", tag);
 
   auto own = store::kv_get_bytes(store, store::kv_keys::OWN_DEVICES);
   if (!own) return own.error();

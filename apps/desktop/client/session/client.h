@@ -125,6 +125,9 @@ class Client : public std::enable_shared_from_this<Client> {
   net::AsyncMutex register_lock;  // one registration of the profile at a time
   std::atomic<bool> active{true};   // the account in the foreground
   std::atomic<bool> leaving{false};
+  // Set under the register lock when the account is discarded: a
+  // registration waiting for that lock must not register a removed account.
+  std::atomic<bool> discarded{false};
 
  private:
   friend void spawn(Client& client, boost::asio::awaitable<void> task);

@@ -77,6 +77,7 @@ asio::awaitable<std::optional<SignedIn>> first_session(Client& client, Connectio
 
 asio::awaitable<Result<>> register_serially(std::shared_ptr<Client> client, std::string name, std::string address) {
   auto serial = co_await client->register_lock.lock();
+  if (client->discarded) co_return fail(DISCARDED_TEXT);
   if (current_me(*client)) co_return fail(ALREADY_REGISTERED_TEXT);
 
   auto account = e2ee::Account::create(client->random);

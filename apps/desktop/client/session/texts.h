@@ -8,6 +8,8 @@ namespace lumbrio::client {
 inline constexpr std::string_view NOT_REGISTERED_TEXT = "kayıt yok";
 inline constexpr std::string_view ALREADY_REGISTERED_TEXT = "bu cihaz zaten kayıtlı";
 inline constexpr std::string_view NAME_MISSING_TEXT = "adını yazmalısın";
+// A registration that waited for an account that has been discarded meanwhile.
+inline constexpr std::string_view DISCARDED_TEXT = "hesap bulunamadı";
 inline constexpr std::string_view NO_KEYS_TEXT = "anahtar yok";
 inline constexpr std::string_view OFFLINE_TEXT = "çevrimdışı";
 inline constexpr std::string_view CONNECTION_LOST_TEXT = "bağlantı koptu";

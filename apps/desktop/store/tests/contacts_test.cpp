@@ -120,7 +120,8 @@ class Contacts : public TempProfile {
     auto all = load_contacts(*store_);
     if (!all) return {"error: " + all.error().text()};
     std::vector<std::string> out;
-    for (const auto& c : *all) out.push_back(c.user_id);
+    for (const auto& c : all->contacts) out.push_back(c.user_id);
+    for (const auto& tag : all->unreadable_tags) out.push_back("unreadable " + tag);
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -150,7 +151,7 @@ TEST_F(Contacts, SavedRecordsAreFoundByIdAndReplacedWhole) {
   EXPECT_EQ(count.column_int64(0).value(), 1) << "the row is found by the tag alone";
 }
 
-TEST_F(Contacts, ADamagedOrMovedRowFailsTheListButNotTheOthers) {
+TEST_F(Contacts, ADamagedOrMovedRowIsListedAsUnreadableBesideTheOthers) {
   ASSERT_TRUE(save_contact(*store_, named("ayse", "Ayşe")));
   ASSERT_TRUE(save_contact(*store_, named("veli", "Veli")));
   const struct {
@@ -164,7 +165,7 @@ TEST_F(Contacts, ADamagedOrMovedRowFailsTheListButNotTheOthers) {
   for (const auto& c : cases) {
     put_raw("zeki", c.data);
     EXPECT_EQ(load_contact(*store_, "zeki").error().text(), c.error) << c.what;
-    EXPECT_THAT(ids(), ElementsAre(std::string("error: ") + c.error)) << c.what;
+    EXPECT_THAT(ids(), ElementsAre("ayse", "unreadable " + tag_of("zeki"), "veli")) << c.what;
     EXPECT_EQ(load_contact(*store_, "veli").value(), named("veli", "Veli")) << c.what;
   }
 }

@@ -1,0 +1,72 @@
+// Types, policy and origin of the front-end pages.
+#include "apps/desktop/main/app_pages.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace lumbrio::desktop {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string_view> content_type_for(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> types = {{
+      {"html", "text/html"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"css", "text/css"},
+      {"json", "application/json"},
+      {"svg", "image/svg+xml"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"ico", "image/x-icon"},
+      {"woff2", "font/woff2"},
+      {"woff", "font/woff"},
+      {"wasm", "application/wasm"},
+      {"mp3", "audio/mpeg"},
+      {"ogg", "audio/ogg"},
+  }};
+  const auto slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string ext = lower(name.substr(dot + 1));
+  for (const auto& [e, type] : types) {
+    if (e == ext) return type;
+  }
+  return std::nullopt;
+}
+
+std::string with_content_policy(std::string_view html) {
+  const std::string meta =
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(CONTENT_SECURITY_POLICY) + "\">";
+  const std::string folded = lower(html);
+  std::size_t at = 0;
+  for (std::size_t from = 0; (from = folded.find("<head", from)) != std::string::npos; ++from) {
+    const char next = from + 5 < folded.size() ? folded[from + 5] : '\0';
+    if (next != '>' && !std::isspace(static_cast<unsigned char>(next))) continue;
+    const auto close = folded.find('>', from);
+    if (close != std::string::npos) at = close + 1;
+    break;
+  }
+  std::string out(html);
+  out.insert(at, meta);
+  return out;
+}
+
+bool is_app_url(std::string_view scheme, std::string_view host) {
+  return lower(scheme) == APP_SCHEME && lower(host) == APP_HOST;
+}
+
+}  // namespace lumbrio::desktop

@@ -1,0 +1,72 @@
+// The instance lock, and restarting the program.
+#include "apps/desktop/main/instance_lock.h"
+
+#include "apps/desktop/store/app_dirs.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace lumbrio::desktop {
+namespace fs = std::filesystem;
+
+std::optional<InstanceLock> InstanceLock::acquire(const fs::path& file, std::chrono::milliseconds wait) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock(fd);
+    const bool held = errno == EWOULDBLOCK || errno == EINTR;
+    if (!held || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<fs::path> instance_dir() { return store::private_runtime_dir(); }
+
+bool take_restart_marker() {
+  const bool marked = std::getenv(RESTART_MARKER) != nullptr;
+  ::unsetenv(RESTART_MARKER);
+  return marked;
+}
+
+Result<void> restart_program(const std::vector<std::string>& arguments) {
+  std::vector<std::string> env_texts;
+  for (char** e = environ; *e; ++e) {
+    if (!std::string_view(*e).starts_with(std::string(RESTART_MARKER) + "=")) env_texts.emplace_back(*e);
+  }
+  env_texts.push_back(std::string(RESTART_MARKER) + "=1");
+  std::vector<char*> env;
+  for (auto& t : env_texts) env.push_back(t.data());
+  env.push_back(nullptr);
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int err = ::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), env.data());
+  if (err != 0) return fail(fmt::format("program yeniden başlatılamadı: {}", std::strerror(err)));
+  return {};
+}
+
+}  // namespace lumbrio::desktop

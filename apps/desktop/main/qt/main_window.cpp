@@ -1,0 +1,44 @@
+// The main window.
+#include "apps/desktop/main/qt/main_window.h"
+
+#include "apps/desktop/main/app_identity.h"
+#include "apps/desktop/main/app_pages.h"
+#include "apps/desktop/main/qt/app_page.h"
+#include "apps/desktop/main/texts.h"
+
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <fmt/format.h>
+
+namespace lumbrio::desktop {
+
+MainWindow::MainWindow(QWebEngineProfile* profile, const QString& title)
+    : page_(new AppPage(profile, this)), view_(new QWebEngineView(this)) {
+  setWindowTitle(title);
+  resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+  setMinimumSize(WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+  view_->setPage(page_);
+  setCentralWidget(view_);
+  view_->load(QUrl(QString::fromUtf8(APP_ENTRY_URL.data(), static_cast<qsizetype>(APP_ENTRY_URL.size()))));
+}
+
+// The page goes before the profile it was made with, which outlives the window.
+MainWindow::~MainWindow() {
+  view_->setPage(nullptr);
+  delete page_;
+}
+
+void MainWindow::show_main_window() {
+  show();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
+QString window_title(const std::string& profile) {
+  if (profile == DEFAULT_PROFILE) return QString::fromUtf8(texts::WINDOW_TITLE.data());
+  return QString::fromStdString(fmt::format(fmt::runtime(texts::PROFILE_WINDOW_TITLE), profile));
+}
+
+}  // namespace lumbrio::desktop

@@ -1,0 +1,35 @@
+// The main window: the app page in a web view, its own title whatever the
+// page's, and the request that brings it forward.
+#pragma once
+
+#include <QMainWindow>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace lumbrio::desktop {
+
+class AppPage;
+
+inline constexpr int WINDOW_WIDTH = 1200;
+inline constexpr int WINDOW_HEIGHT = 780;
+inline constexpr int WINDOW_MIN_WIDTH = 820;
+inline constexpr int WINDOW_MIN_HEIGHT = 560;
+
+class MainWindow final : public QMainWindow {
+ public:
+  MainWindow(QWebEngineProfile* profile, const QString& title);
+  ~MainWindow() override;
+
+  // Show, restore from minimised, raise, focus.
+  void show_main_window();
+
+ private:
+  AppPage* page_;
+  QWebEngineView* view_;
+};
+
+// "Lumbrio", or "Lumbrio — {profile}" when the start-up profile is not exactly "default".
+QString window_title(const std::string& profile);
+
+}  // namespace lumbrio::desktop

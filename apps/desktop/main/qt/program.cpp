@@ -1,0 +1,238 @@
+// Start-up, setup and shutdown of the desktop program. Nothing of the
+// program's own runs before the language file is read; the web engine's
+// switches are the program's own, never the command line's.
+#include "apps/desktop/main/qt/program.h"
+
+#include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/main/app_identity.h"
+#include "apps/desktop/main/app_pages.h"
+#include "apps/desktop/main/browser_env.h"
+#include "base/ui_text.h"
+#include "apps/desktop/main/event_hub.h"
+#include "apps/desktop/main/instance_handover.h"
+#include "apps/desktop/main/instance_lock.h"
+#include "apps/desktop/main/language.h"
+#include "apps/desktop/main/logging.h"
+#include "apps/desktop/main/main_log.h"
+#include "apps/desktop/main/qt/app_scheme.h"
+#include "apps/desktop/main/qt/main_window.h"
+#include "apps/desktop/main/setup.h"
+#include "apps/desktop/main/startup_options.h"
+#include "apps/desktop/main/texts.h"
+#include "apps/desktop/main/web_storage.h"
+#include "apps/desktop/store/app_dirs.h"
+#include "apps/desktop/store/keychain/keychain_credential_store.h"
+#include "apps/desktop/store/private_files.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace lumbrio::desktop {
+namespace fs = std::filesystem;
+namespace {
+
+#ifdef LUMBRIO_DEVTOOLS
+constexpr bool DEVTOOLS_BUILD = true;
+#else
+constexpr bool DEVTOOLS_BUILD = false;
+#endif
+
+constexpr int START_FAILED_EXIT = 101;
+constexpr auto HANDOVER_WAIT = std::chrono::seconds(5);
+constexpr auto SHUTDOWN_WAIT = std::chrono::seconds(5);
+
+std::atomic<bool> loop_running{false};
+QtMessageHandler qt_default_handler = nullptr;
+
+// A fatal message of Qt's before the loop runs is a failed start.
+void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && !loop_running) {
+    std::fprintf(stderr, "%s\n",
+                 fmt::format(fmt::runtime(texts::APP_START_FAILED), message.toStdString()).c_str());
+    std::fflush(stderr);
+    std::_Exit(START_FAILED_EXIT);
+  }
+  if (qt_default_handler) qt_default_handler(type, context, message);
+}
+
+QString qstring(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// The asynchronous runtime and the blocking pool that every account shares.
+struct Runtime {
+  boost::asio::thread_pool tasks{2};
+  boost::asio::thread_pool blocking{2};
+  void stop() {
+    tasks.stop();
+    tasks.join();
+    blocking.join();
+  }
+};
+
+// The web view's profile: storage in the state folder, an HTTP cache in
+// memory, the app scheme, no downloads.
+QWebEngineProfile* make_web_profile() {
+  auto storage = web_storage_dir();
+  QWebEngineProfile* profile = nullptr;
+  if (storage && store::create_private_dirs(*storage)) {
+    profile = new QWebEngineProfile(QStringLiteral("main"));
+    profile->setPersistentStoragePath(qstring(*storage / "data"));
+    profile->setCachePath(qstring(*storage / "cache"));
+  } else {
+    log().warn("web görünümü klasörü yok, veriler kalıcı olmayacak");
+    profile = new QWebEngineProfile();
+  }
+  profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile->installUrlSchemeHandler(QByteArray(APP_SCHEME.data(), static_cast<qsizetype>(APP_SCHEME.size())),
+                                   new AppSchemeHandler(profile));
+  QObject::connect(profile, &QWebEngineProfile::downloadRequested,
+                   [](QWebEngineDownloadRequest* download) { download->cancel(); });
+  return profile;
+}
+
+// Listens for second starts of the default profile.
+std::unique_ptr<QLocalServer> listen_for_second_starts(const fs::path& socket, MainWindow& window) {
+  auto server = std::make_unique<QLocalServer>();
+  server->setSocketOptions(QLocalServer::UserAccessOption);
+  QLocalServer::removeServer(qstring(socket));
+  if (!server->listen(qstring(socket))) {
+    log().warn("ikinci başlatma dinlenemiyor: {}", server->errorString().toStdString());
+    return server;
+  }
+  QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [srv = server.get(), &window] {
+    while (QLocalSocket* peer = srv->nextPendingConnection()) {
+      QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, &window] {
+        if (peer->readAll().contains("show")) window.show_main_window();
+      });
+      QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    }
+  });
+  return server;
+}
+
+// Every account ends its tasks; one that has not ended in time is dropped
+// with the runtime all the same.
+void stop_accounts(const std::vector<accounts::AccountPtr>& accounts) {
+  std::vector<std::future<void>> ended;
+  for (const auto& account : accounts) {
+    account->client->stop();
+    ended.push_back(boost::asio::co_spawn(account->client->strand, account->client->stopped(), boost::asio::use_future));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + SHUTDOWN_WAIT;
+  for (auto& f : ended) f.wait_until(deadline);
+}
+
+}  // namespace
+
+int app_main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool restarted = take_restart_marker();
+  auto roaming = store::roaming_app_data_dir();
+  const std::optional<fs::path> app_data = roaming ? std::optional(*roaming) : std::nullopt;
+  set_english_ui(read_english_ui(language_file_path(app_data)));
+
+  const Environment env = process_environment();
+  const StartupOptions options = read_startup_options(env, arguments);
+  install_logging(LogFilter::from_variable(env(LOG_FILTER_VARIABLE)), prepare_log_file(options, app_data),
+                  stderr_colours(env));
+
+  std::optional<InstanceLock> instance;
+  std::optional<fs::path> socket;
+  if (single_instance_wanted(options)) {
+    if (auto dir = instance_dir(); !dir) {
+      log().warn("tek örnek denetimi yapılamıyor: {}", dir.error().for_log());
+    } else {
+      // A restarted program waits for its exiting parent to let go.
+      const auto wait = restarted ? std::chrono::milliseconds(RESTART_LOCK_WAIT) : std::chrono::milliseconds(0);
+      auto acquired = InstanceLock::acquire(*dir / INSTANCE_LOCK_FILE, wait);
+      if (!acquired) {
+        if (!ask_running_instance_to_show(*dir / INSTANCE_SOCKET, HANDOVER_WAIT)) {
+          log().warn("çalışan uygulamaya ulaşılamadı");
+        }
+        return 0;
+      }
+      instance.emplace(std::move(*acquired));
+      socket = *dir / INSTANCE_SOCKET;
+    }
+  }
+
+  if (prepare_browser_environment(DEVTOOLS_BUILD)) {
+    log().warn("root olarak çalışıyor: web görünümü korumalı alan olmadan açılıyor");
+  }
+  register_app_scheme();
+  qt_default_handler = qInstallMessageHandler(on_qt_message);
+  // The program name alone: the engine takes no switch from the command line.
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  QApplication app(qt_argc, qt_argv);
+  QApplication::setApplicationName(QString::fromUtf8(PRODUCT_NAME.data()));
+  QApplication::setApplicationVersion(QString::fromUtf8(APP_VERSION.data()));
+
+  Runtime runtime;
+  boost::asio::signal_set stop_signals(runtime.tasks, SIGINT, SIGTERM);
+  stop_signals.async_wait([](const boost::system::error_code& ec, int) {
+    if (!ec) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  });
+
+  store::KeychainCredentialStore credentials;
+  auto hub = std::make_shared<EventHub>();
+  auto setup = setup_accounts(
+      options, SetupEnv{
+                   .app_handle = hub,
+                   .open = [&](const fs::path& folder, std::string_view profile) {
+                     return client::open_account(
+                         client::ClientEnv{
+                             .runtime = runtime.tasks.get_executor(),
+                             .blocking = runtime.blocking,
+                             .app_handle = hub,
+                         },
+                         folder, profile, credentials);
+                   },
+                   .credentials = credentials,
+                   .app_data = roaming,
+               });
+  if (!setup) {
+    log().error(fmt::runtime(texts::SETUP_FAILED), setup.error().for_log());
+    std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(texts::SETUP_FAILED), setup.error().text()).c_str());
+    runtime.stop();
+    return START_FAILED_EXIT;
+  }
+
+  QWebEngineProfile* web_profile = make_web_profile();
+  auto window = std::make_unique<MainWindow>(web_profile, window_title(options.profile));
+  if (!options.background) window->show();
+  std::unique_ptr<QLocalServer> second_starts;
+  if (socket) second_starts = listen_for_second_starts(*socket, *window);
+
+  loop_running = true;
+  const int code = QApplication::exec();
+
+  second_starts.reset();
+  stop_signals.cancel();
+  stop_accounts(setup->accounts->clients());
+  runtime.stop();
+  setup->active.reset();  // the clients go with the accounts
+  setup->accounts.reset();
+  window.reset();    // the page goes before its profile
+  delete web_profile;
+  return code;
+}
+
+}  // namespace lumbrio::desktop

@@ -1,0 +1,194 @@
+// Devtools over Beast: the target list by HTTP, then one page's WebSocket.
+#include "apps/desktop/main/qt/tests/devtools_page.h"
+
+#include "apps/desktop/main/qt/tests/program_process.h"
+#include "proto/json_codec.h"
+#include "proto/json_writer.h"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <vector>
+
+namespace lumbrio::desktop::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct RemoteValue {
+  std::string value;
+};
+struct Evaluated {
+  RemoteValue result;
+};
+struct Reply {
+  std::int64_t id = 0;
+  Evaluated result;
+};
+
+asio::io_context& io() {
+  static asio::io_context context;
+  return context;
+}
+
+constexpr auto STEP_WAIT = std::chrono::seconds(5);
+
+// Runs one asynchronous step on the shared context for at most STEP_WAIT; a
+// step that does not finish closes the socket. (Blocking calls would wait on
+// a silent page for ever.)
+template <class Start>
+bool finish_within(tcp::socket& socket, Start start) {
+  bool done = false;
+  beast::error_code result;
+  io().restart();
+  start([&](beast::error_code ec, auto&&...) {
+    done = true;
+    result = ec;
+  });
+  io().run_for(STEP_WAIT);
+  if (!done) {
+    beast::error_code ignored;
+    socket.close(ignored);
+    io().restart();
+    io().run();
+    return false;
+  }
+  return !result;
+}
+
+bool connect_loopback(tcp::socket& socket, unsigned short port) {
+  return finish_within(socket, [&](auto handler) {
+    socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), std::move(handler));
+  });
+}
+
+}  // namespace
+}  // namespace lumbrio::desktop::testing
+
+namespace lumbrio::proto::json {
+
+using namespace lumbrio::desktop::testing;
+
+template <>
+struct Record<PageTarget> {
+  static constexpr std::string_view name = "PageTarget";
+  static constexpr auto fields = std::tuple{
+      field("type", &PageTarget::type, defaulted),
+      field("url", &PageTarget::url, defaulted),
+      field("title", &PageTarget::title, defaulted),
+      field("webSocketDebuggerUrl", &PageTarget::webSocketDebuggerUrl, defaulted),
+  };
+};
+template <>
+struct Record<RemoteValue> {
+  static constexpr std::string_view name = "RemoteValue";
+  static constexpr auto fields = std::tuple{field("value", &RemoteValue::value, defaulted)};
+};
+template <>
+struct Record<Evaluated> {
+  static constexpr std::string_view name = "Evaluated";
+  static constexpr auto fields = std::tuple{field("result", &Evaluated::result, defaulted)};
+};
+template <>
+struct Record<Reply> {
+  static constexpr std::string_view name = "Reply";
+  static constexpr auto fields = std::tuple{field("id", &Reply::id, defaulted), field("result", &Reply::result, defaulted)};
+};
+
+}  // namespace lumbrio::proto::json
+
+namespace lumbrio::desktop::testing {
+
+unsigned short free_port() {
+  tcp::acceptor acceptor(io(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  return acceptor.local_endpoint().port();
+}
+
+bool port_open(unsigned short port) {
+  tcp::socket socket(io());
+  return connect_loopback(socket, port);
+}
+
+std::optional<PageTarget> first_page(unsigned short port) {
+  tcp::socket socket(io());
+  if (!connect_loopback(socket, port)) return std::nullopt;
+  http::request<http::empty_body> req(http::verb::get, "/json/list", 11);
+  req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  if (!finish_within(socket, [&](auto handler) { http::async_write(socket, req, std::move(handler)); })) {
+    return std::nullopt;
+  }
+  beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  if (!finish_within(socket, [&](auto handler) { http::async_read(socket, buffer, res, std::move(handler)); })) {
+    return std::nullopt;
+  }
+  auto targets = proto::json::from_json<std::vector<PageTarget>>(res.body());
+  if (!targets) return std::nullopt;
+  for (auto& t : *targets) {
+    if (t.type == "page") return std::move(t);
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<DevtoolsPage> DevtoolsPage::open(unsigned short port, std::string_view url_prefix,
+                                                 std::chrono::milliseconds wait) {
+  std::optional<PageTarget> page;
+  if (!wait_for(
+          [&] {
+            page = first_page(port);
+            return page && page->url.starts_with(url_prefix);
+          },
+          wait)) {
+    return nullptr;
+  }
+  const std::string prefix = "ws://127.0.0.1:" + std::to_string(port);
+  if (!page->webSocketDebuggerUrl.starts_with(prefix)) return nullptr;
+  auto devtools = std::make_unique<DevtoolsPage>(io());
+  if (!connect_loopback(devtools->ws_.next_layer(), port)) return nullptr;
+  auto& ws = devtools->ws_;
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const std::string target = page->webSocketDebuggerUrl.substr(prefix.size());
+  if (!finish_within(ws.next_layer(), [&](auto handler) { ws.async_handshake(host, target, std::move(handler)); })) {
+    return nullptr;
+  }
+  return devtools;
+}
+
+std::optional<std::string> DevtoolsPage::evaluate(std::string_view expression) {
+  const int id = next_id_++;
+  proto::json::Writer w;
+  w.begin_object();
+  w.key("id");
+  w.i64(id);
+  w.key("method");
+  w.string("Runtime.evaluate");
+  w.key("params");
+  w.begin_object();
+  w.key("expression");
+  w.string("(async () => String(await (" + std::string(expression) + ")))()");
+  w.key("awaitPromise");
+  w.boolean(true);
+  w.key("returnByValue");
+  w.boolean(true);
+  w.end_object();
+  w.end_object();
+  ws_.text(true);
+  const std::string request = w.str();
+  if (!finish_within(ws_.next_layer(), [&](auto handler) { ws_.async_write(asio::buffer(request), std::move(handler)); })) {
+    return std::nullopt;
+  }
+  for (int frames = 0; frames < 100; ++frames) {
+    beast::flat_buffer buffer;
+    if (!finish_within(ws_.next_layer(), [&](auto handler) { ws_.async_read(buffer, std::move(handler)); })) {
+      return std::nullopt;
+    }
+    auto reply = proto::json::from_json<Reply>(beast::buffers_to_string(buffer.data()));
+    if (reply && reply->id == id) return reply->result.result.value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace lumbrio::desktop::testing

@@ -1,0 +1,48 @@
+// A page of the program seen through the devtools protocol on a loopback
+// port: its address, and expressions evaluated in it. Every read and write
+// on the socket has a time limit.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumbrio::desktop::testing {
+
+struct PageTarget {
+  std::string type;
+  std::string url;
+  std::string title;
+  std::string webSocketDebuggerUrl;
+};
+
+// A loopback port nothing listens on right now.
+unsigned short free_port();
+bool port_open(unsigned short port);
+
+// The first page target, none when the port does not answer.
+std::optional<PageTarget> first_page(unsigned short port);
+
+class DevtoolsPage {
+ public:
+  // Waits for a page whose address starts with `url_prefix`, at most `wait`.
+  static std::unique_ptr<DevtoolsPage> open(unsigned short port, std::string_view url_prefix,
+                                            std::chrono::milliseconds wait);
+
+  // String(await expression), or none when the page did not answer.
+  std::optional<std::string> evaluate(std::string_view expression);
+
+  DevtoolsPage(boost::asio::io_context& io) : ws_(io) {}
+
+ private:
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+  int next_id_ = 1;
+};
+
+}  // namespace lumbrio::desktop::testing

@@ -1,0 +1,146 @@
+// The program started for real on a private display: the page over
+// lumbrio://app, the navigation lock, switches the program does not take,
+// background start and hand-over, clean shutdown, a keyring it cannot reach.
+#include "apps/desktop/main/qt/tests/devtools_page.h"
+#include "apps/desktop/main/qt/tests/program_process.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace lumbrio::desktop::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+constexpr auto START_WAIT = 60s;
+constexpr auto EXIT_WAIT = 30s;
+constexpr const char* APP_URL = "lumbrio://app/index.html";
+
+// The status of a GET from the page, or "not found" when the scheme refused it.
+std::string get(const std::string& path) {
+  return "new Promise(done => { const x = new XMLHttpRequest(); x.open('GET', '" + path +
+         "'); x.onload = () => done(x.status); x.onerror = () => done('not found'); x.send(); })";
+}
+
+class Smoke : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* missing = std::getenv("LUMBRIO_DISPLAY_MISSING")) GTEST_SKIP() << "no display here: " << missing;
+    // A page that goes away mid-write must fail the write, not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    const char* program = std::getenv("LUMBRIO_PROGRAM");
+    ASSERT_TRUE(program) << "LUMBRIO_PROGRAM names the program";
+    program_ = program;
+    output_ = fs::path(std::getenv("HOME")) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".out");
+  }
+
+  // A default-mode start whose page answers on a fresh debugging port.
+  std::unique_ptr<ProgramProcess> start(const std::vector<std::string>& args, Env env = {}) {
+    port_ = free_port();
+    env.emplace("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_));
+    return std::make_unique<ProgramProcess>(program_, args, env, output_);
+  }
+  // The page once its document has loaded. Loading the app may move the page
+  // to a new renderer, so each try asks for the page again.
+  std::unique_ptr<DevtoolsPage> page() {
+    const std::string loaded = std::string("complete ") + APP_URL;
+    std::unique_ptr<DevtoolsPage> app;
+    const bool ready = wait_for(
+        [&] {
+          app = DevtoolsPage::open(port_, APP_URL, 0ms);
+          return app && app->evaluate("document.readyState + ' ' + location.href") == loaded;
+        },
+        START_WAIT);
+    return ready ? std::move(app) : nullptr;
+  }
+  fs::path log_file() const {
+    return fs::path(std::getenv("XDG_DATA_HOME")) / "com.kelvarossa.desktop" / "default" / "lumbrio.log";
+  }
+  // Ends the program with SIGTERM and expects a clean exit.
+  void stop(ProgramProcess& program) {
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(EXIT_WAIT), 0) << read_text(output_);
+  }
+
+  fs::path program_;
+  fs::path output_;
+  unsigned short port_ = 0;
+};
+
+TEST_F(Smoke, ThePageIsTheAppAndOnlyEmbeddedPathsAreServed) {
+  auto program = start({});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  EXPECT_EQ(app->evaluate("location.href"), APP_URL);
+  EXPECT_EQ(app->evaluate("document.title"), "Lumbrio");
+  for (const auto& [path, answer] : {std::pair{"/index.html", "200"}, {"/yok.html", "not found"}, {"/", "not found"},
+                                     {"/index.html/", "not found"}}) {
+    EXPECT_EQ(app->evaluate(get(path)), answer) << path;
+  }
+  EXPECT_EQ(app->evaluate("document.querySelector('meta[http-equiv=Content-Security-Policy]') !== null"), "true");
+  stop(*program);
+}
+
+TEST_F(Smoke, AForeignAddressNeverReplacesThePage) {
+  auto program = start({});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  for (const char* away : {"http://127.0.0.1:1/", "lumbrio://katil/x"}) {
+    const auto before = read_text(log_file());
+    app->evaluate(std::string("(location.href = '") + away + "', 1)");
+    EXPECT_TRUE(wait_for([&] { return read_text(log_file()).size() > before.size(); }, EXIT_WAIT))
+        << "the refusal is logged: " << away;
+    EXPECT_EQ(app->evaluate("location.href"), APP_URL) << away;
+  }
+  stop(*program);
+}
+
+TEST_F(Smoke, DebuggingSwitchesFromOutsideOpenNoPort) {
+  const unsigned short argument_port = free_port();
+  const unsigned short inherited_port = free_port();
+  auto program = start({"--remote-debugging-port=" + std::to_string(argument_port)},
+                       {{"QTWEBENGINE_CHROMIUM_FLAGS", "--remote-debugging-port=" + std::to_string(inherited_port)}});
+  ASSERT_TRUE(page()) << read_text(output_);
+  EXPECT_FALSE(port_open(argument_port));
+  EXPECT_FALSE(port_open(inherited_port));
+  stop(*program);
+}
+
+TEST_F(Smoke, ABackgroundStartIsHiddenUntilASecondStartShowsIt) {
+  auto program = start({"--arka-plan"});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  EXPECT_EQ(app->evaluate("document.visibilityState"), "hidden");
+
+  ProgramProcess second(program_, {}, {}, output_);
+  EXPECT_EQ(second.wait_exit(EXIT_WAIT), 0) << "the second start hands over and ends";
+  EXPECT_TRUE(wait_for([&] { return app->evaluate("document.visibilityState") == "visible"; }, EXIT_WAIT));
+  stop(*program);
+}
+
+TEST_F(Smoke, SigtermEndsCleanlyAndTheProfilesOpenAgain) {
+  for (int run = 0; run < 2; ++run) {
+    auto program = start({});
+    ASSERT_TRUE(page()) << read_text(output_);
+    stop(*program);
+  }
+  EXPECT_EQ(read_text(log_file()).find("ERROR"), std::string::npos) << read_text(log_file());
+}
+
+TEST_F(Smoke, AnUnreachableKeyringEndsTheStart) {
+  const fs::path data = fs::path(std::getenv("HOME")) / "keyring-less";
+  ProgramProcess program(program_, {},
+                         {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}, {"KELVAROSSA_DATA_DIR", data.string()}},
+                         output_);
+  EXPECT_EQ(program.wait_exit(START_WAIT), 101);
+  EXPECT_NE(read_text(output_).find("Failed to setup app: "), std::string::npos) << read_text(output_);
+}
+
+}  // namespace
+}  // namespace lumbrio::desktop::testing

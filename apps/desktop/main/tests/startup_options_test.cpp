@@ -1,0 +1,87 @@
+// Start-up options and the language file from a table of environments.
+#include "apps/desktop/main/language.h"
+#include "apps/desktop/main/startup_options.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+namespace lumbrio::desktop {
+namespace {
+
+Environment table(std::map<std::string, std::string> vars) {
+  return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(StartupOptions, ProfileVariableDecidesProfilePinningAndSingleInstance) {
+  const struct {
+    const char* proves;
+    std::map<std::string, std::string> env;
+    const char* profile;
+    bool pinned;
+    bool single_instance;
+  } rows[] = {
+      {"unset: the default profile, one instance", {}, "default", false, true},
+      {"empty counts as unset", {{"KELVAROSSA_PROFILE", ""}}, "default", false, true},
+      {"only dropped characters", {{"KELVAROSSA_PROFILE", "..ğü"}}, "default", false, true},
+      {"non-ASCII letters are dropped, not replaced", {{"KELVAROSSA_PROFILE", "iş-1"}}, "i-1", true, false},
+      {"default set explicitly pins all the same", {{"KELVAROSSA_PROFILE", "default"}}, "default", true, false},
+      {"not UTF-8 counts as unset", {{"KELVAROSSA_PROFILE", "ab\xff"}}, "default", false, true},
+      {"a data folder, even empty, turns the hand-over off", {{"KELVAROSSA_DATA_DIR", ""}}, "default", false, false},
+  };
+  for (const auto& row : rows) {
+    const auto options = read_startup_options(table(row.env), {});
+    EXPECT_EQ(options.profile, row.profile) << row.proves;
+    EXPECT_EQ(options.env_profile.has_value(), row.pinned) << row.proves;
+    EXPECT_EQ(single_instance_wanted(options), row.single_instance) << row.proves;
+  }
+  EXPECT_EQ(read_startup_options(table({{"KELVAROSSA_DATA_DIR", ""}}), {}).data_dir, std::filesystem::path());
+}
+
+TEST(StartupOptions, OnlyTheExactBackgroundArgumentStartsHidden) {
+  const struct {
+    std::vector<std::string> args;
+    bool hidden;
+  } rows[] = {
+      {{"--arka-plan"}, true},
+      {{"x", "y", "--arka-plan"}, true},
+      {{"--ARKA-PLAN"}, false},
+      {{"--arka-plan=1"}, false},
+      {{}, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(read_startup_options(table({}), row.args).background, row.hidden) << ::testing::PrintToString(row.args);
+  }
+}
+
+TEST(LanguageFile, OnlyEnBetweenWhiteSpaceGivesEnglish) {
+  store::testing::TempDir dir;
+  const auto path = language_file_path(dir.path());
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, dir.path() / "com.kelvarossa.desktop" / "dil.txt");
+  std::filesystem::create_directories(path->parent_path());
+  const struct {
+    const char* content;
+    bool english;
+  } rows[] = {
+      {"en", true}, {"en\n", true}, {"  en  ", true}, {"EN", false},
+      {"en-US", false}, {"eng", false}, {"tr", false}, {"en\xff", false},
+  };
+  for (const auto& row : rows) {
+    std::ofstream(*path, std::ios::binary | std::ios::trunc) << row.content;
+    EXPECT_EQ(read_english_ui(path), row.english) << row.content;
+  }
+  std::filesystem::remove(*path);
+  EXPECT_FALSE(read_english_ui(path)) << "no file";
+  EXPECT_FALSE(language_file_path(std::nullopt)) << "no roaming folder";
+}
+
+}  // namespace
+}  // namespace lumbrio::desktop
