@@ -24,7 +24,7 @@ bool file_present(const std::filesystem::path& account_dir, std::string_view mes
 void scan_missing_files(store::Store& store, const std::filesystem::path& account_dir) {
   auto contacts = store::load_contacts(store);
   if (!contacts) return;
-  for (const auto& contact : *contacts) {
+  for (const auto& contact : contacts->contacts) {
     auto messages = store::load_messages_before(store, contact.user_id, std::nullopt, SCAN_MESSAGES_PER_CONVERSATION);
     if (!messages) continue;
     for (auto& message : *messages) {
