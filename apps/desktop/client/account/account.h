@@ -8,6 +8,7 @@
 // into the session's hooks (`AccountHooks`) and its envelope handling.
 #pragma once
 
+#include "apps/desktop/client/calls/calls_state.h"
 #include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/session/client.h"
@@ -24,6 +25,7 @@ struct Account {
   std::shared_ptr<Devices> devices;
   std::shared_ptr<messaging::Messaging> messaging;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
+  std::shared_ptr<calls::CallsState> calls = std::make_shared<calls::CallsState>();
 };
 
 // Builds the handler of incoming envelopes over the account's devices.
