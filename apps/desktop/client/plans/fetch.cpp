@@ -27,30 +27,6 @@ void curl_ready() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-Result<std::vector<ip::address>> system_resolve(const std::string& host, std::uint16_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (rc != 0) return Error(rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
-  std::vector<ip::address> out;
-  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    if (a->ai_family == AF_INET) {
-      const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-      out.emplace_back(ip::address_v4(ntohl(in->sin_addr.s_addr)));
-    } else if (a->ai_family == AF_INET6) {
-      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
-      ip::address_v6::bytes_type bytes;
-      std::memcpy(bytes.data(), in6->sin6_addr.s6_addr, bytes.size());
-      out.emplace_back(ip::address_v6(bytes, in6->sin6_scope_id));
-    }
-  }
-  freeaddrinfo(found);
-  return out;
-}
-
 std::optional<ip::address> socket_address(const sockaddr* sa) {
   if (sa->sa_family == AF_INET)
     return ip::address_v4(ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr));
@@ -60,6 +36,21 @@ std::optional<ip::address> socket_address(const sockaddr* sa) {
     return ip::address_v6(bytes);
   }
   return std::nullopt;
+}
+
+Result<std::vector<ip::address>> system_resolve(const std::string& host, std::uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (rc != 0) return Error(rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
+  std::vector<ip::address> out;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+    if (auto address = socket_address(a->ai_addr)) out.push_back(*address);
+  freeaddrinfo(found);
+  return out;
 }
 
 // Everything one request needs while curl runs it.

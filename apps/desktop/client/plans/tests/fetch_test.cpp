@@ -110,6 +110,7 @@ TEST_F(FetchTest, SchemesAndHosts) {
       {url("private.test", "/ok"), "bu adres için önizleme yapılmaz"},
       {url("nowhere.test", "/ok"), "isim çözülemedi"},
       {"HTTP://PUBLIC.test:" + std::to_string(public_.port()) + "/ok", "(no error)"},
+      {"http://127.0.0.2:" + std::to_string(public_.port()) + "/ok", "(no error)"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.url), c.error) << c.url;
   EXPECT_EQ(private_.request_count(), 0u);
