@@ -11,6 +11,7 @@
 #include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
+#include "apps/desktop/client/people/people.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
@@ -26,6 +27,7 @@ struct Account {
   // One field per feature state; each is built before any task of the account.
   std::shared_ptr<messaging::Messaging> messaging;
   std::shared_ptr<media::MediaState> media;
+  std::shared_ptr<people::People> people;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 
