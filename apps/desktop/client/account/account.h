@@ -29,8 +29,8 @@ struct Account {
   std::shared_ptr<messaging::Messaging> messaging;
   std::shared_ptr<media::MediaState> media;
   std::shared_ptr<people::People> people;
+  std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
-  std::shared_ptr<calls::CallsState> calls = std::make_shared<calls::CallsState>();
 };
 
 // The features' hooks (MessagingHooks derives from it): they reach the
