@@ -7,8 +7,8 @@
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/app_pages.h"
 #include "apps/desktop/main/browser_env.h"
+#include "apps/desktop/main/bridge/event_hub.h"
 #include "base/ui_text.h"
-#include "apps/desktop/main/event_hub.h"
 #include "apps/desktop/main/instance_handover.h"
 #include "apps/desktop/main/instance_lock.h"
 #include "apps/desktop/main/language.h"
@@ -192,7 +192,7 @@ int app_main(int argc, char** argv) {
   });
 
   store::KeychainCredentialStore credentials;
-  auto hub = std::make_shared<EventHub>();
+  auto hub = std::make_shared<bridge::EventHub>();
   auto setup = setup_accounts(
       options, SetupEnv{
                    .app_handle = hub,
