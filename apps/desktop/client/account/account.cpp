@@ -12,9 +12,14 @@ namespace asio = boost::asio;
 AccountHooks::AccountHooks(std::shared_ptr<ClientHooks> features)
     : features_(features ? std::move(features) : std::make_shared<MessagingHooks>()) {}
 
+void AccountHooks::wire(const std::shared_ptr<Account>& account) {
+  account_ = account;
+  if (auto features = std::dynamic_pointer_cast<FeatureHooks>(features_)) features->wire(account);
+}
+
 asio::awaitable<void> AccountHooks::top_up_keys(Client&, std::uint32_t remaining) {
   // Held for the whole top-up, which may outlast the caller's reference.
-  if (auto devices = devices_.lock()) co_await upload_keys(*devices, remaining);
+  if (auto account = account_.lock()) co_await upload_keys(*account->devices, remaining);
 }
 
 asio::awaitable<void> AccountHooks::flush_outbox(Client& client) { return features_->flush_outbox(client); }

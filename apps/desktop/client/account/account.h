@@ -9,7 +9,9 @@
 #pragma once
 
 #include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
+#include "apps/desktop/client/people/people.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
@@ -22,8 +24,28 @@ namespace lumbrio::client {
 struct Account {
   std::shared_ptr<Client> client;
   std::shared_ptr<Devices> devices;
+  // One field per feature state; each is built before any task of the account.
   std::shared_ptr<messaging::Messaging> messaging;
+  std::shared_ptr<media::MediaState> media;
+  std::shared_ptr<people::People> people;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
+};
+
+// The features' hooks (MessagingHooks derives from it): they reach the
+// account's feature states through a weak link, since the account owns the
+// Client, which owns its hooks. Hence one object per account; hooks given by
+// tests that are not FeatureHooks are left unwired.
+class FeatureHooks : public ClientHooks {
+ public:
+  // Set once by the open, before any task of the account starts.
+  void wire(std::weak_ptr<Account> account) { account_ = std::move(account); }
+
+ protected:
+  // Null once the account is gone (a task outliving it then does nothing).
+  std::shared_ptr<Account> account() const { return account_.lock(); }
+
+ private:
+  std::weak_ptr<Account> account_;
 };
 
 // Builds the handler of incoming envelopes over the account's devices.
@@ -34,8 +56,8 @@ using MakeEnvelopeHandler = std::function<std::shared_ptr<EnvelopeHandler>(const
 class AccountHooks final : public ClientHooks {
  public:
   explicit AccountHooks(std::shared_ptr<ClientHooks> features);
-  // Set once, before any task of the account starts.
-  void wire(std::weak_ptr<Devices> devices) { devices_ = std::move(devices); }
+  // Set once, before any task of the account starts; wires the features too.
+  void wire(const std::shared_ptr<Account>& account);
 
   boost::asio::awaitable<void> top_up_keys(Client& client, std::uint32_t remaining) override;
   boost::asio::awaitable<void> flush_outbox(Client& client) override;
@@ -48,7 +70,7 @@ class AccountHooks final : public ClientHooks {
 
  private:
   std::shared_ptr<ClientHooks> features_;
-  std::weak_ptr<Devices> devices_;
+  std::weak_ptr<Account> account_;
 };
 
 }  // namespace lumbrio::client

@@ -3,11 +3,11 @@
 // overrides here; the rest keep the session's no-op defaults.
 #pragma once
 
-#include "apps/desktop/client/session/client_hooks.h"
+#include "apps/desktop/client/account/account.h"
 
 namespace lumbrio::client {
 
-class MessagingHooks : public ClientHooks {
+class MessagingHooks : public FeatureHooks {
  public:
   void scan_missing_files(Client& client) override;
   void emit_contact(Client& client, const store::Contact& contact) override;

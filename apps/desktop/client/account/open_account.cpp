@@ -94,8 +94,10 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   auto& client = account->client;
   account->devices = std::make_shared<Devices>(client, std::move(*cache));
   account->messaging = std::make_shared<messaging::Messaging>(account->devices);
+  account->media = std::make_shared<media::MediaState>();
+  account->people = std::make_shared<people::People>(account->devices);
   // Wired before any task of the account starts.
-  hooks->wire(account->devices);
+  hooks->wire(account);
   account->envelope_handler = make_handler ? make_handler(account->devices)
                                            : std::make_shared<DecryptingEnvelopeHandler>(account->devices);
 
