@@ -52,25 +52,13 @@ Result<CommandFrame> read_command_frame(std::string_view text) {
   return out;
 }
 
-std::string answer_frame(std::uint64_t call, const bridge::Answer& answer) {
+std::string answer_frame(std::uint64_t call, std::string_view kind, std::string_view value) {
   proto::json::Writer w;
   w.begin_object();
   w.key("call");
   w.u64(call);
-  switch (answer.kind()) {
-    case bridge::Answer::Kind::json:
-      w.key("ok");
-      w.raw(answer.text());
-      break;
-    case bridge::Answer::Kind::bytes:
-      w.key("raw");
-      w.u64(answer.bytes().size());
-      break;
-    case bridge::Answer::Kind::error:
-      w.key("err");
-      w.string(answer.text());
-      break;
-  }
+  w.key(kind);
+  w.raw(value);
   w.end_object();
   return std::move(w).take();
 }

@@ -6,7 +6,6 @@
 //                {"event":"name","payload":value}
 #pragma once
 
-#include "apps/desktop/main/bridge/answer.h"
 #include "apps/desktop/main/bridge/invoke.h"
 #include "base/result.h"
 
@@ -27,8 +26,10 @@ struct CommandFrame {
 
 Result<CommandFrame> read_command_frame(std::string_view text);
 
-// The text frame of an answer; a raw answer's bytes follow as their own frame.
-std::string answer_frame(std::uint64_t call, const bridge::Answer& answer);
+// The text frame of an answer: `kind` is "ok", "err" or "raw", `value` its
+// JSON value (the result, the error as a JSON string, the size of the binary
+// frame that follows).
+std::string answer_frame(std::uint64_t call, std::string_view kind, std::string_view value);
 std::string event_frame(std::string_view name, std::optional<std::string_view> payload);
 
 }  // namespace lumbrio::headless

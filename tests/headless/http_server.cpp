@@ -43,10 +43,10 @@ http::response<http::string_body> reply(const PageSocket::Upgrade& req, http::st
 
 }  // namespace
 
-HttpServer::HttpServer(asio::io_context& io, const WebRoot& web, HeadlessBridge& bridge, std::string token)
+HttpServer::HttpServer(asio::io_context& io, const WebRoot& web, bridge::Host& host, std::string token)
     : io_(io),
       web_(web),
-      bridge_(bridge),
+      host_(host),
       token_(std::move(token)),
       acceptor_(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0)),
       origin_("http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port())) {}
@@ -75,7 +75,7 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket) {
                                      use_awaitable);
           break;
         }
-        auto page = std::make_shared<PageSocket>(std::move(stream), bridge_, token_);
+        auto page = std::make_shared<PageSocket>(std::move(stream), host_, token_);
         co_await page->run(std::move(req));
         co_return;
       }

@@ -4,7 +4,7 @@
 // browser shows can reach the back end.
 #pragma once
 
-#include "tests/headless/headless_bridge.h"
+#include "apps/desktop/main/bridge/host.h"
 #include "tests/headless/web_root.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -20,7 +20,7 @@ inline constexpr std::string_view BRIDGE_PATH = "/_bridge";
 class HttpServer {
  public:
   // Listens on an ephemeral port at once; `token` is what each page socket must send first.
-  HttpServer(boost::asio::io_context& io, const WebRoot& web, HeadlessBridge& bridge, std::string token);
+  HttpServer(boost::asio::io_context& io, const WebRoot& web, bridge::Host& host, std::string token);
 
   void start();
   // "http://127.0.0.1:{port}"
@@ -32,7 +32,7 @@ class HttpServer {
 
   boost::asio::io_context& io_;
   const WebRoot& web_;
-  HeadlessBridge& bridge_;
+  bridge::Host& host_;
   const std::string token_;
   boost::asio::ip::tcp::acceptor acceptor_;
   std::string origin_;

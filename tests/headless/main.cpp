@@ -4,8 +4,8 @@
 // {"url": the page with its token, "origin", "token"}; SIGINT or SIGTERM ends it.
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/main/bridge/command_table.h"
-#include "apps/desktop/main/bridge/dispatcher.h"
 #include "apps/desktop/main/bridge/event_hub.h"
+#include "apps/desktop/main/bridge/host.h"
 #include "apps/desktop/main/environment.h"
 #include "apps/desktop/main/language.h"
 #include "apps/desktop/main/logging.h"
@@ -19,7 +19,6 @@
 #include "base/ui_text.h"
 #include "proto/json_writer.h"
 #include "tests/headless/check_commands.h"
-#include "tests/headless/headless_bridge.h"
 #include "tests/headless/http_server.h"
 #include "tests/headless/web_root.h"
 
@@ -43,16 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr auto SHUTDOWN_WAIT = std::chrono::seconds(5);
-
-// The active account of the accounts state, for the dispatcher.
-class ActiveAccount final : public bridge::AccountState {
- public:
-  explicit ActiveAccount(std::shared_ptr<accounts::Accounts> accounts) : accounts_(std::move(accounts)) {}
-  Result<std::shared_ptr<client::Client>> active() override { return accounts_->active()->client; }
-
- private:
-  std::shared_ptr<accounts::Accounts> accounts_;
-};
 
 fs::path default_web_root() {
   const fs::path dist = LUMBRIO_WEB_DIST;
@@ -129,13 +118,17 @@ int run(int argc, char** argv) {
     return 101;
   }
 
-  bridge::Dispatcher dispatcher(check ? check_commands(*hub) : bridge::command_table(), tasks.get_executor());
-  dispatcher.manage(std::make_shared<ActiveAccount>(setup->accounts));
-  HeadlessBridge bridge(dispatcher, *hub);
+  bridge::Host host(bridge::HostConfig{
+      .hub = hub,
+      .accounts = setup->accounts,
+      .runtime = tasks.get_executor(),
+      .blocking = blocking,
+      .table = check ? check_commands(*hub) : bridge::command_table(),
+  });
 
   boost::asio::io_context io;
   const std::string token = random_token();
-  HttpServer server(io, *web, bridge, token);
+  HttpServer server(io, *web, host, token);
   server.start();
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });

@@ -37,8 +37,8 @@ void wipe_buffer(beast::flat_buffer& buffer) {
 
 }  // namespace
 
-PageSocket::PageSocket(beast::tcp_stream stream, HeadlessBridge& bridge, const std::string& token)
-    : ws_(std::move(stream)), bridge_(bridge), token_(token) {}
+PageSocket::PageSocket(beast::tcp_stream stream, bridge::Host& host, const std::string& token)
+    : ws_(std::move(stream)), host_(host), token_(token) {}
 
 asio::awaitable<void> PageSocket::run(Upgrade upgrade) {
   beast::get_lowest_layer(ws_).expires_never();
@@ -54,13 +54,16 @@ asio::awaitable<void> PageSocket::run(Upgrade upgrade) {
   } catch (const boost::system::system_error&) {
     co_return;
   }
-  const auto link = bridge_.attach(shared_from_this());
+  // Every page of the test host is the main window.
+  page_ = host_.attach("main", [weak = weak_from_this()](std::string_view name, std::optional<std::string_view> payload) {
+    if (auto self = weak.lock()) self->event(name, payload);
+  });
   try {
-    co_await serve(*link);
+    co_await serve();
   } catch (const boost::system::system_error&) {
     // The page went.
   }
-  bridge_.detach(link);
+  host_.detach(page_);
 }
 
 asio::awaitable<bool> PageSocket::token_accepted() {
@@ -73,7 +76,7 @@ asio::awaitable<bool> PageSocket::token_accepted() {
   co_return ok;
 }
 
-asio::awaitable<void> PageSocket::serve(bridge::PageLink& link) {
+asio::awaitable<void> PageSocket::serve() {
   beast::flat_buffer buffer;
   for (;;) {
     co_await ws_.async_read(buffer, use_awaitable);
@@ -87,7 +90,9 @@ asio::awaitable<void> PageSocket::serve(bridge::PageLink& link) {
       body = SecretBytes::copy_of(std::span(static_cast<const std::uint8_t*>(buffer.data().data()), buffer.size()));
       wipe_buffer(buffer);
     }
-    bridge_.invoke(link, std::move(*frame), std::move(body));
+    bridge::Payload payload = body ? bridge::Payload(std::move(*body)) : bridge::Payload(bridge::JsonPayload{std::move(frame->args)});
+    host_.invoke(page_, std::move(frame->cmd), std::move(payload), std::move(frame->headers),
+                 [self = shared_from_this(), call = frame->call](bridge::Reply reply) { self->answer(call, std::move(reply)); });
   }
   // Not one of the frames: the page is broken, the socket closes after what
   // is already queued; what it still sends is dropped until its close.
@@ -101,11 +106,16 @@ asio::awaitable<void> PageSocket::serve(bridge::PageLink& link) {
   }
 }
 
-void PageSocket::answer(std::uint64_t call, bridge::Answer answer) {
+void PageSocket::answer(std::uint64_t call, bridge::Reply reply) {
   std::vector<Frame> frames;
-  frames.push_back(Frame::of_text(answer_frame(call, answer)));
-  if (answer.kind() == bridge::Answer::Kind::bytes) {
-    frames.push_back(Frame::of_bytes(std::move(answer).take_bytes()));
+  if (reply.kind != bridge::Reply::Kind::raw) {
+    frames.push_back(Frame::of_text(answer_frame(call, bridge::kind_name(reply.kind), reply.body)));
+  } else if (auto bytes = page_->take_raw_answer(reply.body)) {
+    // The bytes go straight out as their own frame instead of waiting to be fetched.
+    frames.push_back(Frame::of_text(answer_frame(call, "raw", std::to_string(bytes->size()))));
+    frames.push_back(Frame::of_bytes(std::move(*bytes)));
+  } else {
+    return;  // the page went
   }
   send(std::move(frames));
 }

@@ -4,9 +4,8 @@
 // and events go back in the order they are given, from whichever thread.
 #pragma once
 
-#include "apps/desktop/main/bridge/event_hub.h"
+#include "apps/desktop/main/bridge/host.h"
 #include "base/secret_bytes.h"
-#include "tests/headless/headless_bridge.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -14,24 +13,22 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 
 namespace lumbrio::headless {
 
-class PageSocket final : public bridge::Page, public std::enable_shared_from_this<PageSocket> {
+class PageSocket final : public std::enable_shared_from_this<PageSocket> {
  public:
   using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
   using Upgrade = boost::beast::http::request<boost::beast::http::string_body>;
 
-  PageSocket(boost::beast::tcp_stream stream, HeadlessBridge& bridge, const std::string& token);
+  PageSocket(boost::beast::tcp_stream stream, bridge::Host& host, const std::string& token);
 
   // Until the page goes; the upgrade request has passed its checks.
   boost::asio::awaitable<void> run(Upgrade upgrade);
-
-  void answer(std::uint64_t call, bridge::Answer answer) override;
-  void event(std::string_view name, std::optional<std::string_view> payload) override;
 
  private:
   struct Frame {
@@ -59,12 +56,15 @@ class PageSocket final : public bridge::Page, public std::enable_shared_from_thi
   };
 
   boost::asio::awaitable<bool> token_accepted();
-  boost::asio::awaitable<void> serve(bridge::PageLink& link);
+  boost::asio::awaitable<void> serve();
+  void answer(std::uint64_t call, bridge::Reply reply);
+  void event(std::string_view name, std::optional<std::string_view> payload);
   void send(std::vector<Frame> frames);
   boost::asio::awaitable<void> write_out();
 
   Stream ws_;
-  HeadlessBridge& bridge_;
+  bridge::Host& host_;
+  std::shared_ptr<bridge::HostPage> page_;  // while attached
   const std::string& token_;
   std::deque<Frame> outbox_;  // only touched on the socket's executor
   bool writing_ = false;

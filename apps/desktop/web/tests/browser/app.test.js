@@ -92,3 +92,20 @@ test('only English loads the dictionary', async () => {
   await page.evaluate(() => localStorage.removeItem('dil'));
   await page.close();
 });
+
+test('adding an account reloads the page', async () => {
+  const page = await openApp(browser, host.url);
+  await page.evaluate(() => {
+    window.notReloaded = true;
+    // The page reloads on "account-switched", perhaps before the answer is in.
+    window.lumbrioTest.api.accountAdd().catch(() => {});
+  });
+  await page.waitForFunction(() => window.notReloaded === undefined && window.lumbrioTest?.api !== undefined);
+  // A profile that is not registered yet is the one to add: no second one is made.
+  const accounts = await page.evaluate(() => window.lumbrioTest.api.accountsList());
+  assert.deepEqual(
+    accounts.map(({ profile, active }) => [profile, active]),
+    [['t-default', true]],
+  );
+  await page.close();
+});
