@@ -64,6 +64,18 @@ test('every command of the back end answers through the socket', async () => {
   await page.close();
 });
 
+test('settings go to the profile and come back', async () => {
+  const page = await openApp(browser, host.url);
+  const [stored, readBack] = await page.evaluate(async () => {
+    const { api } = window.lumbrioTest;
+    const changed = { ...(await api.getSettings()), theme: 'light', micGain: 1.5, storyList: ['ABCD1234EFGH'] };
+    await api.setSettings(changed);
+    return [changed, await api.getSettings()];
+  });
+  assert.deepEqual(readBack, stored);
+  await page.close();
+});
+
 test('the call window loads no main-window chunk', async () => {
   const page = await browser.newPage();
   const chunks = chunksOf(page);
