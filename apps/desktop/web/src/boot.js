@@ -18,7 +18,7 @@ const transport = connectTransport(window);
 useTransport(transport);
 if (transport.kind === 'test') {
   enableTestHooks(window);
-  exposeForTests({ api });
+  exposeForTests({ api, transport });
 }
 
 await loadDictionary();

@@ -1,0 +1,123 @@
+// What every browser test stands on: a `lumbrio-headless` of its own over
+// throw-away folders, and Debian's Chromium with a fresh profile, driven by
+// playwright-core. Every wait is bounded; nothing waits for real time to pass.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+export const STEP_MS = 15_000;
+
+const CHROMIUM_FLAGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (ctest sets it)`);
+  return value;
+}
+
+/** Rejects when `promise` has not settled within `ms`. */
+export function within(promise, what, ms = STEP_MS) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no result within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+function tempDir(prefix) {
+  return mkdtempSync(join(tmpdir(), prefix));
+}
+
+/**
+ * Starts the test host with its own home and data folders. Resolves with its
+ * first line ({url, origin, token}), `home` and `stop()`.
+ */
+export async function startHost({ args = [], env = {} } = {}) {
+  const home = tempDir('lumbrio-host-');
+  const child = spawn(required('LUMBRIO_HEADLESS'), args, {
+    stdio: ['ignore', 'pipe', 'inherit'],
+    env: {
+      PATH: process.env.PATH,
+      HOME: home,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_STATE_HOME: join(home, 'state'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      KELVAROSSA_DATA_DIR: join(home, 'profiles'),
+      SPDLOG_LEVEL: 'warn',
+      ...env,
+    },
+  });
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const lines = createInterface({ input: child.stdout });
+  const first = new Promise((resolve, reject) => {
+    lines.once('line', (line) => resolve(JSON.parse(line)));
+    exited.then(({ code }) => reject(new Error(`lumbrio-headless exited with ${code} before its first line`)));
+  });
+  let info;
+  try {
+    info = await within(first, 'lumbrio-headless start');
+  } catch (error) {
+    child.kill('SIGKILL');
+    rmSync(home, { recursive: true, force: true });
+    throw error;
+  }
+  return {
+    ...info,
+    home,
+    async stop() {
+      lines.close();
+      child.kill('SIGTERM');
+      const end = await within(exited, 'lumbrio-headless exit').catch((error) => {
+        child.kill('SIGKILL');
+        throw error;
+      });
+      rmSync(home, { recursive: true, force: true });
+      return end;
+    },
+  };
+}
+
+/** Chromium on a fresh profile folder; `close()` removes it again. */
+export async function startBrowser() {
+  const profile = tempDir('lumbrio-chromium-');
+  const context = await within(
+    chromium.launchPersistentContext(profile, {
+      executablePath: process.env.LUMBRIO_CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args: CHROMIUM_FLAGS,
+      timeout: STEP_MS,
+    }),
+    'chromium start',
+  );
+  context.setDefaultTimeout(STEP_MS);
+  return {
+    context,
+    async newPage() {
+      return context.newPage();
+    },
+    async close() {
+      await within(context.close(), 'chromium exit');
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Opens `url` and waits for the page's test hooks (the transport is up). */
+export async function openApp(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.lumbrioTest?.transport !== undefined);
+  return page;
+}

@@ -1,0 +1,154 @@
+// lumbrio-headless [--web DIR] [--check-commands]
+// The back end set up as the program does it (credentials in memory), with
+// its pages served on 127.0.0.1 for a browser. The first stdout line is
+// {"url": the page with its token, "origin", "token"}; SIGINT or SIGTERM ends it.
+#include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/event_hub.h"
+#include "apps/desktop/main/bridge/host.h"
+#include "apps/desktop/main/environment.h"
+#include "apps/desktop/main/language.h"
+#include "apps/desktop/main/logging.h"
+#include "apps/desktop/main/setup.h"
+#include "apps/desktop/main/startup_options.h"
+#include "apps/desktop/store/app_dirs.h"
+#include "apps/desktop/store/memory_credential_store.h"
+#include "apps/desktop/main/log_filter.h"
+#include "base/hex.h"
+#include "base/random.h"
+#include "base/ui_text.h"
+#include "proto/json_writer.h"
+#include "tests/headless/check_commands.h"
+#include "tests/headless/http_server.h"
+#include "tests/headless/web_root.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <string_view>
+
+namespace lumbrio::headless {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr auto SHUTDOWN_WAIT = std::chrono::seconds(5);
+
+fs::path default_web_root() {
+  const fs::path dist = LUMBRIO_WEB_DIST;
+  return fs::exists(dist / "index.html") ? dist : fs::path(LUMBRIO_WEB_PLACEHOLDER);
+}
+
+std::string random_token() {
+  std::array<std::uint8_t, 32> bytes{};
+  system_random().fill(bytes);
+  return to_hex(bytes);
+}
+
+std::string first_line(const std::string& origin, const std::string& token) {
+  proto::json::Writer w;
+  w.begin_object();
+  w.key("url");
+  w.string(origin + "/index.html?token=" + token);
+  w.key("origin");
+  w.string(origin);
+  w.key("token");
+  w.string(token);
+  w.end_object();
+  return std::move(w).take();
+}
+
+int run(int argc, char** argv) {
+  fs::path web_dir = default_web_root();
+  bool check = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--web" && i + 1 < argc) {
+      web_dir = argv[++i];
+    } else if (arg == "--check-commands") {
+      check = true;
+    } else {
+      std::cerr << "usage: lumbrio-headless [--web DIR] [--check-commands]\n";
+      return 2;
+    }
+  }
+
+  auto roaming = store::roaming_app_data_dir();
+  const std::optional<fs::path> app_data = roaming ? std::optional(*roaming) : std::nullopt;
+  set_english_ui(desktop::read_english_ui(desktop::language_file_path(app_data)));
+  const desktop::Environment env = desktop::process_environment();
+  const desktop::StartupOptions options = desktop::read_startup_options(env, {});
+  desktop::install_logging(desktop::LogFilter::from_variable(env(desktop::LOG_FILTER_VARIABLE)),
+                           desktop::prepare_log_file(options, app_data), false);
+
+  auto web = WebRoot::load(web_dir);
+  if (!web) {
+    std::cerr << web.error().text() << "\n";
+    return 1;
+  }
+
+  boost::asio::thread_pool tasks{2};
+  boost::asio::thread_pool blocking{2};
+  store::MemoryCredentialStore credentials;
+  auto hub = std::make_shared<bridge::EventHub>();
+  auto setup = desktop::setup_accounts(
+      options, desktop::SetupEnv{
+                   .app_handle = hub,
+                   .open = [&](const fs::path& folder, std::string_view profile) {
+                     return client::open_account(
+                         client::ClientEnv{.runtime = tasks.get_executor(), .blocking = blocking, .app_handle = hub},
+                         folder, profile, credentials);
+                   },
+                   .credentials = credentials,
+                   .app_data = roaming,
+               });
+  if (!setup) {
+    std::cerr << setup.error().text() << "\n";
+    tasks.join();
+    blocking.join();
+    return 101;
+  }
+
+  bridge::Host host(bridge::HostConfig{
+      .hub = hub,
+      .accounts = setup->accounts,
+      .runtime = tasks.get_executor(),
+      .blocking = blocking,
+      .table = check ? check_commands(*hub) : bridge::command_table(),
+  });
+
+  boost::asio::io_context io;
+  const std::string token = random_token();
+  HttpServer server(io, *web, host, token);
+  server.start();
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+  std::cout << first_line(server.origin(), token) << std::endl;
+  io.run();
+
+  std::vector<std::future<void>> ended;
+  for (const auto& account : setup->accounts->clients()) {
+    account->client->stop();
+    ended.push_back(boost::asio::co_spawn(account->client->strand, account->client->stopped(), boost::asio::use_future));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + SHUTDOWN_WAIT;
+  for (auto& f : ended) f.wait_until(deadline);
+  tasks.stop();
+  tasks.join();
+  blocking.join();
+  return 0;
+}
+
+}  // namespace
+}  // namespace lumbrio::headless
+
+int main(int argc, char** argv) { return lumbrio::headless::run(argc, argv); }
