@@ -33,7 +33,7 @@ FEATURES = {
     "stories": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "calls": DEVICES + [CLIENT + f for f in ("people", "messaging")],
     "stickers": DEVICES + [CLIENT + f for f in ("media", "messaging")],
-    "plans": DEVICES + [CLIENT + f for f in ("messaging",)],
+    "plans": DEVICES + [CLIENT + f for f in ("media", "messaging")],
 }
 ALL_CLIENT = DEVICES + [CLIENT + f for f in FEATURES] + [CLIENT + "account"]
 
@@ -51,10 +51,11 @@ TABLE["apps/desktop/main"] = ALL_CLIENT + [
     "apps/desktop/accounts", "apps/desktop/park", "apps/desktop/update", "apps/desktop/migrate"]
 TABLE["apps/desktop/main/qt"] = TABLE["apps/desktop/main"] + ["apps/desktop/main", "apps/desktop/store/keychain"]
 TABLE["tests/server"] = ["base", "proto"]
+TABLE["tests/http"] = ["base", "proto", "tests/server"]
 TABLE["tests/support"] = ALL_CLIENT + ["tests/server"]
-TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/support"]
-# A tests/ folder beside a target: the target's row, the shared test code and the test server.
-TEST_EXTRA = ["tests/support", "tests/server"]
+TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/http", "tests/support", "apps/desktop/accounts", "apps/desktop/main"]
+# A tests/ folder beside a target: the target's row, the shared test code and the test servers.
+TEST_EXTRA = ["tests/support", "tests/server", "tests/http"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -8,6 +8,7 @@
 // into the session's hooks (`AccountHooks`) and its envelope handling.
 #pragma once
 
+#include "apps/desktop/client/calls/calls_state.h"
 #include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
@@ -28,6 +29,7 @@ struct Account {
   std::shared_ptr<messaging::Messaging> messaging;
   std::shared_ptr<media::MediaState> media;
   std::shared_ptr<people::People> people;
+  std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 

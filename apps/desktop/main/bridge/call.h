@@ -25,7 +25,8 @@ struct Call {
   const Services& services;
   Arguments args;
   std::shared_ptr<client::Client> client;   // account-bound commands
-  std::shared_ptr<AccountState> accounts;   // commands bound to the accounts state
+  std::shared_ptr<AccountState> state;      // commands bound to the accounts themselves
+  const AccountList* accounts = nullptr;    // theirs, kept by `state`
   std::function<void()> after_answer;       // run once the answer has been given
 };
 

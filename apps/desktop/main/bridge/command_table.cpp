@@ -3,6 +3,7 @@
 // and then answers that it is not supported yet.
 #include "apps/desktop/main/bridge/command_table.h"
 
+#include "apps/desktop/main/bridge/account_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 
 namespace lumbrio::bridge {
@@ -17,10 +18,10 @@ const Command COMMANDS[] = {
     task("register", Bound::account, {{"name", text}, {"serverUrl", text}}),
     task("login_account", Bound::account, {{"query", text}, {"password", text}, {"serverUrl", text}}),
     task("logout", Bound::account, {{"password", text}}),
-    at_once("accounts_list", Bound::accounts),
-    at_once("account_switch", Bound::accounts, {{"profile", text}}),
-    at_once("account_add", Bound::accounts),
-    at_once("account_discard", Bound::accounts, {{"profile", text}}),
+    at_once("accounts_list", Bound::accounts).with(accounts_list),
+    at_once("account_switch", Bound::accounts, {{"profile", text}}).with(account_switch),
+    at_once("account_add", Bound::accounts).with(account_add),
+    at_once("account_discard", Bound::accounts, {{"profile", text}}).with(account_discard),
     task("set_name", Bound::account, {{"name", text}}),
     task("set_username", Bound::account, {{"username", opt_text}}),
     task("lookup", Bound::account, {{"query", text}}),

@@ -100,7 +100,8 @@ asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke) {
             .services = services_,
             .args = {},
             .client = {},
-            .accounts = {},
+            .state = {},
+            .accounts = nullptr,
             .after_answer = {}};
   Answer answer = co_await answer_of(call);
   invoke.resolver.answer(std::move(answer));
@@ -117,7 +118,8 @@ asio::awaitable<Answer> Dispatcher::answer_of(Call& call) {
     call.client = std::move(*client);
   }
   if (command.bound == Bound::accounts) {
-    call.accounts = accounts();
+    call.state = accounts();
+    call.accounts = call.state ? call.state->list() : nullptr;
     if (!call.accounts) co_return state_not_managed("a", command.name);
   }
   // The update state is not part of the program yet.

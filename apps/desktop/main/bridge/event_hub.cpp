@@ -8,28 +8,29 @@ namespace lumbrio::bridge {
 
 bool PageLink::attached() const {
   std::lock_guard lock(mutex_);
-  return page_ != nullptr;
+  return attached_;
 }
 
-Resolver PageLink::resolver(std::uint64_t call) {
-  return Resolver([self = shared_from_this(), call](Answer answer) {
+Resolver PageLink::resolver(Resolver::Deliver deliver) {
+  return Resolver([self = shared_from_this(), deliver = std::move(deliver)](Answer answer) {
     std::lock_guard lock(self->mutex_);
-    if (self->page_) self->page_->answer(call, std::move(answer));
+    if (self->attached_) deliver(std::move(answer));
   });
 }
 
 void PageLink::detach() {
   std::lock_guard lock(mutex_);
-  page_.reset();
+  attached_ = false;
+  deliver_ = nullptr;
 }
 
 void PageLink::event(std::string_view name, std::optional<std::string_view> payload) {
   std::lock_guard lock(mutex_);
-  if (page_) page_->event(name, payload);
+  if (attached_) deliver_(name, payload);
 }
 
-std::shared_ptr<PageLink> EventHub::attach(std::string label, std::shared_ptr<Page> page) {
-  auto link = std::make_shared<PageLink>(std::move(label), std::move(page));
+std::shared_ptr<PageLink> EventHub::attach(std::string label, EventDelivery deliver) {
+  auto link = std::make_shared<PageLink>(std::move(label), std::move(deliver));
   std::lock_guard lock(mutex_);
   links_.push_back(link);
   return link;

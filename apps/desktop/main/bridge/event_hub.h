@@ -1,14 +1,15 @@
 // The pages attached to the program and the one way to reach them: events to
-// all (or to one page by its label) and answers to the page that asked. Any
+// all (or to the pages of one label) and answers to the page that asked. Any
 // thread may emit; a page that reloads or closes is detached, and whatever
-// still arrives for it is dropped.
+// still arrives for it is dropped. It is every account's event sink and
+// carries the process-wide events too.
 #pragma once
 
 #include "apps/desktop/client/session/event_sink.h"
 #include "apps/desktop/main/bridge/answer.h"
 #include "apps/desktop/main/bridge/invoke.h"
 
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,25 +19,21 @@
 
 namespace lumbrio::bridge {
 
-// One page as a transport sees it.
-class Page {
- public:
-  virtual ~Page() = default;
-  virtual void answer(std::uint64_t call, Answer answer) = 0;
-  virtual void event(std::string_view name, std::optional<std::string_view> payload) = 0;
-};
+// How a transport hands one event to its page: name, JSON payload or none.
+using EventDelivery = std::function<void(std::string_view name, std::optional<std::string_view> payload)>;
 
 class EventHub;
 
 // A page while it is attached.
 class PageLink : public std::enable_shared_from_this<PageLink> {
  public:
-  PageLink(std::string label, std::shared_ptr<Page> page) : label_(std::move(label)), page_(std::move(page)) {}
+  PageLink(std::string label, EventDelivery deliver) : label_(std::move(label)), deliver_(std::move(deliver)) {}
 
   const std::string& label() const noexcept { return label_; }
   bool attached() const;
-  // The answer to call `call` of this page; dropped once the page is detached.
-  Resolver resolver(std::uint64_t call);
+  // An answer for this page: handed to `deliver` while the page is attached,
+  // dropped once it is not.
+  Resolver resolver(Resolver::Deliver deliver);
 
  private:
   friend class EventHub;
@@ -44,13 +41,15 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
   void event(std::string_view name, std::optional<std::string_view> payload);
 
   const std::string label_;
-  mutable std::mutex mutex_;  // held while delivering, so nothing arrives after detach returns
-  std::shared_ptr<Page> page_;
+  // Held while delivering, so nothing arrives after detach returns.
+  mutable std::mutex mutex_;
+  bool attached_ = true;
+  EventDelivery deliver_;
 };
 
 class EventHub final : public client::EventSink {
  public:
-  std::shared_ptr<PageLink> attach(std::string label, std::shared_ptr<Page> page);
+  std::shared_ptr<PageLink> attach(std::string label, EventDelivery deliver);
   void detach(const std::shared_ptr<PageLink>& link);
 
   // To every attached page.

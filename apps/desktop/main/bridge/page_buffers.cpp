@@ -36,7 +36,7 @@ std::string PageBuffers::new_id() {
 }
 
 void PageBuffers::expire_locked() {
-  const std::int64_t now = clock_->now_ms();
+  const std::int64_t now = clock_->steady_ms();
   drop_idle(uploads_, now);
   drop_idle(answers_, now);
 }
@@ -57,7 +57,7 @@ Result<std::string> PageBuffers::open_upload(std::uint64_t size) {
   std::lock_guard lock(mutex_);
   expire_locked();
   std::string id = new_id();
-  uploads_[id] = Upload{.size = size, .received = 0, .chunks = {}, .touched_ms = clock_->now_ms()};
+  uploads_[id] = Upload{.size = size, .received = 0, .chunks = {}, .touched_ms = clock_->steady_ms()};
   return id;
 }
 
@@ -73,7 +73,7 @@ Result<void> PageBuffers::add_chunk(std::string_view id, std::span<const std::ui
   }
   upload.received += bytes.size();
   upload.chunks.push_back(SecretBytes::copy_of(bytes));
-  upload.touched_ms = clock_->now_ms();
+  upload.touched_ms = clock_->steady_ms();
   return {};
 }
 
@@ -98,7 +98,7 @@ std::string PageBuffers::hold_answer(SecretBytes bytes) {
   std::lock_guard lock(mutex_);
   expire_locked();
   std::string id = new_id();
-  answers_[id] = Held{std::move(bytes), clock_->now_ms()};
+  answers_[id] = Held{std::move(bytes), clock_->steady_ms()};
   return id;
 }
 

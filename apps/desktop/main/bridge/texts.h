@@ -21,5 +21,7 @@ inline constexpr std::string_view TOO_BIG_TEXT = "dosya çok büyük (en fazla {
 inline constexpr std::string_view NO_UPLOAD_TEXT = "yükleme bulunamadı";
 inline constexpr std::string_view PAST_SIZE_TEXT = "yükleme bildirilen boyutu aştı";
 inline constexpr std::string_view INCOMPLETE_TEXT = "yükleme eksik";
+inline constexpr std::string_view CHUNK_TOO_BIG_TEXT = "yükleme parçası çok büyük (en fazla {} MB)";
+inline constexpr std::string_view HEADERS_INVALID_TEXT = "geçersiz istek başlıkları";
 
 }  // namespace lumbrio::bridge

@@ -4,6 +4,8 @@
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/app_pages.h"
 #include "apps/desktop/main/qt/app_page.h"
+#include "apps/desktop/main/qt/bridge_object.h"
+#include "apps/desktop/main/qt/web_channel.h"
 #include "apps/desktop/main/texts.h"
 
 #include <QUrl>
@@ -13,8 +15,11 @@
 
 namespace lumbrio::desktop {
 
-MainWindow::MainWindow(QWebEngineProfile* profile, const QString& title)
-    : page_(new AppPage(profile, this)), view_(new QWebEngineView(this)) {
+MainWindow::MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title)
+    : page_(new AppPage(profile, this)),
+      view_(new QWebEngineView(this)),
+      bridge_(new BridgeObject(host, QStringLiteral("main"), this)) {
+  offer_bridge(*page_, *bridge_);
   setWindowTitle(title);
   resize(WINDOW_WIDTH, WINDOW_HEIGHT);
   setMinimumSize(WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
@@ -27,6 +32,7 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const QString& title)
 MainWindow::~MainWindow() {
   view_->setPage(nullptr);
   delete page_;
+  delete bridge_;  // detaches the page from the host
 }
 
 void MainWindow::show_main_window() {

@@ -1,6 +1,8 @@
-// The main window: the app page in a web view, its own title whatever the
-// page's, and the request that brings it forward.
+// The main window: the app page in a web view with the command channel, its
+// own title whatever the page's, and the request that brings it forward.
 #pragma once
+
+#include "apps/desktop/main/bridge/host.h"
 
 #include <QMainWindow>
 
@@ -10,6 +12,7 @@ class QWebEngineView;
 namespace lumbrio::desktop {
 
 class AppPage;
+class BridgeObject;
 
 inline constexpr int WINDOW_WIDTH = 1200;
 inline constexpr int WINDOW_HEIGHT = 780;
@@ -18,7 +21,7 @@ inline constexpr int WINDOW_MIN_HEIGHT = 560;
 
 class MainWindow final : public QMainWindow {
  public:
-  MainWindow(QWebEngineProfile* profile, const QString& title);
+  MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title);
   ~MainWindow() override;
 
   // Show, restore from minimised, raise, focus.
@@ -27,6 +30,7 @@ class MainWindow final : public QMainWindow {
  private:
   AppPage* page_;
   QWebEngineView* view_;
+  BridgeObject* bridge_;
 };
 
 // "Lumbrio", or "Lumbrio — {profile}" when the start-up profile is not exactly "default".

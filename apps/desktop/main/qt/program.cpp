@@ -7,8 +7,9 @@
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/app_pages.h"
 #include "apps/desktop/main/browser_env.h"
+#include "apps/desktop/main/bridge/event_hub.h"
+#include "apps/desktop/main/bridge/host.h"
 #include "base/ui_text.h"
-#include "apps/desktop/main/event_hub.h"
 #include "apps/desktop/main/instance_handover.h"
 #include "apps/desktop/main/instance_lock.h"
 #include "apps/desktop/main/language.h"
@@ -88,7 +89,7 @@ struct Runtime {
 
 // The web view's profile: storage in the state folder, an HTTP cache in
 // memory, the app scheme, no downloads.
-QWebEngineProfile* make_web_profile() {
+QWebEngineProfile* make_web_profile(RawAnswers raw) {
   auto storage = web_storage_dir();
   QWebEngineProfile* profile = nullptr;
   if (storage && store::create_private_dirs(*storage)) {
@@ -101,7 +102,7 @@ QWebEngineProfile* make_web_profile() {
   }
   profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   profile->installUrlSchemeHandler(QByteArray(APP_SCHEME.data(), static_cast<qsizetype>(APP_SCHEME.size())),
-                                   new AppSchemeHandler(profile));
+                                   new AppSchemeHandler(std::move(raw), profile));
   QObject::connect(profile, &QWebEngineProfile::downloadRequested,
                    [](QWebEngineDownloadRequest* download) { download->cancel(); });
   return profile;
@@ -192,7 +193,7 @@ int app_main(int argc, char** argv) {
   });
 
   store::KeychainCredentialStore credentials;
-  auto hub = std::make_shared<EventHub>();
+  auto hub = std::make_shared<bridge::EventHub>();
   auto setup = setup_accounts(
       options, SetupEnv{
                    .app_handle = hub,
@@ -215,8 +216,16 @@ int app_main(int argc, char** argv) {
     return START_FAILED_EXIT;
   }
 
-  QWebEngineProfile* web_profile = make_web_profile();
-  auto window = std::make_unique<MainWindow>(web_profile, window_title(options.profile));
+  // The privacy-change work is not part of the program yet: its hook stays empty.
+  auto host = std::make_unique<bridge::Host>(bridge::HostConfig{
+      .hub = hub,
+      .accounts = setup->accounts,
+      .runtime = runtime.tasks.get_executor(),
+      .blocking = runtime.blocking,
+  });
+  QWebEngineProfile* web_profile =
+      make_web_profile([bridge = host.get()](std::string_view id) { return bridge->take_raw_answer(id); });
+  auto window = std::make_unique<MainWindow>(web_profile, *host, window_title(options.profile));
   if (!options.background) window->show();
   std::unique_ptr<QLocalServer> second_starts;
   if (socket) second_starts = listen_for_second_starts(*socket, *window);
@@ -230,7 +239,8 @@ int app_main(int argc, char** argv) {
   runtime.stop();
   setup->active.reset();  // the clients go with the accounts
   setup->accounts.reset();
-  window.reset();    // the page goes before its profile
+  window.reset();    // the page goes before its profile, and detaches from the host
+  host.reset();
   delete web_profile;
   return code;
 }

@@ -12,6 +12,16 @@ void RecordingPage::event(std::string_view name, std::optional<std::string_view>
                                     payload ? std::optional<std::string>(std::string(*payload)) : std::nullopt});
 }
 
+EventDelivery RecordingPage::events_to_me() {
+  return [self = shared_from_this()](std::string_view name, std::optional<std::string_view> payload) {
+    self->event(name, payload);
+  };
+}
+
+Resolver::Deliver RecordingPage::answers_to_me(std::uint64_t call) {
+  return [self = shared_from_this(), call](Answer a) { self->answer(call, std::move(a)); };
+}
+
 Result<std::shared_ptr<client::Client>> FakeAccounts::active() {
   std::lock_guard lock(mutex_);
   return active_;
@@ -38,7 +48,7 @@ std::uint64_t BridgeTest::invoke(std::string name, Payload payload, Headers head
                                .payload = std::move(payload),
                                .headers = std::move(headers),
                                .caller = link_->label(),
-                               .resolver = link_->resolver(call)});
+                               .resolver = link_->resolver(page_->answers_to_me(call))});
   return call;
 }
 

@@ -24,10 +24,12 @@ struct Answered {
   std::string text;  // JSON or error text; the bytes as text for a raw answer
 };
 
-class RecordingPage final : public Page {
+class RecordingPage final : public std::enable_shared_from_this<RecordingPage> {
  public:
-  void answer(std::uint64_t call, Answer answer) override;
-  void event(std::string_view name, std::optional<std::string_view> payload) override;
+  void answer(std::uint64_t call, Answer answer);
+  void event(std::string_view name, std::optional<std::string_view> payload);
+  EventDelivery events_to_me();
+  Resolver::Deliver answers_to_me(std::uint64_t call);
 
   client::testing::Notebook<Answered> answers;
   client::testing::Notebook<client::testing::Event> events;
@@ -36,11 +38,15 @@ class RecordingPage final : public Page {
 class FakeAccounts final : public AccountState {
  public:
   Result<std::shared_ptr<client::Client>> active() override;
+  const AccountList* list() const noexcept override { return list_ ? &*list_ : nullptr; }
   void set(std::shared_ptr<client::Client> client);
+  // The accounts the account-list commands see; before the first call only.
+  void set_list(AccountList list) { list_.emplace(std::move(list)); }
 
  private:
   std::mutex mutex_;
   std::shared_ptr<client::Client> active_;
+  std::optional<AccountList> list_;
 };
 
 class BridgeTest : public client::testing::ClientTest {
@@ -62,7 +68,7 @@ class BridgeTest : public client::testing::ClientTest {
   std::shared_ptr<FakeAccounts> accounts_ = std::make_shared<FakeAccounts>();
   std::shared_ptr<EventHub> hub_ = std::make_shared<EventHub>();
   std::shared_ptr<RecordingPage> page_ = std::make_shared<RecordingPage>();
-  std::shared_ptr<PageLink> link_ = hub_->attach("main", page_);
+  std::shared_ptr<PageLink> link_ = hub_->attach("main", page_->events_to_me());
   std::unique_ptr<Dispatcher> dispatcher_;
   std::uint64_t next_call_ = 1;
 };

@@ -67,7 +67,12 @@ TEST(CommandTable, FrontEndCopyMatches) {
 class RealTable : public BridgeTest {
  protected:
   void SetUp() override {
-    accounts_->set(open("p1"));
+    auto client = open("p1");
+    accounts_->set(client);
+    accounts_->set_list(AccountList{
+        std::make_shared<accounts::Accounts>(accounts::AccountsConfig{.app_handle = hub_, .root = root_.path(), .prefix = "", .fixed = false, .open = {}},
+                                             std::vector<accounts::AccountPtr>{ClientTest::accounts_.back()}, "p1"),
+        runtime().blocking});
     start(command_table());
   }
 };

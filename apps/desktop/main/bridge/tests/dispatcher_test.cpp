@@ -83,7 +83,7 @@ TEST_F(SmallTable, TaskKeepsItsAccountAcrossASwitch) {
 
 TEST_F(SmallTable, AnswerForADetachedPageIsDropped) {
   client::testing::Notebook<int> delivered;
-  auto to_page = std::make_shared<Resolver>(link_->resolver(1));
+  auto to_page = std::make_shared<Resolver>(link_->resolver(page_->answers_to_me(1)));
   dispatcher_->dispatch(Invoke{.name = "held",
                                .payload = JsonPayload{},
                                .headers = {},
@@ -110,8 +110,8 @@ TEST(EventHub, BroadcastsToAllAndAddressesByLabel) {
   EventHub hub;
   auto main_page = std::make_shared<RecordingPage>();
   auto camera_page = std::make_shared<RecordingPage>();
-  auto main_link = hub.attach("main", main_page);
-  hub.attach("kamera", camera_page);
+  auto main_link = hub.attach("main", main_page->events_to_me());
+  hub.attach("kamera", camera_page->events_to_me());
   client::EventSink& sink = hub;  // what every account's environment holds
 
   sink.emit("account-switched", std::nullopt);

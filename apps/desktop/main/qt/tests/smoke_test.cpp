@@ -1,6 +1,7 @@
 // The program started for real on a private display: the page over
-// lumbrio://app, the navigation lock, switches the program does not take,
-// background start and hand-over, clean shutdown, a keyring it cannot reach.
+// lumbrio://app, the command channel, the navigation lock, switches the
+// program does not take, background start and hand-over, clean shutdown, a
+// keyring it cannot reach.
 #include "apps/desktop/main/qt/tests/devtools_page.h"
 #include "apps/desktop/main/qt/tests/program_process.h"
 
@@ -27,6 +28,23 @@ std::string get(const std::string& path) {
   return "new Promise(done => { const x = new XMLHttpRequest(); x.open('GET', '" + path +
          "'); x.onload = () => done(x.status); x.onerror = () => done('not found'); x.send(); })";
 }
+
+// The page's own web channel to the object `lumbrio`, made once per
+// document: call(name, argsJson) gives "kind body", events are kept in order.
+const std::string BRIDGE = R"JS(
+(window.smokeBridge = window.smokeBridge || new Promise(done => new QWebChannel(qt.webChannelTransport, channel => {
+  const bridge = channel.objects.lumbrio, waiting = new Map(), events = [];
+  let next = 1000000;
+  bridge.answer.connect((call, kind, body) => {
+    const settle = waiting.get(call);
+    if (settle) { waiting.delete(call); settle(kind + ' ' + body); }
+  });
+  bridge.event.connect((name, payload) => events.push(name + ' ' + payload));
+  done({ events, call: (name, args) => new Promise(settle => {
+    const id = next++; waiting.set(id, settle); bridge.invoke(id, name, args);
+  }) });
+})))
+)JS";
 
 class Smoke : public ::testing::Test {
  protected:
@@ -80,10 +98,39 @@ TEST_F(Smoke, ThePageIsTheAppAndOnlyEmbeddedPathsAreServed) {
   EXPECT_EQ(app->evaluate("location.href"), APP_URL);
   EXPECT_EQ(app->evaluate("document.title"), "Lumbrio");
   for (const auto& [path, answer] : {std::pair{"/index.html", "200"}, {"/yok.html", "not found"}, {"/", "not found"},
-                                     {"/index.html/", "not found"}}) {
+                                     {"/index.html/", "not found"},
+                                     {"/_raw/00000000000000000000000000000000", "not found"}}) {
     EXPECT_EQ(app->evaluate(get(path)), answer) << path;
   }
   EXPECT_EQ(app->evaluate("document.querySelector('meta[http-equiv=Content-Security-Policy]') !== null"), "true");
+  stop(*program);
+}
+
+TEST_F(Smoke, ThePageRunsCommandsAndHearsEvents) {
+  auto program = start({});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  const auto listed = app->evaluate(BRIDGE + ".then(b => b.call('accounts_list', ''))");
+  ASSERT_TRUE(listed) << read_text(output_);
+  EXPECT_TRUE(listed->starts_with(R"(ok [{"profile":"default","registered":false,)")) << *listed;
+  EXPECT_NE(listed->find(R"("active":true})"), std::string::npos) << *listed;
+
+  EXPECT_EQ(app->evaluate(BRIDGE + R"JS(.then(async b => {
+    const stored = JSON.parse((await b.call('get_settings', '')).slice(3));
+    stored.theme = stored.theme === 'dark' ? 'light' : 'dark';
+    const set = await b.call('set_settings', JSON.stringify({ settings: stored }));
+    const again = JSON.parse((await b.call('get_settings', '')).slice(3));
+    return set + ' ' + (again.theme === stored.theme);
+  }))JS"),
+            "ok null true");
+  EXPECT_EQ(app->evaluate(BRIDGE + R"(.then(b => b.call('set_settings', '{}')))"),
+            R"(err "invalid args `settings` for command `set_settings`: command set_settings missing required key settings")");
+
+  EXPECT_EQ(app->evaluate(BRIDGE + R"(.then(b => b.call('account_switch', '{"profile":"default"}')))"), "ok null");
+  EXPECT_TRUE(wait_for(
+      [&] { return app->evaluate(BRIDGE + R"(.then(b => b.events.includes('account-switched "default"')))") == "true"; },
+      EXIT_WAIT))
+      << app->evaluate(BRIDGE + ".then(b => b.events.join('|'))").value_or("<no page>");
   stop(*program);
 }
 

@@ -1,0 +1,36 @@
+// The call log: the record of each finished call (newest first, at most
+// CALL_LOG_MAX, rebuilt from the "call" messages when it was never stored)
+// and the "call" message it writes into the conversation. Blocking (store
+// work): callers run these on the blocking pool.
+#pragma once
+
+#include "apps/desktop/client/calls/call_record.h"
+#include "apps/desktop/client/calls/calls_state.h"
+#include "apps/desktop/client/messaging/message_view.h"
+#include "base/result.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace lumbrio::client {
+class Client;
+}
+
+namespace lumbrio::client::calls {
+
+inline constexpr std::size_t CALL_BODY_MAX_CHARS = 200;
+// Messages read per one-to-one conversation when the log is rebuilt.
+inline constexpr std::uint32_t REBUILD_MESSAGES_PER_CONV = 2000;
+
+// Puts the call at the front of the log (emitting "calls"), then stores its
+// summary as a "call" message and updates the chat-list line. A log that
+// cannot be read or stored only loses this record (an unreadable one is left
+// as it is); the message and chat-list steps return their store errors.
+Result<messaging::MessageView> record_call(Client& client, CallsState& state, std::string_view conv,
+                                           std::string_view text, bool from_me, const std::optional<CallMeta>& meta);
+
+// The stored log; rebuilt and stored once when there is none.
+Result<std::vector<CallRecord>> load_call_log(Client& client, CallsState& state);
+
+}  // namespace lumbrio::client::calls

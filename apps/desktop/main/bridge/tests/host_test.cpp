@@ -1,0 +1,246 @@
+// The host as a transport drives it: replies of each kind, raw answers read
+// once, uploads as raw bodies, pages that go, and the real table over real
+// accounts (listing, switching with its event, account-bound commands that
+// follow the switch).
+#include "apps/desktop/accounts/accounts.h"
+#include "apps/desktop/client/session/async_queue.h"
+#include "apps/desktop/main/bridge/host.h"
+#include "tests/support/client_fixture.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumbrio::bridge::testing {
+namespace {
+
+using namespace table;
+using client::testing::Event;
+using client::testing::Notebook;
+
+client::AsyncQueue<bool>* gate = nullptr;
+
+boost::asio::awaitable<Answer> word(Call& call) { co_return Answer::json("\"" + call.args.get<std::string>(0) + "\""); }
+boost::asio::awaitable<Answer> refuse(Call&) { co_return Answer::error("olmadı: \"x\""); }
+// The raw body back as raw bytes, once the test lets it through.
+boost::asio::awaitable<Answer> bytes_back(Call& call) {
+  if (call.invoke.header("x-wait")) co_await gate->pop();
+  co_return Answer::raw(SecretBytes::copy_of(std::get<SecretBytes>(call.invoke.payload).span()));
+}
+
+const Command SMALL[] = {
+    at_once("word", Bound::none, {{"w", ArgType::text}}).with(word),
+    at_once("refuse", Bound::none).with(refuse),
+    raw("bytes_back", Bound::none, {"x-wait"}).with(bytes_back),
+};
+
+struct Replied {
+  std::string call;
+  Reply::Kind kind;
+  std::string body;
+};
+
+class HostTest : public client::testing::ClientTest {
+ protected:
+  ~HostTest() override {
+    gate_.close();
+    // Commands still under way refer to the host: stop them first.
+    for (auto& r : runtimes_) r->stop();
+  }
+
+  void start(std::span<const Command> table, std::shared_ptr<accounts::Accounts> accounts = nullptr) {
+    gate = &gate_;
+    host_ = std::make_unique<Host>(HostConfig{.hub = hub_,
+                                              .accounts = std::move(accounts),
+                                              .runtime = runtime().tasks.get_executor(),
+                                              .blocking = runtime().blocking,
+                                              .clock = clock_,
+                                              .table = table});
+    page_ = attach("main", events_seen_);
+  }
+  std::shared_ptr<HostPage> attach(std::string label, Notebook<Event>& seen) {
+    return host_->attach(std::move(label), [&seen](std::string_view name, std::optional<std::string_view> payload) {
+      seen.add(Event{std::string(name), payload ? std::optional<std::string>(*payload) : std::nullopt});
+    });
+  }
+  ReplyCallback to_notebook(std::string call) {
+    return [this, call = std::move(call)](Reply r) { replies_.add(Replied{call, r.kind, std::move(r.body)}); };
+  }
+  void invoke(std::string call, std::string name, std::string json = {}) {
+    host_->invoke(page_, std::move(name), JsonPayload{std::move(json)}, {}, to_notebook(std::move(call)));
+  }
+  Replied reply(const std::string& call) {
+    EXPECT_TRUE(replies_.wait_count([&](const Replied& r) { return r.call == call; })) << "no reply to " << call;
+    for (const auto& r : replies_.entries())
+      if (r.call == call) return r;
+    return {call, Reply::Kind::err, "<none>"};
+  }
+  Replied call(std::string name, std::string json = {}) {
+    const std::string id = std::to_string(next_++);
+    invoke(id, std::move(name), std::move(json));
+    return reply(id);
+  }
+
+  client::AsyncQueue<bool> gate_;
+  std::shared_ptr<EventHub> hub_ = std::make_shared<EventHub>();
+  std::unique_ptr<Host> host_;
+  std::shared_ptr<HostPage> page_;
+  Notebook<Event> events_seen_;
+  Notebook<Replied> replies_;
+  int next_ = 1;
+};
+
+TEST_F(HostTest, RepliesCarryJsonErrorsAsJsonStringsAndRawAnswersById) {
+  start(SMALL);
+  const Replied ok = call("word", R"({"w":"merhaba"})");
+  EXPECT_EQ(ok.kind, Reply::Kind::ok);
+  EXPECT_EQ(ok.body, "\"merhaba\"");
+  EXPECT_EQ(kind_name(ok.kind), "ok");
+
+  const Replied refused = call("refuse");
+  EXPECT_EQ(kind_name(refused.kind), "err");
+  EXPECT_EQ(refused.body, R"("olmadı: \"x\"")");
+  EXPECT_EQ(call("yok").body, R"("Command yok not found")");
+  EXPECT_EQ(call("word", "{}").body, R"("invalid args `w` for command `word`: command word missing required key w")");
+
+  host_->invoke(page_, "bytes_back", SecretBytes::copy_of(std::string_view("a\0b", 3)), {}, to_notebook("raw"));
+  const Replied raw = reply("raw");
+  EXPECT_EQ(kind_name(raw.kind), "raw");
+  ASSERT_EQ(raw.body.size(), 32u);
+  EXPECT_EQ(raw.body.find_first_not_of("0123456789abcdef"), std::string::npos);
+  auto bytes = host_->take_raw_answer(raw.body);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->view(), std::string_view("a\0b", 3));
+  EXPECT_FALSE(host_->take_raw_answer(raw.body)) << "served once";
+}
+
+TEST_F(HostTest, AFinishedUploadIsTheRawBody) {
+  start(SMALL);
+  const std::string upload = page_->open_upload(4).value();
+  ASSERT_TRUE(page_->upload_chunk(upload, SecretBytes::copy_of(std::string_view("ab")).span()));
+  ASSERT_TRUE(page_->upload_chunk(upload, SecretBytes::copy_of(std::string_view("cd")).span()));
+  host_->invoke_upload(page_, "bytes_back", upload, {}, to_notebook("whole"));
+  EXPECT_EQ(page_->take_raw_answer(reply("whole").body)->view(), "abcd");
+
+  struct Case {
+    const char* name;
+    std::string upload;
+    const char* error;
+  };
+  const std::string short_one = page_->open_upload(4).value();
+  for (const Case& c : {Case{"taken already", upload, R"("yükleme bulunamadı")"},
+                        Case{"never opened", std::string(32, 'a'), R"("yükleme bulunamadı")"},
+                        Case{"short of its size", short_one, R"("yükleme eksik")"}}) {
+    host_->invoke_upload(page_, "bytes_back", c.upload, {}, to_notebook(c.name));
+    EXPECT_EQ(reply(c.name).body, c.error) << c.name;
+  }
+  EXPECT_EQ(call("bytes_back", "{}").body, R"("ham veri bekleniyordu")");
+}
+
+TEST_F(HostTest, ADetachedPageGetsNothingMoreAndItsBuffersGo) {
+  start(SMALL);
+  Notebook<Event> camera_seen;
+  auto camera = attach("kamera", camera_seen);
+  const std::string upload = page_->open_upload(1).value();
+  host_->invoke(page_, "bytes_back", SecretBytes::copy_of(std::string_view("x")), {}, to_notebook("parked"));
+  const std::string parked = reply("parked").body;
+  host_->invoke(page_, "bytes_back", SecretBytes::copy_of(std::string_view("y")), {{"x-wait", "1"}},
+                to_notebook("late"));
+
+  host_->detach(page_);
+  hub_->emit("accounts", std::nullopt);
+  gate_.try_push(true);
+  host_->invoke(camera, "word", JsonPayload{R"({"w":"son"})"}, {}, to_notebook("after"));
+  EXPECT_EQ(reply("after").body, "\"son\"");
+
+  EXPECT_TRUE(camera_seen.wait_count([](const Event& e) { return e.name == "accounts"; }));
+  EXPECT_TRUE(events_seen_.entries().empty());
+  EXPECT_FALSE(host_->take_raw_answer(parked)) << "freed with the page";
+  EXPECT_FALSE(page_->upload_chunk(upload, SecretBytes::copy_of(std::string_view("z")).span()));
+  for (const auto& r : replies_.entries()) EXPECT_NE(r.call, "late") << "dropped for the detached page";
+}
+
+// The program's table over accounts that were really opened.
+class HostAccounts : public HostTest {
+ protected:
+  void SetUp() override {
+    std::vector<accounts::AccountPtr> opened;
+    for (const char* p : {"p1", "p2"}) opened.push_back(shared_account(*open(p)));
+    accounts_state_ = std::make_shared<accounts::Accounts>(
+        accounts::AccountsConfig{.app_handle = hub_,
+                                 .root = root_.path(),
+                                 .prefix = "",
+                                 .fixed = false,
+                                 .open = [this](const std::filesystem::path&, std::string_view p) -> Result<accounts::AccountPtr> {
+                                   return shared_account(*open(std::string(p)));
+                                 },
+                                 .clock = clock_},
+        std::move(opened), "p1");
+    start(command_table(), accounts_state_);
+  }
+  accounts::AccountPtr shared_account(const client::Client& c) {
+    for (const auto& a : ClientTest::accounts_)
+      if (a->client.get() == &c) return a;
+    return nullptr;
+  }
+  // "p1* p2": the listed profiles in order, the active one starred.
+  std::string profiles_listed() {
+    rapidjson::Document list;
+    list.Parse(call("accounts_list").body.c_str());
+    std::string out;
+    for (const auto& a : list.GetArray()) {
+      if (!out.empty()) out += " ";
+      out += std::string(a["profile"].GetString()) + (a["active"].GetBool() ? "*" : "");
+    }
+    return out;
+  }
+
+  std::shared_ptr<accounts::Accounts> accounts_state_;
+};
+
+TEST_F(HostAccounts, AccountCommandsListSwitchAddAndDiscard) {
+  EXPECT_EQ(profiles_listed(), "p1* p2");
+
+  const Replied switched = call("account_switch", R"({"profile":"p2"})");
+  EXPECT_EQ(switched.body, "null");
+  EXPECT_TRUE(events_seen_.wait_count([](const Event& e) { return e == Event{"account-switched", "\"p2\""}; }));
+  EXPECT_EQ(profiles_listed(), "p1 p2*");
+  EXPECT_EQ(call("account_switch", R"({"profile":"p9"})").body, R"("hesap bulunamadı")");
+
+  const Replied added = call("account_add");
+  EXPECT_EQ(added.body, "\"p1\"") << "an unregistered account is reused";
+  EXPECT_EQ(call("account_discard", R"({"profile":"p1"})").body, "null");
+  EXPECT_EQ(profiles_listed(), "p2*");
+  EXPECT_EQ(call("account_discard", R"({"profile":"p2"})").body, R"("tek hesap kaldırılamaz")");
+}
+
+TEST_F(HostAccounts, AccountBoundCommandsFollowTheSwitch) {
+  const std::string rule = R"("theme":"dark")";
+  ASSERT_EQ(call("get_settings").kind, Reply::Kind::ok);
+  std::string settings = call("get_settings").body;
+  const auto at = settings.find("\"theme\":");
+  ASSERT_NE(at, std::string::npos);
+  settings.replace(at, settings.find(',', at) - at, rule);
+  ASSERT_EQ(call("set_settings", "{\"settings\":" + settings + "}").body, "null");
+
+  ASSERT_EQ(call("account_switch", R"({"profile":"p2"})").body, "null");
+  EXPECT_EQ(call("get_settings").body.find(rule), std::string::npos) << "p2 has its own record";
+  ASSERT_EQ(call("account_switch", R"({"profile":"p1"})").body, "null");
+  EXPECT_NE(call("get_settings").body.find(rule), std::string::npos);
+}
+
+TEST_F(HostTest, WithoutAccountsTheStateTextsAnswer) {
+  start(command_table());
+  EXPECT_EQ(call("get_settings").body, R"("hesaplar hazır değil")");
+  EXPECT_EQ(call("accounts_list").body,
+            R"("state not managed for field `a` on command `accounts_list`. You must call `.manage()` before using this command")");
+}
+
+}  // namespace
+}  // namespace lumbrio::bridge::testing

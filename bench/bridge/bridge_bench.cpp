@@ -1,0 +1,116 @@
+// Round trips of get_settings and accounts_list, one at a time, through the
+// bridge host (lane, argument decoding, answer and reply) against the same
+// command body awaited directly, in the same run over one real profile.
+#include "apps/desktop/accounts/accounts.h"
+#include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/main/bridge/account_commands.h"
+#include "apps/desktop/main/bridge/host.h"
+#include "apps/desktop/main/bridge/settings_commands.h"
+#include "apps/desktop/store/memory_credential_store.h"
+#include "tests/support/temp_dir.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lumbrio::bridge {
+namespace {
+
+namespace asio = boost::asio;
+
+// One profile opened into accounts and a host over them, for the whole run.
+struct Program {
+  asio::thread_pool tasks{2};
+  asio::thread_pool blocking{2};
+  store::testing::TempDir root;
+  store::MemoryCredentialStore credentials;
+  std::shared_ptr<EventHub> hub = std::make_shared<EventHub>();
+  std::shared_ptr<accounts::Accounts> accounts;
+  std::shared_ptr<ManagedAccounts> state;
+  std::unique_ptr<Host> host;
+  std::shared_ptr<HostPage> page;
+
+  Program() {
+    spdlog::set_level(spdlog::level::warn);
+    const client::ClientEnv env{.runtime = tasks.get_executor(), .blocking = blocking, .app_handle = hub};
+    auto opened = client::open_account(env, root.path() / "p", "p", credentials);
+    if (!opened) std::abort();
+    accounts = std::make_shared<accounts::Accounts>(
+        accounts::AccountsConfig{.app_handle = hub, .root = root.path(), .prefix = "", .fixed = true, .open = {}},
+        std::vector<accounts::AccountPtr>{*opened}, "p");
+    state = std::make_shared<ManagedAccounts>(AccountList{accounts, blocking});
+    host = std::make_unique<Host>(
+        HostConfig{.hub = hub, .accounts = accounts, .runtime = tasks.get_executor(), .blocking = blocking});
+    page = host->attach("main", [](std::string_view, std::optional<std::string_view>) {});
+  }
+  ~Program() {
+    tasks.stop();
+    tasks.join();
+    blocking.join();
+  }
+};
+
+Program& program() {
+  static Program p;
+  return p;
+}
+
+const Command& command(std::string_view name) {
+  for (const Command& c : command_table())
+    if (c.name == name) return c;
+  std::abort();
+}
+
+void through_host(benchmark::State& s, const char* name) {
+  Program& p = program();
+  for (auto _ : s) {
+    std::promise<Reply> done;
+    p.host->invoke(p.page, name, JsonPayload{}, {}, [&done](Reply r) { done.set_value(std::move(r)); });
+    Reply r = done.get_future().get();
+    if (r.kind != Reply::Kind::ok) s.SkipWithError(r.body.c_str());
+    benchmark::DoNotOptimize(r.body.data());
+  }
+}
+
+// The body and its writer awaited on a strand of the same runtime, as the lane runs them.
+void direct(benchmark::State& s, const char* name, Body body) {
+  Program& p = program();
+  auto lane = asio::make_strand(p.tasks.get_executor());
+  const Services services;
+  for (auto _ : s) {
+    Invoke invoke{.name = name, .payload = JsonPayload{}, .headers = {}, .caller = "main", .resolver = Resolver([](Answer) {})};
+    Call call{.command = command(name),
+              .invoke = invoke,
+              .services = services,
+              .args = {},
+              .client = p.accounts->active()->client,
+              .state = p.state,
+              .accounts = p.state->list(),
+              .after_answer = {}};
+    auto awaited = [&]() -> asio::awaitable<std::optional<Answer>> { co_return co_await body(call); };
+    std::optional<Answer> a = asio::co_spawn(lane, awaited(), asio::use_future).get();
+    if (!a->ok()) s.SkipWithError(a->text().c_str());
+    benchmark::DoNotOptimize(a->text().data());
+  }
+}
+
+void BM_GetSettingsThroughHost(benchmark::State& s) { through_host(s, "get_settings"); }
+void BM_GetSettingsDirect(benchmark::State& s) { direct(s, "get_settings", get_settings); }
+void BM_AccountsListThroughHost(benchmark::State& s) { through_host(s, "accounts_list"); }
+void BM_AccountsListDirect(benchmark::State& s) { direct(s, "accounts_list", accounts_list); }
+
+BENCHMARK(BM_GetSettingsDirect)->UseRealTime();
+BENCHMARK(BM_GetSettingsThroughHost)->UseRealTime();
+BENCHMARK(BM_AccountsListDirect)->UseRealTime();
+BENCHMARK(BM_AccountsListThroughHost)->UseRealTime();
+
+}  // namespace
+}  // namespace lumbrio::bridge
