@@ -24,9 +24,9 @@ SESSION = CORE + ["apps/desktop/client/session"]
 DEVICES = SESSION + ["apps/desktop/client/devices"]
 CLIENT = "apps/desktop/client/"
 FEATURES = {
-    # Below messaging: what it builds on.
-    "people": DEVICES,
+    # Below messaging: what it builds on (people sends photos through media).
     "media": DEVICES,
+    "people": DEVICES + [CLIENT + "media"],
     "messaging": DEVICES + [CLIENT + "people", CLIENT + "media"],
     # Above messaging.
     "groups": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],

@@ -38,6 +38,10 @@ void AccountHooks::on_presence(Client& client, const proto::PresenceInfo& info) 
   features_->on_presence(client, info);
 }
 
+asio::awaitable<Result<>> AccountHooks::download_contact_avatar(Client& client, std::string id) {
+  return features_->download_contact_avatar(client, std::move(id));
+}
+
 void AccountHooks::emit_contact(Client& client, const store::Contact& contact) {
   features_->emit_contact(client, contact);
 }

@@ -67,6 +67,7 @@ class AccountHooks final : public ClientHooks {
   boost::asio::awaitable<void> run_housekeeping(std::shared_ptr<Client> client) override;
   boost::asio::awaitable<Result<>> send_presence(Client& client) override;
   void on_presence(Client& client, const proto::PresenceInfo& info) override;
+  boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
   void scan_missing_files(Client& client) override;
 

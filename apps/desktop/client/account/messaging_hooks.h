@@ -10,6 +10,7 @@ namespace lumbrio::client {
 class MessagingHooks : public FeatureHooks {
  public:
   void scan_missing_files(Client& client) override;
+  boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
 };
 

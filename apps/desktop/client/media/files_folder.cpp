@@ -1,10 +1,14 @@
 #include "apps/desktop/client/media/files_folder.h"
 
 #include "apps/desktop/client/media/texts.h"
+#include "apps/desktop/store/private_files.h"
 #include "apps/desktop/store/sealing.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 
 namespace lumbrio::client::media {
 namespace {
@@ -52,6 +56,19 @@ std::filesystem::path story_file_path(const store::Store& store, const std::file
                                       std::string_view story_id) {
   if (is_file_id(story_id)) return in_folder(account_dir, "story-", story_id);
   return in_folder(account_dir, "story-", store::record_tag(store.tag_key(), "story:" + std::string(story_id)));
+}
+
+Result<void> replace_file(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  if (auto made = store::create_private_dirs(file.parent_path()); !made) return made;
+  std::filesystem::path temporary = file;
+  temporary += ".yeni";
+  if (auto written = store::write_private_file(temporary, bytes); !written) return written;
+  std::error_code renamed;
+  std::filesystem::rename(temporary, file, renamed);
+  if (!renamed) return {};
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  return Error(fmt::format("{}: {}", file.string(), renamed.message()));
 }
 
 }  // namespace lumbrio::client::media

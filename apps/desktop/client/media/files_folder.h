@@ -7,8 +7,10 @@
 #include "apps/desktop/store/store.h"
 #include "base/result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace lumbrio::client::media {
@@ -34,5 +36,9 @@ std::filesystem::path avatar_file_path(const store::Store& store, const std::fil
 // "story-{id}.bin" for a file id, else "story-" and the keyed tag of "story:{id}".
 std::filesystem::path story_file_path(const store::Store& store, const std::filesystem::path& account_dir,
                                       std::string_view story_id);
+
+// Writes a file of the folder whole: into a temporary beside it, then renamed
+// over it, so a reader never sees half a file. Creates the missing folders.
+Result<void> replace_file(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 }  // namespace lumbrio::client::media

@@ -1,10 +1,12 @@
-// The people state of one account: the devices profiles are sent through.
-// Owned by the account object; profile steps are given it.
+// The people state of one account: the devices profiles are sent through and
+// the lock of contact photos. Owned by the account object; profile steps are
+// given it.
 #pragma once
 
 #include "apps/desktop/client/devices/devices.h"
 
 #include <memory>
+#include <mutex>
 
 namespace lumbrio::client {
 class Client;
@@ -12,7 +14,7 @@ class Client;
 
 namespace lumbrio::client::people {
 
-class People {
+class People : public std::enable_shared_from_this<People> {
  public:
   explicit People(std::shared_ptr<Devices> devices) : devices(std::move(devices)) {}
   People(const People&) = delete;
@@ -21,6 +23,10 @@ class People {
   Client& client() const { return *devices->client; }
 
   const std::shared_ptr<Devices> devices;
+  // Held from the reload of a record to the save that marks its photo local,
+  // so a download that ended late never replaces a newer photo. Never held
+  // across a wait.
+  std::mutex photo_lock;
 };
 
 }  // namespace lumbrio::client::people

@@ -1,10 +1,154 @@
+// Profile sends over encrypt_for_devices (every device of the peer, no own
+// copies) and the flags that make them lazy.
 #include "apps/desktop/client/people/profiles.h"
 
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/people/account_settings.h"
+#include "apps/desktop/client/people/own_avatar.h"
+#include "apps/desktop/client/people/privacy.h"
+#include "apps/desktop/client/people/texts.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/me.h"
+#include "apps/desktop/store/contacts.h"
+#include "apps/desktop/store/kv.h"
+#include "base/text.h"
+#include "proto/group_access.h"
+#include "proto/payload.h"
+
+#include <set>
+
 namespace lumbrio::client::people {
+namespace {
 
-// Profiles are not sent yet: every peer counts as served.
-boost::asio::awaitable<Result<>> push_profile(People&, std::string) { co_return Result<>{}; }
+namespace asio = boost::asio;
 
-boost::asio::awaitable<void> mark_trusted(People&, std::string) { co_return; }
+// Step by step as the peer's record stands; each store error ends it.
+Result<std::optional<std::string>> presence_for(Client& client, std::string_view peer, bool had_conversation) {
+  if (!had_conversation || !account_settings(client).share_presence || !privacy_allows(client, "presence", peer))
+    return std::optional<std::string>();
+  return store::kv_get_string(*client.store, store::kv_keys::PRESENCE_TOKEN);
+}
+
+Result<std::optional<std::string>> about_for(Client& client, std::string_view peer) {
+  auto about = store::kv_get_string(*client.store, store::kv_keys::ABOUT);
+  if (!about) return about.error();
+  if (!*about || (*about)->empty() || !privacy_allows(client, "about", peer)) return std::optional<std::string>();
+  return std::move(*about);
+}
+
+// Who push_profile_to_all reaches, each once, in record order.
+std::vector<std::string> profile_candidates(const std::vector<store::Contact>& records, const std::string& own) {
+  std::vector<std::string> out;
+  std::set<std::string, std::less<>> seen{own};
+  auto add = [&](const std::string& id) {
+    if (seen.insert(id).second) out.push_back(id);
+  };
+  for (const auto& record : records) {
+    if (!record.group) {
+      if (record.last_ts > 0) add(record.user_id);
+    } else if (!record.group->left) {
+      for (const auto& member : record.group->state.members) add(member.user);
+    }
+  }
+  return out;
+}
+
+asio::awaitable<void> push_profile_to_each(std::shared_ptr<People> people, std::vector<std::string> users) {
+  for (auto& user : users) (void)co_await push_profile(*people, std::move(user));
+}
+
+}  // namespace
+
+asio::awaitable<Result<>> push_profile(People& people, std::string peer) {
+  Client& client = people.client();
+  if (proto::is_group_id(peer)) co_return Result<>{};
+  auto record = store::load_contact(*client.store, peer);
+  if (!record) co_return record.error();
+  if (!*record) co_return Result<>{};
+  const store::Contact before = std::move(**record);
+  const bool had_conversation = before.last_ts > 0;
+  if (before.blocked || (before.profile_sent && (!had_conversation || before.presence_sent))) co_return Result<>{};
+
+  auto name = store::kv_get_string(*client.store, store::kv_keys::NAME);
+  if (!name) co_return name.error();
+  auto about = about_for(client, peer);
+  if (!about) co_return about.error();
+  auto photo = co_await own_photo_for_profile(people);
+  if (!photo) co_return photo.error();
+  auto presence = presence_for(client, peer, had_conversation);
+  if (!presence) co_return presence.error();
+
+  proto::payload::Profile profile;
+  profile.name = name->value_or("");
+  profile.about = std::move(*about);
+  if (*photo && privacy_allows(client, "photo", peer)) profile.avatar = std::move(**photo);
+  profile.presence = std::move(*presence);
+  const proto::Payload payload = std::move(profile);
+  auto sent = co_await encrypt_for_devices(*people.devices, peer, payload);
+  if (!sent) co_return sent.error();
+
+  // Another run may have changed the record meanwhile; its flags are kept apart from these two.
+  auto after = store::load_contact(*client.store, peer);
+  if (!after) co_return after.error();
+  store::Contact updated = *after ? std::move(**after) : before;
+  updated.profile_sent = true;
+  updated.presence_sent = had_conversation;
+  co_return store::save_contact(*client.store, updated);
+}
+
+asio::awaitable<void> push_profile_to_all(std::shared_ptr<People> people) {
+  Client& client = people->client();
+  auto records = store::load_contacts(*client.store);
+  if (!records) co_return;
+  const auto me = current_me(client);
+  std::vector<std::string> candidates = profile_candidates(records->contacts, me ? me->user_id : std::string());
+  co_await push_profile_to_each(std::move(people), std::move(candidates));
+}
+
+Result<void> reset_profile_sent(People& people) {
+  Client& client = people.client();
+  auto records = store::load_contacts(*client.store);
+  if (!records) return records.error();
+  for (auto& record : records->contacts) {
+    if (!record.profile_sent) continue;
+    record.profile_sent = false;
+    if (auto saved = store::save_contact(*client.store, record); !saved) return saved;
+  }
+  spawn(client, push_profile_to_all(people.shared_from_this()));
+  return {};
+}
+
+asio::awaitable<void> mark_trusted(People& people, std::string peer) {
+  Client& client = people.client();
+  const auto me = current_me(client);
+  if (proto::is_group_id(peer) || (me && me->user_id == peer)) co_return;
+  auto record = store::load_contact(*client.store, peer);
+  if (!record || !*record || (*record)->trusted) co_return;
+  (*record)->trusted = true;
+  (*record)->profile_sent = false;
+  (void)store::save_contact(*client.store, **record);
+}
+
+Result<void> set_profile_fields(People& people, std::optional<std::string> name, std::optional<std::string> about) {
+  Client& client = people.client();
+  if (name) {
+    const std::string_view cut = cut_chars(trim(*name), PROFILE_NAME_MAX_CHARS);
+    if (cut.empty()) return fail(texts::EMPTY_NAME);
+    if (auto stored = store::kv_set_string(*client.store, store::kv_keys::NAME, cut); !stored) return stored;
+  }
+  if (about) {
+    const std::string_view cut = cut_chars(trim(*about), PROFILE_ABOUT_MAX_CHARS);
+    if (auto stored = store::kv_set_string(*client.store, store::kv_keys::ABOUT, cut); !stored) return stored;
+  }
+  return reset_profile_sent(people);
+}
+
+void spawn_push_profile(const std::shared_ptr<People>& people, std::string peer) {
+  spawn_group_profile_push(people, {std::move(peer)});
+}
+
+void spawn_group_profile_push(const std::shared_ptr<People>& people, std::vector<std::string> users) {
+  spawn(people->client(), push_profile_to_each(people, std::move(users)));
+}
 
 }  // namespace lumbrio::client::people

@@ -17,6 +17,8 @@ asio::awaitable<Result<>> ClientHooks::send_presence(Client&) { co_return Result
 
 void ClientHooks::on_presence(Client&, const proto::PresenceInfo&) {}
 
+asio::awaitable<Result<>> ClientHooks::download_contact_avatar(Client&, std::string) { co_return Result<>{}; }
+
 void ClientHooks::emit_contact(Client&, const store::Contact&) {}
 
 void ClientHooks::scan_missing_files(Client&) {}

@@ -37,6 +37,8 @@ class ClientHooks {
   virtual boost::asio::awaitable<Result<>> send_presence(Client& client);
   // Called inside the receive loop: must not wait on anything.
   virtual void on_presence(Client& client, const proto::PresenceInfo& info);
+  // The photo a contact's or group's record names, into the files folder.
+  virtual boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id);
 
   // Front end: announces a stored change of a conversation's record.
   virtual void emit_contact(Client& client, const store::Contact& contact);
