@@ -90,6 +90,28 @@ class OutboxTest : public ClientTest {
     c.profile_sent = true;
     ASSERT_TRUE(store::save_contact(store(on), c));
   }
+  // The user on two devices (a1, a2) and two peers whose profile a1 has sent.
+  struct Group {
+    Device& a1;
+    Device& a2;
+    Device& b;
+    Device& c;
+  };
+  Group group_of_three() {
+    Device& a1 = device("a1");
+    Device& a2 = device("a2", a1.user());
+    Device& b = device("b");
+    Device& c = device("c");
+    profile_known(a1, b);
+    profile_known(a1, c);
+    return {a1, a2, b, c};
+  }
+  // After its connection was cut: the back-off's first second passes and it is back.
+  void reconnect(Device& d) {
+    ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
+    clock_->advance(timings_.backoff_first);
+    ASSERT_TRUE(wait_conn(*d.events, conn_status::ONLINE, 2));
+  }
   void flush(Device& on) { run(*on.client, on.client->hooks->flush_outbox(*on.client)); }
 
   std::vector<std::string> rows(Device& on) {
@@ -169,13 +191,8 @@ TEST_F(OutboxTest, OneToOneTextIsSentWithTheServersTimeAndCopiedToOwnDevicesButN
 }
 
 TEST_F(OutboxTest, GroupRowServesTheOthersThenTheOwnDevices) {
-  Device& a1 = device("a1");
-  Device& a2 = device("a2", a1.user());
-  Device& b = device("b");
-  Device& c = device("c");
+  auto [a1, a2, b, c] = group_of_three();
   const std::string g = "g_group";
-  profile_known(a1, b);
-  profile_known(a1, c);
   // The third send goes to the own devices: cut there, only the own id is left.
   server_.cut_at_send(3);
   queue_text(a1, "m1", g, std::vector<std::string>{b.user(), a1.user(), c.user()});
@@ -185,22 +202,15 @@ TEST_F(OutboxTest, GroupRowServesTheOthersThenTheOwnDevices) {
   EXPECT_TRUE(got(c, "m1"));
   EXPECT_EQ(stored(a1, "m1").status, "sent");
 
-  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
-  clock_->advance(timings_.backoff_first);
-  ASSERT_TRUE(wait_conn(*a1.events, conn_status::ONLINE, 2));  // the on-connect flush ends the row
+  reconnect(a1);  // the on-connect flush ends the row
   EXPECT_TRUE(got(a2, "m1"));
   EXPECT_TRUE(eventually([&] { return rows(a1).empty(); }));
   EXPECT_TRUE(texts(b) == std::vector<std::string>{"m1"} && texts(c) == std::vector<std::string>{"m1"});
 }
 
 TEST_F(OutboxTest, ACutAfterOneMemberKeepsTheRestAndTheNextPassCompletes) {
-  Device& a1 = device("a1");
-  Device& a2 = device("a2", a1.user());
-  Device& b = device("b");
-  Device& c = device("c");
+  auto [a1, a2, b, c] = group_of_three();
   const std::string g = "g_group";
-  profile_known(a1, b);
-  profile_known(a1, c);
   server_.cut_at_send(2);
   queue_text(a1, "m1", g, std::vector<std::string>{b.user(), c.user(), a1.user()});
   flush(a1);
@@ -210,9 +220,7 @@ TEST_F(OutboxTest, ACutAfterOneMemberKeepsTheRestAndTheNextPassCompletes) {
   EXPECT_GT(after_b.ts, T0);
   EXPECT_TRUE(got(b, "m1"));
 
-  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
-  clock_->advance(timings_.backoff_first);
-  ASSERT_TRUE(wait_conn(*a1.events, conn_status::ONLINE, 2));
+  reconnect(a1);
   EXPECT_TRUE(got(c, "m1"));
   EXPECT_TRUE(got(a2, "m1"));
   EXPECT_TRUE(eventually([&] { return rows(a1).empty(); }));
@@ -350,6 +358,32 @@ TEST_F(OfflineOutboxTest, OfflineChangesNothing) {
   EXPECT_EQ(rows->items.size(), 1u);
   EXPECT_EQ((*store::load_message(store(), "m1"))->status, "sending");
   for (const auto& e : events_->log.entries()) EXPECT_NE(e.name, "status");
+}
+
+TEST_F(OfflineOutboxTest, ControlPayloadsAreQueuedUnderFreshIds) {
+  store::Contact g;
+  g.user_id = "g_0123456789abcdef0123456789abcdef";
+  g.group.emplace();
+  g.group->state.id = g.user_id;
+  for (const std::string& user : std::vector<std::string>{"u-bob", me()}) {
+    proto::GroupMember m;
+    m.user = user;
+    g.group->state.members.push_back(m);
+  }
+  save(g);
+  pl::Typing typing;
+  ASSERT_TRUE(run(*client_, messaging::send_to_group(*client_, g.user_id, typing)));
+  ASSERT_TRUE(run(*client_, messaging::send_to_group(*client_, "u-x", typing)));
+  EXPECT_EQ(run(*client_, messaging::send_to_group(*client_, "g_fedcba9876543210fedcba9876543210", typing))
+                .error()
+                .text(),
+            "grup bulunamadı");
+  const auto rows = store::outbox_load(store())->items;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].first.size(), 32u);
+  EXPECT_NE(rows[0].first, rows[1].first);
+  EXPECT_EQ(rows[0].second, (store::OutboxItem{g.user_id, typing, std::nullopt, std::vector<std::string>{"u-bob", me()}}));
+  EXPECT_EQ(rows[1].second, (store::OutboxItem{"u-x", typing, std::nullopt, std::nullopt}));
 }
 
 }  // namespace
