@@ -5,6 +5,7 @@
 
 #include "proto/json_codec.h"
 #include "proto/json_writer.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,12 @@ struct TextExtra {
   std::optional<LinkPreview> preview;
   std::optional<Poll> poll;
   std::optional<CallPlan> plan;
+
+  // The `x` argument of a command as the bridge hands it over: absent or null
+  // is none; else an object (unknown keys ignored, a repeated key refused) or
+  // an array of at most four values read as the keys above in their order.
+  // A failure is the reader's reason.
+  static Result<std::optional<TextExtra>> from_command_arg(const std::optional<json::RawJson>& arg);
 
   friend bool operator==(const TextExtra&, const TextExtra&) = default;
 };

@@ -46,6 +46,31 @@ TEST(TextExtra, StoredRecordErrorsCarryTheirPosition) {
   EXPECT_EQ(reread<TextExtra>(R"({"mentions":null})"), "invalid type: null, expected a sequence at line 1 column 16");
 }
 
+TEST(TextExtra, CommandArgument) {
+  const struct {
+    const char* what;
+    std::optional<std::string> arg;
+    std::string result;  // the extras written back, "none", or the error's start
+  } cases[] = {
+      {"absent", std::nullopt, "none"},
+      {"null", "null", "none"},
+      {"unknown keys are ignored", R"({"mentions":["u"],"later":1})", R"({"mentions":["u"]})"},
+      {"four values read as the keys in order", R"([["u"],{"url":"https://a"},{"options":["a","b"]},{"at":5}])",
+       R"({"mentions":["u"],"preview":{"url":"https://a"},"poll":{"options":["a","b"],"multi":false},)"
+       R"("plan":{"at":5,"video":false}})"},
+      {"fewer values leave the rest out", R"([["u"]])", R"({"mentions":["u"]})"},
+      {"a fifth value", R"([[],null,null,null,1])", "error: trailing"},
+      {"a key given twice", R"({"mentions":["a"],"mentions":["b"]})", "error: duplicate field `mentions`"},
+      {"a text", R"("x")", "error: invalid type: string"},
+  };
+  for (const auto& c : cases) {
+    const auto arg = c.arg ? std::optional<json::RawJson>(json::RawJson{*c.arg}) : std::nullopt;
+    auto read = TextExtra::from_command_arg(arg);
+    const std::string got = !read ? "error: " + read.error().text() : *read ? json::to_json(**read) : "none";
+    EXPECT_EQ(got.substr(0, c.result.size()), c.result) << c.what << ": " << got;
+  }
+}
+
 TEST(Reply, RequiresEveryFieldAndDropsUnknownOnes) {
   const ReadCase cases[] = {
       {"without snippet", R"({"id":"m","author":"u"})", "missing field `snippet`"},

@@ -78,6 +78,19 @@ class FaultPlan {
     blob_faults_ = faults;
     blob_requests_ = 0;
   }
+  // The n-th "send" request from now (1 = the next) cuts its connection
+  // unanswered and undelivered; 0 switches it off.
+  void set_cut_at_send(std::size_t n) {
+    std::lock_guard lock(mutex_);
+    cut_at_send_ = n;
+  }
+  // Counts one "send" request; true when it is the one to cut.
+  bool next_send_cut() const {
+    std::lock_guard lock(mutex_);
+    if (cut_at_send_ == 0) return false;
+    return --cut_at_send_ == 0;
+  }
+
   BlobFaults blob_faults() const {
     std::lock_guard lock(mutex_);
     return blob_faults_;
@@ -98,6 +111,7 @@ class FaultPlan {
   std::map<std::string, RequestFault> request_faults_;
   BlobFaults blob_faults_;
   mutable std::size_t blob_requests_ = 0;
+  mutable std::size_t cut_at_send_ = 0;
 };
 
 }  // namespace lumbrio::testserver

@@ -197,6 +197,10 @@ void Session::refuse(std::string_view reason) {
 void Session::on_req(const Req& msg) {
   if (!in_phase(Phase::ready, "req")) return;
   const std::string op = request_op(msg.request);
+  if (std::holds_alternative<Send>(msg.request) && services_.faults.next_send_cut()) {
+    drop();
+    return;
+  }
   switch (services_.faults.request_fault(op)) {
     case RequestFault::silent:
       return;

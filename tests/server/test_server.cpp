@@ -204,6 +204,8 @@ void TestServer::set_silent(bool on) { impl_->faults.set_silent(on); }
 
 void TestServer::set_blob_faults(BlobFaults faults) { impl_->faults.set_blob_faults(faults); }
 
+void TestServer::cut_at_send(std::size_t n) { impl_->faults.set_cut_at_send(n); }
+
 std::optional<std::vector<std::uint8_t>> TestServer::blob(const std::string& blob_id) const {
   return impl_->blobs.bytes(blob_id);
 }

@@ -81,6 +81,9 @@ class TestServer {
   void set_silent(bool on);
   void set_request_fault(const std::string& op, RequestFault fault);
   void set_blob_faults(BlobFaults faults);
+  // The n-th "send" request from now (1 = the next) cuts its connection
+  // unanswered and undelivered; 0 switches it off.
+  void cut_at_send(std::size_t n);
   // Sends a frame that is no JSON to the device; false when it is not connected.
   bool push_unreadable_frame(const std::string& device_id);
   // While on, a registration is answered with "registered" and its connection

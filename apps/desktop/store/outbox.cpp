@@ -29,7 +29,7 @@ Result<void> outbox_delete(Store& store, std::string_view id) {
   return sqlite::run(locked.conn(), "DELETE FROM outbox WHERE id = ?", id);
 }
 
-Result<std::vector<std::pair<std::string, OutboxItem>>> outbox_load(Store& store) {
+Result<OutboxRows> outbox_load(Store& store) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> raw;
   {
     auto locked = store.lock();
@@ -46,14 +46,16 @@ Result<std::vector<std::pair<std::string, OutboxItem>>> outbox_load(Store& store
     if (!read) return read.error();
   }
 
-  std::vector<std::pair<std::string, OutboxItem>> items;
-  items.reserve(raw.size());
+  OutboxRows rows;
+  rows.items.reserve(raw.size());
   for (auto& [id, sealed] : raw) {
     auto item = open_json_record<OutboxItem>(store.data_key(), names::outbox_data(id), sealed);
-    if (!item) return item.error();
-    items.emplace_back(std::move(id), std::move(*item));
+    if (item)
+      rows.items.emplace_back(std::move(id), std::move(*item));
+    else
+      rows.unreadable_ids.push_back(std::move(id));
   }
-  return items;
+  return rows;
 }
 
 }  // namespace lumbrio::store

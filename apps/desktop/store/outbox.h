@@ -31,8 +31,13 @@ Result<void> outbox_insert(Store& store, std::string_view id, const OutboxItem& 
 Result<void> outbox_update(Store& store, std::string_view id, const OutboxItem& item);
 // A missing row is no error.
 Result<void> outbox_delete(Store& store, std::string_view id);
-// Every row in queue order; the first row that does not open or read fails the whole load.
-Result<std::vector<std::pair<std::string, OutboxItem>>> outbox_load(Store& store);
+// The rows that opened, in queue order, and the ids of those that did not: one
+// damaged row must not hold back every later send. Only a failed query fails.
+struct OutboxRows {
+  std::vector<std::pair<std::string, OutboxItem>> items;
+  std::vector<std::string> unreadable_ids;
+};
+Result<OutboxRows> outbox_load(Store& store);
 
 }  // namespace lumbrio::store
 

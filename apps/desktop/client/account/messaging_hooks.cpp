@@ -2,10 +2,28 @@
 
 #include "apps/desktop/client/media/missing_files.h"
 #include "apps/desktop/client/people/contact_avatar.h"
+#include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
 
 namespace lumbrio::client {
+
+namespace {
+
+messaging::SendStates send_states(Account& account) {
+  return {*account.messaging, *account.people, *account.media};
+}
+
+}  // namespace
+
+// Each holds the account for the whole pass, which may outlast the caller's reference.
+boost::asio::awaitable<void> MessagingHooks::flush_outbox(Client&) {
+  if (auto held = account()) co_await messaging::flush_outbox(send_states(*held));
+}
+
+boost::asio::awaitable<void> MessagingHooks::finish_send(Client&, std::string message_id) {
+  if (auto held = account()) co_await messaging::finish_send(send_states(*held), std::move(message_id));
+}
 
 void MessagingHooks::scan_missing_files(Client& client) { media::scan_missing_files(*client.store, client.profile_dir); }
 

@@ -9,6 +9,8 @@ namespace lumbrio::client {
 
 class MessagingHooks : public FeatureHooks {
  public:
+  boost::asio::awaitable<void> flush_outbox(Client& client) override;
+  boost::asio::awaitable<void> finish_send(Client& client, std::string message_id) override;
   void scan_missing_files(Client& client) override;
   boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;

@@ -1,9 +1,13 @@
-// The messaging state of one account: the devices it sends through and the
-// message lock. Owned by the account object; messaging steps are given it.
+// The messaging state of one account: the devices it sends through, the
+// message lock and the outbox's locks. Owned by the account object; messaging
+// steps are given it.
 #pragma once
 
 #include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/messaging/message_lock.h"
+#include "apps/desktop/client/session/guarded.h"
+#include "apps/desktop/client/session/keyed_hash.h"
+#include "apps/desktop/net/async_mutex.h"
 
 #include <memory>
 
@@ -23,6 +27,12 @@ class Messaging {
 
   const std::shared_ptr<Devices> devices;
   MessageLock message_lock;
+  // One outbox pass at a time; a later one waits and then makes its own.
+  net::AsyncMutex outbox_lock;
+  // Messages whose finish_send runs now.
+  Guarded<TextSet> finishing_sends;
+  // Outbox rows already reported unreadable in this run.
+  Guarded<TextSet> unreadable_rows_told;
 };
 
 }  // namespace lumbrio::client::messaging

@@ -26,8 +26,16 @@ inline constexpr std::string_view PEER_BLOCKED = "engellediğin kişiye mesaj g�
 inline constexpr std::string_view CHANNEL_NOT_FOUND = "kanal bulunamadı";
 inline constexpr std::string_view NO_CHANNEL_POST = "bu kanala yazma iznin yok";
 
+inline constexpr std::string_view NO_MESSAGE = "mesaj yok";
+inline constexpr std::string_view EMPTY_MESSAGE = "boş mesaj";
+inline constexpr std::string_view MESSAGE_TOO_LONG = "mesaj çok uzun";
+
 // Log prefixes; the reason follows.
 inline constexpr std::string_view READ_RECEIPT_FAILED = "okundu bilgisi gönderilemedi: {}";
+inline constexpr std::string_view OUTBOX_UNREADABLE = "giden kutusu okunamadı: {}";
+inline constexpr std::string_view SEND_FAILED = "gönderilemedi: {}";
+inline constexpr std::string_view GROUP_MEMBER_SEND_FAILED = "grup üyesine gönderilemedi: {}";
+inline constexpr std::string_view UPLOAD_FAILED = "dosya yüklenemedi: {}";
 
 // Previews of a message.
 inline constexpr Text DELETED = {"🚫 Bu mesaj silindi", "🚫 This message was deleted"};

@@ -1,5 +1,5 @@
 // Outbox rows keep their queue order; items read back as written; a damaged
-// row fails the whole load.
+// row is set aside and the rest still load.
 #include "apps/desktop/store/outbox.h"
 #include "tests/support/temp_profile.h"
 #include "apps/desktop/store/typed_record.h"
@@ -32,13 +32,14 @@ class Outbox : public TempProfile {
   std::vector<std::string> queue() {
     auto rows = outbox_load(*store_);
     if (!rows) return {"error: " + rows.error().text()};
-    auto seqs = sqlite::Statement::prepare(store_->lock().conn(), "SELECT seq FROM outbox ORDER BY seq").value();
     std::vector<std::string> out;
-    for (const auto& [id, item] : *rows) {
-      EXPECT_TRUE(seqs.step().value());
-      out.push_back(id + "@" + std::to_string(seqs.column_int64(0).value()) + "=" +
+    for (const auto& [id, item] : rows->items) {
+      auto seq = sqlite::Statement::prepare(store_->lock().conn(), "SELECT seq FROM outbox WHERE id = ?", id).value();
+      EXPECT_TRUE(seq.step().value());
+      out.push_back(id + "@" + std::to_string(seq.column_int64(0).value()) + "=" +
                     std::get<proto::payload::Text>(item.payload).body);
     }
+    for (const auto& id : rows->unreadable_ids) out.push_back(id + ": unreadable");
     return out;
   }
   std::vector<std::uint8_t> sealed(std::string_view id) {
@@ -105,27 +106,30 @@ TEST_F(Outbox, OptionalMembersAreWrittenAndReadAsTheyWere) {
     ASSERT_TRUE(outbox_insert(*store_, "r", c.item)) << c.what;
     EXPECT_EQ(plaintext("r"), c.json) << c.what;
     auto rows = outbox_load(*store_);
-    ASSERT_TRUE(rows && rows->size() == 1) << c.what;
-    EXPECT_EQ((*rows)[0].second, c.item) << c.what;
+    ASSERT_TRUE(rows && rows->items.size() == 1) << c.what;
+    EXPECT_EQ(rows->items[0].second, c.item) << c.what;
   }
 }
 
-TEST_F(Outbox, OneBadRowFailsTheWholeLoad) {
+TEST_F(Outbox, ABadRowIsSetAsideAndTheRestLoad) {
   insert("X", "x1");
   insert("Y", "y1");
-  set_sealed("Y", std::vector<std::uint8_t>(23));
-  EXPECT_EQ(queue(), (std::vector<std::string>{"error: bozuk kayıt"}));
-
-  set_sealed("Y", sealed("X"));  // sealed for another row id
-  EXPECT_EQ(queue(), (std::vector<std::string>{"error: yerel kayıt çözülemedi"}));
-
+  insert("Z", "z1");
   const std::string no_payload = R"({"peer":"ayse","message_id":null})";
-  set_sealed("Y", seal_record(store_->data_key(), "out:Y", as_bytes(no_payload)));
-  EXPECT_EQ(queue(), (std::vector<std::string>{"error: missing field `payload` at line 1 column 33"}));
-
   const std::string unknown_kind = R"({"peer":"ayse","payload":{"k":"yeni"}})";
-  set_sealed("Y", seal_record(store_->data_key(), "out:Y", as_bytes(unknown_kind)));
-  EXPECT_EQ(queue().at(0).rfind("error: unknown variant `yeni`", 0), 0u);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> data;
+  } cases[] = {
+      {"too short to open", std::vector<std::uint8_t>(23)},
+      {"sealed for another row id", sealed("X")},
+      {"no payload", seal_record(store_->data_key(), "out:Y", as_bytes(no_payload))},
+      {"an unknown kind", seal_record(store_->data_key(), "out:Y", as_bytes(unknown_kind))},
+  };
+  for (const auto& c : cases) {
+    set_sealed("Y", c.data);
+    EXPECT_EQ(queue(), (std::vector<std::string>{"X@1=x1", "Z@3=z1", "Y: unreadable"})) << c.what;
+  }
 }
 
 }  // namespace

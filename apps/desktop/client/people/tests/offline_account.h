@@ -29,6 +29,12 @@ class LineCapture {
     auto& sinks = logger_.sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
   }
+  std::size_t count(std::string_view text) const {
+    std::lock_guard lock(sink_->lines_mutex);
+    return static_cast<std::size_t>(std::count_if(sink_->lines.begin(), sink_->lines.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    }));
+  }
   bool holds(std::string_view text) const {
     std::lock_guard lock(sink_->lines_mutex);
     return std::any_of(sink_->lines.begin(), sink_->lines.end(),

@@ -1,0 +1,390 @@
+// The outbox flush end to end through the loopback server: rows written into
+// the sender's store, peers that record what they decrypt.
+#include "apps/desktop/client/messaging/outbox.h"
+
+#include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/client/messaging/messaging_log.h"
+#include "apps/desktop/client/people/tests/offline_account.h"
+#include "apps/desktop/client/session/conn_status.h"
+#include "apps/desktop/store/outbox.h"
+#include "apps/desktop/store/sqlite.h"
+#include "proto/payload.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace lumbrio::client::testing {
+namespace {
+
+namespace pl = proto::payload;
+
+constexpr std::int64_t T0 = 1'000;
+
+pl::Text text(const std::string& id, const std::string& to, const std::string& body) {
+  pl::Text t;
+  t.id = id;
+  t.to = to;
+  t.body = body;
+  t.ts = T0;
+  return t;
+}
+
+store::ChatMessage message(const std::string& id, const std::string& conv, const std::string& status = "sending") {
+  store::ChatMessage m;
+  m.id = id;
+  m.conv = conv;
+  m.from_me = true;
+  m.body = id;
+  m.ts = T0;
+  m.status = status;
+  return m;
+}
+
+// One account's device, online, recording the payloads it decrypts.
+struct Device {
+  Me me;
+  std::shared_ptr<Client> client;
+  std::shared_ptr<RecordingEvents> events;
+  std::shared_ptr<Notebook<proto::Payload>> inbox = std::make_shared<Notebook<proto::Payload>>();
+  const std::string& user() const { return me.user_id; }
+};
+
+class OutboxTest : public ClientTest {
+ protected:
+  OutboxTest() {
+    timings_.idle = std::chrono::hours(24);
+    timings_.ping_interval = std::chrono::hours(24);
+    server_.start();
+  }
+
+  // With `user`: one more device of that user.
+  Device& device(const std::string& profile, const std::string& user = {}) {
+    if (!user.empty()) server_.join_next_registration(user);
+    auto d = std::make_unique<Device>();
+    d->me = register_at(server_, profile);
+    make_handler_ = decrypting_into([inbox = d->inbox](const proto::InEnvelope&, SecretBytes plaintext) {
+      if (auto payload = proto::json::from_json<proto::Payload>(plaintext.view())) inbox->add(std::move(*payload));
+    });
+    d->events = events_ = std::make_shared<RecordingEvents>();
+    d->client = open(profile);
+    EXPECT_TRUE(wait_conn(*d->events, conn_status::ONLINE));
+    devices_.push_back(std::move(d));
+    return *devices_.back();
+  }
+
+  static store::Store& store(Device& d) { return *d.client->store; }
+  void save(Device& on, const store::ChatMessage& m) { ASSERT_TRUE(store::insert_message(store(on), m)); }
+  void queue(Device& on, const std::string& id, const store::OutboxItem& item) {
+    ASSERT_TRUE(store::outbox_insert(store(on), id, item));
+  }
+  // A text message and its row.
+  void queue_text(Device& on, const std::string& id, const std::string& conv,
+                  std::optional<std::vector<std::string>> recipients = std::nullopt) {
+    save(on, message(id, conv));
+    queue(on, id, {conv, text(id, conv, id), id, std::move(recipients)});
+  }
+  // `peer` has the current profile, so the sends a test counts are its own.
+  void profile_known(Device& on, const Device& peer) {
+    store::Contact c;
+    c.user_id = peer.user();
+    c.profile_sent = true;
+    ASSERT_TRUE(store::save_contact(store(on), c));
+  }
+  // The user on two devices (a1, a2) and two peers whose profile a1 has sent.
+  struct Group {
+    Device& a1;
+    Device& a2;
+    Device& b;
+    Device& c;
+  };
+  Group group_of_three() {
+    Device& a1 = device("a1");
+    Device& a2 = device("a2", a1.user());
+    Device& b = device("b");
+    Device& c = device("c");
+    profile_known(a1, b);
+    profile_known(a1, c);
+    return {a1, a2, b, c};
+  }
+  // After its connection was cut: the back-off's first second passes and it is back.
+  void reconnect(Device& d) {
+    ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
+    clock_->advance(timings_.backoff_first);
+    ASSERT_TRUE(wait_conn(*d.events, conn_status::ONLINE, 2));
+  }
+  void flush(Device& on) { run(*on.client, on.client->hooks->flush_outbox(*on.client)); }
+
+  std::vector<std::string> rows(Device& on) {
+    std::vector<std::string> out;
+    auto loaded = store::outbox_load(store(on));
+    EXPECT_TRUE(loaded);
+    for (const auto& [id, item] : loaded->items) {
+      std::string row = id;
+      if (item.recipients)
+        for (const auto& r : *item.recipients) row += " " + r;
+      out.push_back(row);
+    }
+    return out;
+  }
+  store::ChatMessage stored(Device& on, const std::string& id) {
+    auto m = store::load_message(store(on), id);
+    EXPECT_TRUE(m && *m);
+    return m && *m ? **m : store::ChatMessage{};
+  }
+  // The bodies of the texts the device decrypted, in arrival order.
+  static std::vector<std::string> texts(const Device& d) {
+    std::vector<std::string> out;
+    for (const auto& p : d.inbox->entries())
+      if (const auto* t = std::get_if<pl::Text>(&p)) out.push_back(t->body);
+    return out;
+  }
+  static bool got(const Device& d, const std::string& body) {
+    return d.inbox->wait_count([&](const proto::Payload& p) {
+      const auto* t = std::get_if<pl::Text>(&p);
+      return t && t->body == body;
+    });
+  }
+  std::size_t log_count(std::string_view text) const { return lines_.count(text); }
+  std::vector<Event> status_events(const Device& d) const {
+    std::vector<Event> out;
+    for (const auto& e : d.events->log.entries())
+      if (e.name == "status") out.push_back(e);
+    return out;
+  }
+
+  LineCapture lines_{messaging::log()};
+  testserver::TestServer server_;
+  std::vector<std::unique_ptr<Device>> devices_;
+};
+
+TEST_F(OutboxTest, OneToOneTextIsSentWithTheServersTimeAndCopiedToOwnDevicesButNotAVoteOrPack) {
+  Device& a1 = device("a1");
+  Device& a2 = device("a2", a1.user());
+  Device& b = device("b");
+  queue_text(a1, "m1", b.user());
+  pl::Vote vote;
+  vote.to = b.user();
+  vote.id = "m1";
+  vote.choices = {0};
+  queue(a1, "v", {b.user(), vote, std::nullopt, std::nullopt});
+  pl::Pack pack;
+  pack.id = "p";
+  pack.to = b.user();
+  queue(a1, "p", {b.user(), pack, std::nullopt, std::nullopt});
+  queue_text(a1, "last", b.user());
+  flush(a1);
+
+  EXPECT_TRUE(rows(a1).empty());
+  const auto m = stored(a1, "m1");
+  EXPECT_EQ(m.status, "sent");
+  EXPECT_GT(m.ts, T0) << "the server's time";
+  const auto events = status_events(a1);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].payload, R"({"id":"m1","conv":")" + b.user() + R"(","status":"sent","ts":)" +
+                                   std::to_string(m.ts) + "}");
+
+  ASSERT_TRUE(got(b, "last"));
+  EXPECT_EQ(b.inbox->entries().size(), 4u);
+  ASSERT_TRUE(got(a2, "last"));
+  EXPECT_EQ(texts(a2), (std::vector<std::string>{"m1", "last"}));
+  EXPECT_EQ(a2.inbox->entries().size(), 2u) << "no vote or pack copy";
+}
+
+TEST_F(OutboxTest, GroupRowServesTheOthersThenTheOwnDevices) {
+  auto [a1, a2, b, c] = group_of_three();
+  const std::string g = "g_group";
+  // The third send goes to the own devices: cut there, only the own id is left.
+  server_.cut_at_send(3);
+  queue_text(a1, "m1", g, std::vector<std::string>{b.user(), a1.user(), c.user()});
+  flush(a1);
+  EXPECT_EQ(rows(a1), (std::vector<std::string>{"m1 " + a1.user()}));
+  EXPECT_TRUE(got(b, "m1"));
+  EXPECT_TRUE(got(c, "m1"));
+  EXPECT_EQ(stored(a1, "m1").status, "sent");
+
+  reconnect(a1);  // the on-connect flush ends the row
+  EXPECT_TRUE(got(a2, "m1"));
+  EXPECT_TRUE(eventually([&] { return rows(a1).empty(); }));
+  EXPECT_TRUE(texts(b) == std::vector<std::string>{"m1"} && texts(c) == std::vector<std::string>{"m1"});
+}
+
+TEST_F(OutboxTest, ACutAfterOneMemberKeepsTheRestAndTheNextPassCompletes) {
+  auto [a1, a2, b, c] = group_of_three();
+  const std::string g = "g_group";
+  server_.cut_at_send(2);
+  queue_text(a1, "m1", g, std::vector<std::string>{b.user(), c.user(), a1.user()});
+  flush(a1);
+  EXPECT_EQ(rows(a1), (std::vector<std::string>{"m1 " + c.user() + " " + a1.user()}));
+  const auto after_b = stored(a1, "m1");
+  EXPECT_EQ(after_b.status, "sent") << "B has it";
+  EXPECT_GT(after_b.ts, T0);
+  EXPECT_TRUE(got(b, "m1"));
+
+  reconnect(a1);
+  EXPECT_TRUE(got(c, "m1"));
+  EXPECT_TRUE(got(a2, "m1"));
+  EXPECT_TRUE(eventually([&] { return rows(a1).empty(); }));
+  EXPECT_EQ(stored(a1, "m1").status, "sent");
+  EXPECT_EQ(texts(b), std::vector<std::string>{"m1"}) << "B is not served twice";
+}
+
+TEST_F(OutboxTest, GroupOutcomes) {
+  Device& a1 = device("a1");
+  Device& a2 = device("a2", a1.user());
+  const std::string nobody = "u-nobody";
+  const struct {
+    const char* what;
+    std::string status;  // before
+    std::vector<std::string> recipients;
+    std::string after;
+  } cases[] = {
+      {"only the own id: sent to the other devices", "sending", {a1.user()}, "sent"},
+      {"an empty list: sent at once", "sending", {}, "sent"},
+      {"nobody reached", "sending", {nobody, a1.user()}, "failed"},
+      {"a resumed row whose message reached someone before stays sent", "sent", {nobody, a1.user()}, "sent"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "m" + std::to_string(n++);
+    save(a1, message(id, "g_group", c.status));
+    queue(a1, id, {"g_group", text(id, "g_group", id), id, c.recipients});
+    flush(a1);
+    EXPECT_TRUE(rows(a1).empty()) << c.what;
+    EXPECT_EQ(stored(a1, id).status, c.after) << c.what;
+  }
+  EXPECT_TRUE(got(a2, "m0"));
+  EXPECT_EQ(log_count("grup üyesine gönderilemedi: "), 2u);
+}
+
+TEST_F(OutboxTest, OneToOneOutcomesWithoutNetworkOrReach) {
+  Device& a1 = device("a1");
+  Device& b = device("b");
+  const std::size_t sends = server_.received("send");
+  queue_text(a1, "self", a1.user());
+  flush(a1);
+  EXPECT_EQ(stored(a1, "self").status, "sent");
+  EXPECT_EQ(server_.received("send"), sends) << "the chat with oneself has no traffic";
+
+  queue_text(a1, "lost", "u-nobody");
+  flush(a1);
+  EXPECT_TRUE(rows(a1).empty()) << "not tried again";
+  EXPECT_EQ(stored(a1, "lost").status, "failed");
+  EXPECT_EQ(log_count("gönderilemedi: alıcının erişilebilir cihazı yok"), 1u);
+
+  // Two passes started together send each row once.
+  queue_text(a1, "x", b.user());
+  queue_text(a1, "y", b.user());
+  auto first = start(*a1.client, a1.client->hooks->flush_outbox(*a1.client));
+  auto second = start(*a1.client, a1.client->hooks->flush_outbox(*a1.client));
+  first.get();
+  second.get();
+  queue_text(a1, "z", b.user());
+  flush(a1);
+  ASSERT_TRUE(got(b, "z"));
+  EXPECT_EQ(texts(b), (std::vector<std::string>{"x", "y", "z"}));
+}
+
+TEST_F(OutboxTest, AnUnreadableRowBlocksNothingElseAndFailsItsMessage) {
+  Device& a1 = device("a1");
+  Device& b = device("b");
+  queue_text(a1, "bad", b.user());
+  queue_text(a1, "good", b.user());
+  {
+    auto locked = store(a1).lock();
+    ASSERT_TRUE(store::sqlite::run(locked.conn(), "UPDATE outbox SET data = zeroblob(40) WHERE id = 'bad'"));
+  }
+  flush(a1);
+  ASSERT_TRUE(got(b, "good"));
+  EXPECT_EQ(stored(a1, "good").status, "sent");
+  EXPECT_EQ(stored(a1, "bad").status, "failed");
+  flush(a1);
+  EXPECT_EQ(log_count("giden kutusu okunamadı: bad"), 1u) << "told once per run";
+
+  // A retry queues the message afresh over the damaged row.
+  ASSERT_TRUE(store::outbox_insert(store(a1), "bad", {b.user(), text("bad", b.user(), "bad"), "bad", std::nullopt}));
+  flush(a1);
+  EXPECT_TRUE(got(b, "bad"));
+  EXPECT_TRUE(rows(a1).empty());
+}
+
+TEST_F(OutboxTest, FinishSendUploadsOnceAndQueuesTheFile) {
+  Device& a1 = device("a1");
+  Device& b = device("b");
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  auto m = message(id, b.user());
+  m.kind = "file";
+  m.body = "";
+  m.once = true;
+  m.expires_at = T0 + 500;
+  m.file.emplace();
+  m.file->local = true;
+  m.file->r.name = "a.jpg";
+  m.file->r.size = 3;
+  save(a1, m);
+  const auto path = *media::attachment_file_path(a1.client->profile_dir, id);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << "abc";
+  ASSERT_TRUE(store::kv_set_pending_uploads(store(a1), std::vector<std::string>{id}));
+
+  auto first = start(*a1.client, a1.client->hooks->finish_send(*a1.client, id));
+  auto second = start(*a1.client, a1.client->hooks->finish_send(*a1.client, id));
+  first.get();
+  second.get();
+  EXPECT_EQ(server_.received("blob_put"), 1u);
+
+  ASSERT_TRUE(b.inbox->wait_count([](const proto::Payload& p) { return std::holds_alternative<pl::File>(p); }));
+  const auto file = std::get<pl::File>(b.inbox->entries().at(0));
+  EXPECT_EQ(file.ttl, 1u);
+  EXPECT_TRUE(file.once);
+  EXPECT_FALSE(file.caption);
+  EXPECT_FALSE(file.file.blob.empty());
+
+  const auto after = stored(a1, id);
+  EXPECT_EQ(after.status, "sent");
+  EXPECT_EQ(after.file->r.blob, file.file.blob);
+  EXPECT_FALSE(after.file->local);
+  EXPECT_FALSE(std::filesystem::exists(path)) << "a view-once file keeps no local copy";
+  EXPECT_EQ(**store::kv_get_pending_uploads(store(a1)), std::vector<std::string>{});
+  EXPECT_TRUE(a1.events->log.wait_count([](const Event& e) { return e.name == "msgupdate"; }));
+}
+
+class OfflineOutboxTest : public OfflineAccountTest {};
+
+TEST_F(OfflineOutboxTest, OfflineChangesNothing) {
+  save(message("m1", "u-x"));
+  ASSERT_TRUE(store::outbox_insert(store(), "m1", {"u-x", text("m1", "u-x", "m1"), "m1", std::nullopt}));
+  run(*client_, client_->hooks->flush_outbox(*client_));
+  auto rows = store::outbox_load(store());
+  EXPECT_EQ(rows->items.size(), 1u);
+  EXPECT_EQ((*store::load_message(store(), "m1"))->status, "sending");
+  for (const auto& e : events_->log.entries()) EXPECT_NE(e.name, "status");
+}
+
+TEST_F(OfflineOutboxTest, ControlPayloadsAreQueuedUnderFreshIds) {
+  store::Contact g;
+  g.user_id = "g_0123456789abcdef0123456789abcdef";
+  g.group.emplace();
+  g.group->state.id = g.user_id;
+  for (const std::string& user : std::vector<std::string>{"u-bob", me()}) {
+    proto::GroupMember m;
+    m.user = user;
+    g.group->state.members.push_back(m);
+  }
+  save(g);
+  pl::Typing typing;
+  ASSERT_TRUE(run(*client_, messaging::send_to_group(*client_, g.user_id, typing)));
+  ASSERT_TRUE(run(*client_, messaging::send_to_group(*client_, "u-x", typing)));
+  EXPECT_EQ(run(*client_, messaging::send_to_group(*client_, "g_fedcba9876543210fedcba9876543210", typing))
+                .error()
+                .text(),
+            "grup bulunamadı");
+  const auto rows = store::outbox_load(store())->items;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].first.size(), 32u);
+  EXPECT_NE(rows[0].first, rows[1].first);
+  EXPECT_EQ(rows[0].second, (store::OutboxItem{g.user_id, typing, std::nullopt, std::vector<std::string>{"u-bob", me()}}));
+  EXPECT_EQ(rows[1].second, (store::OutboxItem{"u-x", typing, std::nullopt, std::nullopt}));
+}
+
+}  // namespace
+}  // namespace lumbrio::client::testing
