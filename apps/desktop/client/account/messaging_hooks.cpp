@@ -1,8 +1,8 @@
 #include "apps/desktop/client/account/messaging_hooks.h"
 
 #include "apps/desktop/client/media/missing_files.h"
-#include "apps/desktop/client/people/contact_avatar.h"
 #include "apps/desktop/client/messaging/outbox.h"
+#include "apps/desktop/client/people/contact_avatar.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
 
