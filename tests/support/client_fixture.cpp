@@ -128,10 +128,11 @@ ClientTest::ClientTest() { runtimes_.push_back(std::make_unique<Runtime>()); }
 
 ClientTest::~ClientTest() {
   // Every client stops first: a task parked on its client's queue holds that
-  // client, and nothing would free either. Those of a frozen runtime never
+  // client, and nothing would free either. Those of a stopped runtime never
   // run their stop; their pool drops what waits in it.
   for (auto& a : accounts_) a->client->stop();
   for (auto& a : accounts_) {
+    if (runtime().stopped) break;
     auto* ex = a->client->strand.get_inner_executor().target<asio::thread_pool::executor_type>();
     if (!ex || *ex != runtime().tasks.get_executor()) continue;
     auto stopped = asio::co_spawn(runtime().tasks, a->client->stopped(), asio::use_future);
