@@ -133,7 +133,8 @@ ClientTest::~ClientTest() {
   for (auto& a : accounts_) a->client->stop();
   for (auto& a : accounts_) {
     if (runtime().stopped) break;
-    auto* ex = a->client->strand.get_inner_executor().target<asio::thread_pool::executor_type>();
+    const auto inner = a->client->strand.get_inner_executor();
+    const auto* ex = inner.target<asio::thread_pool::executor_type>();
     if (!ex || *ex != runtime().tasks.get_executor()) continue;
     auto stopped = asio::co_spawn(runtime().tasks, a->client->stopped(), asio::use_future);
     if (stopped.wait_for(PATIENCE) != std::future_status::ready) ADD_FAILURE() << "a client did not stop";
