@@ -1,15 +1,20 @@
 // The server session over loopback wss:// to the test server: round trips of
-// small requests with 1 and with 64 in flight beside a raw Beast wss:// echo, and 10,000 queued Olm
+// small requests with 1 and with 64 in flight beside a raw Beast wss:// client
+// (against an echo peer, and signed in at the same test server), and 10,000 queued Olm
 // envelopes decrypted (with the session saves) and acknowledged, timed from
 // an account that is already signed in.
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/devices/decrypt_envelope.h"
 #include "apps/desktop/client/session/async_queue.h"
+#include "apps/desktop/client/session/connection_task.h"
 #include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/open_store.h"
 #include "apps/desktop/store/secret.h"
+#include "e2ee/account.h"
+#include "proto/client_msg.h"
+#include "proto/server_msg.h"
 #include "tests/server/test_server.h"
 #include "tests/support/registered_profile.h"
 #include "tests/support/temp_dir.h"
@@ -160,45 +165,80 @@ void BM_RequestRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestRoundTrip)->Arg(1)->Arg(64)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The floor a round trip can reach: a raw Beast wss:// echo over loopback of
-// a frame as long as the request, its client on a strand of the same kind of
-// pool and driven from the main thread the same way as BM_RequestRoundTrip/1.
-class RawEcho {
+// A raw Beast wss:// client on a strand of the same kind of pool, driven from
+// the main thread the same way as BM_RequestRoundTrip/1: each round writes one
+// frame and reads until the answer.
+class RawClient {
  public:
-  RawEcho() {
+  using tcp = asio::ip::tcp;
+
+  explicit RawClient(const tcp::endpoint& server) {
+    client_tls_.set_verify_mode(asio::ssl::verify_none);
+    beast::get_lowest_layer(ws_).connect(server);
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
+    ws_.next_layer().handshake(asio::ssl::stream_base::client);
+    ws_.handshake("127.0.0.1", "/ws");
+    ws_.text(true);
+  }
+  ~RawClient() {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+    tasks_.join();
+  }
+
+  // Blocking, before the timing: one frame out, the next one in.
+  std::string exchange(const std::string& frame) {
+    ws_.write(asio::buffer(frame));
+    beast::flat_buffer answer;
+    ws_.read(answer);
+    return beast::buffers_to_string(answer.data());
+  }
+
+  // Writes `frame`, then reads frames until one starts with `answer_start`.
+  asio::awaitable<bool> once(const std::string& frame, std::string_view answer_start) {
+    auto [written, n] = co_await ws_.async_write(asio::buffer(frame), asio::as_tuple(asio::use_awaitable));
+    if (written) co_return false;
+    while (true) {
+      beast::flat_buffer answer;
+      auto [read, m] = co_await ws_.async_read(answer, asio::as_tuple(asio::use_awaitable));
+      if (read) co_return false;
+      if (beast::buffers_to_string(answer.data()).starts_with(answer_start)) co_return true;
+    }
+  }
+
+  bool round_trip(const std::string& frame, std::string_view answer_start) {
+    return asio::co_spawn(strand_, once(frame, answer_start), asio::use_future).get();
+  }
+
+ private:
+  asio::ssl::context client_tls_{asio::ssl::context::tls_client};
+  asio::thread_pool tasks_{2};
+  asio::strand<asio::thread_pool::executor_type> strand_ = asio::make_strand(tasks_);
+  beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws_{strand_, client_tls_};
+};
+
+const std::string REQUEST_FRAME = R"({"t":"req","id":1,"req":{"op":"set_active","active":true}})";
+
+// The transport's floor: the raw client against a peer thread that echoes
+// each frame with blocking Beast calls and does nothing else.
+class EchoPeer {
+ public:
+  using tcp = asio::ip::tcp;
+
+  EchoPeer() {
     server_tls_.use_certificate(asio::buffer(cert_.der), asio::ssl::context::asn1);
     server_tls_.use_private_key(asio::buffer(cert_.key_der), asio::ssl::context::asn1);
-    client_tls_.set_verify_mode(asio::ssl::verify_none);
     const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
     acceptor_.open(loopback.protocol());
     acceptor_.bind(loopback);
     acceptor_.listen();
     peer_ = std::thread([this] { serve(); });
-    beast::get_lowest_layer(ws_).connect(acceptor_.local_endpoint());
-    ws_.next_layer().handshake(asio::ssl::stream_base::client);
-    ws_.handshake("127.0.0.1", "/ws");
-    ws_.text(true);
   }
-  ~RawEcho() {
-    boost::system::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
-    peer_.join();
-    tasks_.join();
-  }
+  ~EchoPeer() { peer_.join(); }  // ends when its client closes
 
-  asio::awaitable<bool> once() {
-    auto [written, n] = co_await ws_.async_write(asio::buffer(frame_), asio::as_tuple(asio::use_awaitable));
-    if (written) co_return false;
-    beast::flat_buffer answer;
-    auto [read, m] = co_await ws_.async_read(answer, asio::as_tuple(asio::use_awaitable));
-    co_return !read;
-  }
-
-  asio::strand<asio::thread_pool::executor_type>& strand() { return strand_; }
+  tcp::endpoint endpoint() const { return acceptor_.local_endpoint(); }
 
  private:
-  using tcp = asio::ip::tcp;
-
   void serve() {
     boost::system::error_code ec;
     beast::websocket::stream<beast::ssl_stream<tcp::socket>> peer(acceptor_.accept(), server_tls_);
@@ -216,24 +256,42 @@ class RawEcho {
 
   testserver::Certificate cert_ = testserver::make_certificate(testserver::CertFault::none);
   asio::ssl::context server_tls_{asio::ssl::context::tls_server};
-  asio::ssl::context client_tls_{asio::ssl::context::tls_client};
   asio::io_context accept_io_;
   tcp::acceptor acceptor_{accept_io_};
-  asio::thread_pool tasks_{2};
-  asio::strand<asio::thread_pool::executor_type> strand_ = asio::make_strand(tasks_);
-  beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws_{strand_, client_tls_};
   std::thread peer_;
-  const std::string frame_ = R"({"t":"req","id":1,"req":{"op":"set_active","active":true}})";
 };
 
 void BM_RawWssEchoRoundTrip(benchmark::State& state) {
-  RawEcho echo;
+  EchoPeer peer;
+  RawClient raw(peer.endpoint());
   for (auto _ : state) {
-    if (!asio::co_spawn(echo.strand(), echo.once(), asio::use_future).get()) state.SkipWithError("echo failed");
+    if (!raw.round_trip(REQUEST_FRAME, "{")) state.SkipWithError("echo failed");
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RawWssEchoRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Like against like: the raw client signs in at the same test server as
+// BM_RequestRoundTrip and sends it the same request, so the server's own work
+// is on both sides and the difference is the client's.
+void BM_RawWssRequestRoundTrip(benchmark::State& state) {
+  World world;
+  auto account = e2ee::Account::create();
+  const auto device = world.server().register_device(account.identity_key(), account.signing_key());
+  RawClient raw(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), world.server().port()));
+  const std::string challenge = raw.exchange(proto::client_msg::serialize(proto::client_msg::Login{device.device_id}));
+  auto nonce = proto::server_msg::deserialize(challenge);
+  if (!nonce || !std::holds_alternative<proto::server_msg::Challenge>(*nonce)) std::abort();
+  const std::string signature =
+      account.sign(login_signed_text(std::get<proto::server_msg::Challenge>(*nonce).nonce, device.device_id));
+  if (!raw.exchange(proto::client_msg::serialize(proto::client_msg::Prove{signature})).starts_with(R"({"t":"ready")"))
+    std::abort();
+  for (auto _ : state) {
+    if (!raw.round_trip(REQUEST_FRAME, R"({"t":"res")")) state.SkipWithError("request failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RawWssRequestRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Claims one of the recipient's keys, makes an outbound session and sends
 // `count` Olm messages in requests of ENVELOPES_PER_SEND.

@@ -127,6 +127,18 @@ MakeEnvelopeHandler decrypting_into(PlaintextSink sink) {
 ClientTest::ClientTest() { runtimes_.push_back(std::make_unique<Runtime>()); }
 
 ClientTest::~ClientTest() {
+  // Every client stops first: a task parked on its client's queue holds that
+  // client, and nothing would free either. Those of a stopped runtime never
+  // run their stop; their pool drops what waits in it.
+  for (auto& a : accounts_) a->client->stop();
+  for (auto& a : accounts_) {
+    if (runtime().stopped) break;
+    const auto inner = a->client->strand.get_inner_executor();
+    const auto* ex = inner.target<asio::thread_pool::executor_type>();
+    if (!ex || *ex != runtime().tasks.get_executor()) continue;
+    auto stopped = asio::co_spawn(runtime().tasks, a->client->stopped(), asio::use_future);
+    if (stopped.wait_for(PATIENCE) != std::future_status::ready) ADD_FAILURE() << "a client did not stop";
+  }
   for (auto& r : runtimes_) r->stop();
   // Before the pools go: a Client's strand must not outlive its pool. Parked
   // tasks hold what they still refer to until the pools destroy them.

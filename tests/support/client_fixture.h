@@ -152,7 +152,9 @@ class LogCapture {
 struct Runtime {
   boost::asio::thread_pool tasks{2};
   boost::asio::thread_pool blocking{1};
+  bool stopped = false;
   void stop() {
+    stopped = true;
     tasks.stop();
     tasks.join();
     blocking.join();

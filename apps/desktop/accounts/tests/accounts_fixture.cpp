@@ -17,8 +17,15 @@ AccountsConfig AccountsTest::config(bool fixed) {
       .root = root_.path(),
       .prefix = "",
       .fixed = fixed,
-      .open = [this](const std::filesystem::path& folder,
-                     std::string_view profile) { return client::open_account(env(), folder, profile, credentials_); },
+      // Kept with the fixture's own accounts, which it stops at its end.
+      .open = [this](const std::filesystem::path& folder, std::string_view profile) {
+        auto opened = client::open_account(env(), folder, profile, credentials_);
+        if (opened) {
+          std::lock_guard lock(opened_lock_);
+          accounts_.push_back(*opened);
+        }
+        return opened;
+      },
       .clock = clock_,
   };
 }

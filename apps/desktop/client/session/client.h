@@ -71,6 +71,16 @@ using FrameQueue = AsyncQueue<std::string>;
 using EnvelopeQueue = AsyncQueue<proto::InEnvelope>;
 // Completes one waiting request: the server's answer or an error text.
 using RequestSlot = AsyncQueue<Result<proto::Response>>;
+struct PendingRequest {
+  std::shared_ptr<RequestSlot> slot;
+  std::int64_t deadline_ms = 0;  // steady time
+};
+// The requests waiting for their answers, and whether the task that fails
+// them at their deadlines runs (one per client, only while any waits).
+struct PendingRequests {
+  IdMap<PendingRequest> waiting;
+  bool watched = false;
+};
 
 class Client : public std::enable_shared_from_this<Client> {
  public:
@@ -118,7 +128,7 @@ class Client : public std::enable_shared_from_this<Client> {
   Guarded<std::shared_ptr<FrameQueue>> writer_slot;
   // The connection's socket from its opening to the session's end, for stop().
   Guarded<std::shared_ptr<net::WebSocket>> live_socket;
-  Guarded<IdMap<std::shared_ptr<RequestSlot>>> pending_requests;
+  Guarded<PendingRequests> pending_requests;
   std::atomic<std::uint64_t> next_request_id{1};
   Guarded<std::string> conn_status;
   Guarded<RecentIds> recent_envelope_ids;

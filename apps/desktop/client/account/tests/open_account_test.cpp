@@ -101,7 +101,7 @@ TEST_F(OpenAccountTest, FreshClientStartsOfflineWithRequestIdOne) {
   auto client = open("a");
   EXPECT_EQ(client->next_request_id.load(), 1u);
   EXPECT_FALSE(client->writer_slot.with([](auto& slot) { return slot != nullptr; }));
-  EXPECT_TRUE(client->pending_requests.with([](auto& p) { return p.empty(); }));
+  EXPECT_TRUE(client->pending_requests.with([](auto& p) { return p.waiting.empty(); }));
   auto st = raw_store("a");
   EXPECT_EQ(*store::kv_get_bool(*st, store::kv_keys::TRUSTED_V1), std::optional<bool>(true));
 }

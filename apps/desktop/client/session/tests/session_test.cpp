@@ -22,6 +22,10 @@ namespace rq = proto::request;
 
 class SessionTest : public ServerTest {};
 
+std::size_t waiting_requests(const Client& client) {
+  return client.pending_requests.with([](const PendingRequests& p) { return p.waiting.size(); });
+}
+
 INSTANTIATE_TEST_SUITE_P(AbsentMembers, SessionTest, ::testing::Values(false, true), absent_member_name);
 
 TEST_P(SessionTest, SignsInAndGoesOnline) {
@@ -191,13 +195,13 @@ TEST_P(SessionTest, RequestFailuresCarryTheirTexts) {
     server_.set_request_fault("get_devices", row.fault);
     auto pending = start(*client, ask(*client, rq::GetDevices{me.user_id}));
     if (row.fault == testserver::RequestFault::silent) {
-      ASSERT_TRUE(wait_sleeping(*clock_, timings_.request));
+      ASSERT_TRUE(eventually([&] { return waiting_requests(*client) == 1; }));
       clock_->advance(timings_.request);
     }
     auto answer = pending.get();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().text(), row.text);
-    EXPECT_TRUE(client->pending_requests.with([](auto& p) { return p.empty(); }));
+    EXPECT_EQ(waiting_requests(*client), 0u);
   }
   server_.set_request_fault("get_devices", testserver::RequestFault::none);
   reconnect();
@@ -206,6 +210,31 @@ TEST_P(SessionTest, RequestFailuresCarryTheirTexts) {
   auto refused = ask_now(*client, rq::Unpark{});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "unsupported request unpark");
+}
+
+TEST_P(SessionTest, EachRequestFailsAtItsOwnDeadline) {
+  Me me;
+  auto client = online("a", &me);
+  server_.set_request_fault("get_devices", testserver::RequestFault::silent);
+  auto first = start(*client, ask(*client, rq::GetDevices{me.user_id}));
+  ASSERT_TRUE(eventually([&] { return waiting_requests(*client) == 1; }));
+  clock_->advance(timings_.request / 2);
+  auto second = start(*client, ask(*client, rq::GetDevices{me.user_id}));
+  ASSERT_TRUE(eventually([&] { return waiting_requests(*client) == 2; }));
+
+  clock_->advance(timings_.request / 2);
+  auto answer = first.get();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().text(), NO_ANSWER_TEXT);
+  EXPECT_EQ(waiting_requests(*client), 1u);  // the second still has half its time
+
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.request / 2));
+  clock_->advance(timings_.request / 2);
+  ASSERT_EQ(second.wait_for(PATIENCE), std::future_status::ready);
+  answer = second.get();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().text(), NO_ANSWER_TEXT);
+  EXPECT_EQ(waiting_requests(*client), 0u);
 }
 
 TEST_P(SessionTest, LossCompletesEveryWaitingRequestAtOnce) {

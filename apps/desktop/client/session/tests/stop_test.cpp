@@ -64,7 +64,9 @@ TEST_P(StopTest, EveryTaskEndsAndTheClientIsFreed) {
          server_.set_silent(true);
          proto::Request req = proto::request::GetDevices{"someone"};
          pending = start(*c, ask(*c, std::move(req)));
-         EXPECT_TRUE(wait_sleeping(*clock_, timings_.request));  // waits for the answer
+         EXPECT_TRUE(eventually([&] {  // waits for the answer
+           return !c->pending_requests.with([](const PendingRequests& p) { return p.waiting.empty(); });
+         }));
          return c;
        }},
       {"during envelope handling: the handler's wait is cancelled",
