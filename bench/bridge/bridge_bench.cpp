@@ -91,6 +91,7 @@ void direct(benchmark::State& s, const char* name, Body body) {
               .invoke = invoke,
               .services = services,
               .args = {},
+              .account = p.accounts->active(),
               .client = p.accounts->active()->client,
               .state = p.state,
               .accounts = p.state->list(),

@@ -84,7 +84,7 @@ void BM_StorePageNewest(benchmark::State& state) {
   auto& c = conversation();
   for (auto _ : state) {
     auto page = query_messages_page(*c.store, CONV, std::nullopt, PAGE, std::nullopt);
-    if (!page || page->size() != PAGE) state.SkipWithError("page failed");
+    if (!page || page->messages.size() != PAGE) state.SkipWithError("page failed");
     benchmark::DoNotOptimize(page);
   }
 }
@@ -93,7 +93,7 @@ void BM_StorePageDeep(benchmark::State& state) {
   auto& c = conversation();
   for (auto _ : state) {
     auto page = query_messages_page(*c.store, CONV, deep_before(), PAGE, std::nullopt);
-    if (!page || page->size() != PAGE) state.SkipWithError("page failed");
+    if (!page || page->messages.size() != PAGE) state.SkipWithError("page failed");
     benchmark::DoNotOptimize(page);
   }
 }

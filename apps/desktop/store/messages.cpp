@@ -162,11 +162,23 @@ Result<std::vector<ChatMessage>> load_messages_before(Store& store, std::string_
   return open_newest_first(store, select_page(store, scope_of(store, conv, std::nullopt), before, limit));
 }
 
-Result<std::vector<ChatMessage>> query_messages_page(Store& store, std::string_view conv,
-                                                     std::optional<std::int64_t> before,
-                                                     std::optional<std::uint32_t> limit, ChannelArg channel) {
-  const std::uint32_t page = std::min(limit.value_or(PAGE_DEFAULT), PAGE_MAX);
-  return open_newest_first(store, select_page(store, scope_of(store, conv, channel), before, page));
+Result<MessagePage> query_messages_page(Store& store, std::string_view conv, std::optional<std::int64_t> before,
+                                        std::optional<std::uint32_t> limit, ChannelArg channel) {
+  const std::uint32_t size = std::min(limit.value_or(PAGE_DEFAULT), PAGE_MAX);
+  auto rows = select_page(store, scope_of(store, conv, channel), before, size);
+  if (!rows) return rows.error();
+  MessagePage page;
+  page.messages.reserve(rows->size());
+  for (auto& row : *rows) {
+    auto message = open_message_row(store, row);
+    if (message) {
+      page.messages.push_back(std::move(*message));
+    } else {
+      page.unreadable_ids.push_back(std::move(row.id));
+    }
+  }
+  std::reverse(page.messages.begin(), page.messages.end());
+  return page;
 }
 
 Result<std::vector<std::int64_t>> query_message_days(Store& store, std::string_view conv, ChannelArg channel,

@@ -67,9 +67,16 @@ Result<std::vector<ChatMessage>> load_messages_before(Store& store, std::string_
 // main channel (messages stored without a channel), any other text that channel.
 using ChannelArg = std::optional<std::string_view>;
 
-// The page shown for a conversation, oldest first: at most PAGE_MAX messages,
-// PAGE_DEFAULT when no limit is given.
-Result<std::vector<ChatMessage>> query_messages_page(Store& store, std::string_view conv,
+// The records of a page that opened, oldest first, and the ids of the rows
+// that did not: one damaged row must not hide the rest of a conversation.
+struct MessagePage {
+  std::vector<ChatMessage> messages;
+  std::vector<std::string> unreadable_ids;
+};
+
+// The page shown for a conversation: at most PAGE_MAX rows, PAGE_DEFAULT when
+// no limit is given.
+Result<MessagePage> query_messages_page(Store& store, std::string_view conv,
                                                      std::optional<std::int64_t> before,
                                                      std::optional<std::uint32_t> limit, ChannelArg channel);
 

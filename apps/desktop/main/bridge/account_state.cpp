@@ -5,11 +5,11 @@
 
 namespace lumbrio::bridge {
 
-Result<std::shared_ptr<client::Client>> ManagedAccounts::active() {
+Result<accounts::AccountPtr> ManagedAccounts::active() {
   // The list is never empty; should it ever be, no account can be found.
   auto account = list_.accounts->active();
   if (!account) return fail(accounts::texts::NOT_FOUND);
-  return account->client;
+  return account;
 }
 
 }  // namespace lumbrio::bridge

@@ -1,6 +1,6 @@
-// What the dispatcher needs of the accounts state: the active account's
-// client (or the text that says why there is none), and for the commands that
-// list and change accounts, the accounts themselves.
+// What the dispatcher needs of the accounts state: the active account (its
+// client and feature states, or the text that says why there is none), and
+// for the commands that list and change accounts, the accounts themselves.
 #pragma once
 
 #include "apps/desktop/accounts/accounts.h"
@@ -23,7 +23,7 @@ struct AccountList {
 class AccountState {
  public:
   virtual ~AccountState() = default;
-  virtual Result<std::shared_ptr<client::Client>> active() = 0;
+  virtual Result<accounts::AccountPtr> active() = 0;
   // None where the state only lends an active client: the commands bound to
   // the accounts themselves then find their state not managed.
   virtual const AccountList* list() const noexcept = 0;
@@ -34,7 +34,7 @@ class ManagedAccounts final : public AccountState {
  public:
   explicit ManagedAccounts(AccountList list) : list_(std::move(list)) {}
 
-  Result<std::shared_ptr<client::Client>> active() override;
+  Result<accounts::AccountPtr> active() override;
   const AccountList* list() const noexcept override { return &list_; }
 
  private:

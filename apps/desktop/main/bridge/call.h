@@ -2,6 +2,7 @@
 // state it was bound to, and a way to start background work after the answer.
 #pragma once
 
+#include "apps/desktop/client/account/account.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/main/bridge/account_state.h"
 #include "apps/desktop/main/bridge/arguments.h"
@@ -24,7 +25,8 @@ struct Call {
   const Invoke& invoke;
   const Services& services;
   Arguments args;
-  std::shared_ptr<client::Client> client;   // account-bound commands
+  std::shared_ptr<client::Account> account;  // account-bound commands: its feature states
+  std::shared_ptr<client::Client> client;    // and its client
   std::shared_ptr<AccountState> state;      // commands bound to the accounts themselves
   const AccountList* accounts = nullptr;    // theirs, kept by `state`
   std::function<void()> after_answer;       // run once the answer has been given

@@ -4,6 +4,7 @@
 #include "apps/desktop/main/bridge/command_table.h"
 
 #include "apps/desktop/main/bridge/account_commands.h"
+#include "apps/desktop/main/bridge/conversation_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 
 namespace lumbrio::bridge {
@@ -47,18 +48,18 @@ const Command COMMANDS[] = {
     task("check_update", Bound::account_update),
     at_once("install_update", Bound::update),
     // Conversations, messages, contacts.
-    at_once("conversations", Bound::account),
-    at_once("open_conversation", Bound::account, {{"userId", text}, {"username", opt_text}}),
-    at_once("messages", Bound::account, {{"conv", text}, {"before", opt_i64}, {"limit", opt_u32}, {"ch", opt_text}}),
-    at_once("message_days", Bound::account, {{"conv", text}, {"ch", opt_text}, {"offsetMin", i64}}),
-    at_once("first_message_at", Bound::account, {{"conv", text}, {"ch", opt_text}, {"ts", i64}}),
-    at_once("search_messages", Bound::account, {{"conv", text}, {"query", text}}),
-    task("search_all", Bound::account, {{"query", text}}),
+    at_once("conversations", Bound::account).with(conversations),
+    at_once("open_conversation", Bound::account, {{"userId", text}, {"username", opt_text}}).with(open_conversation),
+    at_once("messages", Bound::account, {{"conv", text}, {"before", opt_i64}, {"limit", opt_u32}, {"ch", opt_text}}).with(messages),
+    at_once("message_days", Bound::account, {{"conv", text}, {"ch", opt_text}, {"offsetMin", i64}}).with(message_days),
+    at_once("first_message_at", Bound::account, {{"conv", text}, {"ch", opt_text}, {"ts", i64}}).with(first_message_at),
+    at_once("search_messages", Bound::account, {{"conv", text}, {"query", text}}).with(search_messages),
+    task("search_all", Bound::account, {{"query", text}}).with(search_all),
     at_once("send_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"story", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}}),
     at_once("edit_message", Bound::account, {{"id", text}, {"body", text}}),
     at_once("delete_messages", Bound::account, {{"conv", text}, {"ids", texts}, {"everyone", boolean}}),
     at_once("retry_message", Bound::account, {{"id", text}}),
-    at_once("mark_read", Bound::account, {{"conv", text}}),
+    at_once("mark_read", Bound::account, {{"conv", text}}).with(mark_read),
     at_once("clear_chat", Bound::account, {{"conv", text}, {"everyone", boolean}, {"remove", boolean}}),
     task("send_typing", Bound::account, {{"conv", text}}),
     task("forward_message", Bound::account, {{"id", text}, {"to", text}}),

@@ -99,6 +99,7 @@ asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke) {
             .invoke = invoke,
             .services = services_,
             .args = {},
+            .account = {},
             .client = {},
             .state = {},
             .accounts = nullptr,
@@ -113,9 +114,10 @@ asio::awaitable<Answer> Dispatcher::answer_of(Call& call) {
   if (command.bound == Bound::account || command.bound == Bound::account_update) {
     auto state = accounts();
     if (!state) co_return Answer::error(std::string(ACCOUNTS_NOT_READY_TEXT));
-    auto client = state->active();
-    if (!client) co_return Answer::error(client.error().text());
-    call.client = std::move(*client);
+    auto account = state->active();
+    if (!account) co_return Answer::error(account.error().text());
+    call.account = std::move(*account);
+    if (call.account) call.client = call.account->client;
   }
   if (command.bound == Bound::accounts) {
     call.state = accounts();

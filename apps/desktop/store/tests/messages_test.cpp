@@ -49,7 +49,11 @@ class Messages : public MessageProfile {
   }
   std::vector<std::string> page(std::string_view conv, std::optional<std::int64_t> before,
                                 std::optional<std::uint32_t> limit, ChannelArg ch) {
-    return ids_of(query_messages_page(*store_, conv, before, limit, ch));
+    auto got = query_messages_page(*store_, conv, before, limit, ch);
+    if (!got) return {"error: " + got.error().text()};
+    std::vector<std::string> ids = ids_of(got->messages);
+    for (const auto& id : got->unreadable_ids) ids.push_back("unreadable " + id);
+    return ids;
   }
 };
 
@@ -226,7 +230,7 @@ TEST_F(Messages, FirstMessageAtCountsFromTheFoundOne) {
   for (const auto& c : cases) EXPECT_EQ(shown(query_first_message_at(*store_, "g_1", c.ch, c.ts)), c.result) << c.what;
 }
 
-TEST_F(Messages, ADamagedRowFailsEveryListThatReachesIt) {
+TEST_F(Messages, ADamagedRowIsSkippedByPagesAndNamed) {
   add("m1", "ayse", 10);
   add("m2", "ayse", 20);
   add("m3", "ayse", 30);
@@ -242,7 +246,7 @@ TEST_F(Messages, ADamagedRowFailsEveryListThatReachesIt) {
   for (const auto& c : cases) {
     set_raw_data("m2", c.data());
     EXPECT_EQ(load_message(*store_, "m2").error().text(), c.error) << c.what;
-    EXPECT_THAT(page("ayse", std::nullopt, std::nullopt, std::nullopt), ElementsAre(std::string("error: ") + c.error))
+    EXPECT_THAT(page("ayse", std::nullopt, std::nullopt, std::nullopt), ElementsAre("m1", "m3", "unreadable m2"))
         << c.what;
     EXPECT_THAT(page("ayse", 20, std::nullopt, ""), ElementsAre("m1")) << c.what << ": a page before it still reads";
     EXPECT_EQ(shown(query_first_message_at(*store_, "ayse", std::nullopt, 0)), "m1 x3") << c.what << ": not opened";

@@ -22,14 +22,14 @@ Resolver::Deliver RecordingPage::answers_to_me(std::uint64_t call) {
   return [self = shared_from_this(), call](Answer a) { self->answer(call, std::move(a)); };
 }
 
-Result<std::shared_ptr<client::Client>> FakeAccounts::active() {
+Result<accounts::AccountPtr> FakeAccounts::active() {
   std::lock_guard lock(mutex_);
   return active_;
 }
 
-void FakeAccounts::set(std::shared_ptr<client::Client> client) {
+void FakeAccounts::set(accounts::AccountPtr account) {
   std::lock_guard lock(mutex_);
-  active_ = std::move(client);
+  active_ = std::move(account);
 }
 
 BridgeTest::~BridgeTest() {
@@ -40,6 +40,12 @@ BridgeTest::~BridgeTest() {
 void BridgeTest::start(std::span<const Command> table, bool managed, Services services) {
   dispatcher_ = std::make_unique<Dispatcher>(table, runtime().tasks.get_executor(), std::move(services));
   if (managed) dispatcher_->manage(accounts_);
+}
+
+void BridgeTest::activate(const std::shared_ptr<client::Client>& client) {
+  for (const auto& a : ClientTest::accounts_)
+    if (a->client == client) return accounts_->set(a);
+  throw std::logic_error("no account holds this client");
 }
 
 std::uint64_t BridgeTest::invoke(std::string name, Payload payload, Headers headers) {

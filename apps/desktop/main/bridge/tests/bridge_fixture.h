@@ -37,15 +37,15 @@ class RecordingPage final : public std::enable_shared_from_this<RecordingPage> {
 
 class FakeAccounts final : public AccountState {
  public:
-  Result<std::shared_ptr<client::Client>> active() override;
+  Result<accounts::AccountPtr> active() override;
   const AccountList* list() const noexcept override { return list_ ? &*list_ : nullptr; }
-  void set(std::shared_ptr<client::Client> client);
+  void set(accounts::AccountPtr account);
   // The accounts the account-list commands see; before the first call only.
   void set_list(AccountList list) { list_.emplace(std::move(list)); }
 
  private:
   std::mutex mutex_;
-  std::shared_ptr<client::Client> active_;
+  accounts::AccountPtr active_;
   std::optional<AccountList> list_;
 };
 
@@ -55,6 +55,9 @@ class BridgeTest : public client::testing::ClientTest {
 
   // A dispatcher over `table`; with `managed`, an accounts state is set up.
   void start(std::span<const Command> table, bool managed = true, Services services = {});
+
+  // The account this fixture opened around `client`, made the active one.
+  void activate(const std::shared_ptr<client::Client>& client);
 
   std::uint64_t invoke(std::string name, Payload payload = JsonPayload{}, Headers headers = {});
   std::uint64_t invoke_json(std::string name, std::string json) {

@@ -68,7 +68,7 @@ class RealTable : public BridgeTest {
  protected:
   void SetUp() override {
     auto client = open("p1");
-    accounts_->set(client);
+    activate(client);
     accounts_->set_list(AccountList{
         std::make_shared<accounts::Accounts>(accounts::AccountsConfig{.app_handle = hub_, .root = root_.path(), .prefix = "", .fixed = false, .open = {}},
                                              std::vector<accounts::AccountPtr>{ClientTest::accounts_.back()}, "p1"),
@@ -140,7 +140,7 @@ TEST_F(RealTable, DecodesAsThePagesExpect) {
       {"null for a required text", "file_data", R"({"id":null})",
        "invalid args `id` for command `file_data`: invalid type: null, expected a string"},
       {"extra keys are ignored", "file_data", R"({"id":"m","other":[1,2]})", unsupported},
-      {"null optional is absent", "messages", R"({"conv":"c","before":null})", unsupported},
+      {"null optional is absent", "messages", R"({"conv":"c","before":null})", "[]"},
       {"negative u32", "messages", R"({"conv":"c","limit":-1})",
        "invalid args `limit` for command `messages`: invalid value: integer `-1`, expected u32"},
       {"the first failing argument ends the call", "messages", R"({"limit":-1})",

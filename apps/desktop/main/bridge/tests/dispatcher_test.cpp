@@ -49,7 +49,7 @@ class SmallTable : public BridgeTest {
     gate = &gate_;
     busy = 0;
     most_busy = 0;
-    accounts_->set(open("p1"));
+    activate(open("p1"));
     start(SMALL);
   }
   void TearDown() override { gate_.close(); }
@@ -74,7 +74,7 @@ TEST_F(SmallTable, AtOnceCommandsAnswerInArrivalOrderWhileATaskWaits) {
 
 TEST_F(SmallTable, TaskKeepsItsAccountAcrossASwitch) {
   const std::uint64_t waiting = invoke_json("held", "{}");
-  accounts_->set(open("p2"));
+  activate(open("p2"));
   gate_.try_push(true);
   EXPECT_EQ(answer_of(waiting).text, "\"p1\"");
   gate_.try_push(true);

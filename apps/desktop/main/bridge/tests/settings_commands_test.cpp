@@ -24,7 +24,7 @@ class SettingsCommands : public BridgeTest {
  protected:
   void SetUp() override {
     client_ = open("p1");
-    accounts_->set(client_);
+    activate(client_);
     Services services;
     services.privacy_change = [this](std::shared_ptr<client::Client> c, bool presence) {
       const auto answers = page_->answers.entries();
