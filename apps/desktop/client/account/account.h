@@ -15,6 +15,7 @@
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
+#include "apps/desktop/client/stories/stories.h"
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ struct Account {
   std::shared_ptr<messaging::Messaging> messaging;
   std::shared_ptr<media::MediaState> media;
   std::shared_ptr<people::People> people;
+  std::shared_ptr<stories::Stories> stories;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 
@@ -67,6 +69,7 @@ class AccountHooks final : public ClientHooks {
   void on_presence(Client& client, const proto::PresenceInfo& info) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
   void scan_missing_files(Client& client) override;
+  boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
 
  private:
   std::shared_ptr<ClientHooks> features_;

@@ -13,6 +13,7 @@ class MessagingHooks : public FeatureHooks {
   boost::asio::awaitable<void> finish_send(Client& client, std::string message_id) override;
   void scan_missing_files(Client& client) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
+  boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
 };
 
 }  // namespace lumbrio::client

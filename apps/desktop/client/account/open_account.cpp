@@ -96,6 +96,7 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->messaging = std::make_shared<messaging::Messaging>(account->devices);
   account->media = std::make_shared<media::MediaState>();
   account->people = std::make_shared<people::People>(account->devices);
+  account->stories = std::make_shared<stories::Stories>(account->devices);
   // Wired before any task of the account starts.
   hooks->wire(account);
   account->envelope_handler = make_handler ? make_handler(account->devices)
