@@ -5,8 +5,8 @@
 #include "apps/desktop/client/stories/texts.h"
 
 #include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/people/tests/offline_account.h"
-#include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/sqlite.h"
@@ -95,14 +95,6 @@ StoryDraft text_story(const std::string& text, std::optional<std::string> bg = s
   return d;
 }
 
-struct Device {
-  Me me;
-  std::shared_ptr<Client> client;
-  std::shared_ptr<RecordingEvents> events;
-  std::shared_ptr<Notebook<proto::Payload>> inbox = std::make_shared<Notebook<proto::Payload>>();
-  const std::string& user() const { return me.user_id; }
-};
-
 class StoriesTest : public ClientTest {
  protected:
   StoriesTest() {
@@ -112,15 +104,7 @@ class StoriesTest : public ClientTest {
   }
 
   Device& device(const std::string& profile) {
-    auto d = std::make_unique<Device>();
-    d->me = register_at(server_, profile);
-    make_handler_ = decrypting_into([inbox = d->inbox](const proto::InEnvelope&, SecretBytes plaintext) {
-      if (auto payload = proto::json::from_json<proto::Payload>(plaintext.view())) inbox->add(std::move(*payload));
-    });
-    d->events = events_ = std::make_shared<RecordingEvents>();
-    d->client = open(profile);
-    EXPECT_TRUE(wait_conn(*d->events, conn_status::ONLINE));
-    devices_.push_back(std::move(d));
+    devices_.push_back(online_device(*this, server_, profile));
     return *devices_.back();
   }
   // `a` and `b`, each with a chat with the other.
