@@ -16,6 +16,7 @@
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
+#include "apps/desktop/client/stories/stories.h"
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ struct Account {
   std::shared_ptr<media::MediaState> media;
   std::shared_ptr<people::People> people;
   std::shared_ptr<calls::CallsState> calls;
+  std::shared_ptr<stories::Stories> stories;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 
@@ -70,6 +72,7 @@ class AccountHooks final : public ClientHooks {
   boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
   void scan_missing_files(Client& client) override;
+  boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
 
  private:
   std::shared_ptr<ClientHooks> features_;

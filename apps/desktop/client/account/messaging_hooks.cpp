@@ -5,6 +5,7 @@
 #include "apps/desktop/client/people/contact_avatar.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/stories/download_story.h"
 
 namespace lumbrio::client {
 
@@ -36,6 +37,12 @@ boost::asio::awaitable<Result<>> MessagingHooks::download_contact_avatar(Client&
 
 void MessagingHooks::emit_contact(Client& client, const store::Contact& contact) {
   people::emit_contact(client, contact);
+}
+
+boost::asio::awaitable<Result<>> MessagingHooks::download_story_media(Client&, std::string story_id) {
+  auto held = account();
+  if (!held) co_return Result<>{};
+  co_return co_await stories::download_story_media(*held->stories, *held->media, std::move(story_id));
 }
 
 }  // namespace lumbrio::client

@@ -14,6 +14,7 @@ class MessagingHooks : public FeatureHooks {
   void scan_missing_files(Client& client) override;
   boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
+  boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
 };
 
 }  // namespace lumbrio::client

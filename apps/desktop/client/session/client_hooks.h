@@ -43,6 +43,9 @@ class ClientHooks {
   // Front end: announces a stored change of a conversation's record.
   virtual void emit_contact(Client& client, const store::Contact& contact);
 
+  // Stories: fetches a story's media when it is not here yet.
+  virtual boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id);
+
   // Media. After an account box was installed: attachments whose file is missing are
   // marked as not local. Blocking; runs during the open.
   virtual void scan_missing_files(Client& client);

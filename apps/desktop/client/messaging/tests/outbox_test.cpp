@@ -4,6 +4,7 @@
 
 #include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/client/messaging/messaging_log.h"
+#include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/people/tests/offline_account.h"
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/store/outbox.h"
@@ -40,15 +41,6 @@ store::ChatMessage message(const std::string& id, const std::string& conv, const
   return m;
 }
 
-// One account's device, online, recording the payloads it decrypts.
-struct Device {
-  Me me;
-  std::shared_ptr<Client> client;
-  std::shared_ptr<RecordingEvents> events;
-  std::shared_ptr<Notebook<proto::Payload>> inbox = std::make_shared<Notebook<proto::Payload>>();
-  const std::string& user() const { return me.user_id; }
-};
-
 class OutboxTest : public ClientTest {
  protected:
   OutboxTest() {
@@ -59,16 +51,7 @@ class OutboxTest : public ClientTest {
 
   // With `user`: one more device of that user.
   Device& device(const std::string& profile, const std::string& user = {}) {
-    if (!user.empty()) server_.join_next_registration(user);
-    auto d = std::make_unique<Device>();
-    d->me = register_at(server_, profile);
-    make_handler_ = decrypting_into([inbox = d->inbox](const proto::InEnvelope&, SecretBytes plaintext) {
-      if (auto payload = proto::json::from_json<proto::Payload>(plaintext.view())) inbox->add(std::move(*payload));
-    });
-    d->events = events_ = std::make_shared<RecordingEvents>();
-    d->client = open(profile);
-    EXPECT_TRUE(wait_conn(*d->events, conn_status::ONLINE));
-    devices_.push_back(std::move(d));
+    devices_.push_back(online_device(*this, server_, profile, user));
     return *devices_.back();
   }
 

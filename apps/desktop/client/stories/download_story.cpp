@@ -1,0 +1,71 @@
+#include "apps/desktop/client/stories/download_story.h"
+
+#include "apps/desktop/client/media/blob_transfer.h"
+#include "apps/desktop/client/media/sealed_file.h"
+#include "apps/desktop/client/messaging/emitters.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/events.h"
+#include "apps/desktop/client/stories/story_file.h"
+#include "apps/desktop/net/blocking.h"
+
+#include <algorithm>
+
+namespace lumbrio::client::stories {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// Removes the mark however the download ends.
+class RunningMark {
+ public:
+  RunningMark(media::MediaState& media, std::string key) : media_(media), key_(std::move(key)) {}
+  RunningMark(const RunningMark&) = delete;
+  RunningMark& operator=(const RunningMark&) = delete;
+  ~RunningMark() {
+    media_.downloads_in_progress.with([&](TextSet& running) { running.erase(key_); });
+  }
+
+ private:
+  media::MediaState& media_;
+  std::string key_;
+};
+
+asio::awaitable<Result<void>> fetch(Stories& stories, const std::string& id, const proto::FileRef& ref) {
+  Client& client = stories.client();
+  auto sealed = co_await media::download_blob(client, ref.blob, STORY_DOWNLOAD_MAX_BYTES, std::nullopt);
+  if (!sealed) co_return sealed.error();
+  auto checked = co_await net::run_blocking(client.blocking, [&]() -> Result<void> {
+    auto opened = media::decrypt_file(ref, *sealed);  // wiped as it goes
+    if (!opened) return opened.error();
+    return write_story_file(client, id, *sealed);
+  });
+  if (!checked) co_return checked;
+  auto marked = co_await change_stories(stories, [&](std::vector<store::Story>& list) -> Result<void> {
+    auto it = std::find_if(list.begin(), list.end(), [&](const store::Story& s) { return s.id == id; });
+    if (it != list.end() && it->file) it->file->local = true;
+    return {};
+  });
+  if (!marked) co_return marked;
+  messaging::emit_signal(client, events::STORIES);
+  co_return Result<void>{};
+}
+
+}  // namespace
+
+asio::awaitable<Result<void>> download_story_media(Stories& stories, media::MediaState& media, std::string story_id) {
+  Client& client = stories.client();
+  auto list = co_await net::run_blocking(client.blocking, [&] { return load_stories(*client.store); });
+  if (!list) co_return list.error();
+  auto it = std::find_if(list->begin(), list->end(), [&](const store::Story& s) { return s.id == story_id; });
+  if (it == list->end() || !it->file || it->file->local) co_return Result<void>{};
+  const proto::FileRef ref = it->file->r;
+
+  std::string key = "s:" + story_id;
+  const bool first = media.downloads_in_progress.with([&](TextSet& running) { return running.insert(key).second; });
+  if (!first) co_return Result<void>{};
+  RunningMark mark(media, std::move(key));
+  co_return co_await fetch(stories, story_id, ref);
+}
+
+}  // namespace lumbrio::client::stories
