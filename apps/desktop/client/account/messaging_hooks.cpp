@@ -5,6 +5,7 @@
 #include "apps/desktop/client/people/contact_avatar.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/stories/download_story.h"
 
 namespace lumbrio::client {
@@ -31,7 +32,7 @@ void MessagingHooks::scan_missing_files(Client& client) { media::scan_missing_fi
 boost::asio::awaitable<Result<>> MessagingHooks::download_contact_avatar(Client&, std::string id) {
   // Held for the whole download, which may outlast the caller's reference.
   auto held = account();
-  if (!held) co_return Result<>{};
+  if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was downloaded
   co_return co_await people::download_contact_avatar(*held->people, std::move(id));
 }
 
@@ -41,7 +42,7 @@ void MessagingHooks::emit_contact(Client& client, const store::Contact& contact)
 
 boost::asio::awaitable<Result<>> MessagingHooks::download_story_media(Client&, std::string story_id) {
   auto held = account();
-  if (!held) co_return Result<>{};
+  if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was downloaded
   co_return co_await stories::download_story_media(*held->stories, *held->media, std::move(story_id));
 }
 
