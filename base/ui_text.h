@@ -13,6 +13,10 @@ extern std::atomic<bool> ENGLISH_UI;
 
 void set_english_ui(bool english) noexcept;
 
+// True while the front end reports its app lock engaged: notifications then
+// name neither the conversation nor the message.
+extern std::atomic<bool> APP_LOCKED;
+
 struct Text {
   std::string_view tr;
   std::string_view en;

@@ -29,6 +29,11 @@ class NoEvents final : public EventSink {
   void emit(std::string_view, std::optional<std::string_view>) override {}
 };
 
+class NoNotifications final : public Notifier {
+ public:
+  void notify_for_account(Client&, std::string_view, std::string_view) override {}
+};
+
 }  // namespace
 
 // Shared with each task's completion, which may run after the Client is gone.
@@ -64,6 +69,7 @@ Client::Client(ClientEnv env, Parts parts)
       timings(env.timings),
       hooks(env.hooks ? std::move(env.hooks) : std::make_shared<ClientHooks>()),
       app_handle(env.app_handle ? std::move(env.app_handle) : std::make_shared<NoEvents>()),
+      notifier(env.notifier ? std::move(env.notifier) : std::make_shared<NoNotifications>()),
       profile_dir(std::move(parts.profile_dir)),
       profile(std::move(parts.profile)),
       envelope_queue(std::make_shared<EnvelopeQueue>()),
@@ -104,6 +110,10 @@ asio::awaitable<void> Client::stopped() {
 
 std::optional<Me> current_me(const Client& client) {
   return client.me.with([](const std::optional<Me>& me) { return me; });
+}
+
+void notify_for_account(Client& client, std::string_view title, std::string_view body) {
+  client.notifier->notify_for_account(client, title, body);
 }
 
 std::int64_t now_ms(const Client& client) { return std::max<std::int64_t>(0, client.clock->now_ms()); }

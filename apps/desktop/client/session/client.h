@@ -11,6 +11,7 @@
 #include "apps/desktop/client/session/guarded.h"
 #include "apps/desktop/client/session/keyed_hash.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/client/session/notifier.h"
 #include "apps/desktop/client/session/recent_ids.h"
 #include "apps/desktop/net/async_mutex.h"
 #include "apps/desktop/net/clock.h"
@@ -64,6 +65,8 @@ struct ClientEnv {
   SessionTimings timings = {};
   // What the layers above the session do for it; none: the no-op ones.
   std::shared_ptr<ClientHooks> hooks = {};
+  // Desktop notifications; none: nothing is shown.
+  std::shared_ptr<Notifier> notifier = {};
 };
 
 // One frame of the session, already written as JSON text.
@@ -116,6 +119,7 @@ class Client : public std::enable_shared_from_this<Client> {
   const std::shared_ptr<ClientHooks> hooks;
 
   const std::shared_ptr<EventSink> app_handle;
+  const std::shared_ptr<Notifier> notifier;  // never null
   const std::filesystem::path profile_dir;
   const std::string profile;
   // The sending end; the envelope task holds the same queue as its receiving end.
@@ -133,6 +137,9 @@ class Client : public std::enable_shared_from_this<Client> {
   Guarded<std::string> conn_status;
   Guarded<RecentIds> recent_envelope_ids;
   net::AsyncMutex register_lock;  // one registration of the profile at a time
+  // Held across every load-change-save of a contact record, so a change made
+  // in between (an incoming profile, a command) is never written over.
+  net::AsyncMutex contact_lock;
   std::atomic<bool> active{true};   // the account in the foreground
   std::atomic<bool> leaving{false};
   // Set under the register lock when the account is discarded: a
@@ -145,6 +152,10 @@ class Client : public std::enable_shared_from_this<Client> {
 
   const std::shared_ptr<TaskSet> tasks_;
 };
+
+// Shows a desktop notification on behalf of the account (nothing without a
+// notifier in its environment).
+void notify_for_account(Client& client, std::string_view title, std::string_view body);
 
 // Unix milliseconds from the account's clock; 0 for a time before 1970.
 std::int64_t now_ms(const Client& client);
