@@ -38,6 +38,12 @@ void AccountHooks::on_presence(Client& client, const proto::PresenceInfo& info) 
   features_->on_presence(client, info);
 }
 
+asio::awaitable<Result<std::uint32_t>> AccountHooks::send_to_peer(Client& client, std::string peer,
+                                                                  std::optional<std::string> device,
+                                                                  std::string call_id, proto::CallSignal signal) {
+  return features_->send_to_peer(client, std::move(peer), std::move(device), std::move(call_id), std::move(signal));
+}
+
 asio::awaitable<Result<>> AccountHooks::download_contact_avatar(Client& client, std::string id) {
   return features_->download_contact_avatar(client, std::move(id));
 }

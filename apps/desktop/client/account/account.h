@@ -10,6 +10,7 @@
 
 #include "apps/desktop/client/calls/calls_state.h"
 #include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/groups/groups.h"
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/people/people.h"
@@ -30,6 +31,7 @@ struct Account {
   std::shared_ptr<messaging::Messaging> messaging;
   std::shared_ptr<media::MediaState> media;
   std::shared_ptr<people::People> people;
+  std::shared_ptr<groups::Groups> groups;
   std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<stories::Stories> stories;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
@@ -69,6 +71,9 @@ class AccountHooks final : public ClientHooks {
   boost::asio::awaitable<void> run_housekeeping(std::shared_ptr<Client> client) override;
   boost::asio::awaitable<Result<>> send_presence(Client& client) override;
   void on_presence(Client& client, const proto::PresenceInfo& info) override;
+  boost::asio::awaitable<Result<std::uint32_t>> send_to_peer(Client& client, std::string peer,
+                                                             std::optional<std::string> device, std::string call_id,
+                                                             proto::CallSignal signal) override;
   boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
   void scan_missing_files(Client& client) override;

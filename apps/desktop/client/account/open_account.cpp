@@ -96,6 +96,7 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->messaging = std::make_shared<messaging::Messaging>(account->devices);
   account->media = std::make_shared<media::MediaState>();
   account->people = std::make_shared<people::People>(account->devices);
+  account->groups = std::make_shared<groups::Groups>(account->people);
   account->calls = std::make_shared<calls::CallsState>();
   account->stories = std::make_shared<stories::Stories>(account->devices);
   // Wired before any task of the account starts.
