@@ -2,8 +2,7 @@
 
 #include "apps/desktop/client/groups/commit_group_state.h"
 #include "apps/desktop/client/groups/texts.h"
-#include "apps/desktop/client/media/avatar_image.h"
-#include "apps/desktop/client/media/blob_transfer.h"
+#include "apps/desktop/client/media/avatar_upload.h"
 #include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/messaging/membership.h"
@@ -91,13 +90,8 @@ asio::awaitable<Result<store::Contact>> update_group_avatar(Groups& groups, std:
   const auto me = current_me(client);
   if (!may_change_photo(*state, me ? me->user_id : std::string())) co_return fail(texts::PHOTO_ONLY_ADMINS);
 
-  auto photo = co_await media::process_avatar_image_on(client.blocking, image);
-  if (!photo) co_return photo.error();
-  auto sealed = co_await media::seal_file_on(client.blocking, photo->bytes, photo->file_name, client.random);
+  auto sealed = co_await media::upload_avatar(client, image);
   if (!sealed) co_return sealed.error();
-  auto blob = co_await media::upload_blob(client, sealed->sealed, std::nullopt);
-  if (!blob) co_return blob.error();
-  sealed->ref.blob = std::move(*blob);
 
   auto held = co_await groups.group_lock.lock();
   PhotoSwap swap(media::avatar_file_path(*client.store, client.profile_dir, conv));

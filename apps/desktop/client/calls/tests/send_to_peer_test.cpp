@@ -12,17 +12,8 @@ namespace {
 namespace cs = proto::call_signal;
 namespace pl = proto::payload;
 
-class SendToPeerTest : public ClientTest {
+class SendToPeerTest : public DevicesTest {
  protected:
-  SendToPeerTest() {
-    timings_.idle = std::chrono::hours(24);
-    timings_.ping_interval = std::chrono::hours(24);
-    server_.start();
-  }
-  Device& device(const std::string& profile, const std::string& user = {}) {
-    devices_.push_back(online_device(*this, server_, profile, user));
-    return *devices_.back();
-  }
   Result<std::uint32_t> signal(Device& from, const Device& to, proto::CallSignal s,
                                std::optional<std::string> only = std::nullopt, std::string call_id = "call-1") {
     return run(*from.client, from.client->hooks->send_to_peer(*from.client, to.user(), std::move(only),
@@ -58,9 +49,6 @@ class SendToPeerTest : public ClientTest {
     }
     return out;
   }
-
-  testserver::TestServer server_;
-  std::vector<std::unique_ptr<Device>> devices_;
 };
 
 TEST_F(SendToPeerTest, OfferOpensTheConversationAfterTheProfile) {

@@ -20,17 +20,8 @@ namespace {
 using proto::GroupPatch;
 using proto::GroupState;
 
-class GroupCommitTest : public ClientTest {
+class GroupCommitTest : public DevicesTest {
  protected:
-  GroupCommitTest() {
-    timings_.idle = std::chrono::hours(24);
-    timings_.ping_interval = std::chrono::hours(24);
-    server_.start();
-  }
-  Device& device(const std::string& profile, const std::string& user = {}) {
-    devices_.push_back(online_device(*this, server_, profile, user));
-    return *devices_.back();
-  }
   groups::Groups& groups(Device& d) { return *account(*d.client).groups; }
   static void keep(Device& on, const GroupState& state, std::optional<store::Attachment> avatar = std::nullopt) {
     store::Contact c;
@@ -63,9 +54,6 @@ class GroupCommitTest : public ClientTest {
     EXPECT_TRUE(c && *c);
     return c && *c ? **c : store::Contact{};
   }
-
-  testserver::TestServer server_;
-  std::vector<std::unique_ptr<Device>> devices_;
 };
 
 TEST_F(GroupCommitTest, EveryMemberDeviceAndTheRemovedMemberGetTheCommittedState) {
