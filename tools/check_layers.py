@@ -35,13 +35,16 @@ FEATURES = {
     "stickers": DEVICES + [CLIENT + f for f in ("media", "messaging")],
     "plans": DEVICES + [CLIENT + f for f in ("media", "messaging")],
 }
-ALL_CLIENT = DEVICES + [CLIENT + f for f in FEATURES] + [CLIENT + "account"]
+# The envelope handler dispatches to every feature.
+INCOMING = DEVICES + [CLIENT + f for f in FEATURES]
+ALL_CLIENT = INCOMING + [CLIENT + "incoming", CLIENT + "account"]
 
 TABLE = dict(LOWER)
 TABLE[CLIENT + "session"] = CORE
 TABLE[CLIENT + "devices"] = SESSION
 for feature, allowed in FEATURES.items():
     TABLE[CLIENT + feature] = allowed
+TABLE[CLIENT + "incoming"] = INCOMING
 TABLE[CLIENT + "account"] = ALL_CLIENT
 TABLE["apps/desktop/accounts"] = ALL_CLIENT
 TABLE["apps/desktop/park"] = ALL_CLIENT + ["apps/desktop/accounts"]

@@ -11,6 +11,7 @@
 #include "apps/desktop/client/calls/calls_state.h"
 #include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/groups/groups.h"
+#include "apps/desktop/client/incoming/incoming.h"
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/people/people.h"
@@ -34,6 +35,7 @@ struct Account {
   std::shared_ptr<groups::Groups> groups;
   std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<stories::Stories> stories;
+  std::shared_ptr<incoming::Incoming> incoming;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 

@@ -102,7 +102,7 @@ TEST_F(ApplyGroupStateTest, FirstStateFromAnotherMemberIsUnreadAndNotified) {
   EXPECT_EQ(written[0].body, R"({"t":"added","by":"u-b","users":["u-a"]})");
   EXPECT_EQ(written[0].ts, 5'000);
   EXPECT_EQ(stored.unread_ids, std::vector<std::string>{written[0].id});
-  EXPECT_EQ(notifier_->shown.entries(),
+  EXPECT_EQ(notified_->shown.entries(),
             (std::vector<std::pair<std::string, std::string>>{{"Bora'nın grubu", "Bora seni gruba ekledi"}}));
   // Every other member now has a record.
   EXPECT_TRUE(*store::load_contact(store(), "u-c"));
@@ -112,7 +112,7 @@ TEST_F(ApplyGroupStateTest, OwnNewGroupIsNeitherUnreadNorNotified) {
   ASSERT_TRUE(apply(group_of({"u-b"}), me()));
   EXPECT_TRUE(record().unread_ids.empty());
   EXPECT_EQ(messages().size(), 1u);
-  EXPECT_TRUE(notifier_->shown.entries().empty());
+  EXPECT_TRUE(notified_->shown.entries().empty());
 }
 
 TEST_F(ApplyGroupStateTest, MutedGroupIsUnreadButNotNotified) {
@@ -122,7 +122,7 @@ TEST_F(ApplyGroupStateTest, MutedGroupIsUnreadButNotNotified) {
   ASSERT_TRUE(store::save_contact(store(), muted));
   ASSERT_TRUE(apply(made_by_bora(), "u-b"));
   EXPECT_EQ(record().unread_ids.size(), 1u);
-  EXPECT_TRUE(notifier_->shown.entries().empty());
+  EXPECT_TRUE(notified_->shown.entries().empty());
 }
 
 TEST_F(ApplyGroupStateTest, RemovalOfTheUserLeavesTheGroupWithoutMemberRecords) {

@@ -8,7 +8,6 @@
 #include "apps/desktop/store/outbox.h"
 #include "proto/group.h"
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,12 +34,8 @@ inline proto::GroupMember member(std::string user, bool admin = false) {
 class GroupTest : public ClientTest {
  protected:
   GroupTest() : me_(register_offline("a")) {
-    ClientEnv e = env();
-    e.notifier = notifier_;
-    auto opened = open_account(std::move(e), folder("a"), "a", credentials_, {});
-    if (!opened) throw std::runtime_error("open failed: " + opened.error().text());
-    accounts_.push_back(*opened);
-    client_ = (*opened)->client;
+    notifier_ = notified_;
+    client_ = open("a");
   }
 
   groups::Groups& groups() { return *account(*client_).groups; }
@@ -77,7 +72,7 @@ class GroupTest : public ClientTest {
     return rows ? rows->items.size() : 0;
   }
 
-  std::shared_ptr<RecordingNotifier> notifier_ = std::make_shared<RecordingNotifier>();
+  std::shared_ptr<RecordingNotifier> notified_ = std::make_shared<RecordingNotifier>();
   Me me_;
   std::shared_ptr<Client> client_;
 };
