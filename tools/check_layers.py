@@ -38,13 +38,16 @@ FEATURES = {
     "edits": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "scheduled": DEVICES + [CLIENT + f for f in ("people", "messaging")],
 }
-ALL_CLIENT = DEVICES + [CLIENT + f for f in FEATURES] + [CLIENT + "account"]
+# The envelope handler dispatches to every feature.
+INCOMING = DEVICES + [CLIENT + f for f in FEATURES]
+ALL_CLIENT = INCOMING + [CLIENT + "incoming", CLIENT + "account"]
 
 TABLE = dict(LOWER)
 TABLE[CLIENT + "session"] = CORE
 TABLE[CLIENT + "devices"] = SESSION
 for feature, allowed in FEATURES.items():
     TABLE[CLIENT + feature] = allowed
+TABLE[CLIENT + "incoming"] = INCOMING
 TABLE[CLIENT + "account"] = ALL_CLIENT
 TABLE["apps/desktop/accounts"] = ALL_CLIENT
 TABLE["apps/desktop/park"] = ALL_CLIENT + ["apps/desktop/accounts"]

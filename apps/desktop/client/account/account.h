@@ -10,6 +10,7 @@
 
 #include "apps/desktop/client/calls/calls_state.h"
 #include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/incoming/incoming.h"
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/people/people.h"
@@ -33,6 +34,7 @@ struct Account {
   std::shared_ptr<people::People> people;
   std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<stories::Stories> stories;
+  std::shared_ptr<incoming::Incoming> incoming;
   std::shared_ptr<scheduled::Schedules> schedules;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
