@@ -34,6 +34,9 @@ FEATURES = {
     "calls": DEVICES + [CLIENT + f for f in ("people", "messaging")],
     "stickers": DEVICES + [CLIENT + f for f in ("media", "messaging")],
     "plans": DEVICES + [CLIENT + f for f in ("media", "messaging")],
+    "media/attachments": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
+    "edits": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
+    "scheduled": DEVICES + [CLIENT + f for f in ("people", "messaging")],
 }
 # The envelope handler dispatches to every feature.
 INCOMING = DEVICES + [CLIENT + f for f in FEATURES]

@@ -54,6 +54,10 @@ void AccountHooks::emit_contact(Client& client, const store::Contact& contact) {
 
 void AccountHooks::scan_missing_files(Client& client) { features_->scan_missing_files(client); }
 
+asio::awaitable<Result<>> AccountHooks::download_attachment(Client& client, std::string message_id) {
+  return features_->download_attachment(client, std::move(message_id));
+}
+
 asio::awaitable<Result<>> AccountHooks::download_story_media(Client& client, std::string story_id) {
   return features_->download_story_media(client, std::move(story_id));
 }

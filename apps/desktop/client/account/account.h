@@ -15,6 +15,7 @@
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/people/people.h"
+#include "apps/desktop/client/scheduled/schedules.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
@@ -36,6 +37,7 @@ struct Account {
   std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<stories::Stories> stories;
   std::shared_ptr<incoming::Incoming> incoming;
+  std::shared_ptr<scheduled::Schedules> schedules;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 
@@ -80,6 +82,7 @@ class AccountHooks final : public ClientHooks {
   void emit_contact(Client& client, const store::Contact& contact) override;
   void scan_missing_files(Client& client) override;
   boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
+  boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id) override;
 
  private:
   std::shared_ptr<ClientHooks> features_;

@@ -1,6 +1,7 @@
 #include "apps/desktop/client/account/messaging_hooks.h"
 
 #include "apps/desktop/client/calls/send_to_peer.h"
+#include "apps/desktop/client/media/attachments/attachments.h"
 #include "apps/desktop/client/media/missing_files.h"
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/people/contact_avatar.h"
@@ -55,6 +56,12 @@ boost::asio::awaitable<Result<>> MessagingHooks::download_story_media(Client&, s
   auto held = account();
   if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was downloaded
   co_return co_await stories::download_story_media(*held->stories, *held->media, std::move(story_id));
+}
+
+boost::asio::awaitable<Result<>> MessagingHooks::download_attachment(Client&, std::string message_id) {
+  auto held = account();
+  if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was downloaded
+  co_return co_await media::download_attachment(send_states(*held), std::move(message_id));
 }
 
 }  // namespace lumbrio::client

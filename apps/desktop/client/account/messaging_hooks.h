@@ -18,6 +18,7 @@ class MessagingHooks : public FeatureHooks {
   boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
   boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
+  boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id) override;
 };
 
 }  // namespace lumbrio::client

@@ -100,6 +100,7 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->calls = std::make_shared<calls::CallsState>();
   account->stories = std::make_shared<stories::Stories>(account->devices);
   account->incoming = std::make_shared<incoming::Incoming>(account->messaging);
+  account->schedules = std::make_shared<scheduled::Schedules>(*client);
   // Wired before any task of the account starts.
   hooks->wire(account);
   account->envelope_handler = make_handler ? make_handler(account->devices)

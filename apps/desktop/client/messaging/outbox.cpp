@@ -22,6 +22,7 @@
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/private_files.h"
+#include "base/saturating.h"
 
 #include <fmt/format.h>
 
@@ -195,12 +196,6 @@ asio::awaitable<Result<std::optional<store::ChatMessage>>> change_message(Messag
   co_return std::optional<store::ChatMessage>(std::move(message));
 }
 
-std::optional<std::uint32_t> ttl_of(const store::ChatMessage& message) {
-  if (!message.expires_at) return std::nullopt;
-  const std::int64_t ms = *message.expires_at - message.ts;
-  return static_cast<std::uint32_t>(std::max<std::int64_t>(1, ms / 1000));
-}
-
 // Upload when needed, then queue. A message no longer "sending" needs neither.
 asio::awaitable<Result<void>> upload_and_queue(SendStates states, const std::string& id) {
   Client& client = states.messaging.client();
@@ -229,16 +224,7 @@ asio::awaitable<Result<void>> upload_and_queue(SendStates states, const std::str
     return channel_recipients(client, message.conv, channel);
   });
   if (!recipients) co_return recipients.error();
-  pl::File file;
-  file.id = id;
-  file.to = message.conv;
-  file.file = message.file->r;
-  if (!message.body.empty()) file.caption = message.body;
-  file.ts = message.ts;
-  file.ttl = ttl_of(message);
-  file.once = message.once;
-  file.ch = message.ch;
-  store::OutboxItem item{message.conv, std::move(file), id, std::move(*recipients)};
+  store::OutboxItem item{message.conv, file_payload(message), id, std::move(*recipients)};
   auto queued = co_await net::run_blocking(client.blocking, [&] { return store::outbox_insert(*client.store, id, item); });
   if (!queued) co_return queued.error();
 
@@ -278,6 +264,24 @@ class Finishing {
 };
 
 }  // namespace
+
+std::optional<std::uint32_t> ttl_of(const store::ChatMessage& message) {
+  if (!message.expires_at) return std::nullopt;
+  return std::max<std::uint32_t>(1, clamp_to_u32(saturating_sub(*message.expires_at, message.ts) / 1000));
+}
+
+proto::payload::File file_payload(const store::ChatMessage& message) {
+  pl::File file;
+  file.id = message.id;
+  file.to = message.conv;
+  if (message.file) file.file = message.file->r;
+  if (!message.body.empty()) file.caption = message.body;
+  file.ts = message.ts;
+  file.ttl = ttl_of(message);
+  file.once = message.once;
+  file.ch = message.ch;
+  return file;
+}
 
 void start_flush(Client& client) { spawn(client, client.hooks->flush_outbox(client)); }
 

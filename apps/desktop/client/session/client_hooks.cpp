@@ -28,6 +28,8 @@ void ClientHooks::emit_contact(Client&, const store::Contact&) {}
 
 void ClientHooks::scan_missing_files(Client&) {}
 
+asio::awaitable<Result<>> ClientHooks::download_attachment(Client&, std::string) { co_return Result<>{}; }
+
 asio::awaitable<Result<>> ClientHooks::download_story_media(Client&, std::string) { co_return Result<>{}; }
 
 }  // namespace lumbrio::client

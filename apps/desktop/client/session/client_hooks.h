@@ -53,7 +53,9 @@ class ClientHooks {
   // Stories: fetches a story's media when it is not here yet.
   virtual boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id);
 
-  // Media. After an account box was installed: attachments whose file is missing are
+  // Media. Fetches a message's attachment into the files folder.
+  virtual boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id);
+  // After an account box was installed: attachments whose file is missing are
   // marked as not local. Blocking; runs during the open.
   virtual void scan_missing_files(Client& client);
 };
