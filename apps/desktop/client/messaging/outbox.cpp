@@ -11,6 +11,7 @@
 #include "apps/desktop/client/messaging/message_id.h"
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/messaging_log.h"
+#include "apps/desktop/client/messaging/stored_payloads.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/people/profiles.h"
 #include "apps/desktop/client/session/client.h"
@@ -193,12 +194,6 @@ asio::awaitable<Result<std::optional<store::ChatMessage>>> change_message(Messag
   auto saved = co_await net::run_blocking(client.blocking, [&] { return store::update_message(*client.store, message); });
   if (!saved) co_return saved.error();
   co_return std::optional<store::ChatMessage>(std::move(message));
-}
-
-std::optional<std::uint32_t> ttl_of(const store::ChatMessage& message) {
-  if (!message.expires_at) return std::nullopt;
-  const std::int64_t ms = *message.expires_at - message.ts;
-  return static_cast<std::uint32_t>(std::max<std::int64_t>(1, ms / 1000));
 }
 
 // Upload when needed, then queue. A message no longer "sending" needs neither.
