@@ -34,11 +34,18 @@ Result<void> mark_read(Messaging& messaging, std::string_view conv) {
   if (!loaded) return loaded.error();
   if (!*loaded) return {};
   store::Contact& contact = **loaded;
-  const bool flagged = contact.mentioned || contact.marked_unread;
-  if (contact.unread_ids.empty() && !flagged) return {};
   const std::vector<std::string> ids = std::exchange(contact.unread_ids, {});
-  contact.marked_unread = false;
-  contact.mentioned = false;
+  if (!ids.empty()) {
+    contact.marked_unread = false;
+    contact.mentioned = false;
+  } else if (contact.marked_unread) {
+    // Only the mark goes: a mention waiting in the chat stays flagged.
+    contact.marked_unread = false;
+  } else if (contact.mentioned) {
+    contact.mentioned = false;
+  } else {
+    return {};
+  }
   auto saved = store::save_contact(*client.store, contact);
   if (!saved) return saved.error();
   people::emit_contact(client, contact);

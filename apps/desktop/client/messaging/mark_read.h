@@ -11,8 +11,9 @@ namespace lumbrio::client::messaging {
 
 class Messaging;
 
-// Blocking (store work); the receipts go out as tasks of their own. The
-// error is a store error; once the cleared state is saved, nothing fails.
+// Blocking (store work), run under the client's contact lock; the receipts go
+// out as tasks of their own. The error is a store error; once the cleared
+// state is saved, nothing fails.
 Result<void> mark_read(Messaging& messaging, std::string_view conv);
 
 }  // namespace lumbrio::client::messaging

@@ -5,6 +5,7 @@
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/messaging/preview_text.h"
+#include "apps/desktop/client/messaging/stored_payloads.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
@@ -92,7 +93,6 @@ std::optional<proto::Reply> story_reply(Client& client, const std::string& conv,
 struct Prepared {
   store::ChatMessage message;
   std::optional<Recipients> recipients;
-  std::optional<std::uint32_t> ttl;
 };
 
 // Everything before the first write; blocking.
@@ -129,26 +129,9 @@ Result<Prepared> prepare(Client& client, TextDraft& draft) {
   m.reply = std::move(reply);
   m.ch = std::move(post->channel);
   recipient_set(m, post->recipients, me->user_id);
-  if (timer != 0) {
-    m.expires_at = m.ts + static_cast<std::int64_t>(timer) * 1000;
-    p.ttl = timer;
-  }
+  if (timer != 0) m.expires_at = m.ts + static_cast<std::int64_t>(timer) * 1000;
   p.recipients = std::move(post->recipients);
   return p;
-}
-
-proto::Payload payload_of(const Prepared& p) {
-  const store::ChatMessage& m = p.message;
-  proto::payload::Text text;
-  text.id = m.id;
-  text.to = m.conv;
-  text.body = m.body;
-  text.ts = m.ts;
-  text.reply = m.reply;
-  text.ttl = p.ttl;
-  text.ch = m.ch;
-  text.x = m.x;
-  return text;
 }
 
 // The chat-list line and the outbox row of a stored message; blocking, under
@@ -160,7 +143,7 @@ Result<store::Contact> record_and_queue(Client& client, const Prepared& p) {
   contact->last_ts = p.message.ts;
   contact->last_from_me = true;
   if (auto saved = store::save_contact(*client.store, *contact); !saved) return saved.error();
-  const store::OutboxItem item{p.message.conv, payload_of(p), p.message.id, p.recipients};
+  const store::OutboxItem item{p.message.conv, text_payload(p.message), p.message.id, p.recipients};
   if (auto queued = store::outbox_insert(*client.store, p.message.id, item); !queued) return queued.error();
   return contact;
 }

@@ -2,6 +2,7 @@
 // transports put the error text into a JSON string; bytes stay bytes.
 #pragma once
 
+#include "base/result.h"
 #include "base/secret_bytes.h"
 
 #include <string>
@@ -36,5 +37,11 @@ class Answer {
   std::string text_;
   SecretBytes bytes_;
 };
+
+// The answer of a failed result: its error text.
+template <class T>
+Answer error_of(const Result<T>& result) {
+  return Answer::error(result.error().text());
+}
 
 }  // namespace lumbrio::bridge

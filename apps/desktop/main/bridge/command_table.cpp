@@ -5,6 +5,7 @@
 
 #include "apps/desktop/main/bridge/account_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
+#include "apps/desktop/main/bridge/message_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 
 namespace lumbrio::bridge {
@@ -55,13 +56,13 @@ const Command COMMANDS[] = {
     at_once("first_message_at", Bound::account, {{"conv", text}, {"ch", opt_text}, {"ts", i64}}).with(first_message_at),
     at_once("search_messages", Bound::account, {{"conv", text}, {"query", text}}).with(search_messages),
     task("search_all", Bound::account, {{"query", text}}).with(search_all),
-    at_once("send_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"story", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}}),
-    at_once("edit_message", Bound::account, {{"id", text}, {"body", text}}),
+    at_once("send_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"story", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}}).with(send_message),
+    at_once("edit_message", Bound::account, {{"id", text}, {"body", text}}).with(edit_message),
     at_once("delete_messages", Bound::account, {{"conv", text}, {"ids", texts}, {"everyone", boolean}}),
-    at_once("retry_message", Bound::account, {{"id", text}}),
+    at_once("retry_message", Bound::account, {{"id", text}}).with(retry_message),
     at_once("mark_read", Bound::account, {{"conv", text}}).with(mark_read),
     at_once("clear_chat", Bound::account, {{"conv", text}, {"everyone", boolean}, {"remove", boolean}}),
-    task("send_typing", Bound::account, {{"conv", text}}),
+    task("send_typing", Bound::account, {{"conv", text}}).with(send_typing),
     task("forward_message", Bound::account, {{"id", text}, {"to", text}}),
     at_once("react", Bound::account, {{"id", text}, {"emoji", opt_text}}),
     at_once("vote", Bound::account, {{"id", text}, {"choices", small_uints}, {"close", boolean}}),

@@ -3,7 +3,6 @@
 // nothing of them is lost; each is logged once per run.
 #include "apps/desktop/main/bridge/conversation_commands.h"
 
-#include "apps/desktop/client/messaging/mark_read.h"
 #include "apps/desktop/client/messaging/message_view.h"
 #include "apps/desktop/client/people/contact_view.h"
 #include "apps/desktop/client/session/client_log.h"
@@ -54,11 +53,6 @@ Answer message_list(const std::vector<store::ChatMessage>& list) {
   return Answer::json(std::move(w).take());
 }
 
-template <class T>
-Answer error_of(const Result<T>& result) {
-  return Answer::error(result.error().text());
-}
-
 }  // namespace
 
 boost::asio::awaitable<Answer> conversations(Call& call) {
@@ -76,8 +70,8 @@ boost::asio::awaitable<Answer> conversations(Call& call) {
   co_return Answer::json(std::move(w).take());
 }
 
-// No contact lock exists yet: the load and the save below are one blocking
-// call, which narrows, but does not close, the window for a change in between.
+// Under the contact lock: a profile or a command saving the record in between
+// would otherwise be written over.
 boost::asio::awaitable<Answer> open_conversation(Call& call) {
   const auto& user_id = call.args.get<std::string>(0);
   const auto* username = call.args.find<std::string>(1);
@@ -86,6 +80,7 @@ boost::asio::awaitable<Answer> open_conversation(Call& call) {
   if (!me) co_return Answer::error(std::string(client::NOT_REGISTERED_TEXT));
   if (user_id == me->user_id) co_return Answer::error(std::string(SELF_CHAT_TEXT));
 
+  const auto held = co_await client.contact_lock.lock();
   auto view = co_await net::run_blocking(client.blocking, [&]() -> Result<std::string> {
     auto contact = client::contact_or_default(client, user_id);
     if (!contact) return contact.error();
@@ -165,15 +160,6 @@ boost::asio::awaitable<Answer> search_all(Call& call) {
       co_await net::run_blocking(client.blocking, [&] { return store::run_search_all(*client.store, query); });
   if (!found) co_return error_of(found);
   co_return message_list(*found);
-}
-
-boost::asio::awaitable<Answer> mark_read(Call& call) {
-  const auto& conv = call.args.get<std::string>(0);
-  auto& client = *call.client;
-  auto& messaging = *call.account->messaging;
-  auto marked = co_await net::run_blocking(client.blocking, [&] { return client::messaging::mark_read(messaging, conv); });
-  if (!marked) co_return error_of(marked);
-  co_return Answer::null();
 }
 
 }  // namespace lumbrio::bridge

@@ -1,5 +1,5 @@
 // The chat list, opening a conversation, its history pages, its calendar and
-// the searches; and marking a conversation read.
+// the searches.
 #pragma once
 
 #include "apps/desktop/main/bridge/answer.h"
@@ -23,6 +23,5 @@ boost::asio::awaitable<Answer> first_message_at(Call& call);
 boost::asio::awaitable<Answer> search_messages(Call& call);
 // A task: the scan runs on the blocking pool.
 boost::asio::awaitable<Answer> search_all(Call& call);
-boost::asio::awaitable<Answer> mark_read(Call& call);
 
 }  // namespace lumbrio::bridge

@@ -26,5 +26,6 @@ inline constexpr std::string_view HEADERS_INVALID_TEXT = "geçersiz istek başl�
 inline constexpr std::string_view SELF_CHAT_TEXT = "kendinle sohbet başlatamazsın";
 inline constexpr std::string_view CONTACT_SKIPPED_TEXT = "sohbet kaydı okunamadı, atlandı: {}";
 inline constexpr std::string_view MESSAGE_SKIPPED_TEXT = "mesaj kaydı okunamadı, atlandı: {}";
+inline constexpr std::string_view NOT_EDITABLE_TEXT = "yalnızca kendi yazı mesajlarını düzenleyebilirsin";
 
 }  // namespace lumbrio::bridge

@@ -50,9 +50,11 @@ TEST_F(MarkReadTest, ChangesOnlyWhatIsSet) {
   flagged.marked_unread = true;
   save(flagged);
   EXPECT_TRUE(mark_read("u-flag"));
-  EXPECT_FALSE(stored("u-flag").mentioned);
+  EXPECT_TRUE(stored("u-flag").mentioned) << "the mark goes first, the mention stays";
   EXPECT_FALSE(stored("u-flag").marked_unread);
-  EXPECT_EQ(event_names(), std::vector<std::string>{"contact"});
+  EXPECT_TRUE(mark_read("u-flag"));
+  EXPECT_FALSE(stored("u-flag").mentioned);
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"contact", "contact"}));
 }
 
 TEST_F(MarkReadTest, AFailedReadReceiptIsADebugLine) {

@@ -1,0 +1,363 @@
+// The message commands through the dispatcher, with their arguments as the
+// page sends them, between real clients of the loopback server whose peers
+// record what they decrypt.
+#include "apps/desktop/client/messaging/message_status.h"
+#include "apps/desktop/client/messaging/tests/recording_device.h"
+#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/store/contacts.h"
+#include "apps/desktop/store/kv.h"
+#include "apps/desktop/store/messages.h"
+#include "apps/desktop/store/sqlite.h"
+#include "proto/json_codec.h"
+#include "proto/payload.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace lumbrio::bridge::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace pl = proto::payload;
+using client::testing::Device;
+
+const std::string GROUP = "g_0123456789abcdef0123456789abcdef";
+
+asio::awaitable<void> nothing() { co_return; }
+
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+store::ChatMessage own(std::string id, std::string conv, std::string status, std::int64_t ts = 1'000) {
+  store::ChatMessage m;
+  m.id = std::move(id);
+  m.conv = std::move(conv);
+  m.from_me = true;
+  m.body = m.id;
+  m.ts = ts;
+  m.status = std::move(status);
+  return m;
+}
+
+// A file already on the server.
+proto::FileRef uploaded(std::string blob, std::string name) {
+  proto::FileRef r;
+  r.blob = std::move(blob);
+  r.size = 3;
+  r.name = std::move(name);
+  return r;
+}
+
+template <class Kind>
+std::vector<Kind> all_of(const Device& d) {
+  std::vector<Kind> out;
+  for (const auto& p : d.inbox->entries())
+    if (const auto* k = std::get_if<Kind>(&p)) out.push_back(*k);
+  return out;
+}
+
+template <class Kind>
+bool arrives(const Device& d, const std::function<bool(const Kind&)>& match) {
+  return d.inbox->wait_count([&](const proto::Payload& p) {
+    const auto* k = std::get_if<Kind>(&p);
+    return k && match(*k);
+  });
+}
+
+bool text_arrives(const Device& d, const std::string& body) {
+  return arrives<pl::Text>(d, [&](const pl::Text& t) { return t.body == body; });
+}
+
+class MessageCommands : public BridgeTest {
+ protected:
+  MessageCommands() {
+    timings_.idle = std::chrono::hours(24);
+    timings_.ping_interval = std::chrono::hours(24);
+    server_.start();
+  }
+
+  // With `user`: one more device of that user.
+  Device& device(const std::string& profile, const std::string& user = {}) {
+    devices_.push_back(client::testing::online_device(*this, server_, profile, user));
+    return *devices_.back();
+  }
+  // Commands go to `d`'s account; `peers` have its current profile, so what
+  // they count is the commands' own sends.
+  void use(Device& d, std::initializer_list<const Device*> peers = {}) {
+    for (const Device* p : peers) {
+      store::Contact c;
+      c.user_id = p->user();
+      c.profile_sent = true;
+      save(d, c);
+    }
+    activate(d.client);
+    start(command_table());
+  }
+
+  static store::Store& store(Device& d) { return *d.client->store; }
+  void save(Device& d, const store::ChatMessage& m) { ASSERT_TRUE(store::insert_message(store(d), m)); }
+  void save(Device& d, const store::Contact& c) { ASSERT_TRUE(store::save_contact(store(d), c)); }
+  void save_group(Device& on, std::initializer_list<const Device*> members) {
+    store::Contact c;
+    c.user_id = GROUP;
+    c.group.emplace();
+    c.group->state.id = GROUP;
+    for (const Device* d : members) {
+      proto::GroupMember m;
+      m.user = d->user();
+      c.group->state.members.push_back(m);
+    }
+    save(on, c);
+  }
+  store::ChatMessage stored(Device& d, const std::string& id) {
+    auto m = store::load_message(store(d), id);
+    EXPECT_TRUE(m && *m) << id;
+    return m && *m ? **m : store::ChatMessage{};
+  }
+  // The statuses "status" events gave the message, in order.
+  static std::vector<std::string> statuses(const std::vector<client::testing::Event>& events, const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+      if (e.name != "status" || !e.payload || e.payload->find("\"id\":\"" + id + "\"") == std::string::npos)
+        continue;
+      for (const auto s : {"sending", "sent", "delivered", "read", "failed"})
+        if (e.payload->find(std::string("\"status\":\"") + s + "\"") != std::string::npos) out.push_back(s);
+    }
+    return out;
+  }
+  static std::vector<std::string> statuses(const Device& d, const std::string& id) {
+    return statuses(d.events->log.entries(), id);
+  }
+  static bool ends(const Device& d, const std::string& id, const std::string& status) {
+    return d.events->log.wait_until([&](const std::vector<client::testing::Event>& events) {
+      const auto seen = statuses(events, id);
+      return !seen.empty() && seen.back() == status;
+    });
+  }
+
+  // The answer's JSON; a failure shows as "error: " and its text.
+  std::string answer(const std::string& name, const std::string& json) {
+    const Answered a = call(name, json);
+    return a.kind == Answer::Kind::error ? "error: " + a.text : a.text;
+  }
+  std::string edit(const std::string& id, const std::string& body) {
+    return answer("edit_message", R"({"id":")" + id + R"(","body":")" + body + "\"}");
+  }
+  std::string retry(const std::string& id) { return answer("retry_message", R"({"id":")" + id + "\"}"); }
+  std::string typing(const std::string& conv) { return answer("send_typing", R"({"conv":")" + conv + "\"}"); }
+  std::string send(const std::string& conv, const std::string& body) {
+    return answer("send_message", R"({"conv":")" + conv + R"(","body":")" + body +
+                                      R"(","replyTo":null,"story":null,"ch":null,"x":null})");
+  }
+
+  testserver::TestServer server_;
+  std::vector<std::unique_ptr<Device>> devices_;
+};
+
+TEST_F(MessageCommands, SendAndEditReachEveryDeviceOfThePeerAndTheOwnOthers) {
+  Device& a1 = device("a1");
+  Device& a2 = device("a2", a1.user());
+  Device& b1 = device("b1");
+  Device& b2 = device("b2", b1.user());
+  use(a1, {&b1});
+
+  const std::string sent = send(b1.user(), "  merhaba  ");
+  EXPECT_NE(sent.find(R"("body":"merhaba")"), std::string::npos) << sent;
+  EXPECT_NE(sent.find(R"("status":"sending")"), std::string::npos) << sent;
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(sent, found, std::regex(R"re("id":"([0-9a-f]{32})")re"))) << sent;
+  const std::string id = found[1];
+  ASSERT_TRUE(text_arrives(b1, "merhaba"));
+  EXPECT_EQ(send(b1.user(), repeat("a", 20000)), "error: mesaj çok uzun");
+
+  // Code points, not bytes: 16,000 of a two-byte letter are kept.
+  const std::string edited = edit(id, "  " + repeat("ş", 20000) + " ");
+  EXPECT_NE(edited.find(R"("edited":true)"), std::string::npos);
+  EXPECT_EQ(stored(a1, id).body, repeat("ş", 16000));
+  EXPECT_TRUE(stored(a1, id).edited);
+  for (const Device* d : {&b1, &b2, &a2})
+    EXPECT_TRUE(arrives<pl::Edit>(*d, [&](const pl::Edit& e) {
+      return e.id == id && e.to == b1.user() && e.body == repeat("ş", 16000);
+    })) << d->client->profile;
+  for (const auto& e : a1.events->log.entries()) EXPECT_NE(e.name, "msgupdate");
+
+  EXPECT_EQ(edit("nope", "   "), "error: boş mesaj") << "before any lookup";
+  EXPECT_EQ(edit("nope", "x"), "error: mesaj yok");
+  store::ChatMessage theirs = own("theirs", b1.user(), "received");
+  theirs.from_me = false;
+  save(a1, theirs);
+  store::ChatMessage gone = own("gone", b1.user(), "sent");
+  gone.deleted = true;
+  save(a1, gone);
+  store::ChatMessage file = own("file", b1.user(), "sent");
+  file.kind = "file";
+  save(a1, file);
+  for (const auto* other : {"theirs", "gone", "file"})
+    EXPECT_EQ(edit(other, "x"), "error: yalnızca kendi yazı mesajlarını düzenleyebilirsin") << other;
+}
+
+TEST_F(MessageCommands, RetrySendsTheStoredMessageAgainAndNothingElse) {
+  Device& a1 = device("a1");
+  Device& b1 = device("b1");
+  use(a1, {&b1});
+  const std::string b = b1.user();
+
+  // Disappearing messages keep the time left at their own time, not now's.
+  store::ChatMessage short_lived = own("ttl-1", b, "failed", 1'000);
+  short_lived.expires_at = 1'500;
+  save(a1, short_lived);
+  store::ChatMessage five_minutes = own("ttl-300", b, "failed", 2'000);
+  five_minutes.expires_at = 2'000 + 300'000;
+  save(a1, five_minutes);
+  store::ChatMessage pack = own("pack", b, "failed");
+  const proto::StickerPackRef ref{"p1", "Kediler", {uploaded("b1", "k.webp")}};
+  pack.kind = "pack";
+  pack.body = proto::json::to_json(ref);
+  save(a1, pack);
+  store::ChatMessage file = own("file", b, "failed");
+  file.kind = "file";
+  file.file = store::Attachment{uploaded("uploaded", "a.txt"), true};
+  save(a1, file);
+  store::ChatMessage call = own("call", b, "failed");
+  call.kind = "call";
+  save(a1, call);
+  store::ChatMessage theirs = own("theirs", b, "failed");
+  theirs.from_me = false;
+  save(a1, theirs);
+  save(a1, own("sent", b, "sent"));
+
+  // Those never resent go first: anything they sent would arrive first.
+  for (const auto* id : {"call", "theirs", "sent"}) {
+    const store::ChatMessage before = stored(a1, id);
+    EXPECT_EQ(retry(id), "null") << id;
+    EXPECT_EQ(stored(a1, id), before) << id;
+  }
+  EXPECT_EQ(retry("nope"), "error: mesaj yok");
+  for (const auto* id : {"ttl-1", "ttl-300", "pack", "file"}) EXPECT_EQ(retry(id), "null") << id;
+
+  for (const auto* id : {"ttl-1", "ttl-300", "pack", "file"}) {
+    EXPECT_TRUE(ends(a1, id, "sent")) << id;
+    EXPECT_EQ(statuses(a1, id).front(), "sending") << id;
+  }
+  ASSERT_TRUE(arrives<pl::File>(b1, [](const pl::File& f) { return f.id == "file"; }));
+  EXPECT_EQ(all_of<pl::File>(b1).at(0).file.blob, "uploaded");
+  const auto texts = all_of<pl::Text>(b1);
+  ASSERT_EQ(texts.size(), 2u) << "a pack is no text";
+  EXPECT_EQ(texts[0].id, "ttl-1");
+  EXPECT_EQ(texts[0].ts, 1'000);
+  EXPECT_EQ(texts[0].ttl, 1u);
+  EXPECT_EQ(texts[1].ttl, 300u);
+  const auto packs = all_of<pl::Pack>(b1);
+  ASSERT_EQ(packs.size(), 1u);
+  EXPECT_EQ(packs[0].pack, ref) << "the pack as shared, ready to install";
+  EXPECT_EQ(packs[0].id, "pack");
+}
+
+TEST_F(MessageCommands, ARetryThatCannotBeQueuedIsFailedAgain) {
+  Device& a1 = device("a1");
+  Device& b1 = device("b1");
+  use(a1, {&b1});
+  save(a1, own("m", b1.user(), "failed"));
+  ASSERT_TRUE(store::sqlite::run(store(a1).lock().conn(),
+                                 "CREATE TRIGGER no_rows BEFORE INSERT ON outbox BEGIN SELECT RAISE(FAIL, 'dolu'); END"));
+
+  EXPECT_EQ(retry("m").rfind("error: ", 0), 0u);
+  EXPECT_EQ(stored(a1, "m").status, "failed");
+  EXPECT_EQ(statuses(a1, "m"), (std::vector<std::string>{"sending", "failed"})) << "offered again";
+}
+
+TEST_F(MessageCommands, AStatusSavedDuringAnEditKeepsBoth) {
+  Device& a1 = device("a1");
+  Device& b1 = device("b1");
+  use(a1, {&b1});
+  save(a1, own("m", b1.user(), "sent"));
+
+  // The blocking pool stalls until the status change and the edit both wait.
+  std::promise<void> gate;
+  asio::post(runtime().blocking, [opened = gate.get_future().share()] { opened.wait(); });
+  auto delivered =
+      ClientTest::start(*a1.client, client::messaging::set_message_status(*account(*a1.client).messaging, "m", "delivered"));
+  for (int i = 0; i < 20; ++i) run(*a1.client, nothing());
+  const std::uint64_t edited = invoke_json("edit_message", R"({"id":"m","body":"yeni"})");
+  for (int i = 0; i < 20; ++i) run(*a1.client, nothing());
+  gate.set_value();
+
+  EXPECT_TRUE(delivered.get());
+  EXPECT_EQ(answer_of(edited).kind, Answer::Kind::json);
+  const store::ChatMessage m = stored(a1, "m");
+  EXPECT_EQ(m.body, "yeni");
+  EXPECT_EQ(m.status, "delivered");
+}
+
+TEST_F(MessageCommands, TypingGoesOnlyWhereTheUserMayWrite) {
+  Device& a1 = device("a1");
+  Device& a2 = device("a2", a1.user());
+  Device& b1 = device("b1");
+  use(a1, {&b1});
+  store::Contact blocked;
+  blocked.user_id = b1.user();
+  blocked.profile_sent = true;
+  blocked.blocked = true;
+  save(a1, blocked);
+
+  EXPECT_EQ(typing(a1.user()), "null") << "the chat with oneself";
+  EXPECT_EQ(typing(b1.user()), "null") << "blocked";
+  blocked.blocked = false;
+  save(a1, blocked);
+  EXPECT_EQ(typing(b1.user()), "null");
+  send(b1.user(), "son");
+  ASSERT_TRUE(text_arrives(b1, "son"));
+  ASSERT_TRUE(text_arrives(a2, "son"));
+  EXPECT_EQ(all_of<pl::Typing>(b1), std::vector<pl::Typing>{pl::Typing{}}) << "one, while not blocked";
+  EXPECT_TRUE(all_of<pl::Typing>(a2).empty()) << "never to the own devices";
+
+  register_offline("off");
+  activate(open("off"));
+  EXPECT_EQ(typing(b1.user()), "null") << "offline";
+}
+
+TEST_F(MessageCommands, GroupTypingAndReadReceiptsReachEachMember) {
+  Device& a1 = device("a1");
+  Device& b1 = device("b1");
+  Device& c1 = device("c1");
+  use(a1, {&b1, &c1});
+  save_group(a1, {&a1, &b1, &c1});
+  store::Settings settings;
+  settings.read_receipts = false;
+  ASSERT_TRUE(store::kv_put(store(a1), store::kv_keys::SETTINGS, settings));
+
+  EXPECT_EQ(typing(GROUP), "null");
+  for (const Device* d : {&b1, &c1})
+    EXPECT_TRUE(arrives<pl::Typing>(*d, [](const pl::Typing& t) { return t.to == GROUP; })) << d->client->profile;
+
+  store::Contact chat = *store::load_contact(store(a1), GROUP).value();
+  chat.unread_ids = {"from-b", "from-c", "from-b-2"};
+  save(a1, chat);
+  const std::vector<std::pair<std::string, const Device*>> authors{{"from-b", &b1}, {"from-c", &c1}, {"from-b-2", &b1}};
+  for (const auto& [id, sender] : authors) {
+    store::ChatMessage m = own(id, GROUP, "received");
+    m.from_me = false;
+    m.sender = sender->user();
+    save(a1, m);
+  }
+  EXPECT_EQ(answer("mark_read", R"({"conv":")" + GROUP + "\"}"), "null");
+  EXPECT_TRUE(arrives<pl::Receipt>(b1, [](const pl::Receipt& r) {
+    return r.read && r.ids == std::vector<std::string>{"from-b", "from-b-2"};
+  })) << "whatever the setting says";
+  EXPECT_TRUE(arrives<pl::Receipt>(c1, [](const pl::Receipt& r) {
+    return r.read && r.ids == std::vector<std::string>{"from-c"};
+  }));
+  EXPECT_TRUE(store::load_contact(store(a1), GROUP).value()->unread_ids.empty());
+}
+
+}  // namespace
+}  // namespace lumbrio::bridge::testing
