@@ -60,7 +60,8 @@ TABLE["tests/server"] = ["base", "proto"]
 TABLE["tests/http"] = ["base", "proto", "tests/server"]
 TABLE["tests/support"] = ALL_CLIENT + ["tests/server"]
 TABLE["tests/headless"] = TABLE["apps/desktop/main"] + ["apps/desktop/main"]
-TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/http", "tests/support", "apps/desktop/accounts", "apps/desktop/main"]
+TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/http", "tests/support", "tests/headless", "apps/desktop/accounts",
+                                "apps/desktop/main"]
 # A tests/ folder beside a target: the target's row, the shared test code and the test servers.
 TEST_EXTRA = ["tests/support", "tests/server", "tests/http"]
 
