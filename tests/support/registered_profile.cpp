@@ -13,9 +13,8 @@ Result<void> write_identity(store::Store& store, const Me& me, const e2ee::Accou
   return store::kv_set_account(store, e2ee::pickle_account(account, store.pickle_key().bytes()));
 }
 
-Result<Me> register_profile(testserver::TestServer& server, store::Store& store, unsigned one_time_keys,
-                            std::string address) {
-  auto account = e2ee::Account::create();
+testserver::DeviceInfo register_device(testserver::TestServer& server, e2ee::Account& account,
+                                       unsigned one_time_keys) {
   auto batch = e2ee::generate_one_time_keys(account, one_time_keys, true);
   std::vector<testserver::SignedKey> keys;
   for (const auto& k : batch.keys) keys.push_back({k.key_id, k.key, k.signature});
@@ -23,8 +22,15 @@ Result<Me> register_profile(testserver::TestServer& server, store::Store& store,
   if (batch.fallback_key)
     fallback = testserver::SignedKey{batch.fallback_key->key_id, batch.fallback_key->key,
                                      batch.fallback_key->signature};
-  const auto device = server.register_device(account.identity_key(), account.signing_key(), keys, fallback);
+  auto device = server.register_device(account.identity_key(), account.signing_key(), keys, fallback);
   account.mark_keys_published();
+  return device;
+}
+
+Result<Me> register_profile(testserver::TestServer& server, store::Store& store, unsigned one_time_keys,
+                            std::string address) {
+  auto account = e2ee::Account::create();
+  const auto device = register_device(server, account, one_time_keys);
   Me me{device.user_id, device.device_id, address.empty() ? server.address() : std::move(address)};
   if (auto written = write_identity(store, me, account); !written) return written.error();
   return me;

@@ -159,6 +159,43 @@ TEST_F(OutboxTest, OneToOneTextIsSentWithTheServersTimeAndCopiedToOwnDevicesButN
   EXPECT_EQ(a2.inbox->entries().size(), 2u) << "no vote or pack copy";
 }
 
+// Once per state of the peer's record: the first text to an untrusted peer
+// makes them trusted, which the privacy rules treat apart, so it goes again.
+TEST_F(OutboxTest, TheProfileGoesFirstOnce) {
+  const struct {
+    bool trusted;
+    std::vector<std::string> arrived;
+  } rows[] = {
+      {true, {"profile", "m1", "m2", "m3"}},
+      {false, {"profile", "m1", "profile", "m2", "m3"}},
+  };
+  for (const auto& row : rows) {
+    const std::string tag = row.trusted ? "t" : "u";
+    Device& a = device("a" + tag);
+    Device& b = device("b" + tag);
+    store::Contact contact;
+    contact.user_id = b.user();
+    contact.last_ts = T0;  // a conversation: the profile may carry the presence token
+    contact.trusted = row.trusted;
+    ASSERT_TRUE(store::save_contact(store(a), contact));
+    queue_text(a, "m1", b.user());
+    queue_text(a, "m2", b.user());
+    flush(a);
+    queue_text(a, "m3", b.user());
+    flush(a);
+
+    ASSERT_TRUE(got(b, "m3"));
+    std::vector<std::string> arrived;
+    for (const auto& p : b.inbox->entries()) {
+      if (std::holds_alternative<pl::Profile>(p))
+        arrived.push_back("profile");
+      else if (const auto* t = std::get_if<pl::Text>(&p))
+        arrived.push_back(t->body);
+    }
+    EXPECT_EQ(arrived, row.arrived) << "trusted " << row.trusted;
+  }
+}
+
 TEST_F(OutboxTest, GroupRowServesTheOthersThenTheOwnDevices) {
   auto [a1, a2, b, c] = group_of_three();
   const std::string g = "g_group";
