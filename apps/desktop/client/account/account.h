@@ -13,6 +13,7 @@
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/people/people.h"
+#include "apps/desktop/client/presence/presence.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
@@ -32,6 +33,7 @@ struct Account {
   std::shared_ptr<people::People> people;
   std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<stories::Stories> stories;
+  std::shared_ptr<presence::Presence> presence;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 

@@ -4,6 +4,7 @@
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/people/contact_avatar.h"
 #include "apps/desktop/client/people/emit_contact.h"
+#include "apps/desktop/client/presence/presence.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/stories/download_story.h"
@@ -44,6 +45,16 @@ boost::asio::awaitable<Result<>> MessagingHooks::download_story_media(Client&, s
   auto held = account();
   if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was downloaded
   co_return co_await stories::download_story_media(*held->stories, *held->media, std::move(story_id));
+}
+
+boost::asio::awaitable<Result<>> MessagingHooks::send_presence(Client&) {
+  auto held = account();
+  if (!held) co_return Result<>{};  // the account is gone: nothing to publish
+  co_return co_await presence::send_presence(*held->presence);
+}
+
+void MessagingHooks::on_presence(Client&, const proto::PresenceInfo& info) {
+  if (auto held = account()) presence::on_presence(*held->presence, info);
 }
 
 }  // namespace lumbrio::client

@@ -15,6 +15,8 @@ class MessagingHooks : public FeatureHooks {
   boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
   boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
+  boost::asio::awaitable<Result<>> send_presence(Client& client) override;
+  void on_presence(Client& client, const proto::PresenceInfo& info) override;
 };
 
 }  // namespace lumbrio::client

@@ -98,6 +98,7 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->people = std::make_shared<people::People>(account->devices);
   account->calls = std::make_shared<calls::CallsState>();
   account->stories = std::make_shared<stories::Stories>(account->devices);
+  account->presence = std::make_shared<presence::Presence>(account->people);
   // Wired before any task of the account starts.
   hooks->wire(account);
   account->envelope_handler = make_handler ? make_handler(account->devices)
