@@ -45,6 +45,20 @@ class ProfileCommands : public BridgeTest {
     return c;
   }
 
+  // A, active, with a conversation with B (whose identity goes to `b_me`);
+  // `sent`: B has A's current profile.
+  std::shared_ptr<client::Client> talking_pair(client::Me& b_me, bool sent) {
+    online("b", &b_me);
+    auto a = online("a");
+    store::Contact contact;
+    contact.user_id = b_me.user_id;
+    contact.last_ts = 1;
+    contact.profile_sent = sent;
+    contact.presence_sent = sent;
+    EXPECT_TRUE(store::save_contact(*a->store, contact));
+    return a;
+  }
+
   std::string answer(const std::string& name, const std::string& json = {}) {
     const Answered a = call(name, json);
     return a.kind == Answer::Kind::error ? "error: " + a.text : a.text;
@@ -187,13 +201,7 @@ INSTANTIATE_TEST_SUITE_P(ServerNulls, LookupCommand, ::testing::Bool(), client::
 
 TEST_F(ProfileCommands, NamesAndAbout) {
   client::Me b_me;
-  auto b = online("b", &b_me);
-  auto a = online("a");
-  activate(a);
-  store::Contact contact;
-  contact.user_id = b_me.user_id;
-  contact.last_ts = 1;
-  ASSERT_TRUE(store::save_contact(*a->store, contact));
+  auto a = talking_pair(b_me, false);
 
   const std::string seventy(70, 'x');
   ASSERT_EQ(answer("set_name", R"({"name":"  )" + seventy + R"(  "})"), "null");
@@ -251,15 +259,7 @@ TEST_F(ProfileCommands, SetActiveReportsOnlyOnlineAndWhenSharing) {
 
 TEST_F(ProfileCommands, ApplyPresencePublishesThenSendsTheProfile) {
   client::Me b_me;
-  auto b = online("b", &b_me);
-  auto a = online("a");
-  activate(a);
-  store::Contact contact;
-  contact.user_id = b_me.user_id;
-  contact.last_ts = 1;
-  contact.profile_sent = true;
-  contact.presence_sent = true;
-  ASSERT_TRUE(store::save_contact(*a->store, contact));
+  auto a = talking_pair(b_me, true);
   ASSERT_TRUE(server_->wait_until([&] { return server_->received("watch_presence") >= 2; }));
   const std::size_t tokens = server_->received("set_presence_token");
   const std::size_t sends = server_->received("send");
