@@ -28,6 +28,7 @@ FEATURES = {
     "media": DEVICES,
     "people": DEVICES + [CLIENT + "media"],
     "messaging": DEVICES + [CLIENT + "people", CLIENT + "media"],
+    "presence": DEVICES + [CLIENT + "people", CLIENT + "media"],
     # Above messaging.
     "groups": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "stories": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],

@@ -217,6 +217,11 @@ SignedKey signed_key_of(const Value& v) {
   return {text_of(v["key_id"]), text_of(v["key"]), text_of(v["signature"])};
 }
 
+std::optional<std::string> optional_text_of(const Value& v) {
+  if (v.IsNull()) return std::nullopt;
+  return text_of(v);
+}
+
 std::optional<SignedKey> optional_key_of(const Value& v) {
   if (v.IsNull()) return std::nullopt;
   return signed_key_of(v);
@@ -253,6 +258,11 @@ Request request_of(const Value& r) {
                    r["last"].GetBool()};
   }
   if (op == "blob_get") return BlobGet{text_of(r["blob"]), r["offset"].GetUint64(), r["len"].GetUint()};
+  if (op == "lookup") return Lookup{text_of(r["query"])};
+  if (op == "set_username") return SetUsername{optional_text_of(r["username"])};
+  if (op == "set_presence_token") return SetPresenceToken{optional_text_of(r["token"])};
+  if (op == "set_active") return SetActive{r["active"].GetBool()};
+  if (op == "watch_presence") return WatchPresence{texts_of(r["tokens"])};
   return OtherRequest{op};
 }
 
@@ -307,6 +317,11 @@ std::string request_op(const Request& request) {
                         [](const Send&) -> std::string { return "send"; },
                         [](const BlobPut&) -> std::string { return "blob_put"; },
                         [](const BlobGet&) -> std::string { return "blob_get"; },
+                        [](const Lookup&) -> std::string { return "lookup"; },
+                        [](const SetUsername&) -> std::string { return "set_username"; },
+                        [](const SetPresenceToken&) -> std::string { return "set_presence_token"; },
+                        [](const SetActive&) -> std::string { return "set_active"; },
+                        [](const WatchPresence&) -> std::string { return "watch_presence"; },
                         [](const OtherRequest& r) { return r.op; },
                     },
                     request);

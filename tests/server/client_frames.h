@@ -51,12 +51,33 @@ struct BlobGet {
   std::uint32_t len = 0;
 };
 
+struct Lookup {
+  std::string query;
+};
+
+struct SetUsername {
+  std::optional<std::string> username;
+};
+
+struct SetPresenceToken {
+  std::optional<std::string> token;
+};
+
+struct SetActive {
+  bool active = false;
+};
+
+struct WatchPresence {
+  std::vector<std::string> tokens;
+};
+
 // A well-formed request this server answers without looking at its fields.
 struct OtherRequest {
   std::string op;
 };
 
-using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, BlobPut, BlobGet, OtherRequest>;
+using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, BlobPut, BlobGet, Lookup, SetUsername,
+                             SetPresenceToken, SetActive, WatchPresence, OtherRequest>;
 
 struct Register {
   std::string identity_key;

@@ -21,6 +21,7 @@ enum class RequestFault {
   empty_res,        // answered with a "res" that has neither "ok" nor "err"
   unreadable,       // answered with a frame that is no JSON
   drop_connection,  // the connection is cut instead of answering
+  held,             // read, then served and answered in arrival order at TestServer::release_held
 };
 
 // How the blob requests go wrong; each is off at its zero.

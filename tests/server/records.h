@@ -1,5 +1,5 @@
 // The protocol records the test server keeps and hands to tests: signed keys,
-// device keys, envelopes and registered devices.
+// device keys, envelopes, registered devices and presence reports.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,16 @@ struct DeviceInfo {
   std::vector<SignedKey> one_time_keys;  // oldest first
   std::optional<SignedKey> fallback_key;
   bool online = false;
+};
+
+// What watchers of a presence token are told: online while its device is
+// connected and not marked inactive; the time it last went offline.
+struct TokenPresence {
+  std::string token;
+  bool online = false;
+  std::optional<std::int64_t> last_seen;
+
+  friend bool operator==(const TokenPresence&, const TokenPresence&) = default;
 };
 
 }  // namespace lumbrio::testserver

@@ -61,6 +61,20 @@ class Out {
   Out& signed_key(const SignedKey& k) {
     return begin().text("key_id", k.key_id).text("key", k.key).text("signature", k.signature).end();
   }
+  Out& presence(const TokenPresence& p, bool nulls) {
+    begin().text("token", p.token).key("online");
+    writer_.Bool(p.online);
+    if (p.last_seen) {
+      i64("last_seen", *p.last_seen);
+    } else if (nulls) {
+      null("last_seen");
+    }
+    return end();
+  }
+  Out& optional_text(std::string_view k, const std::optional<std::string>& v, bool nulls) {
+    if (v) return text(k, *v);
+    return nulls ? null(k) : *this;
+  }
   Out& device(const DeviceKeys& d) {
     return begin().text("device_id", d.device_id).text("identity_key", d.identity_key).text("signing_key", d.signing_key).end();
   }
@@ -114,6 +128,12 @@ std::string ServerFrames::keys_low(std::uint32_t remaining) const {
   return Out().begin("t", "keys_low").u64("remaining", remaining).end().str();
 }
 
+std::string ServerFrames::presence(const TokenPresence& report) const {
+  Out out;
+  out.begin("t", "presence").key("info").presence(report, nulls_for_absent_);
+  return out.end().str();
+}
+
 std::string ServerFrames::res(std::uint64_t id, const Response& response) const {
   Out out;
   out.begin("t", "res").u64("id", id).key("ok");
@@ -138,7 +158,14 @@ std::string ServerFrames::res(std::uint64_t id, const Response& response) const 
     void operator()(const SentResponse& r) const {
       out.begin("op", "sent").i64("ts", r.ts).u64("online", r.online).end();
     }
-    void operator()(const PresenceResponse&) const { out.begin("op", "presence").start_array("list").end_array().end(); }
+    void operator()(const PresenceResponse& r) const {
+      out.begin("op", "presence").start_array("list");
+      for (const auto& p : r.list) out.presence(p, nulls);
+      out.end_array().end();
+    }
+    void operator()(const UserResponse& r) const {
+      out.begin("op", "user").text("user_id", r.user_id).optional_text("username", r.username, nulls).end();
+    }
     void operator()(const BlobPutResponse& r) const { out.begin("op", "blob_put").text("blob", r.blob).end(); }
     void operator()(const BlobChunkResponse& r) const {
       out.begin("op", "blob_chunk").text("data", r.data).u64("total", r.total).end();

@@ -29,8 +29,15 @@ struct SentResponse {
   std::uint32_t online = 0;
 };
 
-// The answer to "watch_presence": this server tracks no presence, so the list is empty.
-struct PresenceResponse {};
+// The answer to "watch_presence": the state of the watched tokens that are bound.
+struct PresenceResponse {
+  std::vector<TokenPresence> list;
+};
+
+struct UserResponse {
+  std::string user_id;
+  std::optional<std::string> username;
+};
 
 struct BlobPutResponse {
   std::string blob;
@@ -42,7 +49,7 @@ struct BlobChunkResponse {
 };
 
 using Response = std::variant<OkResponse, DevicesResponse, ClaimedKeyResponse, SentResponse, PresenceResponse,
-                              BlobPutResponse, BlobChunkResponse>;
+                              UserResponse, BlobPutResponse, BlobChunkResponse>;
 
 class ServerFrames {
  public:
@@ -55,6 +62,8 @@ class ServerFrames {
   std::string auth_failed(std::string_view reason) const;
   std::string envelope(const Envelope& envelope) const;
   std::string keys_low(std::uint32_t remaining) const;
+  // A change of a watched token, pushed at any time.
+  std::string presence(const TokenPresence& report) const;
   std::string res(std::uint64_t id, const Response& response) const;
   std::string res_error(std::uint64_t id, std::string_view error) const;
   // A "res" carrying neither "ok" nor "err".

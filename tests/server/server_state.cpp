@@ -170,16 +170,126 @@ void ServerState::ack(const std::string& device_id, const std::vector<std::strin
   changed();
 }
 
-void ServerState::set_online(const std::string& device_id, bool online) {
+std::vector<TokenPresence> ServerState::set_online(const std::string& device_id, bool online) {
+  std::vector<TokenPresence> reports;
   {
     std::lock_guard lock(mutex_);
-    if (online) {
-      online_.insert(device_id);
-    } else {
-      online_.erase(device_id);
+    const bool was = online_.contains(device_id);
+    if (was != online) {
+      reports = presence_change(device_id, [&](Device&) {
+        if (online) {
+          online_.insert(device_id);
+        } else {
+          online_.erase(device_id);
+        }
+      });
     }
   }
   changed();
+  return reports;
+}
+
+bool ServerState::present(const std::string& device_id, const Device& device) const {
+  return device.active && online_.contains(device_id);
+}
+
+std::vector<TokenPresence> ServerState::presence_change(const std::string& device_id,
+                                                        const std::function<void(Device&)>& change) {
+  auto it = devices_.find(device_id);
+  if (it == devices_.end()) {
+    Device none;
+    change(none);
+    return {};
+  }
+  Device& device = it->second;
+  const bool before = present(device_id, device);
+  const std::optional<std::string> token_before = device.presence_token;
+  change(device);
+  const bool after = present(device_id, device);
+  if (before && !after) device.last_seen = clock_();
+
+  std::vector<TokenPresence> reports;
+  if (token_before && token_before != device.presence_token) {
+    // A withdrawn token reads as gone offline now.
+    reports.push_back({*token_before, false, before ? std::optional<std::int64_t>(clock_()) : device.last_seen});
+  }
+  if (device.presence_token && (device.presence_token != token_before || before != after))
+    reports.push_back({*device.presence_token, after, device.last_seen});
+  return reports;
+}
+
+std::vector<TokenPresence> ServerState::set_presence_token(const std::string& device_id,
+                                                           std::optional<std::string> token) {
+  std::vector<TokenPresence> reports;
+  {
+    std::lock_guard lock(mutex_);
+    reports = presence_change(device_id, [&](Device& device) {
+      if (device.presence_token) token_devices_.erase(*device.presence_token);
+      if (token) {
+        // A token bound elsewhere moves to this device.
+        if (auto other = token_devices_.find(*token); other != token_devices_.end())
+          devices_.at(other->second).presence_token.reset();
+        token_devices_[*token] = device_id;
+      }
+      device.presence_token = token;
+    });
+  }
+  changed();
+  return reports;
+}
+
+std::vector<TokenPresence> ServerState::set_active(const std::string& device_id, bool active) {
+  std::vector<TokenPresence> reports;
+  {
+    std::lock_guard lock(mutex_);
+    reports = presence_change(device_id, [&](Device& device) { device.active = active; });
+  }
+  changed();
+  return reports;
+}
+
+std::vector<TokenPresence> ServerState::token_presence(const std::vector<std::string>& tokens) const {
+  std::lock_guard lock(mutex_);
+  std::vector<TokenPresence> reports;
+  for (const auto& token : tokens) {
+    auto bound = token_devices_.find(token);
+    if (bound == token_devices_.end()) continue;
+    const Device& device = devices_.at(bound->second);
+    reports.push_back({token, present(bound->second, device), device.last_seen});
+  }
+  return reports;
+}
+
+std::optional<std::string> ServerState::presence_token(const std::string& device_id) const {
+  std::lock_guard lock(mutex_);
+  auto it = devices_.find(device_id);
+  return it == devices_.end() ? std::nullopt : it->second.presence_token;
+}
+
+Result<void> ServerState::set_username(const std::string& user_id, std::optional<std::string> username) {
+  {
+    std::lock_guard lock(mutex_);
+    if (username) {
+      for (const auto& [owner, name] : usernames_) {
+        if (name == *username && owner != user_id) return fail("kullanıcı adı alınmış");
+      }
+      usernames_[user_id] = std::move(*username);
+    } else {
+      usernames_.erase(user_id);
+    }
+  }
+  changed();
+  return {};
+}
+
+std::optional<ServerState::FoundUser> ServerState::lookup(const std::string& query) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [user_id, name] : usernames_) {
+    if (name == query) return FoundUser{user_id, name};
+  }
+  if (!users_.contains(query)) return std::nullopt;
+  auto name = usernames_.find(query);
+  return FoundUser{query, name == usernames_.end() ? std::nullopt : std::optional<std::string>(name->second)};
 }
 
 void ServerState::count_received(const std::string& name) {

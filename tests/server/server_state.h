@@ -57,7 +57,23 @@ class ServerState {
   std::vector<Envelope> stored_envelopes(const std::string& device_id) const;
   void ack(const std::string& device_id, const std::vector<std::string>& envelope_ids);
 
-  void set_online(const std::string& device_id, bool online);
+  // Each gives the reports its change caused, for the watchers of those tokens.
+  std::vector<TokenPresence> set_online(const std::string& device_id, bool online);
+  // Binds the token to the device (a token the device had before is withdrawn); none unbinds.
+  std::vector<TokenPresence> set_presence_token(const std::string& device_id, std::optional<std::string> token);
+  std::vector<TokenPresence> set_active(const std::string& device_id, bool active);
+  // The reports of the bound tokens among `tokens`, in their order.
+  std::vector<TokenPresence> token_presence(const std::vector<std::string>& tokens) const;
+  std::optional<std::string> presence_token(const std::string& device_id) const;
+
+  // User names: unique among users, stored as sent.
+  Result<void> set_username(const std::string& user_id, std::optional<std::string> username);
+  struct FoundUser {
+    std::string user_id;
+    std::optional<std::string> username;
+  };
+  // By exact user name, else by user id.
+  std::optional<FoundUser> lookup(const std::string& query) const;
 
   void count_received(const std::string& name);
   std::size_t received(const std::string& name) const;
@@ -82,10 +98,16 @@ class ServerState {
     std::optional<SignedKey> fallback_key;
     std::deque<Envelope> mailbox;
     bool bad_signature_next = false;
+    std::optional<std::string> presence_token;
+    bool active = true;  // the last set_active
+    std::optional<std::int64_t> last_seen;
   };
 
   void changed();
   bool listed_under(const std::string& user_id, const std::string& device_id) const;
+  bool present(const std::string& device_id, const Device& device) const;
+  // Runs `change` on the device and reports its token when its presence changed.
+  std::vector<TokenPresence> presence_change(const std::string& device_id, const std::function<void(Device&)>& change);
 
   std::function<std::int64_t()> clock_;
   const std::string envelope_prefix_;
@@ -94,6 +116,8 @@ class ServerState {
   std::map<std::string, std::vector<std::string>> users_;  // user id -> listed device ids
   std::map<std::string, Device> devices_;
   std::set<std::string> online_;
+  std::map<std::string, std::string> token_devices_;  // presence token -> device id
+  std::map<std::string, std::string> usernames_;      // user id -> user name
   std::map<std::string, std::size_t> received_;
   std::vector<std::string> protocol_errors_;
   std::optional<std::string> join_user_;

@@ -42,14 +42,16 @@ std::string base64_text(const std::vector<std::uint8_t>& bytes) {
 void SessionTable::add(std::shared_ptr<Session> session) { open_.insert(std::move(session)); }
 
 void SessionTable::remove(Session* session) {
+  std::vector<TokenPresence> reports;
   for (auto it = by_device_.begin(); it != by_device_.end(); ++it) {
     if (it->second == session) {
-      state_.set_online(it->first, false);
+      reports = state_.set_online(it->first, false);
       by_device_.erase(it);
       break;
     }
   }
   std::erase_if(open_, [&](const auto& s) { return s.get() == session; });
+  tell_watchers(reports);
 }
 
 void SessionTable::attach(const std::string& device_id, Session* session) {
@@ -58,7 +60,7 @@ void SessionTable::attach(const std::string& device_id, Session* session) {
     it->second->drop();
     it->second = session;
   }
-  state_.set_online(device_id, true);
+  tell_watchers(state_.set_online(device_id, true));
 }
 
 Session* SessionTable::find(const std::string& device_id) const {
@@ -72,6 +74,16 @@ void SessionTable::drop(const std::string& device_id) {
   } else if (Session* s = find(device_id)) {
     s->drop();
   }
+}
+
+void SessionTable::tell_watchers(const std::vector<TokenPresence>& reports) const {
+  for (const auto& report : reports) {
+    for (const auto& s : open_) s->tell(report);
+  }
+}
+
+void SessionTable::release_held() const {
+  for (const auto& s : open_) s->release_held();
 }
 
 void SessionTable::clear() {
@@ -213,10 +225,25 @@ void Session::on_req(const Req& msg) {
     case RequestFault::drop_connection:
       drop();
       return;
+    case RequestFault::held:
+      held_.emplace_back(msg.id, msg.request);
+      return;
     case RequestFault::none:
       push(answer(msg.id, msg.request));
       return;
   }
+}
+
+void Session::release_held() {
+  while (!held_.empty()) {
+    auto [id, request] = std::move(held_.front());
+    held_.pop_front();
+    push(answer(id, request));
+  }
+}
+
+void Session::tell(const TokenPresence& report) {
+  if (phase_ == Phase::ready && watched_.contains(report.token)) push(services_.frames.presence(report));
 }
 
 std::string Session::answer(std::uint64_t id, const Request& request) {
@@ -234,14 +261,39 @@ std::string Session::answer(std::uint64_t id, const Request& request) {
           [&](const Send& r) { return answer_send(id, r); },
           [&](const BlobPut& r) { return answer_blob_put(id, r); },
           [&](const BlobGet& r) { return answer_blob_get(id, r); },
-          [&](const OtherRequest& r) {
-            // Presence is not tracked; these are answered so that a client's on-connect work stays quiet.
-            if (r.op == "set_presence_token" || r.op == "set_active") return frames.res(id, OkResponse{});
-            if (r.op == "watch_presence") return frames.res(id, PresenceResponse{});
-            return frames.res_error(id, "unsupported request " + r.op);
+          [&](const Lookup& r) { return answer_lookup(id, r); },
+          [&](const SetUsername& r) {
+            auto set = services_.state.set_username(user_id_, r.username);
+            return set ? frames.res(id, OkResponse{}) : frames.res_error(id, set.error().text());
           },
+          [&](const SetPresenceToken&) { return answer_presence(id, request); },
+          [&](const SetActive&) { return answer_presence(id, request); },
+          [&](const WatchPresence&) { return answer_presence(id, request); },
+          [&](const OtherRequest& r) { return frames.res_error(id, "unsupported request " + r.op); },
       },
       request);
+}
+
+std::string Session::answer_presence(std::uint64_t id, const Request& request) {
+  const ServerFrames& frames = services_.frames;
+  if (const auto* watch = std::get_if<WatchPresence>(&request)) {
+    watched_ = {watch->tokens.begin(), watch->tokens.end()};
+    return frames.res(id, PresenceResponse{services_.state.token_presence(watch->tokens)});
+  }
+  std::vector<TokenPresence> reports;
+  if (const auto* bind = std::get_if<SetPresenceToken>(&request)) {
+    reports = services_.state.set_presence_token(device_id_, bind->token);
+  } else if (const auto* active = std::get_if<SetActive>(&request)) {
+    reports = services_.state.set_active(device_id_, active->active);
+  }
+  services_.sessions.tell_watchers(reports);
+  return frames.res(id, OkResponse{});
+}
+
+std::string Session::answer_lookup(std::uint64_t id, const Lookup& lookup) {
+  const auto found = services_.state.lookup(lookup.query);
+  if (!found) return services_.frames.res_error(id, "kullanıcı bulunamadı");
+  return services_.frames.res(id, UserResponse{found->user_id, found->username});
 }
 
 std::string Session::answer_claim(std::uint64_t id, const ClaimKey& claim) {

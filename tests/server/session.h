@@ -36,6 +36,10 @@ class SessionTable {
   void drop(const std::string& device_id);
   // Forgets every connection once the I/O thread has ended.
   void clear();
+  // Pushes each report to the connections watching its token.
+  void tell_watchers(const std::vector<TokenPresence>& reports) const;
+  // Serves the requests every connection holds back.
+  void release_held() const;
 
  private:
   ServerState& state_;
@@ -60,6 +64,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // Queues a frame; frames go out in the order queued.
   void push(std::string frame);
   void drop() { socket_->drop(); }
+  // Pushes the report when this connection watches its token.
+  void tell(const TokenPresence& report);
+  void release_held();
 
  private:
   enum class Phase { fresh, challenged, ready, refused };
@@ -78,6 +85,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string answer_send(std::uint64_t id, const Send& send);
   std::string answer_blob_put(std::uint64_t id, const BlobPut& put);
   std::string answer_blob_get(std::uint64_t id, const BlobGet& get);
+  std::string answer_presence(std::uint64_t id, const Request& request);
+  std::string answer_lookup(std::uint64_t id, const Lookup& lookup);
   bool in_phase(Phase phase, std::string_view frame);
   void become_ready(std::string user_id, std::string device_id);
   void refuse(std::string_view reason);
@@ -93,6 +102,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::deque<std::string> outbox_;
   bool writing_ = false;
   bool close_after_flush_ = false;
+  std::set<std::string> watched_;  // the presence tokens of the last watch_presence
+  std::deque<std::pair<std::uint64_t, Request>> held_;
 };
 
 }  // namespace lumbrio::testserver

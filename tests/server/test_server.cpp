@@ -206,6 +206,20 @@ void TestServer::set_blob_faults(BlobFaults faults) { impl_->faults.set_blob_fau
 
 void TestServer::cut_at_send(std::size_t n) { impl_->faults.set_cut_at_send(n); }
 
+std::optional<std::string> TestServer::presence_token(const std::string& device_id) const {
+  return impl_->state.presence_token(device_id);
+}
+
+std::optional<TokenPresence> TestServer::token_presence(const std::string& token) const {
+  auto reports = impl_->state.token_presence({token});
+  if (reports.empty()) return std::nullopt;
+  return reports.front();
+}
+
+void TestServer::release_held() {
+  impl_->on_io([&] { impl_->sessions.release_held(); });
+}
+
 std::optional<std::vector<std::uint8_t>> TestServer::blob(const std::string& blob_id) const {
   return impl_->blobs.bytes(blob_id);
 }

@@ -54,6 +54,11 @@ class TestServer {
   bool wait_until(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
+  // The presence token bound to the device; none when it has none.
+  std::optional<std::string> presence_token(const std::string& device_id) const;
+  // What a watcher of the token is told now; none for a token bound to no device.
+  std::optional<TokenPresence> token_presence(const std::string& token) const;
+
   // The bytes of a blob as stored so far; none for an unknown id.
   std::optional<std::vector<std::uint8_t>> blob(const std::string& blob_id) const;
   // Stores a complete blob without a request and gives its id.
@@ -80,6 +85,8 @@ class TestServer {
   // While on, the server reads every frame and answers none, the handshake included.
   void set_silent(bool on);
   void set_request_fault(const std::string& op, RequestFault fault);
+  // Serves and answers, in arrival order, the requests held by RequestFault::held.
+  void release_held();
   void set_blob_faults(BlobFaults faults);
   // The n-th "send" request from now (1 = the next) cuts its connection
   // unanswered and undelivered; 0 switches it off.

@@ -15,6 +15,7 @@
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/people/people.h"
+#include "apps/desktop/client/presence/presence.h"
 #include "apps/desktop/client/scheduled/schedules.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
@@ -38,6 +39,7 @@ struct Account {
   std::shared_ptr<stories::Stories> stories;
   std::shared_ptr<incoming::Incoming> incoming;
   std::shared_ptr<scheduled::Schedules> schedules;
+  std::shared_ptr<presence::Presence> presence;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 

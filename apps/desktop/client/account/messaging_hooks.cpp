@@ -6,6 +6,7 @@
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/people/contact_avatar.h"
 #include "apps/desktop/client/people/emit_contact.h"
+#include "apps/desktop/client/presence/presence.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/client/stories/download_story.h"
@@ -62,6 +63,16 @@ boost::asio::awaitable<Result<>> MessagingHooks::download_attachment(Client&, st
   auto held = account();
   if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was downloaded
   co_return co_await media::download_attachment(send_states(*held), std::move(message_id));
+}
+
+boost::asio::awaitable<Result<>> MessagingHooks::send_presence(Client&) {
+  auto held = account();
+  if (!held) co_return Result<>{};  // the account is gone: nothing to publish
+  co_return co_await presence::send_presence(*held->presence);
+}
+
+void MessagingHooks::on_presence(Client&, const proto::PresenceInfo& info) {
+  if (auto held = account()) presence::on_presence(*held->presence, info);
 }
 
 }  // namespace lumbrio::client

@@ -19,6 +19,8 @@ class MessagingHooks : public FeatureHooks {
   void emit_contact(Client& client, const store::Contact& contact) override;
   boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
   boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id) override;
+  boost::asio::awaitable<Result<>> send_presence(Client& client) override;
+  void on_presence(Client& client, const proto::PresenceInfo& info) override;
 };
 
 }  // namespace lumbrio::client

@@ -1,9 +1,10 @@
-// The people state of one account: the devices profiles are sent through and
-// the lock of contact photos. Owned by the account object; profile steps are
-// given it.
+// The people state of one account: the devices profiles are sent through,
+// the lock of contact photos and that of user-name changes. Owned by the
+// account object; profile steps are given it.
 #pragma once
 
 #include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/net/async_mutex.h"
 
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@ class People : public std::enable_shared_from_this<People> {
   // so a download that ended late never replaces a newer photo. Never held
   // across a wait.
   std::mutex photo_lock;
+  // One change of the user name at a time, from the request to the store, so
+  // the stored name is the last one the server accepted.
+  net::AsyncMutex username_lock;
 };
 
 }  // namespace lumbrio::client::people

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "apps/desktop/client/account/account.h"
+#include "apps/desktop/client/presence/presence.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/main/bridge/account_state.h"
 #include "apps/desktop/main/bridge/arguments.h"
@@ -18,10 +19,14 @@ class LinkPreviews;
 
 namespace lumbrio::bridge {
 
-// Work of other subsystems that bodies start; empty: not available.
+// Work of other subsystems that bodies start in the background; tests put
+// recorders in their place.
 struct Services {
+  using PrivacyChange = std::function<void(const std::shared_ptr<client::Account>&, bool presence_changed)>;
   // Brings what contacts received in line with changed privacy rules.
-  std::function<void(std::shared_ptr<client::Client>, bool presence_changed)> privacy_change;
+  PrivacyChange privacy_change = [](const std::shared_ptr<client::Account>& account, bool presence_changed) {
+    client::presence::apply_privacy_change_task(account->presence, presence_changed);
+  };
   // Link previews, shared by every account (they use nothing of one).
   std::shared_ptr<client::plans::LinkPreviews> link_previews;
 };

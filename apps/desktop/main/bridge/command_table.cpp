@@ -7,6 +7,7 @@
 #include "apps/desktop/main/bridge/conversation_commands.h"
 #include "apps/desktop/main/bridge/message_commands.h"
 #include "apps/desktop/main/bridge/plan_commands.h"
+#include "apps/desktop/main/bridge/profile_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 
 namespace lumbrio::bridge {
@@ -17,27 +18,27 @@ using namespace table;
 
 const Command COMMANDS[] = {
     // Accounts, profile and avatars.
-    at_once("app_state", Bound::account),
-    task("register", Bound::account, {{"name", text}, {"serverUrl", text}}),
+    at_once("app_state", Bound::account).with(app_state),
+    task("register", Bound::account, {{"name", text}, {"serverUrl", text}}).with(register_profile),
     task("login_account", Bound::account, {{"query", text}, {"password", text}, {"serverUrl", text}}),
     task("logout", Bound::account, {{"password", text}}),
     at_once("accounts_list", Bound::accounts).with(accounts_list),
     at_once("account_switch", Bound::accounts, {{"profile", text}}).with(account_switch),
     at_once("account_add", Bound::accounts).with(account_add),
     at_once("account_discard", Bound::accounts, {{"profile", text}}).with(account_discard),
-    task("set_name", Bound::account, {{"name", text}}),
-    task("set_username", Bound::account, {{"username", opt_text}}),
-    task("lookup", Bound::account, {{"query", text}}),
-    at_once("set_profile", Bound::account, {{"name", opt_text}, {"about", opt_text}}),
-    task("set_active", Bound::account, {{"active", boolean}}),
-    task("apply_presence", Bound::account),
+    task("set_name", Bound::account, {{"name", text}}).with(set_name),
+    task("set_username", Bound::account, {{"username", opt_text}}).with(set_username),
+    task("lookup", Bound::account, {{"query", text}}).with(lookup),
+    at_once("set_profile", Bound::account, {{"name", opt_text}, {"about", opt_text}}).with(set_profile),
+    task("set_active", Bound::account, {{"active", boolean}}).with(set_active),
+    task("apply_presence", Bound::account).with(apply_presence),
     task("set_avatar", Bound::account, {{"path", text}}),
     raw("set_avatar_bytes", Bound::account, {"x-group"}),
     at_once("remove_avatar", Bound::account),
     at_once("avatar_data", Bound::account, {{"user", opt_text}}),
     task("set_group_avatar", Bound::account, {{"conv", text}, {"path", text}}),
     // Desktop shell, settings and updates.
-    at_once("set_language", Bound::none, {{"lang", text}}),
+    at_once("set_language", Bound::none, {{"lang", text}}).with(set_language),
     at_once("set_locked", Bound::none, {{"locked", boolean}}),
     at_once("open_link", Bound::none, {{"url", text}}),
     at_once("set_in_call", Bound::update, {{"on", boolean}}),

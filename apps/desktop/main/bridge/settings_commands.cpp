@@ -49,8 +49,8 @@ boost::asio::awaitable<Answer> set_settings(Call& call) {
   const bool seen = presence || rule_changed(before->privacy.photo, next.privacy.photo) ||
                     rule_changed(before->privacy.about, next.privacy.about);
   if (seen && call.services.privacy_change) {
-    call.after_answer = [work = call.services.privacy_change, client = call.client, presence] {
-      work(client, presence);
+    call.after_answer = [work = call.services.privacy_change, account = call.account, presence] {
+      work(account, presence);
     };
   }
   co_return Answer::null();

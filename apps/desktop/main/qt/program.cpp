@@ -218,7 +218,6 @@ int app_main(int argc, char** argv) {
     return START_FAILED_EXIT;
   }
 
-  // The privacy-change work is not part of the program yet: its hook stays empty.
   auto host = std::make_unique<bridge::Host>(bridge::HostConfig{
       .hub = hub,
       .accounts = setup->accounts,

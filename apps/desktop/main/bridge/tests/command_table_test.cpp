@@ -2,6 +2,7 @@
 // the decoding rules hold for the commands the pages really call.
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/client/session/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,8 @@ TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
                              first_required->key, c.name);
     else if (!c.body)
       expected = NOT_SUPPORTED_TEXT;
+    else if (c.name == "set_username")
+      expected = client::OFFLINE_TEXT;  // the one built body that needs the server without a required key
     if (expected.empty()) {
       EXPECT_NE(a.kind, K::error) << c.name << ": " << a.text;
     } else {

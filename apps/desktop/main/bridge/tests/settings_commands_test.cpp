@@ -2,6 +2,8 @@
 // argument, nothing stored on a refusal, and which changes start the
 // privacy-change work (after the answer).
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/client/session/conn_status.h"
+#include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/settings.h"
 
@@ -26,9 +28,9 @@ class SettingsCommands : public BridgeTest {
     client_ = open("p1");
     activate(client_);
     Services services;
-    services.privacy_change = [this](std::shared_ptr<client::Client> c, bool presence) {
+    services.privacy_change = [this](const std::shared_ptr<client::Account>& a, bool presence) {
       const auto answers = page_->answers.entries();
-      work_.add(PrivacyWork{c->profile, presence, answers.empty() ? 0 : answers.back().call});
+      work_.add(PrivacyWork{a->client->profile, presence, answers.empty() ? 0 : answers.back().call});
     };
     start(command_table(), true, std::move(services));
   }
@@ -127,6 +129,50 @@ TEST_F(SettingsCommands, OnlyRulesContactsSeeStartThePrivacyWork) {
       EXPECT_EQ(work.back().last_answered, set_call) << "the work starts after the answer: " << c.what;
     }
   }
+}
+
+// The real privacy-change work, seen at the test server.
+class PrivacyChangeAtTheServer : public BridgeTest {
+ protected:
+  void SetUp() override {
+    timings_.idle = std::chrono::hours(24 * 365);
+    timings_.ping_interval = std::chrono::hours(24 * 365);
+    server_.start();
+    const client::Me peer = register_at(server_, "peer");
+    open("peer");
+    register_at(server_, "me");
+    client_ = open("me");
+    ASSERT_TRUE(client::testing::wait_conn(*events_, client::conn_status::ONLINE, 2));
+    ASSERT_TRUE(server_.wait_until([&] { return server_.received("watch_presence") >= 2; }));
+    store::Contact contact;
+    contact.user_id = peer.user_id;
+    contact.last_ts = 1;
+    ASSERT_TRUE(store::save_contact(*client_->store, contact));
+    activate(client_);
+    start(command_table());
+  }
+  std::size_t received(const std::string& op) const { return server_.received(op); }
+  bool reaches(const std::string& op, std::size_t n) {
+    return server_.wait_until([&] { return server_.received(op) >= n; });
+  }
+
+  testserver::TestServer server_;
+  std::shared_ptr<client::Client> client_;
+};
+
+TEST_F(PrivacyChangeAtTheServer, PresenceRotatesPhotoResendsThemeDoesNothing) {
+  const std::size_t tokens = received("set_presence_token");
+  const std::size_t sends = received("send");
+  ASSERT_EQ(call("set_settings", R"({"settings":{"theme":"dark"}})").text, "null");
+  ASSERT_EQ(call("set_settings", R"({"settings":{"theme":"dark","privacy":{"photo":{"who":"nobody"}}}})").text, "null");
+  ASSERT_TRUE(reaches("send", sends + 1)) << "a profile to the contact";
+  EXPECT_EQ(received("set_presence_token"), tokens) << "neither the theme nor the photo rule rotates";
+
+  ASSERT_EQ(call("set_settings", R"({"settings":{"theme":"dark","privacy":{"photo":{"who":"nobody"},"presence":{"who":"nobody"}}}})").text,
+            "null");
+  ASSERT_TRUE(reaches("set_presence_token", tokens + 1));
+  ASSERT_TRUE(reaches("send", sends + 2));
+  EXPECT_EQ(received("send"), sends + 2) << "the theme change sent nothing";
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ test('every command of the back end answers through the socket', async () => {
   assert.deepEqual(notFound, []);
   // Bodies still to come say so; those built answer their own way.
   const answerOf = new Map(answers);
-  assert.equal(answerOf.get('app_state'), 'bu komut henüz desteklenmiyor');
+  assert.equal(answerOf.get('sticker_lib'), 'bu komut henüz desteklenmiyor');
   assert.equal(answerOf.get('get_settings'), null);
   assert.equal(
     answerOf.get('set_settings'),
@@ -90,7 +90,7 @@ test('only English loads the dictionary', async () => {
   const page = await browser.newPage();
   const chunks = chunksOf(page);
   await page.goto(host.url);
-  await page.locator('.splash').waitFor({ state: 'attached' });
+  await page.locator('.onboarding').waitFor({ state: 'attached' });
   assert.ok(chunks.has('App'));
   assert.ok(!chunks.has('en'), [...chunks].join(', '));
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'tr');
@@ -98,7 +98,7 @@ test('only English loads the dictionary', async () => {
   await page.evaluate(() => localStorage.setItem('dil', 'en'));
   chunks.clear();
   await page.reload();
-  await page.locator('.splash').waitFor({ state: 'attached' });
+  await page.locator('.onboarding').waitFor({ state: 'attached' });
   assert.ok(chunks.has('en'), [...chunks].join(', '));
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
   await page.evaluate(() => localStorage.removeItem('dil'));
