@@ -62,7 +62,7 @@ std::string head_of(const Reply& reply) {
 }
 
 template <class Stream>
-asio::awaitable<void> serve(std::shared_ptr<HttpServer::State> state, Stream& stream) {
+asio::awaitable<void> serve(HttpServer::State& state, Stream& stream) {
   boost::beast::flat_buffer buffer;
   http::request_parser<http::string_body> parser;
   boost::system::error_code ec;
@@ -71,14 +71,14 @@ asio::awaitable<void> serve(std::shared_ptr<HttpServer::State> state, Stream& st
   Request request;
   request.target = std::string(parser.get().target());
   for (const auto& field : parser.get()) request.headers[lower(std::string(field.name_string()))] = std::string(field.value());
-  const Reply reply = state->reply_for(request);
+  const Reply reply = state.reply_for(request);
   co_await asio::async_write(stream, asio::buffer(head_of(reply)), asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return;
   if (!reply.trickle) {
     co_await asio::async_write(stream, asio::buffer(reply.body), asio::redirect_error(asio::use_awaitable, ec));
     co_return;
   }
-  asio::steady_timer timer(state->io);
+  asio::steady_timer timer(state.io);
   for (const char c : reply.body) {
     timer.expires_after(*reply.trickle);
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -87,26 +87,29 @@ asio::awaitable<void> serve(std::shared_ptr<HttpServer::State> state, Stream& st
   }
 }
 
-asio::awaitable<void> connection(std::shared_ptr<HttpServer::State> state, tcp::socket socket) {
+asio::awaitable<void> connection(HttpServer::State& state, tcp::socket socket) {
   boost::system::error_code ec;
-  if (!state->tls) {
+  if (!state.tls) {
     co_await serve(state, socket);
     socket.shutdown(tcp::socket::shutdown_send, ec);
     co_return;
   }
-  asio::ssl::stream<tcp::socket> stream(std::move(socket), *state->tls);
+  asio::ssl::stream<tcp::socket> stream(std::move(socket), *state.tls);
   co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return;
   co_await serve(state, stream);
   co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
 }
 
-asio::awaitable<void> accept_loop(std::shared_ptr<HttpServer::State> state) {
+// The coroutines refer to the state without owning it: the state's own
+// io_context destroys those still parked when the state goes, where a shared
+// owner parked in it would keep both alive for ever.
+asio::awaitable<void> accept_loop(HttpServer::State& state) {
   while (true) {
     boost::system::error_code ec;
-    tcp::socket socket = co_await state->acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    tcp::socket socket = co_await state.acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
-    asio::co_spawn(state->io, connection(state, std::move(socket)), asio::detached);
+    asio::co_spawn(state.io, connection(state, std::move(socket)), asio::detached);
   }
 }
 
@@ -140,7 +143,7 @@ HttpServer::HttpServer(std::string address, std::uint16_t port, bool tls) : stat
     state_->tls->use_certificate(asio::buffer(cert.der), asio::ssl::context::asn1);
     state_->tls->use_private_key(asio::buffer(cert.key_der), asio::ssl::context::asn1);
   }
-  asio::co_spawn(state_->io, accept_loop(state_), asio::detached);
+  asio::co_spawn(state_->io, accept_loop(*state_), asio::detached);
   state_->thread = std::thread([state = state_] { state->io.run(); });
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace lumbrio::client::testing {
 
@@ -124,24 +125,36 @@ MakeEnvelopeHandler decrypting_into(PlaintextSink sink) {
   };
 }
 
+void Runtime::add(const std::shared_ptr<Client>& client) {
+  std::lock_guard lock(mutex_);
+  clients_.push_back(client);
+}
+
+void Runtime::stop() {
+  if (std::exchange(stopped_, true)) return;
+  std::vector<std::shared_ptr<Client>> clients;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& weak : clients_)
+      if (auto client = weak.lock()) clients.push_back(std::move(client));
+  }
+  std::vector<std::future<void>> ended;
+  for (auto& client : clients) {
+    client->stop();
+    ended.push_back(asio::co_spawn(tasks, client->stopped(), asio::use_future));
+  }
+  for (auto& f : ended)
+    if (f.wait_for(PATIENCE) != std::future_status::ready) ADD_FAILURE() << "a client did not stop";
+  tasks.stop();
+  tasks.join();
+  blocking.join();
+}
+
 ClientTest::ClientTest() { runtimes_.push_back(std::make_unique<Runtime>()); }
 
 ClientTest::~ClientTest() {
-  // Every client stops first: a task parked on its client's queue holds that
-  // client, and nothing would free either. Those of a stopped runtime never
-  // run their stop; their pool drops what waits in it.
-  for (auto& a : accounts_) a->client->stop();
-  for (auto& a : accounts_) {
-    if (runtime().stopped) break;
-    const auto inner = a->client->strand.get_inner_executor();
-    const auto* ex = inner.target<asio::thread_pool::executor_type>();
-    if (!ex || *ex != runtime().tasks.get_executor()) continue;
-    auto stopped = asio::co_spawn(runtime().tasks, a->client->stopped(), asio::use_future);
-    if (stopped.wait_for(PATIENCE) != std::future_status::ready) ADD_FAILURE() << "a client did not stop";
-  }
   for (auto& r : runtimes_) r->stop();
-  // Before the pools go: a Client's strand must not outlive its pool. Parked
-  // tasks hold what they still refer to until the pools destroy them.
+  // Before the pools go: a Client's strand must not outlive its pool.
   accounts_.clear();
 }
 
@@ -162,8 +175,14 @@ Result<std::shared_ptr<Client>> ClientTest::try_open(const std::string& profile)
   if (!make && handler_) make = [handler = handler_](const std::shared_ptr<Devices>&) { return handler; };
   auto opened = open_account(env(), folder(profile), profile, credentials_, std::move(make));
   if (!opened) return opened.error();
-  accounts_.push_back(*opened);
+  keep(*opened);
   return (*opened)->client;
+}
+
+void ClientTest::keep(const std::shared_ptr<Account>& account) {
+  runtime().add(account->client);
+  std::lock_guard lock(accounts_lock_);
+  accounts_.push_back(account);
 }
 
 Account& ClientTest::account(const Client& client) {

@@ -148,17 +148,24 @@ class LogCapture {
   std::shared_ptr<spdlog::sinks::sink> sink_;
 };
 
-// The process-wide pools of one program run.
-struct Runtime {
+// The process-wide pools of one program run and the clients opened on them.
+class Runtime {
+ public:
   boost::asio::thread_pool tasks{2};
   boost::asio::thread_pool blocking{1};
-  bool stopped = false;
-  void stop() {
-    stopped = true;
-    tasks.stop();
-    tasks.join();
-    blocking.join();
-  }
+
+  // From any thread.
+  void add(const std::shared_ptr<Client>& client);
+  // Ends the run as the program's exit does: every client stops and its tasks
+  // end (a task parked on its client's queue holds that client, and nothing
+  // would free either), then the pools stop. A second call does nothing.
+  void stop();
+  bool stopped() const { return stopped_; }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<Client>> clients_;
+  bool stopped_ = false;
 };
 
 class ClientTest : public ::testing::Test {
@@ -170,12 +177,14 @@ class ClientTest : public ::testing::Test {
   std::filesystem::path folder(const std::string& profile) const { return root_.path() / profile; }
   Result<std::shared_ptr<Client>> try_open(const std::string& profile);
   std::shared_ptr<Client> open(const std::string& profile);
+  // Keeps an account opened on runtime() until the fixture ends; from any thread.
+  void keep(const std::shared_ptr<Account>& account);
   // The account an open of this fixture made around `client`.
   Account& account(const Client& client);
   Devices& devices(const Client& client) { return *account(client).devices; }
   // The profile's store alone, for edits before an open; closed again when it goes.
   std::unique_ptr<store::Store> raw_store(const std::string& profile);
-  // Stops the running program: its clients freeze where they are. A new runtime takes over.
+  // Ends the running program (Runtime::stop); a new runtime takes over.
   void restart();
 
   // A registered identity with a new Olm account whose keys `server` holds.
@@ -209,6 +218,7 @@ class ClientTest : public ::testing::Test {
   MakeEnvelopeHandler make_handler_;
   // Released once the runtimes have stopped, before they go.
   std::vector<std::shared_ptr<Account>> accounts_;
+  std::mutex accounts_lock_;  // for keep()
   std::vector<std::unique_ptr<Runtime>> runtimes_;
 
   Runtime& runtime() { return *runtimes_.back(); }

@@ -8,6 +8,7 @@
 #include "proto/json_writer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace lumbrio::accounts {
@@ -73,8 +74,16 @@ void Accounts::append(AccountPtr client) {
 }
 
 void Accounts::remove(std::string_view profile) {
-  std::lock_guard lock(clients_lock_);
-  std::erase_if(clients_, [&](const AccountPtr& c) { return c->client->profile == profile; });
+  std::vector<AccountPtr> removed;
+  {
+    std::lock_guard lock(clients_lock_);
+    const auto gone = std::stable_partition(clients_.begin(), clients_.end(),
+                                            [&](const AccountPtr& c) { return c->client->profile != profile; });
+    removed.assign(std::make_move_iterator(gone), std::make_move_iterator(clients_.end()));
+    clients_.erase(gone, clients_.end());
+  }
+  // Its tasks hold the client until they end; it goes with the last reference then.
+  for (const auto& account : removed) account->client->stop();
 }
 
 void set_client_active(const std::shared_ptr<client::Client>& client, bool active) {

@@ -61,7 +61,7 @@ class Accounts {
   Result<void> switch_to(std::string_view profile);
 
   void append(AccountPtr client);
-  // Every client of that profile leaves the list, the others keep their order.
+  // Every client of that profile leaves the list and stops, the others keep their order.
   void remove(std::string_view profile);
 
  private:

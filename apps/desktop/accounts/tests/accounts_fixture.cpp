@@ -20,10 +20,7 @@ AccountsConfig AccountsTest::config(bool fixed) {
       // Kept with the fixture's own accounts, which it stops at its end.
       .open = [this](const std::filesystem::path& folder, std::string_view profile) {
         auto opened = client::open_account(env(), folder, profile, credentials_);
-        if (opened) {
-          std::lock_guard lock(opened_lock_);
-          accounts_.push_back(*opened);
-        }
+        if (opened) keep(*opened);
         return opened;
       },
       .clock = clock_,

@@ -6,7 +6,6 @@
 #include "tests/support/client_fixture.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,6 @@ class AccountsTest : public client::testing::ClientTest {
   std::vector<std::string> names(const Accounts& accounts) const;
   // The payloads of every "account-switched" event so far.
   std::vector<std::string> switches() const;
-
- private:
-  std::mutex opened_lock_;  // accounts may be opened from the runtime's threads
 };
 
 }  // namespace lumbrio::accounts::testing

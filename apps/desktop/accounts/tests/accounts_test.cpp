@@ -71,7 +71,12 @@ TEST_F(AccountsTest, DiscardActivatesTheFirstRemainingAndMarksTheFolder) {
   };
   for (const auto& row : rows) {
     auto accounts = make(row.profiles, row.active);
+    const auto gone = accounts->clients()[static_cast<std::size_t>(
+        std::find(row.profiles.begin(), row.profiles.end(), row.discard) - row.profiles.begin())];
     ASSERT_TRUE(account_discard(*accounts, row.discard)) << row.proves;
+    // Nothing of the dropped client runs on: its tasks end.
+    auto ended = boost::asio::co_spawn(runtime().tasks, gone->client->stopped(), boost::asio::use_future);
+    EXPECT_EQ(ended.wait_for(client::testing::PATIENCE), std::future_status::ready) << row.proves;
     EXPECT_EQ(names(*accounts), row.left) << row.proves;
     EXPECT_EQ(accounts->active_name(), row.left.front()) << row.proves;
     EXPECT_EQ(read_saved(root_.path()), (Saved{row.left, row.left.front()})) << row.proves;
