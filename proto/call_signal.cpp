@@ -3,6 +3,8 @@
 
 namespace lumbrio::proto {
 
+Result<CallSignal> call_signal::from_command_arg(std::string_view json) { return json::from_json<CallSignal>(json); }
+
 void write_signal_field(json::Writer& w, const CallSignal& signal) {
   w.key("signal");
   json::write(w, signal);

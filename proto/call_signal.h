@@ -4,9 +4,11 @@
 
 #include "proto/json_codec.h"
 #include "proto/json_writer.h"
+#include "base/result.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -67,6 +69,12 @@ struct State {  // the sender's media state
 
 using CallSignal = std::variant<call_signal::Offer, call_signal::Answer, call_signal::Ice, call_signal::Hangup,
                                 call_signal::Invite, call_signal::Roster, call_signal::State>;
+
+namespace call_signal {
+// The `signal` argument of a call command (its compact JSON text), read by the
+// rules of a peer's call payload so both sides accept the same signals.
+Result<CallSignal> from_command_arg(std::string_view json);
+}  // namespace call_signal
 
 // Member "signal" with the signal's object; the call payload and the front end's
 // call event share it so the signal has one shape in both.

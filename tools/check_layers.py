@@ -34,14 +34,20 @@ FEATURES = {
     "calls": DEVICES + [CLIENT + f for f in ("people", "messaging")],
     "stickers": DEVICES + [CLIENT + f for f in ("media", "messaging")],
     "plans": DEVICES + [CLIENT + f for f in ("media", "messaging")],
+    "media/attachments": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
+    "edits": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
+    "scheduled": DEVICES + [CLIENT + f for f in ("people", "messaging")],
 }
-ALL_CLIENT = DEVICES + [CLIENT + f for f in FEATURES] + [CLIENT + "account"]
+# The envelope handler dispatches to every feature.
+INCOMING = DEVICES + [CLIENT + f for f in FEATURES]
+ALL_CLIENT = INCOMING + [CLIENT + "incoming", CLIENT + "account"]
 
 TABLE = dict(LOWER)
 TABLE[CLIENT + "session"] = CORE
 TABLE[CLIENT + "devices"] = SESSION
 for feature, allowed in FEATURES.items():
     TABLE[CLIENT + feature] = allowed
+TABLE[CLIENT + "incoming"] = INCOMING
 TABLE[CLIENT + "account"] = ALL_CLIENT
 TABLE["apps/desktop/accounts"] = ALL_CLIENT
 TABLE["apps/desktop/park"] = ALL_CLIENT + ["apps/desktop/accounts"]
@@ -54,7 +60,8 @@ TABLE["tests/server"] = ["base", "proto"]
 TABLE["tests/http"] = ["base", "proto", "tests/server"]
 TABLE["tests/support"] = ALL_CLIENT + ["tests/server"]
 TABLE["tests/headless"] = TABLE["apps/desktop/main"] + ["apps/desktop/main"]
-TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/http", "tests/support", "apps/desktop/accounts", "apps/desktop/main"]
+TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/http", "tests/support", "tests/headless", "apps/desktop/accounts",
+                                "apps/desktop/main"]
 # A tests/ folder beside a target: the target's row, the shared test code and the test servers.
 TEST_EXTRA = ["tests/support", "tests/server", "tests/http"]
 

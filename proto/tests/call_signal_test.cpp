@@ -74,3 +74,20 @@ TEST(CallSignal, SignalFieldHasThePayloadShape) {
 
 }  // namespace
 }  // namespace lumbrio::proto
+
+namespace lumbrio::proto {
+namespace {
+
+TEST(CallSignalCommandArg, ReadsASignalAndRefusesWhatIsNone) {
+  auto offer = call_signal::from_command_arg(R"({"video":true,"x":[1],"sdp":"v=0","s":"offer"})");
+  ASSERT_TRUE(offer) << offer.error().for_log();
+  call_signal::Offer expected;
+  expected.sdp = "v=0";
+  expected.video = true;
+  EXPECT_EQ(*offer, CallSignal(expected));
+  for (const char* bad : {R"({"sdp":"v=0"})", R"({"s":"ring"})", R"({"s":"answer"})", R"(["offer"])", "null"})
+    EXPECT_FALSE(call_signal::from_command_arg(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace lumbrio::proto

@@ -3,6 +3,7 @@
 // its pages served on 127.0.0.1 for a browser. The first stdout line is
 // {"url": the page with its token, "origin", "token"}; SIGINT or SIGTERM ends it.
 #include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/plans/link_preview.h"
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/event_hub.h"
 #include "apps/desktop/main/bridge/host.h"
@@ -10,6 +11,7 @@
 #include "apps/desktop/main/language.h"
 #include "apps/desktop/main/logging.h"
 #include "apps/desktop/main/setup.h"
+#include "apps/desktop/main/shell.h"
 #include "apps/desktop/main/startup_options.h"
 #include "apps/desktop/store/app_dirs.h"
 #include "apps/desktop/store/memory_credential_store.h"
@@ -20,6 +22,7 @@
 #include "proto/json_writer.h"
 #include "tests/headless/check_commands.h"
 #include "tests/headless/http_server.h"
+#include "tests/headless/recording_shell.h"
 #include "tests/headless/web_root.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -124,7 +127,11 @@ int run(int argc, char** argv) {
       .runtime = tasks.get_executor(),
       .blocking = blocking,
       .table = check ? check_commands(*hub) : bridge::command_table(),
+      .services = {.privacy_change = {}, .link_previews = std::make_shared<client::plans::LinkPreviews>()},
   });
+
+  RecordingShell shell;
+  desktop::open_shell(shell, options);
 
   boost::asio::io_context io;
   const std::string token = random_token();

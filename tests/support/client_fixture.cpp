@@ -153,6 +153,7 @@ ClientEnv ClientTest::env() {
       .clock = clock_,
       .timings = timings_,
       .hooks = hooks_,
+      .notifier = notifier_,
   };
 }
 

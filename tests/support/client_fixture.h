@@ -203,6 +203,7 @@ class ClientTest : public ::testing::Test {
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   SessionTimings timings_;
   std::shared_ptr<ClientHooks> hooks_;
+  std::shared_ptr<Notifier> notifier_;
   std::shared_ptr<EnvelopeHandler> handler_;
   // Takes precedence over `handler_`: a handler built over the account's devices.
   MakeEnvelopeHandler make_handler_;

@@ -38,6 +38,12 @@ void AccountHooks::on_presence(Client& client, const proto::PresenceInfo& info) 
   features_->on_presence(client, info);
 }
 
+asio::awaitable<Result<std::uint32_t>> AccountHooks::send_to_peer(Client& client, std::string peer,
+                                                                  std::optional<std::string> device,
+                                                                  std::string call_id, proto::CallSignal signal) {
+  return features_->send_to_peer(client, std::move(peer), std::move(device), std::move(call_id), std::move(signal));
+}
+
 asio::awaitable<Result<>> AccountHooks::download_contact_avatar(Client& client, std::string id) {
   return features_->download_contact_avatar(client, std::move(id));
 }
@@ -47,6 +53,10 @@ void AccountHooks::emit_contact(Client& client, const store::Contact& contact) {
 }
 
 void AccountHooks::scan_missing_files(Client& client) { features_->scan_missing_files(client); }
+
+asio::awaitable<Result<>> AccountHooks::download_attachment(Client& client, std::string message_id) {
+  return features_->download_attachment(client, std::move(message_id));
+}
 
 asio::awaitable<Result<>> AccountHooks::download_story_media(Client& client, std::string story_id) {
   return features_->download_story_media(client, std::move(story_id));

@@ -10,9 +10,12 @@
 
 #include "apps/desktop/client/calls/calls_state.h"
 #include "apps/desktop/client/devices/devices.h"
+#include "apps/desktop/client/groups/groups.h"
+#include "apps/desktop/client/incoming/incoming.h"
 #include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/client/people/people.h"
+#include "apps/desktop/client/scheduled/schedules.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
@@ -30,8 +33,11 @@ struct Account {
   std::shared_ptr<messaging::Messaging> messaging;
   std::shared_ptr<media::MediaState> media;
   std::shared_ptr<people::People> people;
+  std::shared_ptr<groups::Groups> groups;
   std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<stories::Stories> stories;
+  std::shared_ptr<incoming::Incoming> incoming;
+  std::shared_ptr<scheduled::Schedules> schedules;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 
@@ -69,10 +75,14 @@ class AccountHooks final : public ClientHooks {
   boost::asio::awaitable<void> run_housekeeping(std::shared_ptr<Client> client) override;
   boost::asio::awaitable<Result<>> send_presence(Client& client) override;
   void on_presence(Client& client, const proto::PresenceInfo& info) override;
+  boost::asio::awaitable<Result<std::uint32_t>> send_to_peer(Client& client, std::string peer,
+                                                             std::optional<std::string> device, std::string call_id,
+                                                             proto::CallSignal signal) override;
   boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
   void scan_missing_files(Client& client) override;
   boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
+  boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id) override;
 
  private:
   std::shared_ptr<ClientHooks> features_;

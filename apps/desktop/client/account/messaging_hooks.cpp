@@ -1,5 +1,7 @@
 #include "apps/desktop/client/account/messaging_hooks.h"
 
+#include "apps/desktop/client/calls/send_to_peer.h"
+#include "apps/desktop/client/media/attachments/attachments.h"
 #include "apps/desktop/client/media/missing_files.h"
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/people/contact_avatar.h"
@@ -29,6 +31,16 @@ boost::asio::awaitable<void> MessagingHooks::finish_send(Client&, std::string me
 
 void MessagingHooks::scan_missing_files(Client& client) { media::scan_missing_files(*client.store, client.profile_dir); }
 
+boost::asio::awaitable<Result<std::uint32_t>> MessagingHooks::send_to_peer(Client&, std::string peer,
+                                                                           std::optional<std::string> device,
+                                                                           std::string call_id,
+                                                                           proto::CallSignal signal) {
+  auto held = account();
+  if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was sent
+  co_return co_await calls::send_to_peer(*held->people, std::move(peer), std::move(device), std::move(call_id),
+                                         std::move(signal));
+}
+
 boost::asio::awaitable<Result<>> MessagingHooks::download_contact_avatar(Client&, std::string id) {
   // Held for the whole download, which may outlast the caller's reference.
   auto held = account();
@@ -44,6 +56,12 @@ boost::asio::awaitable<Result<>> MessagingHooks::download_story_media(Client&, s
   auto held = account();
   if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was downloaded
   co_return co_await stories::download_story_media(*held->stories, *held->media, std::move(story_id));
+}
+
+boost::asio::awaitable<Result<>> MessagingHooks::download_attachment(Client&, std::string message_id) {
+  auto held = account();
+  if (!held) co_return fail(DISCARDED_TEXT);  // the account is gone: nothing was downloaded
+  co_return co_await media::download_attachment(send_states(*held), std::move(message_id));
 }
 
 }  // namespace lumbrio::client

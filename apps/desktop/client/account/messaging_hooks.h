@@ -12,9 +12,13 @@ class MessagingHooks : public FeatureHooks {
   boost::asio::awaitable<void> flush_outbox(Client& client) override;
   boost::asio::awaitable<void> finish_send(Client& client, std::string message_id) override;
   void scan_missing_files(Client& client) override;
+  boost::asio::awaitable<Result<std::uint32_t>> send_to_peer(Client& client, std::string peer,
+                                                             std::optional<std::string> device, std::string call_id,
+                                                             proto::CallSignal signal) override;
   boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id) override;
   void emit_contact(Client& client, const store::Contact& contact) override;
   boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id) override;
+  boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id) override;
 };
 
 }  // namespace lumbrio::client

@@ -2,7 +2,7 @@
 // read here runs before any task of the account exists.
 #include "apps/desktop/client/account/open_account.h"
 
-#include "apps/desktop/client/devices/decrypt_envelope.h"
+#include "apps/desktop/client/incoming/incoming_handler.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/connection_task.h"
@@ -96,12 +96,15 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->messaging = std::make_shared<messaging::Messaging>(account->devices);
   account->media = std::make_shared<media::MediaState>();
   account->people = std::make_shared<people::People>(account->devices);
+  account->groups = std::make_shared<groups::Groups>(account->people);
   account->calls = std::make_shared<calls::CallsState>();
   account->stories = std::make_shared<stories::Stories>(account->devices);
+  account->incoming = std::make_shared<incoming::Incoming>(account->messaging);
+  account->schedules = std::make_shared<scheduled::Schedules>(*client);
   // Wired before any task of the account starts.
   hooks->wire(account);
   account->envelope_handler = make_handler ? make_handler(account->devices)
-                                           : std::make_shared<DecryptingEnvelopeHandler>(account->devices);
+                                           : incoming::make_incoming_handler(account->incoming);
 
   if (opened->box_installed) {
     auto flagged = store::kv_set_bool(*client->store, store::kv_keys::UNPARK_PENDING, true);

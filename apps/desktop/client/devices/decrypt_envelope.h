@@ -1,5 +1,6 @@
-// The decrypting step of incoming envelopes, as an awaitable that messaging
-// builds its envelope handler on, and the handler that serves until it does.
+// The decrypting step of incoming envelopes, as an awaitable that the
+// account's envelope handler builds on, and a handler that decrypts alone
+// (benchmarks measure the decryption with it).
 #pragma once
 
 #include "apps/desktop/client/session/envelope_handler.h"

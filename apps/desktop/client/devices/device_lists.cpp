@@ -86,6 +86,7 @@ asio::awaitable<std::optional<DeviceKeys>> this_device_keys(Client& client, cons
 
 asio::awaitable<Result<>> store_contact_devices(Client& client, const std::string& user_id,
                                                 const std::vector<DeviceKeys>& accepted, bool keys_changed) {
+  auto contacts = co_await client.contact_lock.lock();
   auto stored = co_await net::run_blocking(client.blocking, [&] { return store::load_contact(*client.store, user_id); });
   if (!stored) co_return stored.error();
   if (!*stored) co_return Result<>{};

@@ -41,6 +41,13 @@ Result<std::filesystem::path> attachment_file_path(const std::filesystem::path& 
   return named_by_id(account_dir, "", message_id);
 }
 
+void remove_attachment_file(const std::filesystem::path& account_dir, std::string_view message_id) {
+  auto path = attachment_file_path(account_dir, message_id);
+  if (!path) return;
+  std::error_code ignored;
+  std::filesystem::remove(*path, ignored);
+}
+
 Result<std::filesystem::path> sticker_file_path(const std::filesystem::path& account_dir,
                                                 std::string_view sticker_id) {
   return named_by_id(account_dir, "stk-", sticker_id);

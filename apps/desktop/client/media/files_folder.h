@@ -25,6 +25,10 @@ std::filesystem::path files_folder(const std::filesystem::path& account_dir);
 // "{id}.bin"; fails with "dosya yok" for an id that is not a file id.
 Result<std::filesystem::path> attachment_file_path(const std::filesystem::path& account_dir, std::string_view message_id);
 
+// Removes a message's attachment file when its id names one; a missing file
+// and a failed removal are ignored (the message goes either way).
+void remove_attachment_file(const std::filesystem::path& account_dir, std::string_view message_id);
+
 // "stk-{id}.bin"; fails with "dosya yok" for an id that is not a file id.
 Result<std::filesystem::path> sticker_file_path(const std::filesystem::path& account_dir, std::string_view sticker_id);
 

@@ -23,6 +23,7 @@
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/private_files.h"
+#include "base/saturating.h"
 
 #include <fmt/format.h>
 
@@ -224,16 +225,7 @@ asio::awaitable<Result<void>> upload_and_queue(SendStates states, const std::str
     return channel_recipients(client, message.conv, channel);
   });
   if (!recipients) co_return recipients.error();
-  pl::File file;
-  file.id = id;
-  file.to = message.conv;
-  file.file = message.file->r;
-  if (!message.body.empty()) file.caption = message.body;
-  file.ts = message.ts;
-  file.ttl = ttl_of(message);
-  file.once = message.once;
-  file.ch = message.ch;
-  store::OutboxItem item{message.conv, std::move(file), id, std::move(*recipients)};
+  store::OutboxItem item{message.conv, file_payload(message), id, std::move(*recipients)};
   auto queued = co_await net::run_blocking(client.blocking, [&] { return store::outbox_insert(*client.store, id, item); });
   if (!queued) co_return queued.error();
 
@@ -273,6 +265,24 @@ class Finishing {
 };
 
 }  // namespace
+
+std::optional<std::uint32_t> ttl_of(const store::ChatMessage& message) {
+  if (!message.expires_at) return std::nullopt;
+  return std::max<std::uint32_t>(1, clamp_to_u32(saturating_sub(*message.expires_at, message.ts) / 1000));
+}
+
+proto::payload::File file_payload(const store::ChatMessage& message) {
+  pl::File file;
+  file.id = message.id;
+  file.to = message.conv;
+  if (message.file) file.file = message.file->r;
+  if (!message.body.empty()) file.caption = message.body;
+  file.ts = message.ts;
+  file.ttl = ttl_of(message);
+  file.once = message.once;
+  file.ch = message.ch;
+  return file;
+}
 
 void start_flush(Client& client) { spawn(client, client.hooks->flush_outbox(client)); }
 

@@ -49,6 +49,13 @@ boost::asio::awaitable<Result<void>> send_to_group(Client& client, std::string c
 // an empty map.
 void recipient_set(store::ChatMessage& message, const std::optional<Recipients>& members, std::string_view own_id);
 
+// Whole seconds a message has left to live from its own time, at least 1;
+// none without an expiry.
+std::optional<std::uint32_t> ttl_of(const store::ChatMessage& message);
+
+// The "file" payload of a stored file message.
+proto::payload::File file_payload(const store::ChatMessage& message);
+
 // One pass over the rows present now. Failures are logged and recorded on the
 // messages; losing the connection ends the pass and leaves the rest queued.
 boost::asio::awaitable<void> flush_outbox(SendStates states);

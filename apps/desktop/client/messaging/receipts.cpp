@@ -32,7 +32,12 @@ asio::awaitable<void> read_receipt(Devices& devices, std::string to, std::vector
 asio::awaitable<void> send_delivered_receipt(std::shared_ptr<Devices> devices, std::string author,
                                              std::string message_id) {
   std::vector<std::string> ids{std::move(message_id)};
-  co_await send_receipt(*devices, std::move(author), std::move(ids), false);
+  co_await send_delivered_receipts(std::move(devices), std::move(author), std::move(ids));
+}
+
+asio::awaitable<void> send_delivered_receipts(std::shared_ptr<Devices> devices, std::string author,
+                                              std::vector<std::string> message_ids) {
+  co_await send_receipt(*devices, std::move(author), std::move(message_ids), false);
 }
 
 asio::awaitable<void> send_read_receipt(std::shared_ptr<Devices> devices, std::string peer,

@@ -19,6 +19,9 @@ namespace lumbrio::client::messaging {
 // A failure is dropped without a trace.
 boost::asio::awaitable<void> send_delivered_receipt(std::shared_ptr<Devices> devices, std::string author,
                                                     std::string message_id);
+// One receipt for several messages of the same author.
+boost::asio::awaitable<void> send_delivered_receipts(std::shared_ptr<Devices> devices, std::string author,
+                                                     std::vector<std::string> message_ids);
 
 // One receipt carrying every id, to the peer of a one-to-one chat.
 boost::asio::awaitable<void> send_read_receipt(std::shared_ptr<Devices> devices, std::string peer,

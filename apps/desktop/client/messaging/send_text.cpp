@@ -134,7 +134,8 @@ Result<Prepared> prepare(Client& client, TextDraft& draft) {
   return p;
 }
 
-// The chat-list line and the outbox row of a stored message; blocking.
+// The chat-list line and the outbox row of a stored message; blocking, under
+// the contact lock.
 Result<store::Contact> record_and_queue(Client& client, const Prepared& p) {
   auto contact = contact_or_default(client, p.message.conv);
   if (!contact) return contact.error();
@@ -156,7 +157,9 @@ asio::awaitable<Result<store::ChatMessage>> send_text(Messaging& messaging, Text
   auto inserted = co_await net::run_blocking(client.blocking,
                                              [&] { return store::insert_message(*client.store, prepared->message); });
   if (!inserted) co_return inserted.error();
+  auto contacts = co_await client.contact_lock.lock();
   auto recorded = co_await net::run_blocking(client.blocking, [&] { return record_and_queue(client, *prepared); });
+  contacts.release();
   if (!recorded) {
     // Without its row the message would wait as "sending" for ever.
     (void)co_await set_message_status(messaging, prepared->message.id, std::string(status::FAILED));

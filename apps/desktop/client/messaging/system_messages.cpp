@@ -33,7 +33,8 @@ Result<void> refresh_preview(Client& client, std::string_view conv) {
   return {};
 }
 
-Result<void> add_system_message(Client& client, std::string_view conv, const SysEvent& event, std::int64_t ts) {
+Result<std::optional<std::string>> store_system_message(Client& client, std::string_view conv, const SysEvent& event,
+                                                        std::int64_t ts) {
   store::ChatMessage m;
   m.id = new_message_id(client.random);
   m.conv = std::string(conv);
@@ -43,7 +44,13 @@ Result<void> add_system_message(Client& client, std::string_view conv, const Sys
   m.kind = "system";
   auto inserted = store::insert_message(*client.store, m);
   if (!inserted) return inserted.error();
-  if (*inserted) emit_message(client, events::MESSAGE, m);
+  if (!*inserted) return std::optional<std::string>();
+  emit_message(client, events::MESSAGE, m);
+  return std::optional<std::string>(std::move(m.id));
+}
+
+Result<void> add_system_message(Client& client, std::string_view conv, const SysEvent& event, std::int64_t ts) {
+  if (auto stored = store_system_message(client, conv, event, ts); !stored) return stored.error();
   return refresh_preview(client, conv);
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-// Under the photo lock, so two downloads of one record never interleave their
+// Under the contact lock and the photo lock, so two downloads of one record never interleave their
 // reload, write and save. The contact that became local, or none.
 Result<std::optional<store::Contact>> keep_downloaded(People& people, const std::string& id, std::string_view sha256,
                                                       std::span<const std::uint8_t> sealed) {
@@ -53,7 +53,9 @@ asio::awaitable<Result<>> download_contact_avatar(People& people, std::string id
   if (!sealed) co_return sealed.error();
   // Opened only to prove it opens; the plain bytes zero themselves here.
   if (auto opened = media::decrypt_file(ref, *sealed); !opened) co_return opened.error();
+  auto contacts = co_await client.contact_lock.lock();
   auto kept = keep_downloaded(people, id, ref.sha256, *sealed);
+  contacts.release();
   if (!kept) co_return kept.error();
   if (*kept) emit_contact(client, **kept);
   co_return Result<>{};

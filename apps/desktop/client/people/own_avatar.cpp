@@ -1,6 +1,6 @@
 #include "apps/desktop/client/people/own_avatar.h"
 
-#include "apps/desktop/client/media/avatar_image.h"
+#include "apps/desktop/client/media/avatar_upload.h"
 #include "apps/desktop/client/media/blob_transfer.h"
 #include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/client/media/sealed_file.h"
@@ -59,13 +59,8 @@ asio::awaitable<Result<std::optional<proto::FileRef>>> own_photo_for_profile(Peo
 
 asio::awaitable<Result<>> set_own_avatar(People& people, std::vector<std::uint8_t> image) {
   Client& client = people.client();
-  auto photo = co_await media::process_avatar_image_on(client.blocking, image);
-  if (!photo) co_return photo.error();
-  auto sealed = co_await media::seal_file_on(client.blocking, photo->bytes, photo->file_name, client.random);
+  auto sealed = co_await media::upload_avatar(client, image);
   if (!sealed) co_return sealed.error();
-  auto blob = co_await media::upload_blob(client, sealed->sealed, std::nullopt);
-  if (!blob) co_return blob.error();
-  sealed->ref.blob = std::move(*blob);
   if (auto written = media::replace_file(own_file(client), sealed->sealed); !written) co_return written.error();
   store::MyAvatar avatar;
   avatar.r = std::move(sealed->ref);

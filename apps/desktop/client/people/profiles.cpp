@@ -88,6 +88,7 @@ asio::awaitable<Result<>> push_profile(People& people, std::string peer) {
   if (!sent) co_return sent.error();
 
   // Another run may have changed the record meanwhile; its flags are kept apart from these two.
+  auto contacts = co_await client.contact_lock.lock();
   auto after = store::load_contact(*client.store, peer);
   if (!after) co_return after.error();
   store::Contact updated = *after ? std::move(**after) : before;
@@ -122,6 +123,7 @@ asio::awaitable<void> mark_trusted(People& people, std::string peer) {
   Client& client = people.client();
   const auto me = current_me(client);
   if (proto::is_group_id(peer) || (me && me->user_id == peer)) co_return;
+  auto contacts = co_await client.contact_lock.lock();
   auto record = store::load_contact(*client.store, peer);
   if (!record || !*record || (*record)->trusted) co_return;
   (*record)->trusted = true;

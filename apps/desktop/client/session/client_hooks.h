@@ -4,12 +4,14 @@
 #pragma once
 
 #include "base/result.h"
+#include "proto/call_signal.h"
 #include "proto/presence.h"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lumbrio::store {
@@ -37,6 +39,11 @@ class ClientHooks {
   virtual boost::asio::awaitable<Result<>> send_presence(Client& client);
   // Called inside the receive loop: must not wait on anything.
   virtual void on_presence(Client& client, const proto::PresenceInfo& info);
+  // A call signal to the peer's devices (`device`: that one alone), at once;
+  // the number of devices the server reports as reached.
+  virtual boost::asio::awaitable<Result<std::uint32_t>> send_to_peer(Client& client, std::string peer,
+                                                                     std::optional<std::string> device,
+                                                                     std::string call_id, proto::CallSignal signal);
   // The photo a contact's or group's record names, into the files folder.
   virtual boost::asio::awaitable<Result<>> download_contact_avatar(Client& client, std::string id);
 
@@ -46,7 +53,9 @@ class ClientHooks {
   // Stories: fetches a story's media when it is not here yet.
   virtual boost::asio::awaitable<Result<>> download_story_media(Client& client, std::string story_id);
 
-  // Media. After an account box was installed: attachments whose file is missing are
+  // Media. Fetches a message's attachment into the files folder.
+  virtual boost::asio::awaitable<Result<>> download_attachment(Client& client, std::string message_id);
+  // After an account box was installed: attachments whose file is missing are
   // marked as not local. Blocking; runs during the open.
   virtual void scan_missing_files(Client& client);
 };

@@ -16,21 +16,6 @@ namespace asio = boost::asio;
 
 namespace {
 
-// Removes the mark however the download ends.
-class RunningMark {
- public:
-  RunningMark(media::MediaState& media, std::string key) : media_(media), key_(std::move(key)) {}
-  RunningMark(const RunningMark&) = delete;
-  RunningMark& operator=(const RunningMark&) = delete;
-  ~RunningMark() {
-    media_.downloads_in_progress.with([&](TextSet& running) { running.erase(key_); });
-  }
-
- private:
-  media::MediaState& media_;
-  std::string key_;
-};
-
 asio::awaitable<Result<void>> fetch(Stories& stories, const std::string& id, const proto::FileRef& ref) {
   Client& client = stories.client();
   auto sealed = co_await media::download_blob(client, ref.blob, STORY_DOWNLOAD_MAX_BYTES, std::nullopt);
@@ -61,10 +46,8 @@ asio::awaitable<Result<void>> download_story_media(Stories& stories, media::Medi
   if (it == list->end() || !it->file || it->file->local) co_return Result<void>{};
   const proto::FileRef ref = it->file->r;
 
-  std::string key = "s:" + story_id;
-  const bool first = media.downloads_in_progress.with([&](TextSet& running) { return running.insert(key).second; });
-  if (!first) co_return Result<void>{};
-  RunningMark mark(media, std::move(key));
+  media::RunningDownload running(media, "s:" + story_id);
+  if (!running.owned()) co_return Result<void>{};
   co_return co_await fetch(stories, story_id, ref);
 }
 

@@ -12,12 +12,18 @@
 #include <functional>
 #include <memory>
 
+namespace lumbrio::client::plans {
+class LinkPreviews;
+}
+
 namespace lumbrio::bridge {
 
 // Work of other subsystems that bodies start; empty: not available.
 struct Services {
   // Brings what contacts received in line with changed privacy rules.
   std::function<void(std::shared_ptr<client::Client>, bool presence_changed)> privacy_change;
+  // Link previews, shared by every account (they use nothing of one).
+  std::shared_ptr<client::plans::LinkPreviews> link_previews;
 };
 
 struct Call {

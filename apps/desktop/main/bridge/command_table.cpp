@@ -6,6 +6,7 @@
 #include "apps/desktop/main/bridge/account_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
 #include "apps/desktop/main/bridge/message_commands.h"
+#include "apps/desktop/main/bridge/plan_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 
 namespace lumbrio::bridge {
@@ -66,7 +67,7 @@ const Command COMMANDS[] = {
     task("forward_message", Bound::account, {{"id", text}, {"to", text}}),
     at_once("react", Bound::account, {{"id", text}, {"emoji", opt_text}}),
     at_once("vote", Bound::account, {{"id", text}, {"choices", small_uints}, {"close", boolean}}),
-    task("link_preview", Bound::account, {{"url", text}}),
+    task("link_preview", Bound::account, {{"url", text}}).with(link_preview),
     at_once("set_contact", Bound::account, {{"conv", text}, {"patch", contact_patch}}),
     at_once("set_verified", Bound::account, {{"conv", text}, {"verified", boolean}}),
     task("safety_number", Bound::account, {{"conv", text}}),
@@ -117,8 +118,9 @@ const Command COMMANDS[] = {
     task("call_signal", Bound::account, {{"peer", text}, {"device", opt_text}, {"callId", text}, {"signal", call_signal}}),
     task("call_sync_own", Bound::account, {{"callId", text}, {"signal", call_signal}}),
     task("ice_servers", Bound::account),
-    at_once("log_call", Bound::account, {{"conv", text}, {"body", text}, {"fromMe", boolean}, {"meta", opt_call_meta}}),
-    at_once("call_history", Bound::account),
+    at_once("log_call", Bound::account, {{"conv", text}, {"body", text}, {"fromMe", boolean}, {"meta", opt_call_meta}})
+        .with(log_call),
+    at_once("call_history", Bound::account).with(call_history),
     at_once("take_parked_calls", Bound::account),
     at_once("delete_call_records", Bound::account, {{"ids", texts}}),
     task("camera_window_open", Bound::none, {{"x", f64}, {"y", f64}, {"w", f64}, {"h", f64}}),

@@ -1,17 +1,13 @@
 // The main window.
 #include "apps/desktop/main/qt/main_window.h"
 
-#include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/app_pages.h"
 #include "apps/desktop/main/qt/app_page.h"
 #include "apps/desktop/main/qt/bridge_object.h"
 #include "apps/desktop/main/qt/web_channel.h"
-#include "apps/desktop/main/texts.h"
 
 #include <QUrl>
 #include <QWebEngineView>
-
-#include <fmt/format.h>
 
 namespace lumbrio::desktop {
 
@@ -40,11 +36,6 @@ void MainWindow::show_main_window() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
   activateWindow();
-}
-
-QString window_title(const std::string& profile) {
-  if (profile == DEFAULT_PROFILE) return QString::fromUtf8(texts::WINDOW_TITLE.data());
-  return QString::fromStdString(fmt::format(fmt::runtime(texts::PROFILE_WINDOW_TITLE), profile));
 }
 
 }  // namespace lumbrio::desktop

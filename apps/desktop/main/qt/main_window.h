@@ -33,7 +33,4 @@ class MainWindow final : public QMainWindow {
   BridgeObject* bridge_;
 };
 
-// "Lumbrio", or "Lumbrio — {profile}" when the start-up profile is not exactly "default".
-QString window_title(const std::string& profile);
-
 }  // namespace lumbrio::desktop

@@ -4,6 +4,7 @@
 #include "apps/desktop/main/qt/program.h"
 
 #include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/plans/link_preview.h"
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/app_pages.h"
 #include "apps/desktop/main/browser_env.h"
@@ -16,8 +17,9 @@
 #include "apps/desktop/main/logging.h"
 #include "apps/desktop/main/main_log.h"
 #include "apps/desktop/main/qt/app_scheme.h"
-#include "apps/desktop/main/qt/main_window.h"
+#include "apps/desktop/main/qt/qt_shell.h"
 #include "apps/desktop/main/setup.h"
+#include "apps/desktop/main/shell.h"
 #include "apps/desktop/main/startup_options.h"
 #include "apps/desktop/main/texts.h"
 #include "apps/desktop/main/web_storage.h"
@@ -109,7 +111,7 @@ QWebEngineProfile* make_web_profile(RawAnswers raw) {
 }
 
 // Listens for second starts of the default profile.
-std::unique_ptr<QLocalServer> listen_for_second_starts(const fs::path& socket, MainWindow& window) {
+std::unique_ptr<QLocalServer> listen_for_second_starts(const fs::path& socket, Shell& shell) {
   auto server = std::make_unique<QLocalServer>();
   server->setSocketOptions(QLocalServer::UserAccessOption);
   QLocalServer::removeServer(qstring(socket));
@@ -117,10 +119,10 @@ std::unique_ptr<QLocalServer> listen_for_second_starts(const fs::path& socket, M
     log().warn("ikinci başlatma dinlenemiyor: {}", server->errorString().toStdString());
     return server;
   }
-  QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [srv = server.get(), &window] {
+  QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [srv = server.get(), &shell] {
     while (QLocalSocket* peer = srv->nextPendingConnection()) {
-      QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, &window] {
-        if (peer->readAll().contains("show")) window.show_main_window();
+      QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, &shell] {
+        if (peer->readAll().contains("show")) shell.show_main_window();
       });
       QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
     }
@@ -222,13 +224,14 @@ int app_main(int argc, char** argv) {
       .accounts = setup->accounts,
       .runtime = runtime.tasks.get_executor(),
       .blocking = runtime.blocking,
+      .services = {.privacy_change = {}, .link_previews = std::make_shared<client::plans::LinkPreviews>()},
   });
   QWebEngineProfile* web_profile =
       make_web_profile([bridge = host.get()](std::string_view id) { return bridge->take_raw_answer(id); });
-  auto window = std::make_unique<MainWindow>(web_profile, *host, window_title(options.profile));
-  if (!options.background) window->show();
+  auto shell = std::make_unique<QtShell>(web_profile, *host);
+  open_shell(*shell, options);
   std::unique_ptr<QLocalServer> second_starts;
-  if (socket) second_starts = listen_for_second_starts(*socket, *window);
+  if (socket) second_starts = listen_for_second_starts(*socket, *shell);
 
   loop_running = true;
   const int code = QApplication::exec();
@@ -239,7 +242,7 @@ int app_main(int argc, char** argv) {
   runtime.stop();
   setup->active.reset();  // the clients go with the accounts
   setup->accounts.reset();
-  window.reset();    // the page goes before its profile, and detaches from the host
+  shell.reset();  // the page goes before its profile, and detaches from the host
   host.reset();
   delete web_profile;
   return code;

@@ -41,20 +41,8 @@ store::ChatMessage message(const std::string& id, const std::string& conv, const
   return m;
 }
 
-class OutboxTest : public ClientTest {
+class OutboxTest : public DevicesTest {
  protected:
-  OutboxTest() {
-    timings_.idle = std::chrono::hours(24);
-    timings_.ping_interval = std::chrono::hours(24);
-    server_.start();
-  }
-
-  // With `user`: one more device of that user.
-  Device& device(const std::string& profile, const std::string& user = {}) {
-    devices_.push_back(online_device(*this, server_, profile, user));
-    return *devices_.back();
-  }
-
   static store::Store& store(Device& d) { return *d.client->store; }
   void save(Device& on, const store::ChatMessage& m) { ASSERT_TRUE(store::insert_message(store(on), m)); }
   void queue(Device& on, const std::string& id, const store::OutboxItem& item) {
@@ -136,8 +124,6 @@ class OutboxTest : public ClientTest {
   }
 
   LineCapture lines_{messaging::log()};
-  testserver::TestServer server_;
-  std::vector<std::unique_ptr<Device>> devices_;
 };
 
 TEST_F(OutboxTest, OneToOneTextIsSentWithTheServersTimeAndCopiedToOwnDevicesButNotAVoteOrPack) {

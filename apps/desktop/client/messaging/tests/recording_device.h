@@ -8,7 +8,9 @@
 #include "tests/support/client_fixture.h"
 
 #include <memory>
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace lumbrio::client::testing {
 
@@ -34,5 +36,23 @@ inline std::unique_ptr<Device> online_device(ClientTest& fixture, testserver::Te
   EXPECT_TRUE(wait_conn(*d->events, conn_status::ONLINE));
   return d;
 }
+
+// Devices online through one running test server, no idle or ping timer in the way.
+class DevicesTest : public ClientTest {
+ protected:
+  DevicesTest() {
+    timings_.idle = std::chrono::hours(24);
+    timings_.ping_interval = std::chrono::hours(24);
+    server_.start();
+  }
+  // With `user`: one more device of that user.
+  Device& device(const std::string& profile, const std::string& user = {}) {
+    devices_.push_back(online_device(*this, server_, profile, user));
+    return *devices_.back();
+  }
+
+  testserver::TestServer server_;
+  std::vector<std::unique_ptr<Device>> devices_;
+};
 
 }  // namespace lumbrio::client::testing

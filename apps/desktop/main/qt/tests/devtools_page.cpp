@@ -28,6 +28,9 @@ struct Reply {
   std::int64_t id = 0;
   Evaluated result;
 };
+struct ReplyId {
+  std::int64_t id = 0;
+};
 
 asio::io_context& io() {
   static asio::io_context context;
@@ -91,6 +94,11 @@ template <>
 struct Record<Evaluated> {
   static constexpr std::string_view name = "Evaluated";
   static constexpr auto fields = std::tuple{field("result", &Evaluated::result, defaulted)};
+};
+template <>
+struct Record<ReplyId> {
+  static constexpr std::string_view name = "ReplyId";
+  static constexpr auto fields = std::tuple{field("id", &ReplyId::id, defaulted)};
 };
 template <>
 struct Record<Reply> {
@@ -157,22 +165,18 @@ std::unique_ptr<DevtoolsPage> DevtoolsPage::open(unsigned short port, std::strin
   return devtools;
 }
 
-std::optional<std::string> DevtoolsPage::evaluate(std::string_view expression) {
+std::optional<std::string> DevtoolsPage::request(std::string_view method,
+                                                 const std::function<void(proto::json::Writer&)>& params) {
   const int id = next_id_++;
   proto::json::Writer w;
   w.begin_object();
   w.key("id");
   w.i64(id);
   w.key("method");
-  w.string("Runtime.evaluate");
+  w.string(method);
   w.key("params");
   w.begin_object();
-  w.key("expression");
-  w.string("(async () => String(await (" + std::string(expression) + ")))()");
-  w.key("awaitPromise");
-  w.boolean(true);
-  w.key("returnByValue");
-  w.boolean(true);
+  params(w);
   w.end_object();
   w.end_object();
   ws_.text(true);
@@ -180,15 +184,41 @@ std::optional<std::string> DevtoolsPage::evaluate(std::string_view expression) {
   if (!finish_within(ws_.next_layer(), [&](auto handler) { ws_.async_write(asio::buffer(request), std::move(handler)); })) {
     return std::nullopt;
   }
+  // Events of the domains that are on come in between.
   for (int frames = 0; frames < 100; ++frames) {
     beast::flat_buffer buffer;
     if (!finish_within(ws_.next_layer(), [&](auto handler) { ws_.async_read(buffer, std::move(handler)); })) {
       return std::nullopt;
     }
-    auto reply = proto::json::from_json<Reply>(beast::buffers_to_string(buffer.data()));
-    if (reply && reply->id == id) return reply->result.result.value;
+    std::string frame = beast::buffers_to_string(buffer.data());
+    auto reply = proto::json::from_json<ReplyId>(frame);
+    if (reply && reply->id == id) return frame;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> DevtoolsPage::evaluate(std::string_view expression) {
+  const auto frame = request("Runtime.evaluate", [&](proto::json::Writer& w) {
+    w.key("expression");
+    w.string("(async () => String(await (" + std::string(expression) + ")))()");
+    w.key("awaitPromise");
+    w.boolean(true);
+    w.key("returnByValue");
+    w.boolean(true);
+  });
+  if (!frame) return std::nullopt;
+  auto reply = proto::json::from_json<Reply>(*frame);
+  if (!reply) return std::nullopt;
+  return reply->result.result.value;
+}
+
+bool DevtoolsPage::run_on_new_documents(std::string_view source) {
+  // The page's scripts run only once its domain is on.
+  if (!request("Page.enable", [](proto::json::Writer&) {})) return false;
+  return request("Page.addScriptToEvaluateOnNewDocument", [&](proto::json::Writer& w) {
+           w.key("source");
+           w.string(source);
+         }).has_value();
 }
 
 }  // namespace lumbrio::desktop::testing

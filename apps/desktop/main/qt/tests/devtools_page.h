@@ -3,11 +3,14 @@
 // on the socket has a time limit.
 #pragma once
 
+#include "proto/json_writer.h"
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,10 +40,16 @@ class DevtoolsPage {
 
   // String(await expression), or none when the page did not answer.
   std::optional<std::string> evaluate(std::string_view expression);
+  // Runs `source` first in every document the page loads from now on, while
+  // this connection lasts.
+  bool run_on_new_documents(std::string_view source);
 
   DevtoolsPage(boost::asio::io_context& io) : ws_(io) {}
 
  private:
+  // The reply frame to one command, none when the page did not answer.
+  std::optional<std::string> request(std::string_view method, const std::function<void(proto::json::Writer&)>& params);
+
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   int next_id_ = 1;
 };

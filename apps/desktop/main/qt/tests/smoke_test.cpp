@@ -2,10 +2,7 @@
 // lumbrio://app, the command channel, the navigation lock, switches the
 // program does not take, background start and hand-over, clean shutdown, a
 // keyring it cannot reach.
-#include "apps/desktop/main/qt/tests/devtools_page.h"
-#include "apps/desktop/main/qt/tests/program_process.h"
-
-#include <gtest/gtest.h>
+#include "apps/desktop/main/qt/tests/program_test.h"
 
 #include <signal.h>
 
@@ -17,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Env = std::map<std::string, std::optional<std::string>>;
-
-constexpr auto START_WAIT = 60s;
-constexpr auto EXIT_WAIT = 30s;
-constexpr const char* APP_URL = "lumbrio://app/index.html";
 
 // The status of a GET from the page, or "not found" when the scheme refused it.
 std::string get(const std::string& path) {
@@ -46,49 +38,11 @@ const std::string BRIDGE = R"JS(
 })))
 )JS";
 
-class Smoke : public ::testing::Test {
+class Smoke : public ProgramTest {
  protected:
-  void SetUp() override {
-    if (const char* missing = std::getenv("LUMBRIO_DISPLAY_MISSING")) GTEST_SKIP() << "no display here: " << missing;
-    // A page that goes away mid-write must fail the write, not end the test.
-    ::signal(SIGPIPE, SIG_IGN);
-    const char* program = std::getenv("LUMBRIO_PROGRAM");
-    ASSERT_TRUE(program) << "LUMBRIO_PROGRAM names the program";
-    program_ = program;
-    output_ = fs::path(std::getenv("HOME")) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".out");
-  }
-
-  // A default-mode start whose page answers on a fresh debugging port.
-  std::unique_ptr<ProgramProcess> start(const std::vector<std::string>& args, Env env = {}) {
-    port_ = free_port();
-    env.emplace("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_));
-    return std::make_unique<ProgramProcess>(program_, args, env, output_);
-  }
-  // The page once its document has loaded. Loading the app may move the page
-  // to a new renderer, so each try asks for the page again.
-  std::unique_ptr<DevtoolsPage> page() {
-    const std::string loaded = std::string("complete ") + APP_URL;
-    std::unique_ptr<DevtoolsPage> app;
-    const bool ready = wait_for(
-        [&] {
-          app = DevtoolsPage::open(port_, APP_URL, 0ms);
-          return app && app->evaluate("document.readyState + ' ' + location.href") == loaded;
-        },
-        START_WAIT);
-    return ready ? std::move(app) : nullptr;
-  }
   fs::path log_file() const {
     return fs::path(std::getenv("XDG_DATA_HOME")) / "com.kelvarossa.desktop" / "default" / "lumbrio.log";
   }
-  // Ends the program with SIGTERM and expects a clean exit.
-  void stop(ProgramProcess& program) {
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait_exit(EXIT_WAIT), 0) << read_text(output_);
-  }
-
-  fs::path program_;
-  fs::path output_;
-  unsigned short port_ = 0;
 };
 
 TEST_F(Smoke, ThePageIsTheAppAndOnlyEmbeddedPathsAreServed) {

@@ -1,0 +1,36 @@
+// Deleting chosen messages (for the user, or for everyone as tombstones) and
+// clearing whole conversations. The store changes first, the front end is
+// told, and where the peers must follow a control payload is queued.
+#pragma once
+
+#include "apps/desktop/client/messaging/messaging.h"
+#include "base/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace lumbrio::client::edits {
+
+// Every message, whatever its time.
+inline constexpr std::int64_t CLEAR_ALL = std::numeric_limits<std::int64_t>::max();
+
+// For everyone: only own messages (or any, for a group admin with the delete
+// right), never "system" or "call" lines. Work done before a failing step stays.
+boost::asio::awaitable<Result<void>> delete_messages(messaging::Messaging& messaging, std::string conv,
+                                                     std::vector<std::string> ids, bool everyone);
+
+// For everyone only in a one-to-one chat: the request is queued before anything is cleared.
+boost::asio::awaitable<Result<void>> clear_chat(messaging::Messaging& messaging, std::string conv, bool everyone,
+                                                bool remove);
+
+// Deletes the conversation's messages with `ts` at or below `until` and their
+// files, and resets the unread marks (with `remove`, the whole chat-list
+// entry); shared with a peer's clear request.
+boost::asio::awaitable<Result<void>> clear_conversation_local(Client& client, std::string conv, std::int64_t until,
+                                                              bool remove);
+
+}  // namespace lumbrio::client::edits

@@ -1,0 +1,37 @@
+// The incoming state of one account: the feature states the kind handlers
+// reach, the refusal-notice throttle and the delivered receipts waiting per
+// author. Owned by the account object; every kind handler is given it.
+#pragma once
+
+#include "apps/desktop/client/messaging/messaging.h"
+#include "apps/desktop/client/session/guarded.h"
+#include "apps/desktop/client/session/keyed_hash.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumbrio::client {
+class Client;
+}
+
+namespace lumbrio::client::incoming {
+
+class Incoming : public std::enable_shared_from_this<Incoming> {
+ public:
+  explicit Incoming(std::shared_ptr<messaging::Messaging> messaging) : messaging(std::move(messaging)) {}
+  Incoming(const Incoming&) = delete;
+  Incoming& operator=(const Incoming&) = delete;
+
+  Client& client() const { return messaging->client(); }
+  Devices& devices() const { return *messaging->devices; }
+
+  const std::shared_ptr<messaging::Messaging> messaging;
+  // Throttle key ("{peer}|{kind}", "{group}|leave") -> Unix ms of the last send.
+  Guarded<TextMap<std::int64_t>> notice_throttle;
+  // Authors with a delivered receipt in flight -> the ids that wait for it.
+  Guarded<TextMap<std::vector<std::string>>> delivered_waiting;
+};
+
+}  // namespace lumbrio::client::incoming

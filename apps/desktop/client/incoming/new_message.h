@@ -1,0 +1,51 @@
+// The one place where an incoming message becomes durable and visible: the
+// record stored once, the chat-list line with its unread list and mention
+// mark, the events, the desktop notification and the delivered receipt. Own
+// messages from the user's other devices are stored and announced only.
+#pragma once
+
+#include "apps/desktop/client/incoming/incoming.h"
+#include "apps/desktop/store/chat_message.h"
+#include "apps/desktop/store/contact.h"
+#include "base/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumbrio::client::incoming {
+
+inline constexpr std::size_t UNREAD_IDS_MAX = 500;
+inline constexpr std::size_t NOTIFY_BODY_MAX_CHARS = 120;
+
+// A new incoming record with everything but these fields empty; "sent" for
+// the user's own message, else "received". `kind`: "text", "file" or "pack".
+store::ChatMessage new_chat_message(std::string id, std::string conv, bool from_me, std::string body,
+                                    std::int64_t ts, std::string_view kind);
+
+// Title and body of a desktop notification, as plain text.
+struct Notice {
+  std::string title;
+  std::string body;
+};
+
+// Brings the conversation's record up to date for a newly stored message and
+// decides its notification (none for the user's own, or where muted or
+// archived without a mention). `preview`: the message's chat-list line;
+// `own_id`: the user's id; `now`: Unix ms; `notify_preview`: the setting.
+std::optional<Notice> record_incoming(store::Contact& conv, const store::ChatMessage& message,
+                                      const std::string& preview, std::string_view own_id, std::int64_t now,
+                                      bool notify_preview);
+
+// True when stored as new; false when the id was already stored (then nothing
+// else happens). `sender` receives the delivered receipt. A store error is
+// returned; a failed save of the conversation leaves the message stored and
+// announces nothing.
+boost::asio::awaitable<Result<bool>> on_incoming_message(Incoming& incoming, store::ChatMessage message,
+                                                         std::string sender);
+
+}  // namespace lumbrio::client::incoming

@@ -1,0 +1,255 @@
+// Envelopes between accounts through the loopback server: the sender gates,
+// decryption failures, payloads that do not read, an Olm state that cannot
+// be saved, and a text's round trip with its receipts.
+#include "apps/desktop/client/incoming/incoming_handler.h"
+
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/incoming/incoming_log.h"
+#include "apps/desktop/client/incoming/tests/offline_incoming.h"
+#include "apps/desktop/client/messaging/mark_read.h"
+#include "apps/desktop/client/messaging/send_text.h"
+#include "apps/desktop/client/messaging/tests/recording_device.h"
+#include "apps/desktop/client/session/olm_saving.h"
+#include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/store/secret.h"
+
+namespace lumbrio::client::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace pl = proto::payload;
+using namespace std::chrono_literals;
+
+const std::string GROUP = "g_abcdefabcdefabcdefabcdefabcdef01";
+
+// Which kinds reached their slot, and from whom.
+asio::awaitable<Result<>> note_kind(std::shared_ptr<Notebook<std::string>> notes, std::string from,
+                                    std::size_t kind) {
+  notes->add(from + " " + std::to_string(kind));
+  co_return Result<>();
+}
+
+class EnvelopeTest : public ClientTest {
+ protected:
+  EnvelopeTest() {
+    timings_.idle = std::chrono::hours(24);
+    timings_.ping_interval = std::chrono::hours(24);
+    server_.start();
+    notifier_ = notes_;
+  }
+
+  // A peer that records what it decrypts; with `user`, one more device of that user.
+  Device& peer(const std::string& profile, const std::string& user = {}) {
+    devices_.push_back(online_device(*this, server_, profile, user));
+    return *devices_.back();
+  }
+  // An account with the program's own handler; `prepare` edits its store first.
+  Device& receiver(const std::string& profile,
+                   const std::function<void(store::Store&, const Me&)>& prepare = {}) {
+    auto d = std::make_unique<Device>();
+    d->me = register_at(server_, profile);
+    if (prepare) prepare(*raw_store(profile), d->me);
+    open_receiver(*d, profile);
+    devices_.push_back(std::move(d));
+    return *devices_.back();
+  }
+  void open_receiver(Device& d, const std::string& profile) {
+    make_handler_ = {};
+    d.events = events_ = std::make_shared<RecordingEvents>();
+    d.client = open(profile);
+    EXPECT_TRUE(wait_conn(*d.events, conn_status::ONLINE));
+  }
+  // Fills the slot of `Kind` on the account's strand with one that records.
+  template <class Kind>
+  void record_kind(Device& d) {
+    auto& handler = dynamic_cast<incoming::IncomingHandler&>(*account(*d.client).envelope_handler);
+    run(*d.client, [](incoming::IncomingHandler& h, std::shared_ptr<Notebook<std::string>> notes) -> asio::awaitable<void> {
+      h.kinds().set(incoming::kind_index_of<Kind>(), [notes](incoming::Incoming&, const incoming::EnvelopeContext& ctx,
+                                                             proto::Payload p) {
+        return note_kind(notes, ctx.from_user, p.index());
+      });
+      co_return;
+    }(handler, reached_));
+  }
+  void send(Device& from, const Device& to, const proto::Payload& payload) {
+    ASSERT_TRUE(run(*from.client, encrypt_for_devices(devices(*from.client), to.user(), payload)));
+  }
+  // Until `to` has taken every envelope off the server.
+  void settled(const Device& to) {
+    ASSERT_TRUE(server_.wait_until([&] { return server_.stored_envelopes(to.me.device_id).empty(); }));
+  }
+  bool stored(Device& on, const std::string& id) {
+    auto m = store::load_message(*on.client->store, id);
+    return m && *m;
+  }
+  static std::size_t count_of(const Device& d, const std::function<bool(const proto::Payload&)>& match) {
+    const auto all = d.inbox->entries();
+    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), match));
+  }
+  template <class Kind>
+  static bool is(const proto::Payload& p) {
+    return std::holds_alternative<Kind>(p);
+  }
+
+  testserver::TestServer server_;
+  std::vector<std::unique_ptr<Device>> devices_;
+  std::shared_ptr<RecordingNotifier> notes_ = std::make_shared<RecordingNotifier>();
+  std::shared_ptr<Notebook<std::string>> reached_ = std::make_shared<Notebook<std::string>>();
+};
+
+pl::Text text(const std::string& id, const std::string& to, const std::string& body = "merhaba") {
+  return text_payload(id, to, body);
+}
+
+TEST_F(EnvelopeTest, SenderGates) {
+  Device& b = peer("b");  // a stranger
+  Device& c = peer("c");  // blocked
+  Device& d = peer("d");  // a fellow group member, no contact
+  Device& a = receiver("a", [&](store::Store& st, const Me& me) {
+    store::Settings s;
+    s.privacy.messages.who = "nobody";
+    ASSERT_TRUE(store::kv_put(st, store::kv_keys::SETTINGS, s));
+    store::Contact blocked;
+    blocked.user_id = c.user();
+    blocked.blocked = true;
+    ASSERT_TRUE(store::save_contact(st, blocked));
+    ASSERT_TRUE(store::save_contact(st, group_record(GROUP, {me.user_id, d.user()})));
+  });
+  Device& a2 = peer("a2", a.user());
+  record_kind<pl::React>(a);
+  record_kind<pl::Typing>(a);
+
+  send(b, a, text("s1", a.user()));
+  ASSERT_TRUE(b.inbox->wait_count([](const proto::Payload& p) {
+    const auto* r = std::get_if<pl::Refused>(&p);
+    return r && r->ids == std::vector<std::string>{"s1"} && r->kind == "messages";
+  }));
+  send(b, a, pl::React{.to = a.user(), .id = "x", .emoji = "👍"});
+  send(b, a, pl::Typing{});
+  send(c, a, text("c1", a.user()));
+  send(a2, a, text("own1", b.user()));
+  send(d, a, text("g1", GROUP));
+  send(d, a, pl::React{.to = GROUP, .id = "g1", .emoji = "👍"});
+  settled(a);
+
+  EXPECT_FALSE(stored(a, "s1"));
+  EXPECT_FALSE(stored(a, "c1"));
+  EXPECT_TRUE(stored(a, "own1"));  // the user's own device skips the gates
+  EXPECT_TRUE(stored(a, "g1"));    // a group member is no stranger to the rule
+  EXPECT_EQ(reached_->entries(), std::vector<std::string>{d.user() + " " +
+                                                          std::to_string(incoming::kind_index_of<pl::React>())});
+  EXPECT_EQ(count_of(b, is<pl::Refused>), 1u);  // reactions and typing get no reply
+  EXPECT_EQ(count_of(c, is<pl::Refused>), 0u);  // nor does a blocked sender
+}
+
+TEST_F(EnvelopeTest, UndecryptableEnvelopesRepairAtMostEvery120Seconds) {
+  Device& b = peer("b");
+  Device& a = receiver("a");
+  auto garbage = [&] {
+    ASSERT_TRUE(run(*b.client, ask(*b.client, send_request(a.me, {"AAAA"}))));
+    settled(a);
+  };
+  garbage();
+  ASSERT_TRUE(b.inbox->wait_count(is<pl::SessionReset>));
+  garbage();
+  clock_->advance(119'999ms);
+  garbage();
+  EXPECT_EQ(count_of(b, is<pl::SessionReset>), 1u);
+  clock_->advance(1ms);
+  garbage();
+  EXPECT_TRUE(b.inbox->wait_count(is<pl::SessionReset>, 2));
+}
+
+// `text` as the whole plaintext of one envelope from `from` to `to`, over
+// the session an earlier payload set up.
+asio::awaitable<Result<>> send_plaintext(Client& from, Me to, std::string identity_key, std::string text) {
+  proto::request::Send send;
+  {
+    auto e2ee = co_await from.e2ee.lock();
+    auto ct = (*e2ee)->encrypt(identity_key, store::as_bytes(text));
+    if (!ct) co_return Error(ct.error());
+    if (auto saved = co_await save_device_sessions(from, **e2ee, identity_key); !saved) co_return saved.error();
+    send.to_user = to.user_id;
+    proto::OutEnvelope out;
+    out.to_device = to.device_id;
+    out.ciphertext = std::move(*ct);
+    send.envelopes.push_back(std::move(out));
+  }
+  proto::Request req = std::move(send);
+  auto sent = co_await request(from, std::move(req));
+  if (!sent) co_return sent.error();
+  co_return Result<>();
+}
+
+TEST_F(EnvelopeTest, APayloadThatDoesNotReadIsAcknowledgedAndNeverLogged) {
+  LineCapture incoming_lines(incoming::log());
+  Device& b = peer("b");
+  Device& a = receiver("a");
+  send(b, a, text("first", a.user()));
+  settled(a);
+  const std::string key = server_.device(a.me.device_id)->identity_key;
+  const std::string trailing = proto::json::to_json(proto::Payload(text("m2", a.user(), "GIZLI-1"))) + " GIZLI-2";
+  ASSERT_TRUE(run(*b.client, send_plaintext(*b.client, a.me, key, trailing)));
+  ASSERT_TRUE(run(*b.client, send_plaintext(*b.client, a.me, key, R"({"k":"GIZLI-3"})")));
+  settled(a);
+  ASSERT_TRUE(logs_.wait_for("gelen zarf işlenemedi", 2));
+  EXPECT_FALSE(stored(a, "m2"));
+  for (const auto& line : logs_.lines()) EXPECT_EQ(line.find("GIZLI"), std::string::npos) << line;
+  EXPECT_FALSE(incoming_lines.holds("GIZLI"));
+}
+
+TEST_F(EnvelopeTest, AMessageIsStoredEvenWhenItsSessionCannotBeSaved) {
+  LineCapture incoming_lines(incoming::log());
+  Device& b = peer("b");
+  Device& a = receiver("a");
+  {
+    auto locked = a.client->store->lock();
+    ASSERT_TRUE(locked.conn().exec(
+        "CREATE TRIGGER no_sessions BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'dolu'); END;"));
+  }
+  send(b, a, text("kept", a.user()));
+  settled(a);
+  EXPECT_TRUE(stored(a, "kept"));
+  EXPECT_TRUE(incoming_lines.holds("oturum kaydedilemedi"));
+}
+
+TEST_F(EnvelopeTest, AnEnvelopeFromADeviceThatCannotBeLookedUpComesAgain) {
+  Device& b = peer("b");
+  auto d = std::make_unique<Device>();
+  d->me = register_at(server_, "a");
+  Device& a = *d;
+  devices_.push_back(std::move(d));
+  send(b, a, text("later", a.user()));
+  server_.set_request_fault("get_devices", testserver::RequestFault::empty_res);
+  open_receiver(a, "a");
+  ASSERT_TRUE(logs_.wait_for("gelen zarf işlenemedi"));
+  EXPECT_EQ(server_.stored_envelopes(a.me.device_id).size(), 1u);
+  EXPECT_FALSE(stored(a, "later"));
+
+  server_.set_request_fault("get_devices", testserver::RequestFault::none);
+  server_.drop_connections(a.me.device_id);
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
+  clock_->advance(timings_.backoff_first);
+  settled(a);
+  EXPECT_TRUE(stored(a, "later"));
+}
+
+TEST_F(EnvelopeTest, ATextComesBackDeliveredThenRead) {
+  Device& a = receiver("a");
+  Device& b = receiver("b");
+  auto sent = run(*a.client, messaging::send_text(*account(*a.client).messaging, {.conv = b.user(), .body = "naber"}));
+  ASSERT_TRUE(sent);
+  const std::string id = sent->id;
+  auto status = [&] {
+    auto m = store::load_message(*a.client->store, id);
+    return m && *m ? (*m)->status : std::string();
+  };
+  ASSERT_TRUE(eventually([&] { return status() == "delivered"; }));
+  EXPECT_TRUE(stored(b, id));
+  EXPECT_EQ(notes_->shown.entries().size(), 1u);
+  ASSERT_TRUE(messaging::mark_read(*account(*b.client).messaging, a.user()));
+  EXPECT_TRUE(eventually([&] { return status() == "read"; }));
+}
+
+}  // namespace
+}  // namespace lumbrio::client::testing

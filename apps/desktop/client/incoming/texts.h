@@ -1,0 +1,18 @@
+// The incoming target's texts for people and its log lines, in one place.
+#pragma once
+
+#include "base/ui_text.h"
+
+#include <string_view>
+
+namespace lumbrio::client::incoming::texts {
+
+inline constexpr std::string_view LOCKED_TITLE = "Lumbrio";
+inline constexpr Text NEW_MESSAGE{"Yeni mesaj", "New message"};
+inline constexpr std::string_view PAYLOAD_UNREADABLE = "çözülen içerik okunamadı: {}";
+inline constexpr std::string_view PAYLOAD_UNREADABLE_LOG = "çözülen içerik okunamadı ({} bayt)";
+inline constexpr std::string_view OLM_NOT_SAVED = "{} / {}: oturum kaydedilemedi, mesaj yine de işlendi: {}";
+inline constexpr std::string_view LEFT_GROUP = "gizlilik: {} beni gruba ekleyemez, gruptan çıkıldı";
+inline constexpr std::string_view LEAVE_THROTTLED = "gizlilik: {} beni {} grubuna yeniden ekledi, çıkış az önce bildirildi";
+
+}  // namespace lumbrio::client::incoming::texts

@@ -1,0 +1,145 @@
+// Scheduling messages and adding reminders on an offline account: the
+// checks in their order and bounds, the stored lists and their locks.
+#include "apps/desktop/client/scheduled/schedule_message.h"
+
+#include "apps/desktop/client/people/tests/offline_account.h"
+#include "apps/desktop/store/sqlite.h"
+
+namespace lumbrio::client::testing {
+namespace {
+
+using scheduled::Reminder;
+using scheduled::Scheduled;
+using scheduled::ScheduleDraft;
+
+const std::string PEER = "u-peer";
+constexpr std::int64_t NOW = 1'800'000'000'000;
+
+class SchedulesTest : public OfflineAccountTest {
+ protected:
+  SchedulesTest() { clock_->set_wall(NOW); }
+
+  scheduled::Schedules& schedules() { return *account(*client_).schedules; }
+  Result<Scheduled> schedule(ScheduleDraft draft) {
+    return run(*client_, scheduled::schedule_message(schedules(), std::move(draft)));
+  }
+  Result<void> remind(Reminder r) { return run(*client_, scheduled::add_reminder(schedules(), std::move(r))); }
+  std::vector<Scheduled> scheduled_list() { return *scheduled::load_scheduled(store()); }
+  std::vector<Reminder> reminders() { return *scheduled::load_reminders(store()); }
+  std::size_t signals(std::string_view name) {
+    const auto all = events_->log.entries();
+    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](const Event& e) { return e.name == name; }));
+  }
+  static Reminder reminder(std::string id, std::int64_t at, std::string text = "not") {
+    return Reminder{std::move(id), PEER, at, std::move(text), false};
+  }
+};
+
+TEST_F(SchedulesTest, ChecksBodyAndTimeBoundsInclusively) {
+  const struct {
+    const char* what;
+    std::string body;
+    std::int64_t at;
+    std::string result;  // the stored body or the error
+  } cases[] = {
+      {"only spaces", "   ", NOW + 60'000, "error: boş mesaj"},
+      {"16000 bytes after trimming", " " + std::string(16000, 'a') + " ", NOW + 60'000, std::string(16000, 'a')},
+      {"16001 bytes", std::string(16001, 'a'), NOW + 60'000, "error: mesaj çok uzun"},
+      {"an empty body is refused before the time", "", NOW, "error: boş mesaj"},
+      {"exactly 30 s ahead", "x", NOW + 30'000, "x"},
+      {"29,999 ms ahead", "x", NOW + 29'999, "error: zaman en az 1 dakika sonrası olmalı"},
+      {"exactly 366 days ahead", "y", NOW + 31'622'400'000, "y"},
+      {"one ms more", "x", NOW + 31'622'400'001, "error: en fazla bir yıl sonrasına zamanlanabilir"},
+      {"the largest time", "x", std::numeric_limits<std::int64_t>::max(),
+       "error: en fazla bir yıl sonrasına zamanlanabilir"},
+  };
+  for (const auto& c : cases) {
+    auto made = schedule({.conv = PEER, .body = c.body, .at = c.at});
+    EXPECT_EQ(made ? made->body : "error: " + made.error().text(), c.result) << c.what;
+  }
+  EXPECT_EQ(scheduled_list().size(), 3u);
+}
+
+TEST_F(SchedulesTest, StoresAllKeysSortedByTimeAndEmitsAfterTheSave) {
+  auto late = schedule({.conv = PEER, .body = "late", .at = NOW + 90'000});
+  auto first = schedule({.conv = PEER, .body = "first", .reply_to = "m1", .ch = "c1", .at = NOW + 60'000});
+  auto second = schedule({.conv = PEER, .body = "second", .at = NOW + 60'000});
+  ASSERT_TRUE(late && first && second);
+  EXPECT_EQ(first->id.size(), 32u);
+  const auto list = scheduled_list();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0], *first);
+  EXPECT_EQ(list[1].body, "second");  // equal times keep the order they were scheduled in
+  EXPECT_EQ(list[2].body, "late");
+  EXPECT_EQ(signals("scheduled"), 3u);
+
+  auto raw = store::kv_get_bytes(store(), store::kv_keys::SCHEDULED);
+  ASSERT_TRUE(raw && *raw);
+  const std::string json(store::as_text((*raw)->span()));
+  EXPECT_NE(json.find("\"replyTo\":null,\"ch\":null,\"x\":null,\"at\":"), std::string::npos) << json;
+}
+
+TEST_F(SchedulesTest, RefusesTheTwoHundredFirstAndABlockedPeer) {
+  std::vector<Scheduled> full(200, Scheduled{"id", PEER, "b", {}, {}, {}, NOW + 60'000});
+  ASSERT_TRUE(store::kv_put(store(), store::kv_keys::SCHEDULED, full));
+  auto refused = schedule({.conv = PEER, .body = "x", .at = NOW + 60'000});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "çok fazla zamanlanmış mesaj var");
+  EXPECT_EQ(scheduled_list().size(), 200u);
+
+  store::Contact blocked;
+  blocked.user_id = "u-blocked";
+  blocked.blocked = true;
+  save(blocked);
+  auto no = schedule({.conv = "u-blocked", .body = "x", .at = NOW + 60'000});
+  ASSERT_FALSE(no);
+  EXPECT_EQ(no.error().text(), "engellediğin kişiye mesaj gönderemezsin");
+}
+
+TEST_F(SchedulesTest, AnUnreadableListIsAnErrorAndStaysAsStored) {
+  for (const auto key : {store::kv_keys::SCHEDULED, store::kv_keys::REMINDERS}) {
+    std::string not_a_list = "{\"broken\":1}";
+    ASSERT_TRUE(store::kv_put_json(store(), key, not_a_list));
+  }
+  const auto before = store::kv_get_bytes(store(), store::kv_keys::SCHEDULED);
+  EXPECT_FALSE(schedule({.conv = PEER, .body = "x", .at = NOW + 60'000}));
+  EXPECT_FALSE(remind(reminder("r", NOW)));
+  const auto after = store::kv_get_bytes(store(), store::kv_keys::SCHEDULED);
+  ASSERT_TRUE(before && after && *before && *after);
+  EXPECT_TRUE(std::equal((*before)->span().begin(), (*before)->span().end(), (*after)->span().begin(),
+                         (*after)->span().end()));
+  EXPECT_FALSE(scheduled::load_reminders(store()));
+  EXPECT_EQ(signals("scheduled") + signals("reminders"), 0u);
+}
+
+TEST_F(SchedulesTest, SimultaneousSchedulesKeepBoth) {
+  auto a = start(*client_, scheduled::schedule_message(schedules(), {.conv = PEER, .body = "a", .at = NOW + 60'000}));
+  auto b = start(*client_, scheduled::schedule_message(schedules(), {.conv = PEER, .body = "b", .at = NOW + 60'000}));
+  ASSERT_TRUE(a.get());
+  ASSERT_TRUE(b.get());
+  EXPECT_EQ(scheduled_list().size(), 2u);
+}
+
+TEST_F(SchedulesTest, RemindersReplaceCutAndDropThePast) {
+  EXPECT_TRUE(remind(reminder("old", NOW - 61'000)));
+  EXPECT_TRUE(remind(reminder("recent", NOW - 59'000, std::string(200, 'z'))));
+  auto list = reminders();
+  ASSERT_EQ(list.size(), 1u);  // 61 s late is dropped silently
+  EXPECT_EQ(list[0].text, std::string(140, 'z'));
+
+  std::vector<Reminder> full;
+  for (int i = 0; i < 500; ++i) full.push_back(reminder("r" + std::to_string(i), NOW + i));
+  ASSERT_TRUE(store::kv_put(store(), store::kv_keys::REMINDERS, full));
+  auto refused = remind(reminder("new", NOW));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "çok fazla hatırlatıcı var");
+  ASSERT_TRUE(remind(reminder("r7", NOW + 10'000, "again")));
+  list = reminders();
+  ASSERT_EQ(list.size(), 500u);
+  EXPECT_EQ(list.back().id, "r7");
+  EXPECT_EQ(list.back().text, "again");
+  EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const Reminder& r) { return r.id == "r7"; }), 1);
+}
+
+}  // namespace
+}  // namespace lumbrio::client::testing

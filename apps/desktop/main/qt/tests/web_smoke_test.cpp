@@ -1,0 +1,95 @@
+// The built front end in the program's real window on a private display:
+// it boots over the web channel, asks for the account's state, loads in
+// English, and breaks none of its content security policy. A script put
+// into every document through the devtools protocol watches the page's own
+// channel and the policy's violation events.
+#include "apps/desktop/main/qt/tests/program_test.h"
+
+#include <string>
+
+namespace lumbrio::desktop::testing {
+namespace {
+
+constexpr auto BOOT_WAIT = std::chrono::seconds(30);
+
+// Wraps the injected QWebChannel, whichever of the two scripts runs first,
+// so every call of the page and every answer it gets is kept in order.
+const char* WATCH = R"JS(
+(() => {
+  const seen = (window.smokeSeen = { channel: false, calls: [], answers: [], violations: [] });
+  document.addEventListener('securitypolicyviolation', (e) => seen.violations.push(e.violatedDirective + ' ' + e.blockedURI));
+  const wrap = (Real) => function (transport, ready) {
+    return new Real(transport, (channel) => {
+      const bridge = channel.objects.lumbrio;
+      const invoke = bridge.invoke;
+      bridge.invoke = (...args) => { seen.calls.push(args.slice(0, 3)); return invoke.apply(bridge, args); };
+      bridge.answer.connect((call, kind, body) => seen.answers.push([call, kind, body]));
+      seen.channel = true;
+      ready(channel);
+    });
+  };
+  let current = window.QWebChannel && wrap(window.QWebChannel);
+  if (current) window.QWebChannel = current;
+  else Object.defineProperty(window, 'QWebChannel', { configurable: true, get: () => current, set: (v) => { current = wrap(v); } });
+})();
+)JS";
+
+// "kind body" of the page's first call of `name`, empty while unanswered.
+std::string answer_of(const std::string& name) {
+  return "(() => { const s = window.smokeSeen; const c = s && s.calls.find(c => c[1] === '" + name +
+         "'); const a = c && s.answers.find(a => a[0] === c[0]); return a ? a[1] + ' ' + a[2] : ''; })()";
+}
+// The JSON arguments of the page's first call of `name`.
+std::string arguments_of(const std::string& name) {
+  return "(() => { const c = window.smokeSeen?.calls.find(c => c[1] === '" + name + "'); return c ? c[2] : ''; })()";
+}
+
+// Whether the document loaded the front end's chunk named `name` (its hash aside).
+std::string chunk_loaded(const std::string& name) {
+  return "performance.getEntriesByType('resource').some(e => /\\/assets\\/" + name + "-[\\w-]+\\.js$/.test(e.name))";
+}
+
+class WebSmoke : public ProgramTest {
+ protected:
+  // Reloads the page (after `before`, a statement) and waits until the new
+  // document's watcher has seen the app's answer to `app_state`.
+  bool reload_and_boot(DevtoolsPage& app, const std::string& before) {
+    app.evaluate("(" + before + " window.smokeSeen = undefined, setTimeout(() => location.reload(), 0), 1)");
+    return wait_for([&] { return !app.evaluate(answer_of("app_state")).value_or("").empty(); }, BOOT_WAIT);
+  }
+};
+
+TEST_F(WebSmoke, TheFrontEndBootsOverTheChannelInBothLanguages) {
+  auto program = start({});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+
+  // Turkish first, the default: the front end's own page (not the
+  // placeholder), its channel up, its state asked for through the table's
+  // own command; then English, which the back end is told.
+  const struct {
+    const char* lang;
+    const char* choose;
+  } rows[] = {
+      {"tr", "localStorage.removeItem('dil'),"},
+      {"en", "localStorage.setItem('dil', 'en'),"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(reload_and_boot(*app, row.choose))
+        << row.lang << ": " << app->evaluate("JSON.stringify(window.smokeSeen ?? null) + ' ' + location.href").value_or("<no page>")
+        << "\n" << read_text(output_);
+    EXPECT_EQ(app->evaluate("window.smokeSeen.channel"), "true") << row.lang;
+    const auto state = app->evaluate(answer_of("app_state")).value_or("");
+    EXPECT_EQ(state.find("not found"), std::string::npos) << row.lang << ": " << state;
+    EXPECT_EQ(app->evaluate(arguments_of("set_language")), std::string(R"({"lang":")") + row.lang + "\"}");
+    EXPECT_EQ(app->evaluate("document.documentElement.lang"), row.lang);
+    EXPECT_EQ(app->evaluate(chunk_loaded("index")), "true") << row.lang;
+    EXPECT_EQ(app->evaluate("document.getElementById('root').childElementCount > 0"), "true") << row.lang;
+    EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "") << row.lang;
+  }
+  stop(*program);
+}
+
+}  // namespace
+}  // namespace lumbrio::desktop::testing

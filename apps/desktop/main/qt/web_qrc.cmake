@@ -1,0 +1,17 @@
+# Writes QRC: every file under WEB_DIR, under the prefix /web by its path
+# inside WEB_DIR. Run at build time, after the front end is built.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
+if(NOT files)
+  message(FATAL_ERROR "no front end in ${WEB_DIR}")
+endif()
+list(SORT files)
+set(text "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/web\">\n")
+foreach(file IN LISTS files)
+  set(name "${file}")
+  string(REPLACE "&" "&amp;" name "${name}")
+  string(REPLACE "<" "&lt;" name "${name}")
+  string(REPLACE "\"" "&quot;" name "${name}")
+  string(APPEND text "  <file alias=\"${name}\">${WEB_DIR}/${name}</file>\n")
+endforeach()
+string(APPEND text "</qresource>\n</RCC>\n")
+file(WRITE ${QRC} "${text}")
