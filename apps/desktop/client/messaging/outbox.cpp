@@ -11,7 +11,6 @@
 #include "apps/desktop/client/messaging/message_id.h"
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/messaging_log.h"
-#include "apps/desktop/client/messaging/stored_payloads.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/people/profiles.h"
 #include "apps/desktop/client/session/client.h"

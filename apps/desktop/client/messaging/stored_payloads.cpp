@@ -1,21 +1,10 @@
 #include "apps/desktop/client/messaging/stored_payloads.h"
 
+#include "apps/desktop/client/messaging/outbox.h"
 #include "proto/json_codec.h"
 #include "proto/sticker_pack.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace lumbrio::client::messaging {
-
-std::optional<std::uint32_t> ttl_of(const store::ChatMessage& message) {
-  if (!message.expires_at) return std::nullopt;
-  std::int64_t ms = 0;
-  if (__builtin_sub_overflow(*message.expires_at, message.ts, &ms))
-    ms = *message.expires_at > message.ts ? std::numeric_limits<std::int64_t>::max() : 0;
-  return static_cast<std::uint32_t>(
-      std::clamp<std::int64_t>(ms / 1000, 1, std::numeric_limits<std::uint32_t>::max()));
-}
 
 proto::payload::Text text_payload(const store::ChatMessage& message) {
   proto::payload::Text text;

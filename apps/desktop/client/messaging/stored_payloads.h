@@ -6,17 +6,9 @@
 #include "base/result.h"
 #include "proto/payload.h"
 
-#include <cstdint>
-#include <optional>
-
 namespace lumbrio::client::messaging {
 
-// The disappearing time left at the message's own time, in whole seconds:
-// (expiresAt - ts) / 1000, at least 1 and at most the field's range; none
-// without a deadline.
-std::optional<std::uint32_t> ttl_of(const store::ChatMessage& message);
-
-// The "text" payload of a text message.
+// The "text" payload of a text message (its ttl from ttl_of, outbox.h).
 proto::payload::Text text_payload(const store::ChatMessage& message);
 
 // The "pack" payload of a message sharing a sticker pack (its body is the

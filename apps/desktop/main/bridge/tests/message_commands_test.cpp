@@ -1,7 +1,6 @@
 // The message commands through the dispatcher, with their arguments as the
 // page sends them, between real clients of the loopback server whose peers
 // record what they decrypt.
-#include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/store/contacts.h"
@@ -14,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <regex>
 #include <string>
@@ -275,23 +273,21 @@ TEST_F(MessageCommands, ARetryThatCannotBeQueuedIsFailedAgain) {
   EXPECT_EQ(statuses(a1, "m"), (std::vector<std::string>{"sending", "failed"})) << "offered again";
 }
 
-TEST_F(MessageCommands, AStatusSavedDuringAnEditKeepsBoth) {
+TEST_F(MessageCommands, AReceiptSavedDuringAnEditKeepsBoth) {
   Device& a1 = device("a1");
   Device& b1 = device("b1");
   use(a1, {&b1});
   save(a1, own("m", b1.user(), "sent"));
 
-  // The blocking pool stalls until the status change and the edit both wait.
-  std::promise<void> gate;
-  asio::post(runtime().blocking, [opened = gate.get_future().share()] { opened.wait(); });
-  auto delivered =
-      ClientTest::start(*a1.client, client::messaging::set_message_status(*account(*a1.client).messaging, "m", "delivered"));
-  for (int i = 0; i < 20; ++i) run(*a1.client, nothing());
+  // A receipt's handling holds the message lock between its load and its save.
+  auto held = run(*a1.client, account(*a1.client).messaging->message_lock.lock());
+  store::ChatMessage receipt = stored(a1, "m");
   const std::uint64_t edited = invoke_json("edit_message", R"({"id":"m","body":"yeni"})");
   for (int i = 0; i < 20; ++i) run(*a1.client, nothing());
-  gate.set_value();
+  receipt.status = "delivered";
+  ASSERT_TRUE(store::update_message(store(a1), receipt));
+  held.release();
 
-  EXPECT_TRUE(delivered.get());
   EXPECT_EQ(answer_of(edited).kind, Answer::Kind::json);
   const store::ChatMessage m = stored(a1, "m");
   EXPECT_EQ(m.body, "yeni");
