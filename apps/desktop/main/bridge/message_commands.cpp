@@ -4,6 +4,7 @@
 #include "apps/desktop/main/bridge/message_commands.h"
 
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/edits/deletes.h"
 #include "apps/desktop/client/messaging/emitters.h"
 #include "apps/desktop/client/messaging/mark_read.h"
 #include "apps/desktop/client/messaging/membership.h"
@@ -185,6 +186,21 @@ asio::awaitable<Answer> retry_message(Call& call) {
   auto queued = co_await net::run_blocking(client.blocking, [&] { return store::outbox_insert(*client.store, id, item); });
   if (!queued) co_return co_await retry_failed(messaging, id, queued.error());
   messaging::start_flush(client);
+  co_return Answer::null();
+}
+
+asio::awaitable<Answer> delete_messages(Call& call) {
+  auto deleted = co_await client::edits::delete_messages(*call.account->messaging, call.args.get<std::string>(0),
+                                                         call.args.get<std::vector<std::string>>(1),
+                                                         call.args.get<bool>(2));
+  if (!deleted) co_return error_of(deleted);
+  co_return Answer::null();
+}
+
+asio::awaitable<Answer> clear_chat(Call& call) {
+  auto cleared = co_await client::edits::clear_chat(*call.account->messaging, call.args.get<std::string>(0),
+                                                    call.args.get<bool>(1), call.args.get<bool>(2));
+  if (!cleared) co_return error_of(cleared);
   co_return Answer::null();
 }
 

@@ -355,5 +355,34 @@ TEST_F(MessageCommands, GroupTypingAndReadReceiptsReachEachMember) {
   EXPECT_TRUE(store::load_contact(store(a1), GROUP).value()->unread_ids.empty());
 }
 
+TEST_F(MessageCommands, DeletesAndClearsReachThePeerOnlyWhereAllowed) {
+  Device& a1 = device("a1");
+  Device& b1 = device("b1");
+  use(a1, {&b1});
+  const std::string b = b1.user();
+  save(a1, own("mine", b, "sent"));
+  store::ChatMessage theirs = own("theirs", b, "received");
+  theirs.from_me = false;
+  save(a1, theirs);
+
+  EXPECT_EQ(answer("delete_messages", R"({"conv":")" + b + R"(","ids":["mine","theirs","nope"],"everyone":true})"),
+            "null");
+  EXPECT_TRUE(stored(a1, "mine").deleted);
+  EXPECT_FALSE(stored(a1, "theirs").deleted) << "only the user's own, for everyone";
+  EXPECT_TRUE(arrives<pl::Delete>(b1, [&](const pl::Delete& d) {
+    return d.to == b && d.ids == std::vector<std::string>{"mine"};
+  }));
+
+  save(a1, own("in-group", GROUP, "sent"));
+  save_group(a1, {&a1, &b1});
+  EXPECT_EQ(answer("clear_chat", R"({"conv":")" + GROUP + R"(","everyone":true,"remove":false})"),
+            "error: grup sohbeti yalnızca senden temizlenebilir");
+  EXPECT_EQ(stored(a1, "in-group").id, "in-group") << "nothing deleted";
+
+  EXPECT_EQ(answer("clear_chat", R"({"conv":")" + b + R"(","everyone":true,"remove":true})"), "null");
+  EXPECT_TRUE(arrives<pl::ClearChat>(b1, [&](const pl::ClearChat& c) { return c.to == b && c.remove; }));
+  for (const auto* id : {"mine", "theirs"}) EXPECT_FALSE(store::load_message(store(a1), id).value()) << id;
+}
+
 }  // namespace
 }  // namespace lumbrio::bridge::testing
