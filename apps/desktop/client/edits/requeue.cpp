@@ -4,6 +4,7 @@
 #include "apps/desktop/client/edits/texts.h"
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/outbox.h"
+#include "apps/desktop/client/messaging/stored_payloads.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/contacts.h"
@@ -33,9 +34,7 @@ bool unconfirmed(const store::ChatMessage& m, bool in_group, const std::string& 
 }
 
 std::optional<proto::Payload> resend_payload(const store::ChatMessage& m) {
-  if (m.kind == "text") {
-    return proto::payload::Text{m.id, m.conv, m.body, m.ts, m.reply, messaging::ttl_of(m), m.ch, m.x};
-  }
+  if (m.kind == "text") return messaging::text_payload(m);
   if (m.kind == "file" && m.file && !m.file->r.blob.empty()) return messaging::file_payload(m);
   return std::nullopt;
 }

@@ -8,10 +8,9 @@
 #include "apps/desktop/client/messaging/send_text.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/net/blocking.h"
+#include "base/saturating.h"
 #include "base/text.h"
 #include "proto/group_access.h"
-
-#include <limits>
 
 namespace lumbrio::client::incoming {
 namespace {
@@ -72,9 +71,7 @@ Result<std::optional<store::ChatMessage>> build_text(Client& client, const Envel
 
 std::optional<std::int64_t> expiry_of(std::optional<std::uint32_t> ttl, std::int64_t ts) {
   if (!ttl || *ttl == 0 || *ttl > MAX_TTL_SECS) return std::nullopt;
-  const std::int64_t span = static_cast<std::int64_t>(*ttl) * 1000;
-  constexpr std::int64_t LAST = std::numeric_limits<std::int64_t>::max();
-  return ts > LAST - span ? LAST : ts + span;
+  return saturating_add(ts, static_cast<std::int64_t>(*ttl) * 1000);
 }
 
 asio::awaitable<Result<>> handle_text(Incoming& incoming, const EnvelopeContext& ctx, pl::Text text) {
