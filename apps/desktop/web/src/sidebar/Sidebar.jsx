@@ -14,6 +14,7 @@ import { dialogEntry } from '../ui/dialogs.js';
 import { ARCHIVE, BACK, GEAR, Icon, PEN, PLUS, SEARCH } from '../ui/icons.jsx';
 import { archivedCounts, listConversations, memoLast } from './chat_list.js';
 import { ChatRow } from './ChatRow.jsx';
+import { Rows } from './Rows.jsx';
 import { Chips } from './Chips.jsx';
 import { Hits } from './Hits.jsx';
 import { sidebarStore } from './sidebar.js';
@@ -149,11 +150,12 @@ function ChatList({ now }) {
   const listed = chosenList(convs, active, view, filter, search, folders, ownId);
   const searching = search.trim() !== '';
   const at = clock.now();
+  const scroller = useRef(null);
 
   return (
     <>
       {view === 'chats' && !searching && <Chips filter={filter} folders={folders} sidebar={sidebarStore} />}
-      <div class="chat-list" role="list">
+      <div class="chat-list" role="list" ref={scroller}>
         {view === 'archived' ? (
           <button type="button" class="archived-row head" onClick={() => mainStore.setView('chats')}>
             <Icon path={BACK} />
@@ -162,9 +164,12 @@ function ChatList({ now }) {
         ) : (
           !searching && <ArchivedRow convs={convs} now={now} />
         )}
-        {listed.map((c) => {
-          const typist = typingWho.get(c.userId);
-          return (
+        <Rows
+          items={listed}
+          scroller={scroller}
+          renderRow={(c) => {
+            const typist = typingWho.get(c.userId);
+            return (
             <ChatRow
               key={c.userId}
               view={c}
@@ -176,8 +181,9 @@ function ChatList({ now }) {
               online={presence.get(c.userId)?.online === true}
               onOpen={openConv}
             />
-          );
-        })}
+            );
+          }}
+        />
         {searching && <Hits hits={hits} query={search.trim()} convs={convs} ownId={ownId} now={now} onPick={openHit} />}
         {!listed.length && !hits.length && (
           <div class="empty-list">

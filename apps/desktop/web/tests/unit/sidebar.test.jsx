@@ -7,6 +7,7 @@ import { ChatRow } from '../../src/sidebar/ChatRow.jsx';
 import { HitExcerpt } from '../../src/sidebar/Hits.jsx';
 import { createSidebarStore } from '../../src/sidebar/sidebar_store.js';
 import { dragWidth } from '../../src/sidebar/width.js';
+import { rowWindow } from '../../src/sidebar/window_rows.js';
 import { createFakeTransport, deferred } from '../support/fake_transport.js';
 import { contact } from '../support/views.js';
 
@@ -151,4 +152,14 @@ describe('width and look', () => {
     });
     expect(normalizeLook('bozuk')).toMatchObject({ avatar: 48, density: 'standard' });
   });
+});
+
+describe('rows in view', () => {
+  it.each([
+    ['unsized: the first rows', { count: 2000, rowHeight: 0, scrollTop: 0, viewHeight: 0 }, { from: 0, to: 60 }],
+    ['the top', { count: 2000, rowHeight: 68, scrollTop: 0, viewHeight: 680 }, { from: 0, to: 18 }],
+    ['the middle', { count: 2000, rowHeight: 68, scrollTop: 68 * 100 + 30, viewHeight: 680 }, { from: 92, to: 118 }],
+    ['the end', { count: 2000, rowHeight: 68, scrollTop: 68 * 1995, viewHeight: 680 }, { from: 1987, to: 2000 }],
+    ['above the block', { count: 5, rowHeight: 68, scrollTop: -200, viewHeight: 680 }, { from: 0, to: 5 }],
+  ])('%s', (_, input, expected) => expect(rowWindow(input)).toEqual(expected));
 });
