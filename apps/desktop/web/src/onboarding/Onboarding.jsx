@@ -141,6 +141,25 @@ function ServerField({ server, setServer, open, setOpen }) {
   );
 }
 
+/** What both forms end with: the server element, the error line and the submit button. */
+function FormEnd({ serverProps, error, enabled, busy, busyText, text }) {
+  return (
+    <>
+      <ServerField {...serverProps} />
+      {error && <p class="form-error">{error}</p>}
+      <button type="submit" class="btn primary wide" disabled={!enabled}>
+        {busy ? (
+          <>
+            <span class="spinner" /> {busyText}
+          </>
+        ) : (
+          text
+        )}
+      </button>
+    </>
+  );
+}
+
 function useSubmit(work) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
@@ -195,17 +214,7 @@ function NewForm({ serverProps, onIntro, onLogin }) {
         />
         <span class="field-note muted">{tr('Sunucuda saklanmaz, yalnızca konuştuğun kişilere şifreli gönderilir.')}</span>
       </label>
-      <ServerField {...serverProps} />
-      {error && <p class="form-error">{error}</p>}
-      <button type="submit" class="btn primary wide" disabled={!canCreate(name, busy)}>
-        {busy ? (
-          <>
-            <span class="spinner" /> {tr('Anahtarlar üretiliyor…')}
-          </>
-        ) : (
-          tr('Hesap oluştur')
-        )}
-      </button>
+      <FormEnd serverProps={serverProps} error={error} enabled={canCreate(name, busy)} busy={busy} busyText={tr('Anahtarlar üretiliyor…')} text={tr('Hesap oluştur')} />
       <p class="onb-foot">
         <button type="button" class="link" onClick={onIntro}>
           {'← ' + tr('Tanıtım')}
@@ -256,17 +265,7 @@ function LoginForm({ serverProps, onNew }) {
         />
         <span class="field-note muted">{tr('Hesabın bu bilgisayarda şifren ile açılır; sunucu şifreni ve mesajlarını göremez.')}</span>
       </label>
-      <ServerField {...serverProps} />
-      {error && <p class="form-error">{error}</p>}
-      <button type="submit" class="btn primary wide" disabled={!canLogin(query, password, busy)}>
-        {busy ? (
-          <>
-            <span class="spinner" /> {tr('Hesabın açılıyor…')}
-          </>
-        ) : (
-          tr('Giriş yap')
-        )}
-      </button>
+      <FormEnd serverProps={serverProps} error={error} enabled={canLogin(query, password, busy)} busy={busy} busyText={tr('Hesabın açılıyor…')} text={tr('Giriş yap')} />
       <p class="onb-foot">
         {tr('Yeni misin?')}{' '}
         <button type="button" class="link" onClick={onNew}>

@@ -2,7 +2,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pickerCandidates } from '../../src/sidebar/ContactPicker.jsx';
-import { createFakeTransport } from '../support/fake_transport.js';
+import { createFakeTransport, startupAnswers } from '../support/fake_transport.js';
 import { contact } from '../support/views.js';
 
 // The sidebar in the shell over a fake back end; fresh modules per test.
@@ -12,15 +12,8 @@ let stores;
 
 async function mount({ convs = [], settings = {}, dialogs = [] } = {}) {
   fake = createFakeTransport({
+    ...startupAnswers(),
     app_state: { userId: 'ME', registered: true, conn: 'online' },
-    accounts_list: [],
-    set_language: null,
-    set_active: null,
-    mark_read: null,
-    stories: [],
-    call_history: [],
-    update_state: null,
-    take_parked_calls: [],
     get_settings: settings,
     set_settings: null,
     conversations: convs,
