@@ -188,7 +188,7 @@ function ChatList({ now }) {
         {!listed.length && !hits.length && (
           <div class="empty-list">
             <p class="muted">{emptyText(view, filter, search)}</p>
-            {view === 'chats' && filter === 'all' && !searching && (
+            {view === 'chats' && filter === 'all' && !searching && dialogEntry('new') && (
               <button type="button" class="btn primary" onClick={() => mainStore.setModal('new')}>
                 {tr('Yeni sohbet başlat')}
               </button>
