@@ -19,8 +19,9 @@ const firstLetter = (word) => word.match(/[\p{L}\p{N}]/u)?.[0] ?? '';
 
 export function initials(name) {
   const text = (name ?? '').trim().replace(/^@/, '');
-  const words = text.split(/\s+/).filter((w) => firstLetter(w));
-  const chosen = words.length >= 2 ? firstLetter(words[0]) + firstLetter(words[1]) : [...text].slice(0, 2).join('');
+  const words = text.split(/\s+/).filter(Boolean);
+  const letters = words.length >= 2 ? firstLetter(words[0]) + firstLetter(words[1]) : '';
+  const chosen = letters || [...text].slice(0, 2).join('');
   return chosen.toLocaleUpperCase(localeTag);
 }
 

@@ -6,6 +6,7 @@ import { createStore } from '../store/store.js';
 /** `urls`: key ("me" for the user's own) to {ver, url}; url null while unknown or failed. */
 export const pictureStore = createStore({ urls: new Map() });
 const pending = new Map(); // key + version → promise
+const wanted = new Map(); // key → the version asked for last
 
 export const pictureType = (bytes) => (bytes[0] === 0x47 && bytes[1] === 0x49 ? 'image/gif' : 'image/jpeg');
 
@@ -20,6 +21,7 @@ export function wantPicture(user, ver) {
   const key = user ?? 'me';
   if (!ver || pictureStore.get().urls.get(key)?.ver === ver) return;
   const id = key + '\n' + ver;
+  wanted.set(key, ver);
   if (pending.has(id)) return;
   const fetching = api
     .avatarData(user ?? null)
@@ -27,9 +29,8 @@ export function wantPicture(user, ver) {
     .catch(() => null)
     .then((url) => {
       pending.delete(id);
-      const current = pictureStore.get().urls.get(key);
-      // A newer version may have arrived meanwhile.
-      if (current && current.ver !== ver && current.url) {
+      // A newer version may have been asked for meanwhile.
+      if (wanted.get(key) !== ver) {
         if (url) URL.revokeObjectURL(url);
         return;
       }

@@ -93,6 +93,21 @@ describe('sidebar', () => {
     expect(q('[data-conv="ayse"] .badge.count').textContent).toBe('99+');
   });
 
+  it('offers a ready update; a failing install is a toast', async () => {
+    await mount();
+    expect(q('.update-banner')).toBeNull();
+    fake.answers.install_update = () => {
+      throw 'kurulacak güncelleme yok';
+    };
+    await act(() => fake.emit('update', { phase: 'ready', version: '1.4.0' }));
+    expect(q('.update-banner').textContent).toContain('Sürüm 1.4.0 · birkaç saniye sürer');
+    await click(byText('Güncelle'));
+    expect(q('.toast').textContent).toBe('Güncelleniyor… Lumbrio birkaç saniye içinde yeni sürümle açılacak');
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(fake.callsOf('install_update')).toHaveLength(1);
+    expect(q('.toast').textContent).toBe('kurulacak güncelleme yok');
+  });
+
   it('shows header buttons only for dialogs that exist', async () => {
     await mount({ dialogs: ['new'] });
     expect(all('.sidebar-head .icon-btn').map((b) => b.title)).toEqual(['Yeni sohbet (Ctrl+N)']);
