@@ -70,7 +70,9 @@ test('creating the account shows the spinner, then the shell', async () => {
   const app = await page.evaluate(() => window.lumbrioTest.api.appState());
   assert.equal(app.registered, true);
   assert.equal(app.name, 'Deniz');
-  assert.ok(app.userId);
+  // The server lists the new user: it finds it by its id.
+  const found = await page.evaluate((id) => window.lumbrioTest.api.lookup(id), app.userId);
+  assert.equal(found.userId, app.userId);
 });
 
 test('a second, empty profile: the back button discards it and returns to the first', async () => {
