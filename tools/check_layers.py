@@ -38,6 +38,8 @@ FEATURES = {
     "media/attachments": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "edits": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "scheduled": DEVICES + [CLIENT + f for f in ("people", "messaging")],
+    "once": DEVICES + [CLIENT + f for f in ("people", "media", "messaging", "media/attachments")],
+    "housekeeping": DEVICES + [CLIENT + f for f in ("people", "media", "messaging", "stories", "scheduled")],
 }
 # The envelope handler dispatches to every feature.
 INCOMING = DEVICES + [CLIENT + f for f in FEATURES]

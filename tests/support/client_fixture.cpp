@@ -1,7 +1,9 @@
 // The client test fixture.
 #include "tests/support/client_fixture.h"
 
+#include "apps/desktop/client/account/messaging_hooks.h"
 #include "apps/desktop/client/devices/decrypt_envelope.h"
+#include "apps/desktop/client/housekeeping/housekeeping.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/open_store.h"
@@ -167,15 +169,23 @@ ClientEnv ClientTest::env() {
       .timings = timings_,
       .hooks = hooks_,
       .notifier = notifier_,
+      .capture_protection = capture_protection_,
   };
 }
 
 Result<std::shared_ptr<Client>> ClientTest::try_open(const std::string& profile) {
   MakeEnvelopeHandler make = make_handler_;
   if (!make && handler_) make = [handler = handler_](const std::shared_ptr<Devices>&) { return handler; };
+  // An account with the features' hooks runs its first housekeeping pass at
+  // once; what a test stores after the open must not race with it.
+  const bool housekeeps = !hooks_ || std::dynamic_pointer_cast<MessagingHooks>(hooks_);
+  const std::size_t paused = clock_->sleepers(housekeeping::HOUSEKEEPING_PAUSE);
   auto opened = open_account(env(), folder(profile), profile, credentials_, std::move(make));
   if (!opened) return opened.error();
   keep(*opened);
+  if (housekeeps) {
+    EXPECT_TRUE(wait_sleeping(*clock_, housekeeping::HOUSEKEEPING_PAUSE, paused + 1));
+  }
   return (*opened)->client;
 }
 

@@ -210,9 +210,12 @@ class ClientTest : public ::testing::Test {
   store::MemoryCredentialStore credentials_;
   std::shared_ptr<net::ManualClock> clock_ = std::make_shared<net::ManualClock>();
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
-  SessionTimings timings_;
+  // The handshake's frame limit is set apart from the housekeeping pause, so
+  // that a wait for either sleeper counts only its own.
+  SessionTimings timings_ = {.handshake_frame = std::chrono::milliseconds(14'000)};
   std::shared_ptr<ClientHooks> hooks_;
   std::shared_ptr<Notifier> notifier_;
+  std::shared_ptr<CaptureProtection> capture_protection_;
   std::shared_ptr<EnvelopeHandler> handler_;
   // Takes precedence over `handler_`: a handler built over the account's devices.
   MakeEnvelopeHandler make_handler_;

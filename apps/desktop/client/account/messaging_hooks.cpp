@@ -1,6 +1,7 @@
 #include "apps/desktop/client/account/messaging_hooks.h"
 
 #include "apps/desktop/client/calls/send_to_peer.h"
+#include "apps/desktop/client/housekeeping/housekeeping.h"
 #include "apps/desktop/client/media/attachments/attachments.h"
 #include "apps/desktop/client/media/missing_files.h"
 #include "apps/desktop/client/messaging/outbox.h"
@@ -28,6 +29,15 @@ boost::asio::awaitable<void> MessagingHooks::flush_outbox(Client&) {
 
 boost::asio::awaitable<void> MessagingHooks::finish_send(Client&, std::string message_id) {
   if (auto held = account()) co_await messaging::finish_send(send_states(*held), std::move(message_id));
+}
+
+boost::asio::awaitable<void> MessagingHooks::run_housekeeping(std::shared_ptr<Client>) {
+  auto held = account();
+  if (!held) co_return;
+  // The loop holds the states it works on, not the whole account.
+  housekeeping::HousekeepingStates states{held->messaging, held->stories, held->schedules};
+  held.reset();
+  co_await housekeeping::run_housekeeping(std::move(states));
 }
 
 void MessagingHooks::scan_missing_files(Client& client) { media::scan_missing_files(*client.store, client.profile_dir); }

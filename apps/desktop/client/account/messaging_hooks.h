@@ -11,6 +11,7 @@ class MessagingHooks : public FeatureHooks {
  public:
   boost::asio::awaitable<void> flush_outbox(Client& client) override;
   boost::asio::awaitable<void> finish_send(Client& client, std::string message_id) override;
+  boost::asio::awaitable<void> run_housekeeping(std::shared_ptr<Client> client) override;
   void scan_missing_files(Client& client) override;
   boost::asio::awaitable<Result<std::uint32_t>> send_to_peer(Client& client, std::string peer,
                                                              std::optional<std::string> device, std::string call_id,

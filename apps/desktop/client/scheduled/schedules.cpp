@@ -46,6 +46,23 @@ boost::asio::awaitable<Result<void>> change_list(Client& client, net::AsyncMutex
   });
 }
 
+template <class T>
+boost::asio::awaitable<Result<std::vector<T>>> take_due_list(Client& client, net::AsyncMutex& lock, std::int64_t now,
+                                                            Result<std::vector<T>> (*load)(store::Store&),
+                                                            Result<void> (*save)(Client&, const std::vector<T>&)) {
+  auto guard = co_await lock.lock();
+  co_return co_await net::run_blocking(client.blocking, [&]() -> Result<std::vector<T>> {
+    auto list = load(*client.store);
+    if (!list) return list.error();
+    std::vector<T> due;
+    std::vector<T> rest;
+    for (auto& record : *list) (record.at <= now ? due : rest).push_back(std::move(record));
+    if (due.empty()) return due;
+    if (auto saved = save(client, rest); !saved) return saved.error();
+    return due;
+  });
+}
+
 }  // namespace
 
 Result<std::vector<Scheduled>> load_scheduled(store::Store& store) {
@@ -72,6 +89,14 @@ boost::asio::awaitable<Result<void>> change_scheduled(Schedules& schedules, List
 boost::asio::awaitable<Result<void>> change_reminders(Schedules& schedules, ListChange<Reminder> change) {
   return change_list<Reminder>(schedules.client(), schedules.reminders_lock, std::move(change), &load_reminders,
                                &save_reminders);
+}
+
+boost::asio::awaitable<Result<std::vector<Scheduled>>> take_due_scheduled(Schedules& schedules, std::int64_t now) {
+  return take_due_list<Scheduled>(schedules.client(), schedules.scheduled_lock, now, &load_scheduled, &save_scheduled);
+}
+
+boost::asio::awaitable<Result<std::vector<Reminder>>> take_due_reminders(Schedules& schedules, std::int64_t now) {
+  return take_due_list<Reminder>(schedules.client(), schedules.reminders_lock, now, &load_reminders, &save_reminders);
 }
 
 void insert_sorted(std::vector<Scheduled>& list, Scheduled record) { sorted_insert(list, std::move(record)); }

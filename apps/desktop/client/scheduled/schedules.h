@@ -14,6 +14,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,12 @@ template <class T>
 using ListChange = std::function<Result<void>(std::vector<T>&)>;
 boost::asio::awaitable<Result<void>> change_scheduled(Schedules& schedules, ListChange<Scheduled> change);
 boost::asio::awaitable<Result<void>> change_reminders(Schedules& schedules, ListChange<Reminder> change);
+
+// Takes the records due at `now` (`at` at or before it) out of the list under
+// its lock and saves the rest, so each is handed out once; nothing is written
+// when none is due. A failed load or save hands out nothing.
+boost::asio::awaitable<Result<std::vector<Scheduled>>> take_due_scheduled(Schedules& schedules, std::int64_t now);
+boost::asio::awaitable<Result<std::vector<Reminder>>> take_due_reminders(Schedules& schedules, std::int64_t now);
 
 // Appends the record and sorts by `at`, equal times keeping their order.
 void insert_sorted(std::vector<Scheduled>& list, Scheduled record);

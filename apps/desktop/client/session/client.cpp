@@ -70,6 +70,8 @@ Client::Client(ClientEnv env, Parts parts)
       hooks(env.hooks ? std::move(env.hooks) : std::make_shared<ClientHooks>()),
       app_handle(env.app_handle ? std::move(env.app_handle) : std::make_shared<NoEvents>()),
       notifier(env.notifier ? std::move(env.notifier) : std::make_shared<NoNotifications>()),
+      capture_protection(env.capture_protection ? std::move(env.capture_protection)
+                                                : unavailable_capture_protection()),
       profile_dir(std::move(parts.profile_dir)),
       profile(std::move(parts.profile)),
       envelope_queue(std::make_shared<EnvelopeQueue>()),

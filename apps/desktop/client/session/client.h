@@ -7,6 +7,7 @@
 #pragma once
 
 #include "apps/desktop/client/session/async_queue.h"
+#include "apps/desktop/client/session/capture_protection.h"
 #include "apps/desktop/client/session/event_sink.h"
 #include "apps/desktop/client/session/guarded.h"
 #include "apps/desktop/client/session/keyed_hash.h"
@@ -67,6 +68,8 @@ struct ClientEnv {
   std::shared_ptr<ClientHooks> hooks = {};
   // Desktop notifications; none: nothing is shown.
   std::shared_ptr<Notifier> notifier = {};
+  // Keeping the main window out of screen capture; none: the platform's (none on Linux).
+  std::shared_ptr<CaptureProtection> capture_protection = {};
 };
 
 // One frame of the session, already written as JSON text.
@@ -120,6 +123,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   const std::shared_ptr<EventSink> app_handle;
   const std::shared_ptr<Notifier> notifier;  // never null
+  const std::shared_ptr<CaptureProtection> capture_protection;  // never null
   const std::filesystem::path profile_dir;
   const std::string profile;
   // The sending end; the envelope task holds the same queue as its receiving end.

@@ -66,6 +66,36 @@ std::int64_t expiry_of(Client& client, const std::string& conv, std::int64_t ts)
 
 }  // namespace
 
+asio::awaitable<Result<void>> store_outgoing_file(messaging::SendStates states, store::ChatMessage& m, bool self,
+                                                  bool announce) {
+  Client& client = states.messaging.client();
+  auto stored = co_await net::run_blocking(client.blocking, [&]() -> Result<bool> {
+    if (const std::int64_t expires = expiry_of(client, m.conv, m.ts); expires != 0) m.expires_at = expires;
+    auto inserted = store::insert_message(*client.store, m);
+    if (!inserted) remove_attachment_file(client.profile_dir, m.id);
+    return inserted;
+  });
+  if (!stored) co_return stored.error();
+
+  Result<void> queued;
+  {
+    auto guard = co_await client.contact_lock.lock();
+    auto contact = co_await net::run_blocking(client.blocking, [&] { return record_preview(client, m); });
+    if (contact) people::emit_contact(client, *contact);
+    else queued = contact.error();
+  }
+  if (announce) messaging::emit_message(client, events::MESSAGE, m);
+  if (queued && !self)
+    queued = co_await states.media.pending_uploads.change_on(client, m.id, PendingUploads::Change::add);
+  if (!queued) {
+    // Stored but not queued: "failed" lets a retry queue it instead of waiting for ever.
+    (void)co_await messaging::set_message_status(states.messaging, m.id, std::string(messaging::status::FAILED));
+    co_return queued.error();
+  }
+  if (!self) spawn(client, client.hooks->finish_send(client, m.id));
+  co_return Result<void>{};
+}
+
 asio::awaitable<Result<messaging::MessageView>> prepare_files(messaging::SendStates states, FileDraft draft) {
   Client& client = states.messaging.client();
   const messaging::ChannelName channel = draft.ch ? messaging::ChannelName(*draft.ch) : std::nullopt;
@@ -104,29 +134,8 @@ asio::awaitable<Result<messaging::MessageView>> prepare_files(messaging::SendSta
   m.ch = std::move(post->channel);
   messaging::recipient_set(m, post->recipients, me->user_id);
 
-  auto stored = co_await net::run_blocking(client.blocking, [&]() -> Result<bool> {
-    if (const std::int64_t expires = expiry_of(client, m.conv, m.ts); expires != 0) m.expires_at = expires;
-    auto inserted = store::insert_message(*client.store, m);
-    if (!inserted) remove_attachment_file(client.profile_dir, m.id);
-    return inserted;
-  });
+  auto stored = co_await store_outgoing_file(states, m, self, false);
   if (!stored) co_return stored.error();
-
-  Result<void> queued;
-  {
-    auto guard = co_await client.contact_lock.lock();
-    auto contact = co_await net::run_blocking(client.blocking, [&] { return record_preview(client, m); });
-    if (contact) people::emit_contact(client, *contact);
-    else queued = contact.error();
-  }
-  if (queued && !self)
-    queued = co_await states.media.pending_uploads.change_on(client, m.id, PendingUploads::Change::add);
-  if (!queued) {
-    // Stored but not queued: "failed" lets a retry queue it instead of waiting for ever.
-    (void)co_await messaging::set_message_status(states.messaging, m.id, std::string(messaging::status::FAILED));
-    co_return queued.error();
-  }
-  if (!self) spawn(client, client.hooks->finish_send(client, m.id));
   co_return messaging::message_view(m);
 }
 

@@ -45,6 +45,14 @@ struct FileDraft {
 // message that could not be stored takes its sealed file with it.
 boost::asio::awaitable<Result<messaging::MessageView>> prepare_files(messaging::SendStates states, FileDraft draft);
 
+// Stores a new outgoing file message whose sealed file, when `local`, is in
+// place: its expiry from the conversation's timer, the row (a failed insert
+// removes the file), the chat-list line, with `announce` the "message" event,
+// and outside the chat with oneself (`self`) its pending upload and the
+// upload's start. Once stored, a failure marks it "failed".
+boost::asio::awaitable<Result<void>> store_outgoing_file(messaging::SendStates states, store::ChatMessage& m, bool self,
+                                                         bool announce);
+
 // Fetches and checks the sealed file, writes it and marks the attachment
 // local. A second call for a message whose download runs returns at once.
 boost::asio::awaitable<Result<void>> download_attachment(messaging::SendStates states, std::string message_id);

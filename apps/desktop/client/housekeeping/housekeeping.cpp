@@ -1,0 +1,146 @@
+// The four steps of a pass, each on its own; a failure is dropped where it
+// happens (a refused scheduled send is logged) and the pass goes on. Locks:
+// the message lock for the deletions, then the contact lock per
+// conversation; the story and list locks only inside their own changes.
+#include "apps/desktop/client/housekeeping/housekeeping.h"
+
+#include "apps/desktop/client/housekeeping/expired_messages.h"
+#include "apps/desktop/client/housekeeping/housekeeping_log.h"
+#include "apps/desktop/client/housekeeping/texts.h"
+#include "apps/desktop/client/messaging/emitters.h"
+#include "apps/desktop/client/messaging/send_text.h"
+#include "apps/desktop/client/messaging/system_messages.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/events.h"
+#include "apps/desktop/client/stories/story_file.h"
+#include "apps/desktop/net/blocking.h"
+#include "apps/desktop/store/contacts.h"
+#include "proto/json_codec.h"
+#include "proto/json_writer.h"
+#include "base/saturating.h"
+
+#include <algorithm>
+
+namespace lumbrio::client::housekeeping {
+
+namespace asio = boost::asio;
+
+namespace {
+
+void emit_removed(Client& client, const std::string& conv, const std::vector<std::string>& ids) {
+  proto::json::Writer w;
+  w.begin_object();
+  w.key("conv");
+  w.string(conv);
+  w.key("ids");
+  w.begin_array();
+  for (const auto& id : ids) w.string(id);
+  w.end_array();
+  w.end_object();
+  emit_account_event(client, events::MSG_REMOVED, w.str());
+}
+
+// The conversation's unread marks and chat-list line after its messages went. Blocking.
+void forget_removed(Client& client, const std::string& conv, const std::vector<std::string>& ids) {
+  if (auto contact = store::load_contact(*client.store, conv); contact && *contact) {
+    auto& unread = (*contact)->unread_ids;
+    std::erase_if(unread, [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
+    (void)store::save_contact(*client.store, **contact);
+  }
+  (void)messaging::refresh_preview(client, conv);
+}
+
+asio::awaitable<void> remove_expired(const HousekeepingStates& states, std::int64_t now) {
+  Client& client = states.messaging->client();
+  Result<RemovedIds> removed;
+  {
+    auto held = co_await states.messaging->message_lock.lock();
+    removed = co_await net::run_blocking(client.blocking,
+                                         [&] { return remove_expired_messages(client, now, EXPIRED_PER_PASS); });
+  }
+  if (!removed) co_return;
+  for (const auto& [conv, ids] : *removed) {
+    {
+      auto held = co_await client.contact_lock.lock();
+      co_await net::run_blocking(client.blocking, [&] { forget_removed(client, conv, ids); });
+    }
+    emit_removed(client, conv, ids);
+  }
+}
+
+asio::awaitable<void> drop_old_stories(const HousekeepingStates& states, std::int64_t now) {
+  Client& client = states.messaging->client();
+  bool dropped = false;
+  {
+    auto held = co_await states.stories->list_lock.lock();
+    dropped = co_await net::run_blocking(client.blocking, [&] {
+      auto list = stories::load_stories(*client.store);
+      if (!list) return false;
+      auto old = std::stable_partition(list->begin(), list->end(), [&](const store::Story& story) {
+        return saturating_sub(now, story.ts) < stories::STORY_TTL_MS;
+      });
+      if (old == list->end()) return false;
+      for (auto it = old; it != list->end(); ++it) stories::remove_story_file(client, it->id);
+      list->erase(old, list->end());
+      (void)stories::save_stories(*client.store, *list);
+      return true;
+    });
+  }
+  if (dropped) messaging::emit_signal(client, events::STORIES);
+}
+
+asio::awaitable<void> send_due_scheduled(const HousekeepingStates& states, std::int64_t now) {
+  Client& client = states.messaging->client();
+  auto due = co_await scheduled::take_due_scheduled(*states.schedules, now);
+  if (!due) co_return;
+  for (auto& record : *due) {
+    messaging::TextDraft draft{.conv = record.conv,
+                               .body = std::move(record.body),
+                               .reply_to = std::move(record.reply_to),
+                               .ch = std::move(record.ch),
+                               .extras = std::move(record.x)};
+    auto sent = co_await messaging::send_text(*states.messaging, std::move(draft));
+    if (sent) messaging::emit_message(client, events::MESSAGE, *sent);
+    else log().warn(fmt::runtime(SCHEDULED_SEND_FAILED_LOG), record.conv, sent.error().for_log());
+  }
+}
+
+asio::awaitable<void> fire_due_reminders(const HousekeepingStates& states, std::int64_t now) {
+  Client& client = states.messaging->client();
+  auto due = co_await scheduled::take_due_reminders(*states.schedules, now);
+  if (!due) co_return;
+  for (const auto& reminder : *due) {
+    if (saturating_sub(now, reminder.at) > REMINDER_LATE_MAX_MS) continue;
+    const Text& title = reminder.call ? texts::CALL_REMINDER_TITLE : texts::REMINDER_TITLE;
+    notify_for_account(client, title.shown(), reminder.text);
+    emit_account_event(client, events::REMINDER, proto::json::to_json(reminder));
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> housekeeping_pass(const HousekeepingStates& states) {
+  Client& client = states.messaging->client();
+  const std::int64_t started = now_ms(client);
+  if (client.leaving.load()) co_return;
+  co_await remove_expired(states, started);
+  if (client.leaving.load()) co_return;
+  co_await drop_old_stories(states, started);
+  if (client.leaving.load()) co_return;
+  // Taken again: the steps before may have taken a while.
+  const std::int64_t now = now_ms(client);
+  co_await send_due_scheduled(states, now);
+  if (client.leaving.load()) co_return;
+  co_await fire_due_reminders(states, now);
+}
+
+asio::awaitable<void> run_housekeeping(HousekeepingStates states) {
+  Client& client = states.messaging->client();
+  while (!client.leaving.load()) {
+    co_await housekeeping_pass(states);
+    if (client.leaving.load()) break;
+    co_await client.clock->sleep(HOUSEKEEPING_PAUSE);
+  }
+}
+
+}  // namespace lumbrio::client::housekeeping
