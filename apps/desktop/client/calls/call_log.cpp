@@ -6,6 +6,7 @@
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/contact_change.h"
 #include "apps/desktop/client/session/contact_record.h"
 #include "apps/desktop/client/session/events.h"
 #include "apps/desktop/store/contacts.h"
@@ -75,10 +76,9 @@ void add_to_log(Client& client, CallsState& state, CallRecord record) {
   if (store_log(client, *log)) messaging::emit_signal(client, events::CALLS);
 }
 
-}  // namespace
-
-Result<messaging::MessageView> record_call(Client& client, CallsState& state, std::string_view conv,
-                                           std::string_view text, bool from_me, const std::optional<CallMeta>& meta) {
+// Blocking, under the contact lock: the chat-list line is a load-change-save.
+Result<messaging::MessageView> record_locked(Client& client, CallsState& state, std::string_view conv,
+                                             std::string_view text, bool from_me, const std::optional<CallMeta>& meta) {
   const std::int64_t now = now_ms(client);
   add_to_log(client, state, record_of(client, conv, text, from_me, meta, now));
 
@@ -102,6 +102,14 @@ Result<messaging::MessageView> record_call(Client& client, CallsState& state, st
   messaging::emit_message(client, events::MESSAGE, m);
   people::emit_contact(client, *contact);
   return messaging::message_view(m);
+}
+
+}  // namespace
+
+boost::asio::awaitable<Result<messaging::MessageView>> record_call(Client& client, CallsState& state, std::string conv,
+                                                                   std::string text, bool from_me,
+                                                                   std::optional<CallMeta> meta) {
+  co_return co_await change_contacts(client, [&] { return record_locked(client, state, conv, text, from_me, meta); });
 }
 
 Result<std::vector<CallRecord>> load_call_log(Client& client, CallsState& state) {

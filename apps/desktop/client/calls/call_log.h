@@ -1,7 +1,6 @@
 // The call log: the record of each finished call (newest first, at most
 // CALL_LOG_MAX, rebuilt from the "call" messages when it was never stored)
-// and the "call" message it writes into the conversation. Blocking (store
-// work): callers run these on the blocking pool.
+// and the "call" message it writes into the conversation.
 #pragma once
 
 #include "apps/desktop/client/calls/call_record.h"
@@ -9,8 +8,10 @@
 #include "apps/desktop/client/messaging/message_view.h"
 #include "base/result.h"
 
+#include <boost/asio/awaitable.hpp>
+
 #include <optional>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace lumbrio::client {
@@ -26,11 +27,14 @@ inline constexpr std::uint32_t REBUILD_MESSAGES_PER_CONV = 2000;
 // Puts the call at the front of the log (emitting "calls"), then stores its
 // summary as a "call" message and updates the chat-list line. A log that
 // cannot be read or stored only loses this record (an unreadable one is left
-// as it is); the message and chat-list steps return their store errors.
-Result<messaging::MessageView> record_call(Client& client, CallsState& state, std::string_view conv,
-                                           std::string_view text, bool from_me, const std::optional<CallMeta>& meta);
+// as it is); the message and chat-list steps return their store errors. The
+// store work runs on the blocking pool under the client's contact lock.
+boost::asio::awaitable<Result<messaging::MessageView>> record_call(Client& client, CallsState& state, std::string conv,
+                                                                   std::string text, bool from_me,
+                                                                   std::optional<CallMeta> meta);
 
-// The stored log; rebuilt and stored once when there is none.
+// The stored log; rebuilt and stored once when there is none. Blocking (store
+// work): callers run it on the blocking pool.
 Result<std::vector<CallRecord>> load_call_log(Client& client, CallsState& state);
 
 }  // namespace lumbrio::client::calls

@@ -51,9 +51,12 @@ bool is_group_payload(const proto::Payload& payload) {
       payload);
 }
 
+bool skips_gates(const EnvelopeContext& ctx, const proto::Payload& payload) {
+  return ctx.from_me || std::holds_alternative<pl::GroupUpdate>(payload) || is_group_payload(payload);
+}
+
 Result<Gate> sender_gate(Client& client, const EnvelopeContext& ctx, const proto::Payload& payload) {
-  if (ctx.from_me || std::holds_alternative<pl::GroupUpdate>(payload) || is_group_payload(payload))
-    return Gate::pass;
+  if (skips_gates(ctx, payload)) return Gate::pass;
   auto record = store::load_contact(*client.store, ctx.from_user);
   if (!record) return record.error();
   if (*record && (*record)->blocked) return Gate::drop;

@@ -26,6 +26,9 @@ enum class Gate {
   refuse,  // dropped, and the sender is told which message was refused
 };
 
+// Own-device, group-state and group payloads pass without a look at the store.
+bool skips_gates(const EnvelopeContext& ctx, const proto::Payload& payload);
+
 // Blocking: reads the sender's record and the privacy rules.
 Result<Gate> sender_gate(Client& client, const EnvelopeContext& ctx, const proto::Payload& payload);
 

@@ -59,7 +59,10 @@ asio::awaitable<EnvelopeOutcome> IncomingHandler::handle_envelope(Client& client
 asio::awaitable<Result<>> IncomingHandler::apply(Incoming& incoming, const EnvelopeContext& ctx,
                                                  proto::Payload payload) {
   Client& client = incoming.client();
-  auto gate = co_await net::run_blocking(client.blocking, [&] { return sender_gate(client, ctx, payload); });
+  // A payload that skips the gates costs no trip to the blocking pool.
+  Result<Gate> gate = Gate::pass;
+  if (!skips_gates(ctx, payload))
+    gate = co_await net::run_blocking(client.blocking, [&] { return sender_gate(client, ctx, payload); });
   if (!gate) co_return gate.error();
   if (*gate == Gate::refuse) {
     std::vector<std::string> ids{*refusable_id(payload)};

@@ -6,6 +6,7 @@
 #include "apps/desktop/client/people/account_settings.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/contact_change.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
 #include "proto/group_access.h"
@@ -26,9 +27,8 @@ std::map<std::string, std::vector<std::string>> ids_by_author(Client& client, co
   return out;
 }
 
-}  // namespace
-
-Result<void> mark_read(Messaging& messaging, std::string_view conv) {
+// Blocking, under the contact lock.
+Result<void> clear_unread(Messaging& messaging, std::string_view conv) {
   Client& client = messaging.client();
   auto loaded = store::load_contact(*client.store, conv);
   if (!loaded) return loaded.error();
@@ -58,6 +58,12 @@ Result<void> mark_read(Messaging& messaging, std::string_view conv) {
     spawn(client, send_read_receipt(messaging.devices, std::string(conv), ids));
   }
   return {};
+}
+
+}  // namespace
+
+boost::asio::awaitable<Result<void>> mark_read(Messaging& messaging, std::string conv) {
+  co_return co_await change_contacts(messaging.client(), [&] { return clear_unread(messaging, conv); });
 }
 
 }  // namespace lumbrio::client::messaging

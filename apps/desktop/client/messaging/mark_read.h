@@ -5,15 +5,17 @@
 
 #include "base/result.h"
 
-#include <string_view>
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
 
 namespace lumbrio::client::messaging {
 
 class Messaging;
 
-// Blocking (store work), run under the client's contact lock; the receipts go
-// out as tasks of their own. The error is a store error; once the cleared
-// state is saved, nothing fails.
-Result<void> mark_read(Messaging& messaging, std::string_view conv);
+// Takes the client's contact lock for the store work; the receipts go out as
+// tasks of their own. The error is a store error; once the cleared state is
+// saved, nothing fails.
+boost::asio::awaitable<Result<void>> mark_read(Messaging& messaging, std::string conv);
 
 }  // namespace lumbrio::client::messaging

@@ -54,31 +54,33 @@ void write_file(json::Writer& w, const std::optional<FileView>& file) {
 
 }  // namespace
 
-MessageView message_view(const store::ChatMessage& m) {
+MessageView message_view(store::ChatMessage&& m) {
   return MessageView{
-      .id = m.id,
-      .conv = m.conv,
+      .id = std::move(m.id),
+      .conv = std::move(m.conv),
       .from_me = m.from_me,
-      .body = m.body,
+      .body = std::move(m.body),
       .ts = m.ts,
-      .status = m.status,
-      .kind = m.kind,
+      .status = std::move(m.status),
+      .kind = std::move(m.kind),
       .file = m.file ? std::optional<FileView>(file_view(*m.file)) : std::nullopt,
-      .reply = m.reply,
+      .reply = std::move(m.reply),
       .edited = m.edited,
       .deleted = m.deleted,
-      .reactions = m.reactions,
-      .sender = m.sender,
-      .deleted_by = m.deleted_by,
+      .reactions = std::move(m.reactions),
+      .sender = std::move(m.sender),
+      .deleted_by = std::move(m.deleted_by),
       .expires_at = m.expires_at,
       .once = m.once,
       .opened = m.opened,
-      .ch = m.ch,
-      .x = m.x,
-      .votes = m.votes,
+      .ch = std::move(m.ch),
+      .x = std::move(m.x),
+      .votes = std::move(m.votes),
       .poll_closed = m.poll_closed,
   };
 }
+
+MessageView message_view(const store::ChatMessage& m) { return message_view(store::ChatMessage(m)); }
 
 void write_message_view(json::Writer& w, const MessageView& v) {
   w.begin_object();

@@ -57,6 +57,8 @@ struct MessageView {
   friend bool operator==(const MessageView&, const MessageView&) = default;
 };
 
+// The rvalue form moves the fields over: a list written straight out copies no text.
+MessageView message_view(store::ChatMessage&& message);
 MessageView message_view(const store::ChatMessage& message);
 
 // Writes the view as one camelCase object value.

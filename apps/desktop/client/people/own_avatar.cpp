@@ -67,7 +67,7 @@ asio::awaitable<Result<>> set_own_avatar(People& people, std::vector<std::uint8_
   avatar.uploaded_at = now_ms(client);
   if (auto stored = store::kv_set_avatar(*client.store, avatar); !stored) co_return stored.error();
   emit_account_event(client, events::ME, std::nullopt);
-  co_return reset_profile_sent(people);
+  co_return co_await reset_profile_sent(people);
 }
 
 std::optional<std::string> own_avatar_version(Client& client) {

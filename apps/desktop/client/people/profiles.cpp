@@ -8,6 +8,7 @@
 #include "apps/desktop/client/people/privacy.h"
 #include "apps/desktop/client/people/texts.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/contact_change.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
@@ -106,17 +107,21 @@ asio::awaitable<void> push_profile_to_all(std::shared_ptr<People> people) {
   co_await push_profile_to_each(std::move(people), std::move(candidates));
 }
 
-Result<void> reset_profile_sent(People& people) {
+asio::awaitable<Result<void>> reset_profile_sent(People& people) {
   Client& client = people.client();
-  auto records = store::load_contacts(*client.store);
-  if (!records) return records.error();
-  for (auto& record : records->contacts) {
-    if (!record.profile_sent) continue;
-    record.profile_sent = false;
-    if (auto saved = store::save_contact(*client.store, record); !saved) return saved;
-  }
+  auto reset = co_await change_contacts(client, [&]() -> Result<void> {
+    auto records = store::load_contacts(*client.store);
+    if (!records) return records.error();
+    for (auto& record : records->contacts) {
+      if (!record.profile_sent) continue;
+      record.profile_sent = false;
+      if (auto saved = store::save_contact(*client.store, record); !saved) return saved;
+    }
+    return {};
+  });
+  if (!reset) co_return reset;
   spawn(client, push_profile_to_all(people.shared_from_this()));
-  return {};
+  co_return Result<void>{};
 }
 
 asio::awaitable<void> mark_trusted(People& people, std::string peer) {
@@ -131,18 +136,23 @@ asio::awaitable<void> mark_trusted(People& people, std::string peer) {
   (void)store::save_contact(*client.store, **record);
 }
 
-Result<void> set_profile_fields(People& people, std::optional<std::string> name, std::optional<std::string> about) {
+asio::awaitable<Result<void>> set_profile_fields(People& people, std::optional<std::string> name,
+                                                 std::optional<std::string> about) {
   Client& client = people.client();
-  if (name) {
-    const std::string_view cut = cut_chars(trim(*name), PROFILE_NAME_MAX_CHARS);
-    if (cut.empty()) return fail(texts::EMPTY_NAME);
-    if (auto stored = store::kv_set_string(*client.store, store::kv_keys::NAME, cut); !stored) return stored;
-  }
-  if (about) {
-    const std::string_view cut = cut_chars(trim(*about), PROFILE_ABOUT_MAX_CHARS);
-    if (auto stored = store::kv_set_string(*client.store, store::kv_keys::ABOUT, cut); !stored) return stored;
-  }
-  return reset_profile_sent(people);
+  auto stored = co_await net::run_blocking(client.blocking, [&]() -> Result<void> {
+    if (name) {
+      const std::string_view cut = cut_chars(trim(*name), PROFILE_NAME_MAX_CHARS);
+      if (cut.empty()) return fail(texts::EMPTY_NAME);
+      if (auto kept = store::kv_set_string(*client.store, store::kv_keys::NAME, cut); !kept) return kept;
+    }
+    if (about) {
+      const std::string_view cut = cut_chars(trim(*about), PROFILE_ABOUT_MAX_CHARS);
+      if (auto kept = store::kv_set_string(*client.store, store::kv_keys::ABOUT, cut); !kept) return kept;
+    }
+    return {};
+  });
+  if (!stored) co_return stored;
+  co_return co_await reset_profile_sent(people);
 }
 
 void spawn_push_profile(const std::shared_ptr<People>& people, std::string peer) {

@@ -29,8 +29,9 @@ boost::asio::awaitable<Result<>> push_profile(People& people, std::string peer);
 // conversation and every member of the groups the user is in; errors dropped.
 boost::asio::awaitable<void> push_profile_to_all(std::shared_ptr<People> people);
 
-// Marks the profile due for every peer and starts push_profile_to_all.
-Result<void> reset_profile_sent(People& people);
+// Marks the profile due for every peer (under the client's contact lock) and
+// starts push_profile_to_all.
+boost::asio::awaitable<Result<void>> reset_profile_sent(People& people);
 
 // The first one-to-one send to `peer` makes them trusted and the profile due
 // again. Errors are dropped.
@@ -38,7 +39,8 @@ boost::asio::awaitable<void> mark_trusted(People& people, std::string peer);
 
 // Trims and cuts the given texts and stores them, then resets. Fails with
 // "ad boş olamaz" for a name that is empty once trimmed (nothing stored).
-Result<void> set_profile_fields(People& people, std::optional<std::string> name, std::optional<std::string> about);
+boost::asio::awaitable<Result<void>> set_profile_fields(People& people, std::optional<std::string> name,
+                                                        std::optional<std::string> about);
 
 // Background tasks; errors dropped without a log.
 void spawn_push_profile(const std::shared_ptr<People>& people, std::string peer);

@@ -101,9 +101,8 @@ asio::awaitable<void> presence_and_profile(std::shared_ptr<Presence> presence, s
 }
 
 asio::awaitable<void> reset_logged(std::shared_ptr<Presence> presence, std::string_view failure) {
-  if (auto reset = people::reset_profile_sent(*presence->people); !reset)
+  if (auto reset = co_await people::reset_profile_sent(*presence->people); !reset)
     log().warn(fmt::runtime(failure), reset.error().for_log());
-  co_return;
 }
 
 constexpr std::string_view ROTATE_FAILED = "durum anahtarı yenilenemedi: {}";
@@ -155,7 +154,7 @@ asio::awaitable<Result<>> rotate_presence_token(Presence& presence) {
   const std::string token = new_presence_token(client.random);
   if (auto saved = store::kv_set_string(*client.store, store::kv_keys::PRESENCE_TOKEN, token); !saved) co_return saved;
   if (auto sent = co_await send_presence(presence); !sent) co_return sent;
-  co_return people::reset_profile_sent(*presence.people);
+  co_return co_await people::reset_profile_sent(*presence.people);
 }
 
 void rotate_presence_token_task(const std::shared_ptr<Presence>& presence) {

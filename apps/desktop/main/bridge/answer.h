@@ -27,6 +27,7 @@ class Answer {
   bool ok() const noexcept { return kind_ != Kind::error; }
   // The JSON text, or the error's plain text.
   const std::string& text() const noexcept { return text_; }
+  std::string take_text() && { return std::move(text_); }
   const SecretBytes& bytes() const noexcept { return bytes_; }
   SecretBytes take_bytes() && { return std::move(bytes_); }
 

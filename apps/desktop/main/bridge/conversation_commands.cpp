@@ -45,10 +45,11 @@ store::ChannelArg channel_arg(const Call& call, std::size_t i) {
   return ch ? store::ChannelArg(*ch) : std::nullopt;
 }
 
-Answer message_list(const std::vector<store::ChatMessage>& list) {
-  json::Writer w = json::Writer::secret(256 * (list.size() + 1));
+// Consumes the list: each record moves into its view.
+Answer message_list(std::vector<store::ChatMessage> list) {
+  json::Writer w = json::Writer::secret(512 * (list.size() + 1));
   w.begin_array();
-  for (const auto& m : list) client::messaging::write_message_view(w, client::messaging::message_view(m));
+  for (auto& m : list) client::messaging::write_message_view(w, client::messaging::message_view(std::move(m)));
   w.end_array();
   return Answer::json(std::move(w).take());
 }
@@ -105,7 +106,7 @@ boost::asio::awaitable<Answer> messages(Call& call) {
   });
   if (!page) co_return error_of(page);
   log_skipped(MESSAGE_SKIPPED_TEXT, client, page->unreadable_ids);
-  co_return message_list(page->messages);
+  co_return message_list(std::move(page->messages));
 }
 
 boost::asio::awaitable<Answer> message_days(Call& call) {
@@ -150,7 +151,7 @@ boost::asio::awaitable<Answer> search_messages(Call& call) {
     return store::search_messages(*client.store, conv, query);
   });
   if (!found) co_return error_of(found);
-  co_return message_list(*found);
+  co_return message_list(std::move(*found));
 }
 
 boost::asio::awaitable<Answer> search_all(Call& call) {
@@ -159,7 +160,7 @@ boost::asio::awaitable<Answer> search_all(Call& call) {
   auto found =
       co_await net::run_blocking(client.blocking, [&] { return store::run_search_all(*client.store, query); });
   if (!found) co_return error_of(found);
-  co_return message_list(*found);
+  co_return message_list(std::move(*found));
 }
 
 }  // namespace lumbrio::bridge

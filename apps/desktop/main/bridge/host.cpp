@@ -81,7 +81,7 @@ void Host::detach(const std::shared_ptr<HostPage>& page) {
 Resolver Host::resolver(const std::shared_ptr<HostPage>& page, ReplyCallback reply) {
   return page->link_->resolver([page, reply = std::move(reply)](Answer answer) {
     switch (answer.kind()) {
-      case Answer::Kind::json: reply(Reply{Reply::Kind::ok, answer.text()}); return;
+      case Answer::Kind::json: reply(Reply{Reply::Kind::ok, std::move(answer).take_text()}); return;
       case Answer::Kind::error: reply(Reply{Reply::Kind::err, json_string(answer.text())}); return;
       case Answer::Kind::bytes:
         reply(Reply{Reply::Kind::raw, page->buffers_.hold_answer(std::move(answer).take_bytes())});

@@ -205,11 +205,7 @@ asio::awaitable<Answer> clear_chat(Call& call) {
 }
 
 asio::awaitable<Answer> mark_read(Call& call) {
-  const auto& conv = call.args.get<std::string>(0);
-  auto& client = *call.client;
-  auto& messaging = *call.account->messaging;
-  const auto held = co_await client.contact_lock.lock();
-  auto marked = co_await net::run_blocking(client.blocking, [&] { return messaging::mark_read(messaging, conv); });
+  auto marked = co_await messaging::mark_read(*call.account->messaging, call.args.get<std::string>(0));
   if (!marked) co_return error_of(marked);
   co_return Answer::null();
 }

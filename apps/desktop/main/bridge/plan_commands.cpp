@@ -33,13 +33,8 @@ boost::asio::awaitable<Answer> log_call(Call& call) {
     if (!read) co_return Answer::error(invalid_args("meta", call.command.name, read.error().text()).text());
     meta = std::move(*read);
   }
-  auto& client = *call.client;
-  auto& state = *call.account->calls;
-  const auto& conv = call.args.get<std::string>(0);
-  const auto& body = call.args.get<std::string>(1);
-  const bool from_me = call.args.get<bool>(2);
-  auto view = co_await net::run_blocking(
-      client.blocking, [&] { return calls::record_call(client, state, conv, body, from_me, meta); });
+  auto view = co_await calls::record_call(*call.client, *call.account->calls, call.args.get<std::string>(0),
+                                         call.args.get<std::string>(1), call.args.get<bool>(2), std::move(meta));
   if (!view) co_return Answer::error(view.error().text());
   proto::json::Writer w = proto::json::Writer::secret(512);
   client::messaging::write_message_view(w, *view);

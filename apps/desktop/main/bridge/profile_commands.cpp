@@ -118,18 +118,20 @@ asio::awaitable<Answer> register_profile(Call& call) {
 asio::awaitable<Answer> set_name(Call& call) {
   const std::string& name = call.args.get<std::string>(0);
   auto& people = *call.account->people;
-  co_return null_or_error(co_await net::run_blocking(
-      call.client->blocking, [&] { return client::people::set_profile_fields(people, name, std::nullopt); }));
+  co_return null_or_error(co_await client::people::set_profile_fields(people, name, std::nullopt));
 }
 
 asio::awaitable<Answer> set_profile(Call& call) {
   const auto* name = call.args.find<std::string>(0);
   const auto* about = call.args.find<std::string>(1);
   auto& people = *call.account->people;
-  co_return null_or_error(co_await net::run_blocking(call.client->blocking, [&] {
-    return client::people::set_profile_fields(people, name ? std::optional(*name) : std::nullopt,
-                                              about ? std::optional(*about) : std::nullopt);
-  }));
+  // Named first: g++ 12 mishandles a conditional's temporaries inside a co_await's arguments.
+  std::optional<std::string> new_name;
+  std::optional<std::string> new_about;
+  if (name) new_name = *name;
+  if (about) new_about = *about;
+  co_return null_or_error(
+      co_await client::people::set_profile_fields(people, std::move(new_name), std::move(new_about)));
 }
 
 // One change at a time per account, from the request to the store, so the
@@ -179,9 +181,7 @@ asio::awaitable<Answer> set_active(Call& call) {
 asio::awaitable<Answer> apply_presence(Call& call) {
   if (auto sent = co_await client::presence::send_presence(*call.account->presence); !sent)
     co_return Answer::error(sent.error().text());
-  auto& people = *call.account->people;
-  co_return null_or_error(
-      co_await net::run_blocking(call.client->blocking, [&] { return client::people::reset_profile_sent(people); }));
+  co_return null_or_error(co_await client::people::reset_profile_sent(*call.account->people));
 }
 
 // The file lets the next start use the language before the page has loaded;

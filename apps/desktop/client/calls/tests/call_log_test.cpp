@@ -77,7 +77,7 @@ class CallLogTest : public OfflineAccountTest {
   }
   messaging::MessageView record(const std::string& conv, const std::string& text, bool from_me,
                                 std::optional<CallMeta> meta = std::nullopt) {
-    auto view = calls::record_call(*client_, state(), conv, text, from_me, meta);
+    auto view = run(*client_, calls::record_call(*client_, state(), conv, text, from_me, meta));
     EXPECT_TRUE(view) << view.error().text();
     return view ? *view : messaging::MessageView{};
   }
@@ -141,7 +141,7 @@ TEST_F(CallLogTest, RecordWritesTheLogTheMessageAndTheChatListLine) {
 TEST_F(CallLogTest, TheThousandAndFirstRecordDropsTheOldest) {
   for (int i = 0; i < 1001; ++i) {
     clock_->set_wall(1'000 + i);
-    ASSERT_TRUE(calls::record_call(*client_, state(), "u-p", "Gelen", false, std::nullopt));
+    ASSERT_TRUE(run(*client_, calls::record_call(*client_, state(), "u-p", "Gelen", false, std::nullopt)));
   }
   const auto records = log();
   ASSERT_EQ(records.size(), 1000u);
@@ -152,7 +152,8 @@ TEST_F(CallLogTest, TheThousandAndFirstRecordDropsTheOldest) {
 TEST_F(CallLogTest, RecordsMadeAtOnceAreAllKept) {
   constexpr int PER_THREAD = 40;
   auto work = [&](const std::string& conv) {
-    for (int i = 0; i < PER_THREAD; ++i) ASSERT_TRUE(calls::record_call(*client_, state(), conv, "Gelen", false, {}));
+    for (int i = 0; i < PER_THREAD; ++i)
+      ASSERT_TRUE(run(*client_, calls::record_call(*client_, state(), conv, "Gelen", false, std::nullopt)));
   };
   std::thread a(work, "u-a");
   std::thread b(work, "u-b");

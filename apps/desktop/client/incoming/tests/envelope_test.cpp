@@ -247,7 +247,7 @@ TEST_F(EnvelopeTest, ATextComesBackDeliveredThenRead) {
   ASSERT_TRUE(eventually([&] { return status() == "delivered"; }));
   EXPECT_TRUE(stored(b, id));
   EXPECT_EQ(notes_->shown.entries().size(), 1u);
-  ASSERT_TRUE(messaging::mark_read(*account(*b.client).messaging, a.user()));
+  ASSERT_TRUE(run(*b.client, messaging::mark_read(*account(*b.client).messaging, a.user())));
   EXPECT_TRUE(eventually([&] { return status() == "read"; }));
 }
 

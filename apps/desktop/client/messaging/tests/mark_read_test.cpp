@@ -33,7 +33,9 @@ class MarkReadTest : public OfflineAccountTest {
     return out;
   }
   store::Contact stored(const std::string& id) { return **store::load_contact(store(), id); }
-  Result<void> mark_read(const std::string& conv) { return messaging::mark_read(*account(*client_).messaging, conv); }
+  Result<void> mark_read(const std::string& conv) {
+    return run(*client_, messaging::mark_read(*account(*client_).messaging, conv));
+  }
 };
 
 TEST_F(MarkReadTest, ChangesOnlyWhatIsSet) {
@@ -102,7 +104,7 @@ class ReceiptsTest : public ClientTest {
   }
 
   Result<void> mark_read(Peer& on, const std::string& conv) {
-    return messaging::mark_read(*account(*on.client).messaging, conv);
+    return run(*on.client, messaging::mark_read(*account(*on.client).messaging, conv));
   }
   void save(Peer& on, const store::Contact& c) { ASSERT_TRUE(store::save_contact(*on.client->store, c)); }
   void save(Peer& on, const store::ChatMessage& m) { ASSERT_TRUE(store::insert_message(*on.client->store, m)); }

@@ -179,7 +179,7 @@ TEST_F(ProfilesTest, EveryoneOnceButBlockedPeersAndLeftGroups) {
   EXPECT_EQ(sends(), 1u) << "no record of the member: nothing to send to; " << "blocked, left groups and peers without a conversation get none";
 
   edit(a, member.user(), [](store::Contact&) {});
-  ASSERT_TRUE(people::reset_profile_sent(people(a)));
+  ASSERT_TRUE(run(*a.client, people::reset_profile_sent(people(a))));
   nth(member, 1);
   nth(talker, 2);
   EXPECT_EQ(sends(), 3u);
@@ -304,7 +304,7 @@ TEST_F(ProfileFieldsTest, TextsAreTrimmedCutAndMakeTheProfileDue) {
   sent.profile_sent = true;
   save(sent);
 
-  auto empty = people::set_profile_fields(people(), " \t\u3000 ", "yeni");
+  auto empty = run(*client_, people::set_profile_fields(people(), " \t\u3000 ", "yeni"));
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().text(), "ad boş olamaz");
   EXPECT_EQ(text(store::kv_keys::NAME), std::nullopt);
@@ -313,12 +313,12 @@ TEST_F(ProfileFieldsTest, TextsAreTrimmedCutAndMakeTheProfileDue) {
 
   std::string seventy;
   for (int i = 0; i < 70; ++i) seventy += "ş";
-  ASSERT_TRUE(people::set_profile_fields(people(), "  " + seventy + " ", "   "));
+  ASSERT_TRUE(run(*client_, people::set_profile_fields(people(), "  " + seventy + " ", "   ")));
   EXPECT_EQ(text(store::kv_keys::NAME), seventy.substr(0, 64 * 2));
   EXPECT_EQ(text(store::kv_keys::ABOUT), "") << "stored, also when empty";
   EXPECT_FALSE((*store::load_contact(store(), "u-b"))->profile_sent);
 
-  ASSERT_TRUE(people::set_profile_fields(people(), std::nullopt, std::string(150, 'x')));
+  ASSERT_TRUE(run(*client_, people::set_profile_fields(people(), std::nullopt, std::string(150, 'x'))));
   EXPECT_EQ(text(store::kv_keys::NAME), seventy.substr(0, 64 * 2)) << "no name given: kept";
   EXPECT_EQ(text(store::kv_keys::ABOUT), std::string(140, 'x'));
 }

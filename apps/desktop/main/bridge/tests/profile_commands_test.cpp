@@ -170,8 +170,9 @@ TEST_F(ProfileCommands, ConcurrentUserNameChangesStoreWhatTheServerHasLast) {
   auto c = online("p", &me);
   server_->set_request_fault("set_username", testserver::RequestFault::held);
   const auto first = invoke_json("set_username", R"({"username":"bir"})");
-  const auto second = invoke_json("set_username", R"({"username":"iki"})");
+  // Tasks run side by side: the second starts once the first holds the lock, so their order is known.
   ASSERT_TRUE(server_->wait_until([&] { return server_->received("set_username") >= 1; }));
+  const auto second = invoke_json("set_username", R"({"username":"iki"})");
   server_->set_request_fault("set_username", testserver::RequestFault::none);
   server_->release_held();
   EXPECT_EQ(answer_of(first).text, "null");
