@@ -6,6 +6,7 @@ import { memo } from 'preact/compat';
 import { hueOf } from '../appearance/Avatar.jsx';
 import { localeTag } from '../i18n/lang.js';
 import { tr, trBackend } from '../i18n/translate.js';
+import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { displayName, groupedId, userLabel } from '../text/names.js';
 import { closeMenu, openMenu } from '../ui/menu_store.js';
@@ -179,7 +180,7 @@ function RowBody(props) {
   if (m.kind === 'system') {
     return (
       <div class="row system-line" data-id={m.id}>
-        {systemText(m.body, { convs: props.convs, ownId: props.ownId, now: props.now })}
+        {systemText(m.body, { convs: props.convs, ownId: props.ownId, now: clock.now() })}
       </div>
     );
   }
@@ -202,7 +203,7 @@ function RowBody(props) {
 
 /**
  * One message row. Props: msg (the view), conv (contact view), first, last,
- * lit, selecting, selected, menuOpen, ownId, convs, now. Redrawn only when one of them changes.
+ * lit, selecting, selected, menuOpen, ownId, convs. Redrawn only when one of them changes.
  */
 export const MessageRow = memo(function MessageRow(props) {
   return (
