@@ -10,6 +10,7 @@ import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { createChatSearch } from './chat_search.js';
 import { groupPermissions } from './group_permissions.js';
+import { Calendar } from './Calendar.jsx';
 import { Header } from './Header.jsx';
 import { CategoryBar, ChannelBar, PinBar, SafetyBar, SearchBar } from './Bars.jsx';
 import { inCategory } from './message_list.js';
@@ -18,8 +19,8 @@ import { MessageList } from './MessageList.jsx';
 const REDRAW_MS = 30000;
 const SAVED_FETCH = 5000;
 
-/** Filled by other screens: the composer, the footer's buttons, voice channels, the calendar. */
-export const paneSlots = { composer: null, unblock: null, deleteGroup: null, voiceChannel: null, openCalendar: null };
+/** Filled by other screens: the composer, the footer's buttons and voice channels. */
+export const paneSlots = { composer: null, unblock: null, deleteGroup: null, voiceChannel: null };
 
 function useNow() {
   const [now, setNow] = useState(clock.now());
@@ -88,6 +89,7 @@ export function ChatPane() {
   const search = useMemo(() => createChatSearch(), []);
   const searchOpen = useField(search, 'open');
   const [cat, setCat] = useState('all');
+  const [calendarAt, setCalendarAt] = useState(null);
   const now = useNow();
   const ownId = mainStore.ownId();
   const conv = convs.get(active);
@@ -97,6 +99,7 @@ export function ChatPane() {
 
   useEffect(() => {
     setCat('all');
+    setCalendarAt(null);
     search.setOpen(false);
   }, [active]);
   useEffect(() => {
@@ -119,7 +122,6 @@ export function ChatPane() {
   if (savedAll) msgs = inCategory(savedAll, cat);
   else if (withChannels) msgs = loaded.filter((m) => (m.ch ?? '') === chan);
   const hasMore = withChannels && chan ? chanMore.get(active + '#' + chan) !== false : hasMoreMap.get(active) === true;
-  const onDay = (ts) => paneSlots.openCalendar?.(conv, ts);
 
   return (
     <main class="pane chat-pane">
@@ -137,10 +139,11 @@ export function ChatPane() {
         convs={convs}
         now={now}
         hasMore={!savedAll && hasMore}
-        onDay={onDay}
+        onDay={setCalendarAt}
         emptyText={savedAll && msgs.length === 0 ? tr('Bu kategoride bir şey yok') : null}
       />
       <Footer conv={conv} perms={perms} selected={selected} msgs={loaded} />
+      {calendarAt !== null ? <Calendar conv={active} ch={withChannels ? chan : null} at={calendarAt} onClose={() => setCalendarAt(null)} /> : null}
     </main>
   );
 }
