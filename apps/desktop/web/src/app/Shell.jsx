@@ -1,6 +1,7 @@
 // The registered account's window: the sidebar, the chat pane and the layers
 // every screen shares (dialogs, menu, confirmation, toast).
 import { ChatPane } from '../pane/ChatPane.jsx';
+import { ForwardDialog } from '../rows/ForwardDialog.jsx';
 import { Welcome } from '../pane/Welcome.jsx';
 import { Sidebar } from '../sidebar/Sidebar.jsx';
 import { mainStore } from '../store/main_store.js';
@@ -17,6 +18,7 @@ export function Shell() {
       <Sidebar />
       {active ? <ChatPane /> : <Welcome />}
       <DialogHost />
+      <ForwardDialog />
       <PopupMenu />
       <ConfirmDialog />
       <Toast />

@@ -7,6 +7,7 @@ import { footerNotice } from '../../src/pane/ChatPane.jsx';
 import { groupPermissions } from '../../src/pane/group_permissions.js';
 import { subtitleText } from '../../src/pane/Header.jsx';
 import { scrollAfterChange } from '../../src/pane/scroll.js';
+import { forwardAll, forwardCandidates } from '../../src/rows/ForwardDialog.jsx';
 import { selectionActions, SelectionBar } from '../../src/rows/SelectionBar.jsx';
 import { readView } from '../../src/rows/read_view.js';
 import { initialMainState, mainStore } from '../../src/store/main_store.js';
@@ -144,5 +145,34 @@ describe('selection', () => {
     act(() => render(null, root));
     root.remove();
     vi.unstubAllGlobals();
+  });
+});
+
+describe('forwarding', () => {
+  it('lists Saved Messages first, then chats with a last message by time, without blocked ones or groups one cannot post in', () => {
+    const convs = new Map(
+      [
+        contact('old', { name: 'Eski', lastTs: 5 }),
+        contact('new', { name: 'Yeni', lastTs: 9 }),
+        contact('none', { name: 'Boş', lastTs: 0 }),
+        contact('blocked', { name: 'Engelli', lastTs: 20, blocked: true }),
+        contact('quiet', { name: 'Sessiz', lastTs: 30, group: { members: [{ user: 'ME', admin: false }], onlyAdminsSend: true } }),
+        contact('open', { name: 'Açık', lastTs: 1, group: { members: [{ user: 'ME', admin: false }] } }),
+      ].map((c) => [c.userId, c]),
+    );
+    expect(forwardCandidates(convs, 'ME', '').map((c) => c.userId)).toEqual(['ME', 'new', 'old', 'open']);
+    expect(forwardCandidates(convs, 'ME', 'YEN').map((c) => c.userId)).toEqual(['new']);
+  });
+
+  it('sends two messages to two chats as four commands, chat by chat', async () => {
+    fake.answers.forward_message = ({ id, to }) => msg(id + to, 1, { conv: to });
+    const result = await forwardAll(['m1', 'm2'], ['a', 'b']);
+    expect(fake.callsOf('forward_message').map((c) => [c.args.id, c.args.to])).toEqual([
+      ['m1', 'a'],
+      ['m2', 'a'],
+      ['m1', 'b'],
+      ['m2', 'b'],
+    ]);
+    expect(result.failed).toBe(0);
   });
 });
