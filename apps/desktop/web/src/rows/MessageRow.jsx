@@ -19,7 +19,9 @@ import { hasQuickReactions, messageMenuItems, QUICK_REACTIONS } from './message_
 import { reactionGroups, readView } from './read_view.js';
 import { systemText } from './system_text.js';
 
-const clockTime = (ts) => new Date(ts).toLocaleTimeString(localeTag, { hour: '2-digit', minute: '2-digit' });
+// One formatter for every row: building one per call dominates a long history's first render.
+const CLOCK = new Intl.DateTimeFormat(localeTag, { hour: '2-digit', minute: '2-digit' });
+const clockTime = (ts) => CLOCK.format(ts);
 
 class RowBoundary extends Component {
   state = { failed: false };
