@@ -1,6 +1,6 @@
 // The registered account's window: the sidebar, the chat pane and the layers
 // every screen shares (dialogs, menu, confirmation, toast).
-import { ChatPane } from '../pane/ChatPane.jsx';
+import { lazy, Suspense } from 'preact/compat';
 import { ForwardDialog } from '../rows/ForwardDialog.jsx';
 import { Welcome } from '../pane/Welcome.jsx';
 import { Sidebar } from '../sidebar/Sidebar.jsx';
@@ -11,12 +11,21 @@ import { DialogHost } from '../ui/DialogHost.jsx';
 import { PopupMenu } from '../ui/PopupMenu.jsx';
 import { Toast } from '../ui/Toast.jsx';
 
+// Loaded on the first opened chat: the window starts without the pane's modules.
+const ChatPane = lazy(() => import('../pane/ChatPane.jsx').then((m) => ({ default: m.ChatPane })));
+
 export function Shell() {
   const active = useField(mainStore, 'active');
   return (
     <div class="shell">
       <Sidebar />
-      {active ? <ChatPane /> : <Welcome />}
+      {active ? (
+        <Suspense fallback={<main class="pane" />}>
+          <ChatPane />
+        </Suspense>
+      ) : (
+        <Welcome />
+      )}
       <DialogHost />
       <ForwardDialog />
       <PopupMenu />

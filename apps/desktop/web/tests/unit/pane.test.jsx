@@ -176,3 +176,24 @@ describe('forwarding', () => {
     expect(result.failed).toBe(0);
   });
 });
+
+describe('the pane', () => {
+  it('draws the open chat: header, top note, one day separator per day, every row, and the calendar from a separator', async () => {
+    fake.answers.message_days = [];
+    const root = document.createElement('div');
+    document.body.append(root);
+    const day = new Date('2026-06-10T10:00').getTime();
+    const msgs = [msg('a', day), msg('b', day + 60000, { fromMe: true, status: 'read' }), msg('c', day + 86400000)];
+    mainStore.set({ active: 'c1', convs: new Map([['c1', contact('c1', { name: 'Ayşe' })]]), msgs: new Map([['c1', msgs]]) });
+    const { ChatPane } = await import('../../src/pane/ChatPane.jsx');
+    act(() => render(<ChatPane />, root));
+    expect(root.querySelector('.header-title').textContent).toBe('Ayşe');
+    expect(root.querySelector('.top-note').textContent).toBe('Uçtan uca şifreli · sunucu dahil hiç kimse okuyamaz');
+    expect(root.querySelectorAll('.day-separator')).toHaveLength(2);
+    expect([...root.querySelectorAll('.bubble-row')].map((r) => r.dataset.id)).toEqual(['a', 'b', 'c']);
+    await act(async () => root.querySelector('.day-separator').click());
+    expect(root.querySelector('.calendar')).not.toBeNull();
+    act(() => render(null, root));
+    root.remove();
+  });
+});
