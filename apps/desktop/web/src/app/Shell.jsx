@@ -1,6 +1,8 @@
 // The registered account's window: the sidebar, the chat pane and the layers
 // every screen shares (dialogs, menu, confirmation, toast).
-import { tr } from '../i18n/translate.js';
+import { lazy, Suspense } from 'preact/compat';
+import { ForwardDialog } from '../rows/ForwardDialog.jsx';
+import { Welcome } from '../pane/Welcome.jsx';
 import { Sidebar } from '../sidebar/Sidebar.jsx';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
@@ -9,21 +11,23 @@ import { DialogHost } from '../ui/DialogHost.jsx';
 import { PopupMenu } from '../ui/PopupMenu.jsx';
 import { Toast } from '../ui/Toast.jsx';
 
-function EmptyPane() {
-  return (
-    <div class="pane empty-pane">
-      <p class="muted">{tr('Bir sohbet seç ya da yenisini başlat.')}</p>
-    </div>
-  );
-}
+// Loaded on the first opened chat: the window starts without the pane's modules.
+const ChatPane = lazy(() => import('../pane/ChatPane.jsx').then((m) => ({ default: m.ChatPane })));
 
 export function Shell() {
   const active = useField(mainStore, 'active');
   return (
     <div class="shell">
       <Sidebar />
-      {active ? <main class="pane" /> : <EmptyPane />}
+      {active ? (
+        <Suspense fallback={<main class="pane" />}>
+          <ChatPane />
+        </Suspense>
+      ) : (
+        <Welcome />
+      )}
       <DialogHost />
+      <ForwardDialog />
       <PopupMenu />
       <ConfirmDialog />
       <Toast />

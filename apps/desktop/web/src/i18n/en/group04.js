@@ -115,4 +115,5 @@ export default {
   "Emoji, çıkartma, GIF": "Emoji, stickers, GIFs",
   "Çıkartma": "Sticker",
   "İptal": "Cancel",
+  "Yükleniyor…": "Loading…",
 };

@@ -1,0 +1,149 @@
+// The right-hand column for the open conversation: header, bars, the message
+// list and the footer (selection bar, a notice why the user cannot write, or
+// the composer, which its own screen fills in `paneSlots`).
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import { api } from '../api/index.js';
+import { tr } from '../i18n/translate.js';
+import { SelectionBar } from '../rows/SelectionBar.jsx';
+import * as clock from '../store/clock.js';
+import { mainStore } from '../store/main_store.js';
+import { useField } from '../store/store.js';
+import { createChatSearch } from './chat_search.js';
+import { groupPermissions } from './group_permissions.js';
+import { Calendar } from './Calendar.jsx';
+import { Header } from './Header.jsx';
+import { CategoryBar, ChannelBar, PinBar, SafetyBar, SearchBar } from './Bars.jsx';
+import { inCategory } from './message_list.js';
+import { MessageList } from './MessageList.jsx';
+
+const REDRAW_MS = 30000;
+const SAVED_FETCH = 5000;
+
+/** Filled by other screens: the composer, the footer's buttons and voice channels. */
+export const paneSlots = { composer: null, unblock: null, deleteGroup: null, voiceChannel: null };
+
+function useNow() {
+  const [now, setNow] = useState(clock.now());
+  useEffect(() => {
+    const id = clock.every(REDRAW_MS, () => setNow(clock.now()));
+    return () => clock.stopEvery(id);
+  }, []);
+  return now;
+}
+
+// Up to 5000 newest messages of Saved Messages, fetched again when the loaded count changes.
+function useSavedAll(conv, active, loadedCount) {
+  const [all, setAll] = useState(null);
+  useEffect(() => {
+    if (!active) return undefined;
+    let live = true;
+    api.messages(conv, null, SAVED_FETCH, null).then(
+      (list) => live && setAll(Array.isArray(list) ? list : []),
+      () => live && setAll([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [conv, active, loadedCount]);
+  return active ? all ?? [] : null;
+}
+
+/** The footer notice, or null for the composer. */
+export function footerNotice(conv, perms) {
+  if (conv.blocked) return { text: tr('Bu kişiyi engelledin. Mesajları ve aramaları sana ulaşmaz.'), button: tr('Engeli kaldır'), slot: 'unblock' };
+  if (!perms) return null;
+  if (!perms.member) return { text: tr('Bu grubun üyesi olmadığın için mesaj gönderemezsin.'), button: tr('Grubu sil'), slot: 'deleteGroup' };
+  if (perms.canPost) return null;
+  if (perms.muted) return { text: tr('Bu grupta sessize alındın; şimdilik yazamazsın.') };
+  if (perms.channel) return { text: tr('Bu kanala yazma iznin yok (yalnızca yöneticiler ya da seçili üyeler yazabilir).') };
+  return { text: tr('Bu grupta yalnızca yöneticiler mesaj gönderebilir.') };
+}
+
+function Footer({ conv, perms, selected, msgs }) {
+  if (selected) return <SelectionBar ids={selected} msgs={msgs} conv={conv} />;
+  const notice = footerNotice(conv, perms);
+  if (!notice) return paneSlots.composer?.(conv) ?? null;
+  return (
+    <div class="footer-notice">
+      <span>{notice.text}</span>
+      {notice.button ? (
+        <button type="button" onClick={() => paneSlots[notice.slot]?.(conv)}>
+          {notice.button}
+        </button>
+      ) : null}
+    </div>
+  );
+}
+
+export function ChatPane() {
+  const active = useField(mainStore, 'active');
+  const convs = useField(mainStore, 'convs');
+  const allMsgs = useField(mainStore, 'msgs');
+  const hasMoreMap = useField(mainStore, 'hasMore');
+  const chanMore = useField(mainStore, 'chanMore');
+  const chanMap = useField(mainStore, 'chan');
+  const typingMap = useField(mainStore, 'typing');
+  const typingWho = useField(mainStore, 'typingWho');
+  const presenceMap = useField(mainStore, 'presence');
+  const selected = useField(mainStore, 'selected');
+  const search = useMemo(() => createChatSearch(), []);
+  const searchOpen = useField(search, 'open');
+  const [cat, setCat] = useState('all');
+  const [calendarAt, setCalendarAt] = useState(null);
+  const now = useNow();
+  const ownId = mainStore.ownId();
+  const conv = convs.get(active);
+  const saved = active === ownId;
+  const loaded = allMsgs.get(active) ?? [];
+  const savedAll = useSavedAll(active, saved && cat !== 'all', loaded.length);
+
+  useEffect(() => {
+    setCat('all');
+    setCalendarAt(null);
+    search.setOpen(false);
+  }, [active]);
+  useEffect(() => {
+    const onKey = (event) => {
+      if (event.ctrlKey && (event.key === 'f' || event.key === 'F')) {
+        event.preventDefault();
+        search.setOpen(true);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [search]);
+
+  if (!conv) return <main class="pane" />;
+  const group = conv.group;
+  const withChannels = !!group && !group.left && (group.channels?.length ?? 0) > 0;
+  const chan = withChannels ? chanMap.get(active) || '' : '';
+  const perms = group ? groupPermissions(conv, ownId, chan || null, now) : null;
+  let msgs = loaded;
+  if (savedAll) msgs = inCategory(savedAll, cat);
+  else if (withChannels) msgs = loaded.filter((m) => (m.ch ?? '') === chan);
+  const hasMore = withChannels && chan ? chanMore.get(active + '#' + chan) !== false : hasMoreMap.get(active) === true;
+
+  return (
+    <main class="pane chat-pane">
+      <Header conv={conv} ownId={ownId} convs={convs} typing={typingMap.get(active) ?? false} typist={typingWho.get(active) ?? null} presence={presenceMap.get(active)} now={now} search={search} />
+      {searchOpen ? <SearchBar conv={conv} search={search} now={now} /> : null}
+      {saved ? <CategoryBar cat={cat} setCat={setCat} /> : null}
+      {withChannels ? <ChannelBar conv={conv} chan={chan} perms={(id) => groupPermissions(conv, ownId, id, now)} voiceSlot={paneSlots.voiceChannel} /> : null}
+      {group && !group.left ? <PinBar conv={conv} chan={chan} canPin={perms?.can('pin') ?? false} /> : null}
+      {!group && conv.keysChanged ? <SafetyBar conv={conv} ownId={ownId} /> : null}
+      <MessageList
+        conv={conv}
+        msgs={msgs}
+        saved={saved}
+        ownId={ownId}
+        convs={convs}
+        now={now}
+        hasMore={!savedAll && hasMore}
+        onDay={setCalendarAt}
+        emptyText={savedAll && msgs.length === 0 ? tr('Bu kategoride bir şey yok') : null}
+      />
+      <Footer conv={conv} perms={perms} selected={selected} msgs={loaded} />
+      {calendarAt !== null ? <Calendar conv={active} ch={withChannels ? chan : null} at={calendarAt} onClose={() => setCalendarAt(null)} /> : null}
+    </main>
+  );
+}

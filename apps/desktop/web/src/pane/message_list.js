@@ -1,0 +1,64 @@
+// What the message list shows: runs of bubbles, day separators and the Saved
+// Messages categories, as pure functions of the loaded views.
+import { localeTag } from '../i18n/lang.js';
+import { t, tr } from '../i18n/translate.js';
+import { daysBetween } from '../text/list_time.js';
+
+const RUN_GAP_MS = 300000;
+
+const dayOf = (ts) => new Date(ts).toDateString();
+const standalone = (m) => m.kind === 'call' || m.kind === 'system';
+const sameAuthor = (a, b) => a.fromMe === b.fromMe && (a.sender ?? null) === (b.sender ?? null);
+
+/** For each message {first, last, newDay}: the run marks and whether a day separator goes before it. */
+export function runMarks(msgs) {
+  const days = msgs.map((m) => dayOf(m.ts));
+  return msgs.map((m, i) => {
+    const prev = msgs[i - 1];
+    const next = msgs[i + 1];
+    const newDay = !prev || days[i - 1] !== days[i];
+    const first = newDay || standalone(m) || standalone(prev) || !sameAuthor(prev, m) || m.ts - prev.ts > RUN_GAP_MS;
+    const last = !next || standalone(m) || standalone(next) || !sameAuthor(m, next) || next.ts - m.ts > RUN_GAP_MS || days[i + 1] !== days[i];
+    return { first, last, newDay };
+  });
+}
+
+/** The text of a day separator for `ts`, seen at `now`. */
+export function dayLabel(ts, now) {
+  const days = daysBetween(ts, now);
+  const date = new Date(ts);
+  if (days <= 0) return tr('Bugün');
+  if (days === 1) return tr('Dün');
+  if (days <= 6) return date.toLocaleDateString(localeTag, { weekday: 'long' });
+  return date.toLocaleDateString(localeTag, { day: 'numeric', month: 'long', year: 'numeric' });
+}
+
+export const CATEGORIES = [
+  ['all', t('Tümü')],
+  ['notes', t('Notlar')],
+  ['links', t('Bağlantılar')],
+  ['media', t('Fotoğraf ve video')],
+  ['files', t('Dosyalar')],
+  ['voice', t('Sesli')],
+];
+
+const LINK = /https?:\/\/\S/;
+const mimeOf = (m) => m.file?.mime ?? '';
+const isVoice = (m) => m.file !== null && m.file !== undefined && (m.file.voice === true || mimeOf(m).startsWith('audio/'));
+const isMedia = (m) => !!m.file && !m.file.voice && /^(image|video)\//.test(mimeOf(m));
+
+// A message may fall in several categories (a photo whose caption holds a link).
+const IN_CATEGORY = {
+  notes: (m) => m.kind === 'text' && !LINK.test(m.body ?? ''),
+  links: (m) => LINK.test(m.body ?? ''),
+  media: isMedia,
+  voice: isVoice,
+  files: (m) => !!m.file && !isMedia(m) && !isVoice(m),
+};
+
+/** The messages of category `cat` ("all" keeps every one); deleted, call and system messages never count. */
+export function inCategory(msgs, cat) {
+  const test = IN_CATEGORY[cat];
+  if (!test) return msgs;
+  return msgs.filter((m) => !m.deleted && !standalone(m) && test(m));
+}

@@ -1,0 +1,133 @@
+// The chat pane in Debian's Chromium over the fixture page: 10,000 loaded
+// messages of mixed kinds (first render and 95th-percentile scroll frame
+// time, each beside a plain list of the same bodies), and the rich-text scan
+// of crafted 16,000-character bodies beside plain text of that length.
+//   node bench/web/pane_bench.js
+import { createRequire } from 'node:module';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harness.js';
+
+const MESSAGES = 10000;
+const GOALS = { render: 2.5, frame: 1.5, scan: 3 };
+const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
+const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
+
+// Runs in the page.
+async function measure(count) {
+  const { mainStore } = window.lumbrioStores;
+  const { richNodes } = await import('/src/rows/rich_text.js');
+  const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
+
+  const start = Date.now() - count * 60000;
+  const bodies = ['Merhaba, nasılsın?', '*Yarın* _saat_ 10’da `ofiste` https://ornek.com/a', '👍👍', 'Uzun bir mesaj '.repeat(12)];
+  const kinds = (i) => {
+    if (i % 97 === 0) return { kind: 'system', body: JSON.stringify({ t: 'renamed', by: 'c1', name: 'Aile' }) };
+    if (i % 89 === 0) return { kind: 'call', body: 'Giden sesli arama · 01:20' };
+    if (i % 13 === 0) return { kind: 'file', body: '', file: { name: 'rapor.pdf', mime: 'application/pdf', size: 20480, local: false } };
+    return { kind: 'text', body: bodies[i % bodies.length] };
+  };
+  const msgs = Array.from({ length: count }, (_, i) => ({
+    id: 'b' + i, conv: 'c1', fromMe: i % 3 === 0, ts: start + i * 60000, status: 'read', reactions: i % 7 === 0 ? { c1: '❤️' } : {},
+    edited: false, deleted: false, sender: null, x: null, reply: null, once: false, ch: null, ...kinds(i),
+  }));
+
+  await mainStore.open('c1');
+  await settled();
+  const paneList = () => document.querySelector('.message-list');
+  const box = paneList().getBoundingClientRect();
+  const plain = document.createElement('div');
+  plain.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;height:${box.height}px;overflow-y:auto;background:var(--chat-bg)`;
+  document.body.append(plain);
+  const buildPlain = () => {
+    plain.textContent = '';
+    for (const m of msgs) {
+      const row = document.createElement('div');
+      row.className = 'row bubble-row';
+      const bubble = document.createElement('div');
+      bubble.className = 'bubble';
+      bubble.textContent = m.body;
+      row.append(bubble);
+      plain.append(row);
+    }
+  };
+
+  const renders = [];
+  const plainRenders = [];
+  for (let i = 0; i < 3; i++) {
+    mainStore.set({ msgs: new Map([['c1', []]]) });
+    await settled();
+    await frame();
+    let t0 = performance.now();
+    mainStore.set({ msgs: new Map([['c1', msgs.map((m) => ({ ...m }))]]) });
+    await settled();
+    void document.body.offsetHeight;
+    renders.push(performance.now() - t0);
+    await frame();
+    t0 = performance.now();
+    buildPlain();
+    void document.body.offsetHeight;
+    plainRenders.push(performance.now() - t0);
+  }
+
+  async function scrollFrames(el) {
+    el.scrollTop = el.scrollHeight;
+    await frame();
+    const gaps = [];
+    let last = await frame();
+    for (let i = 0; i < 150; i++) {
+      el.scrollTop -= 60;
+      const now = await frame();
+      gaps.push(now - last);
+      last = now;
+    }
+    return p95(gaps);
+  }
+  // No older page may load while scrolling: the whole history is already in.
+  mainStore.set({ hasMore: new Map([['c1', false]]) });
+  const frames = { list: await scrollFrames(paneList()), plain: await scrollFrames(plain) };
+  plain.remove();
+
+  const crafted = ['*_~`'.repeat(4000), '*a '.repeat(5334), '`\n'.repeat(8000), '_a*~'.repeat(4000)];
+  const flat = 'x'.repeat(16000) + '*';
+  const scanTimes = (body) => {
+    const times = [];
+    for (let i = 0; i < 9; i++) {
+      const t0 = performance.now();
+      richNodes(body);
+      times.push(performance.now() - t0);
+    }
+    return median(times);
+  };
+  const scan = { list: Math.max(...crafted.map(scanTimes)), plain: scanTimes(flat) };
+  return { rows: count, render: { list: median(renders), plain: median(plainRenders) }, frame: frames, scan };
+}
+
+const server = await within(
+  createServer({
+    root: webDir,
+    logLevel: 'warn',
+    server: { host: '127.0.0.1', port: 0, strictPort: false },
+    optimizeDeps: { noDiscovery: true },
+  }).then((s) => s.listen()),
+  'vite start',
+);
+const browser = await startBrowser();
+try {
+  const page = await browser.newPage();
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.goto(`${server.resolvedUrls.local[0]}tests/fixture/index.html`);
+  await page.waitForFunction(() => window.lumbrioStores?.mainStore.get().convs.size > 0, null, { timeout: 60_000 });
+  const result = await page.evaluate(measure, MESSAGES);
+  console.log(`chat pane of ${result.rows} messages (ms, pane / plain = ratio, goal)`);
+  for (const key of ['render', 'frame', 'scan']) {
+    const { list, plain } = result[key];
+    const ratio = list / Math.max(plain, 0.01);
+    console.log(`${key.padEnd(7)} ${list.toFixed(2).padStart(8)} ${plain.toFixed(2).padStart(8)}  ${ratio.toFixed(2)}x  (≤ ${GOALS[key]}x)`);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
