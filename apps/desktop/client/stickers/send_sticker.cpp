@@ -160,14 +160,19 @@ asio::awaitable<Result<store::ChatMessage>> sticker_builtin(StickerStates states
     auto written = co_await net::run_blocking(
         client.blocking, [&] { return write_sticker_file(client.profile_dir, sticker_id, sealed->sealed); });
     if (!written) co_return written.error();
+    std::string sealed_id = sticker_id;
     auto kept = co_await change_library(states, [&](store::Lib& lib) -> Result<void> {
+      // Another first use of the key may have stored it meanwhile: that one is kept.
+      if (auto stored = lib.builtin.find(*key);
+          stored != lib.builtin.end() && sticker_file_exists(client.profile_dir, stored->second.id)) {
+        sticker_id = stored->second.id;
+        return {};
+      }
       lib.builtin.insert_or_assign(*key, std::move(item));
       return {};
     });
-    if (!kept) {
-      remove_sticker_files(client.profile_dir, {sticker_id});
-      co_return kept.error();
-    }
+    if (!kept || sticker_id != sealed_id) remove_sticker_files(client.profile_dir, {sealed_id});
+    if (!kept) co_return kept.error();
   }
   co_return co_await send_sticker(states, std::move(*conv), std::move(sticker_id), std::move(ch));
 }

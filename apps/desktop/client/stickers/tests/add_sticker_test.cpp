@@ -194,5 +194,18 @@ TEST_F(AddStickerTest, ABuiltinIsSealedOnceWhileItsFileLasts) {
   EXPECT_TRUE(std::filesystem::exists(sticker_file(*client_, resealed)));
 }
 
+TEST_F(AddStickerTest, TwoFirstUsesOfAKeyKeepOneSticker) {
+  const Bytes png = png_image(16, 12);
+  auto states = sticker_states(*this, *client_);
+  auto first = start(*client_, stickers::sticker_builtin(states, png, me(), "1f44d", std::nullopt));
+  auto second = start(*client_, stickers::sticker_builtin(states, png, me(), "1f44d", std::nullopt));
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->file->r, b->file->r);
+  EXPECT_EQ(library_of(*client_).builtin.size(), 1u);
+  EXPECT_EQ(sticker_file_count(*client_), 1u) << "the second sealing is not left behind";
+}
+
 }  // namespace
 }  // namespace lumbrio::client::testing
