@@ -4,6 +4,7 @@
 #pragma once
 
 #include "apps/desktop/client/messaging/messaging.h"
+#include "apps/desktop/client/scheduled/schedules.h"
 #include "apps/desktop/client/session/guarded.h"
 #include "apps/desktop/client/session/keyed_hash.h"
 
@@ -32,6 +33,10 @@ class Incoming : public std::enable_shared_from_this<Incoming> {
   Guarded<TextMap<std::int64_t>> notice_throttle;
   // Authors with a delivered receipt in flight -> the ids that wait for it.
   Guarded<TextMap<std::vector<std::string>>> delivered_waiting;
+  // Sending device -> Unix ms of the last re-send its session reset started.
+  Guarded<TextMap<std::int64_t>> reset_requeues;
+  // The reminder list, for planned calls; set once by the account's open.
+  std::shared_ptr<scheduled::Schedules> schedules;
 };
 
 }  // namespace lumbrio::client::incoming
