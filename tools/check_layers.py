@@ -33,7 +33,7 @@ FEATURES = {
     "groups": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "stories": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "calls": DEVICES + [CLIENT + f for f in ("people", "messaging")],
-    "stickers": DEVICES + [CLIENT + f for f in ("media", "messaging")],
+    "stickers": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "plans": DEVICES + [CLIENT + f for f in ("media", "messaging")],
     "media/attachments": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],
     "edits": DEVICES + [CLIENT + f for f in ("people", "media", "messaging")],

@@ -20,6 +20,7 @@
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/envelope_handler.h"
+#include "apps/desktop/client/stickers/stickers.h"
 #include "apps/desktop/client/stories/stories.h"
 
 #include <functional>
@@ -40,6 +41,7 @@ struct Account {
   std::shared_ptr<incoming::Incoming> incoming;
   std::shared_ptr<scheduled::Schedules> schedules;
   std::shared_ptr<presence::Presence> presence;
+  std::shared_ptr<stickers::Stickers> stickers;
   std::shared_ptr<EnvelopeHandler> envelope_handler;
 };
 

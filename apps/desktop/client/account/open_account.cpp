@@ -103,6 +103,7 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->schedules = std::make_shared<scheduled::Schedules>(*client);
   account->incoming->schedules = account->schedules;
   account->presence = std::make_shared<presence::Presence>(account->people);
+  account->stickers = std::make_shared<stickers::Stickers>();
   // Wired before any task of the account starts.
   hooks->wire(account);
   account->envelope_handler = make_handler ? make_handler(account->devices)

@@ -23,7 +23,7 @@ std::string format(const Text& text, bool english, const Args&... args) {
 bool mime_family(std::string_view mime, std::string_view family) { return mime.substr(0, 6) == family; }
 
 std::string pack_name(std::string_view body) {
-  auto pack = proto::json::from_json<proto::StickerPackRef>(body);
+  auto pack = proto::StickerPackRef::from_slice(body);
   return pack ? pack->name : std::string();
 }
 

@@ -20,7 +20,7 @@ proto::payload::Text text_payload(const store::ChatMessage& message) {
 }
 
 Result<proto::payload::Pack> pack_payload(const store::ChatMessage& message) {
-  auto pack = proto::json::from_json<proto::StickerPackRef>(message.body);
+  auto pack = proto::StickerPackRef::from_slice(message.body);
   if (!pack) return pack.error();
   proto::payload::Pack out;
   out.id = message.id;

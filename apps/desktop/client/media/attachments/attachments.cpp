@@ -9,21 +9,18 @@
 #include "apps/desktop/client/messaging/membership.h"
 #include "apps/desktop/client/messaging/message_id.h"
 #include "apps/desktop/client/messaging/message_status.h"
-#include "apps/desktop/client/messaging/preview_text.h"
+#include "apps/desktop/client/messaging/own_file_message.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/client_hooks.h"
-#include "apps/desktop/client/session/contact_record.h"
 #include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/base64.h"
-#include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/private_files.h"
-#include "base/saturating.h"
 #include "base/text.h"
 
 #include <algorithm>
@@ -47,30 +44,13 @@ void describe_voice(proto::FileRef& ref, const VoiceNote& voice) {
 
 bool may_show_once(std::string_view mime) { return mime.starts_with("image/") || mime.starts_with("video/"); }
 
-// The stored message and its chat-list line; blocking.
-Result<store::Contact> record_preview(Client& client, const store::ChatMessage& m) {
-  auto contact = contact_or_default(client, m.conv);
-  if (!contact) return contact.error();
-  contact->last_body = messaging::media_preview_text(m, messaging::english_ui());
-  contact->last_ts = m.ts;
-  contact->last_from_me = true;
-  if (auto saved = store::save_contact(*client.store, *contact); !saved) return saved.error();
-  return contact;
-}
-
-std::int64_t expiry_of(Client& client, const std::string& conv, std::int64_t ts) {
-  auto contact = store::load_contact(*client.store, conv);
-  if (!contact || !*contact || (*contact)->disappear == 0) return 0;
-  return saturating_add(ts, saturating_mul<std::int64_t>((*contact)->disappear, 1000));
-}
-
 }  // namespace
 
 asio::awaitable<Result<void>> store_outgoing_file(messaging::SendStates states, store::ChatMessage& m, bool self,
                                                   bool announce) {
   Client& client = states.messaging.client();
   auto stored = co_await net::run_blocking(client.blocking, [&]() -> Result<bool> {
-    if (const std::int64_t expires = expiry_of(client, m.conv, m.ts); expires != 0) m.expires_at = expires;
+    if (auto expires = messaging::expiry_from_timer(client, m.conv, m.ts)) m.expires_at = expires;
     auto inserted = store::insert_message(*client.store, m);
     if (!inserted) remove_attachment_file(client.profile_dir, m.id);
     return inserted;
@@ -80,7 +60,7 @@ asio::awaitable<Result<void>> store_outgoing_file(messaging::SendStates states, 
   Result<void> queued;
   {
     auto guard = co_await client.contact_lock.lock();
-    auto contact = co_await net::run_blocking(client.blocking, [&] { return record_preview(client, m); });
+    auto contact = co_await net::run_blocking(client.blocking, [&] { return messaging::record_own_preview(client, m); });
     if (contact) people::emit_contact(client, *contact);
     else queued = contact.error();
   }

@@ -1,0 +1,21 @@
+// The texts of sticker commands that reach a person.
+#pragma once
+
+#include <string_view>
+
+namespace lumbrio::client::stickers {
+
+inline constexpr std::string_view GIF_TOO_BIG_TEXT = "GIF en fazla 12 MB olabilir";
+inline constexpr std::string_view STICKER_TOO_BIG_TEXT = "çıkartma en fazla 2 MB olabilir";
+inline constexpr std::string_view WRONG_TYPE_TEXT = "yalnızca PNG, WebP, GIF veya JPEG";
+inline constexpr std::string_view NO_CONVERSATION_TEXT = "sohbet yok";
+inline constexpr std::string_view BAD_BUILTIN_TEXT = "geçersiz çıkartma";
+inline constexpr std::string_view BUILTIN_TOO_BIG_TEXT = "çıkartma çok büyük";
+inline constexpr std::string_view NO_STICKER_TEXT = "çıkartma yok";
+inline constexpr std::string_view STICKER_REMOVED_TEXT = "çıkartma silinmiş";
+inline constexpr std::string_view NO_PACK_TEXT = "paket yok";
+inline constexpr std::string_view EMPTY_PACK_TEXT = "paket boş";
+inline constexpr std::string_view NOT_A_PACK_TEXT = "bu mesaj paket değil";
+inline constexpr std::string_view PACK_TOO_BIG_TEXT = "paket çok büyük";
+
+}  // namespace lumbrio::client::stickers
