@@ -167,6 +167,7 @@ ClientEnv ClientTest::env() {
       .timings = timings_,
       .hooks = hooks_,
       .notifier = notifier_,
+      .main_window = main_window_,
   };
 }
 

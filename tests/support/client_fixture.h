@@ -213,6 +213,7 @@ class ClientTest : public ::testing::Test {
   SessionTimings timings_;
   std::shared_ptr<ClientHooks> hooks_;
   std::shared_ptr<Notifier> notifier_;
+  std::shared_ptr<MainWindow> main_window_;
   std::shared_ptr<EnvelopeHandler> handler_;
   // Takes precedence over `handler_`: a handler built over the account's devices.
   MakeEnvelopeHandler make_handler_;

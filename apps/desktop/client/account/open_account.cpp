@@ -102,6 +102,11 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->incoming = std::make_shared<incoming::Incoming>(account->messaging);
   account->schedules = std::make_shared<scheduled::Schedules>(*client);
   account->presence = std::make_shared<presence::Presence>(account->people);
+  account->incoming->groups = account->groups;
+  account->incoming->stories = account->stories;
+  account->incoming->presence = account->presence;
+  account->incoming->calls = account->calls;
+  account->incoming->media = account->media;
   // Wired before any task of the account starts.
   hooks->wire(account);
   account->envelope_handler = make_handler ? make_handler(account->devices)

@@ -3,7 +3,12 @@
 // author. Owned by the account object; every kind handler is given it.
 #pragma once
 
+#include "apps/desktop/client/calls/calls_state.h"
+#include "apps/desktop/client/groups/groups.h"
+#include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
+#include "apps/desktop/client/presence/presence.h"
+#include "apps/desktop/client/stories/stories.h"
 #include "apps/desktop/client/session/guarded.h"
 #include "apps/desktop/client/session/keyed_hash.h"
 
@@ -28,6 +33,13 @@ class Incoming : public std::enable_shared_from_this<Incoming> {
   Devices& devices() const { return *messaging->devices; }
 
   const std::shared_ptr<messaging::Messaging> messaging;
+  // The account's feature states the payload handlers reach; set by the
+  // account's open before any task of the account starts.
+  std::shared_ptr<groups::Groups> groups;
+  std::shared_ptr<stories::Stories> stories;
+  std::shared_ptr<presence::Presence> presence;
+  std::shared_ptr<calls::CallsState> calls;
+  std::shared_ptr<media::MediaState> media;
   // Throttle key ("{peer}|{kind}", "{group}|leave") -> Unix ms of the last send.
   Guarded<TextMap<std::int64_t>> notice_throttle;
   // Authors with a delivered receipt in flight -> the ids that wait for it.

@@ -1,0 +1,50 @@
+// A sticker pack shared as a message: stored with the pack as its body,
+// which installing the pack reads back.
+#include "apps/desktop/client/incoming/payload_kinds.h"
+
+#include "apps/desktop/client/incoming/new_message.h"
+#include "apps/desktop/client/messaging/membership.h"
+#include "apps/desktop/client/session/client.h"
+#include "apps/desktop/net/blocking.h"
+#include "base/text.h"
+#include "proto/group_access.h"
+#include "proto/json_codec.h"
+#include "proto/sticker_pack.h"
+
+namespace lumbrio::client::incoming {
+namespace {
+
+namespace asio = boost::asio;
+namespace pl = proto::payload;
+
+// The record to store, or none when the pack is ignored. Blocking.
+Result<std::optional<store::ChatMessage>> build_pack(Client& client, const EnvelopeContext& ctx, pl::Pack& p) {
+  std::string conv = messaging::incoming_conv_id(ctx.from_me, ctx.from_user, p.to);
+  if (conv == ctx.me.user_id) return std::nullopt;
+  if (p.pack.items.size() > MAX_PACK_STICKERS || char_count(p.pack.name) > PACK_NAME_MAX_CHARS) return std::nullopt;
+  const bool group = proto::is_group_id(conv);
+  if (group) {
+    auto found = messaging::load_group_for_sender(client, ctx.me.user_id, ctx.from_user, conv);
+    if (!found) return found.error();
+    if (!*found) return std::nullopt;
+    if (!ctx.from_me && !proto::may_post((*found)->state, ctx.from_user, std::nullopt, ctx.ts)) return std::nullopt;
+  }
+  auto m = new_chat_message(std::move(p.id), std::move(conv), ctx.from_me, proto::json::to_json(p.pack), ctx.ts,
+                            "pack");
+  if (group && !ctx.from_me) m.sender = ctx.from_user;
+  return std::optional<store::ChatMessage>(std::move(m));
+}
+
+}  // namespace
+
+asio::awaitable<Result<>> handle_pack(Incoming& incoming, const EnvelopeContext& ctx, pl::Pack pack) {
+  Client& client = incoming.client();
+  auto built = co_await net::run_blocking(client.blocking, [&] { return build_pack(client, ctx, pack); });
+  if (!built) co_return built.error();
+  if (!*built) co_return Result<>();
+  auto stored = co_await on_incoming_message(incoming, std::move(**built), ctx.from_user);
+  if (!stored) co_return stored.error();
+  co_return Result<>();
+}
+
+}  // namespace lumbrio::client::incoming
