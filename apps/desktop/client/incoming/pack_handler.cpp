@@ -2,10 +2,10 @@
 // which installing the pack reads back.
 #include "apps/desktop/client/incoming/payload_kinds.h"
 
+#include "apps/desktop/client/incoming/built_message.h"
 #include "apps/desktop/client/incoming/new_message.h"
 #include "apps/desktop/client/messaging/membership.h"
 #include "apps/desktop/client/session/client.h"
-#include "apps/desktop/net/blocking.h"
 #include "base/text.h"
 #include "proto/group_access.h"
 #include "proto/json_codec.h"
@@ -39,12 +39,7 @@ Result<std::optional<store::ChatMessage>> build_pack(Client& client, const Envel
 
 asio::awaitable<Result<>> handle_pack(Incoming& incoming, const EnvelopeContext& ctx, pl::Pack pack) {
   Client& client = incoming.client();
-  auto built = co_await net::run_blocking(client.blocking, [&] { return build_pack(client, ctx, pack); });
-  if (!built) co_return built.error();
-  if (!*built) co_return Result<>();
-  auto stored = co_await on_incoming_message(incoming, std::move(**built), ctx.from_user);
-  if (!stored) co_return stored.error();
-  co_return Result<>();
+  co_return co_await store_built_message(incoming, ctx.from_user, [&] { return build_pack(client, ctx, pack); });
 }
 
 }  // namespace lumbrio::client::incoming
