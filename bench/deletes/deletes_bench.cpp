@@ -1,7 +1,10 @@
-// Clearing a 10,000-message conversation with attachments, and deleting 500
-// messages by id, each beside a raw loop of the same store statements and
-// file removals over the same data. The ratio of each pair is what counts.
+// Clearing a 10,000-message conversation with attachments, deleting 500
+// messages by id, and a peer's deletion of 500 of its messages arriving
+// through the incoming kind handler, each beside a raw loop of the same store
+// statements and file removals over the same data. The ratio of each pair is
+// what counts.
 #include "apps/desktop/client/edits/deletes.h"
+#include "apps/desktop/client/incoming/message_kinds.h"
 
 #include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/store/messages.h"
@@ -30,19 +33,21 @@ class BenchAccount final : public ClientTest {
 
   Client& client() { return *client_; }
   messaging::Messaging& messaging() { return *account(*client_).messaging; }
+  incoming::Incoming& incoming() { return *account(*client_).incoming; }
+  incoming::EnvelopeContext from_peer() const { return {me_, PEER, "d-peer", now_ms(*client_), false}; }
 
-  // `count` own messages, each with a small sealed file in the folder.
-  std::vector<std::string> fill(int count) {
+  // `count` messages (the user's own, or the peer's), each with a small sealed file in the folder.
+  std::vector<std::string> fill(int count, bool from_me = true) {
     std::vector<std::string> ids;
     std::filesystem::create_directories(media::files_folder(client_->profile_dir));
     for (int i = 0; i < count; ++i) {
       store::ChatMessage m;
       m.id = fmt::format("{:032x}", next_++);
       m.conv = PEER;
-      m.from_me = true;
+      m.from_me = from_me;
       m.body = "mesaj";
       m.ts = 1'000 + i;
-      m.status = "sent";
+      m.status = from_me ? "sent" : "received";
       m.kind = "file";
       m.file.emplace();
       m.file->local = true;
@@ -52,6 +57,8 @@ class BenchAccount final : public ClientTest {
     }
     return ids;
   }
+
+  const std::string& me_id() const { return me_.user_id; }
 
  private:
   Me me_;
@@ -130,6 +137,34 @@ void BM_RawDeleteMessages(benchmark::State& state) {
   }
 }
 
+void BM_IncomingDelete(benchmark::State& state) {
+  auto& a = bench_account();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto ids = a.fill(DELETED_IDS, false);
+    state.ResumeTiming();
+    auto deleted = a.run(a.client(), incoming::handle_delete(a.incoming(), a.from_peer(),
+                                                             proto::payload::Delete{a.me_id(), std::move(ids)}));
+    if (!deleted) state.SkipWithError(deleted.error().text().c_str());
+  }
+}
+
+void BM_RawIncomingDelete(benchmark::State& state) {
+  auto& a = bench_account();
+  store::Store& st = *a.client().store;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto ids = a.fill(DELETED_IDS, false);
+    state.ResumeTiming();
+    for (const auto& id : ids) {
+      auto locked = st.lock();
+      auto data = store::sqlite::select_blob(locked.conn(), "SELECT data FROM messages WHERE id = ?", id);
+      if (data && *data) (void)store::sqlite::run(locked.conn(), "UPDATE messages SET data = ? WHERE id = ?", **data, id);
+    }
+    remove_files(a.client(), ids);
+  }
+}
+
 }  // namespace
 }  // namespace lumbrio::client::testing
 
@@ -137,3 +172,5 @@ BENCHMARK(lumbrio::client::testing::BM_ClearConversation)->Unit(benchmark::kMill
 BENCHMARK(lumbrio::client::testing::BM_RawClearConversation)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(lumbrio::client::testing::BM_DeleteMessages)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(lumbrio::client::testing::BM_RawDeleteMessages)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(lumbrio::client::testing::BM_IncomingDelete)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(lumbrio::client::testing::BM_RawIncomingDelete)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -1,16 +1,15 @@
 // Parsing of server address lists and certificate pins.
 #include "apps/desktop/net/server_address.h"
 
+#include "apps/desktop/net/default_servers.h"
+
 #include "base/hex.h"
 #include "base/text.h"
 
 namespace lumbrio::net {
 
-const std::string_view OLD_DEFAULT_ADDRESS =
-    "wss://203.0.113.10/ws#sha256=3f8a6c2e9b1d4f7a0c5e8b2d6f9a1c4e7b0d3f6a9c2e5b8d1f4a7c0e3b6d9f2a";
-const std::string_view DEFAULT_PRIMARY_ADDRESS =
-    "wss://sunucu.lumbrio.example/ws#spki=8c1e5a9d3f7b2c6e0a4d8f1b5e9c3a7d2f6b0e4a8c1d5f9b3e7a2c6d0f4b8e1a,"
-    "5d9a3e7c1f5b9d2a6e0c4f8b2d6a0e4c8f2b6d0a4e8c2f6b0d4a8e2c6f0b4d8a";
+const std::string_view OLD_DEFAULT_ADDRESS = generated::DEFAULT_OLD;
+const std::string_view DEFAULT_PRIMARY_ADDRESS = generated::DEFAULT_PRIMARY;
 
 std::string default_address_list() {
   return std::string(DEFAULT_PRIMARY_ADDRESS) + "|" + std::string(OLD_DEFAULT_ADDRESS);

@@ -7,6 +7,8 @@ export default defineConfig({
   oxc: {
     jsx: { runtime: 'automatic', importSource: 'preact' },
   },
+  // The default server list is one file that the back end embeds too.
+  server: { fs: { allow: ['.', '../net/default_servers.txt'] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

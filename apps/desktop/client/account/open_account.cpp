@@ -101,6 +101,7 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->stories = std::make_shared<stories::Stories>(account->devices);
   account->incoming = std::make_shared<incoming::Incoming>(account->messaging);
   account->schedules = std::make_shared<scheduled::Schedules>(*client);
+  account->incoming->schedules = account->schedules;
   account->presence = std::make_shared<presence::Presence>(account->people);
   account->incoming->groups = account->groups;
   account->incoming->stories = account->stories;

@@ -44,9 +44,6 @@ Result<Reach> reach_of(Client& client, std::string_view conv, bool everyone) {
   return reach;
 }
 
-bool may_delete_for_everyone(const store::ChatMessage& m, bool others) {
-  return (m.from_me || others) && !m.deleted && m.kind != "system" && m.kind != "call";
-}
 
 // The loop over the ids under the message lock; the ids made tombstones.
 Result<std::vector<std::string>> delete_each(Client& client, std::string_view conv, const std::vector<std::string>& ids,
@@ -63,14 +60,8 @@ Result<std::vector<std::string>> delete_each(Client& client, std::string_view co
       if (auto deleted = store::delete_message(*client.store, m.id); !deleted) return deleted.error();
       continue;
     }
-    if (!may_delete_for_everyone(m, others)) continue;
-    if (m.file) media::remove_attachment_file(client.profile_dir, m.id);
-    m.deleted = true;
-    m.deleted_by = me ? std::optional<std::string>(me->user_id) : std::nullopt;
-    m.body.clear();
-    m.file.reset();
-    m.reply.reset();
-    m.reactions.clear();
+    if (!(m.from_me || others) || !deletable_for_everyone(m)) continue;
+    make_tombstone(client, m, me ? std::optional<std::string>(me->user_id) : std::nullopt);
     if (auto saved = store::update_message(*client.store, m); !saved) return saved.error();
     messaging::emit_message(client, events::MSG_UPDATE, m);
     tombstones.push_back(m.id);
@@ -93,6 +84,20 @@ void emit_cleared(Client& client, std::string_view conv) {
 }
 
 }  // namespace
+
+bool deletable_for_everyone(const store::ChatMessage& m) {
+  return !m.deleted && m.kind != "system" && m.kind != "call";
+}
+
+void make_tombstone(Client& client, store::ChatMessage& m, std::optional<std::string> by) {
+  if (m.file) media::remove_attachment_file(client.profile_dir, m.id);
+  m.deleted = true;
+  m.deleted_by = std::move(by);
+  m.body.clear();
+  m.file.reset();
+  m.reply.reset();
+  m.reactions.clear();
+}
 
 asio::awaitable<Result<void>> delete_messages(messaging::Messaging& messaging, std::string conv,
                                               std::vector<std::string> ids, bool everyone) {

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "apps/desktop/client/messaging/messaging.h"
+#include "apps/desktop/store/chat_message.h"
 #include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ boost::asio::awaitable<Result<void>> delete_messages(messaging::Messaging& messa
 // For everyone only in a one-to-one chat: the request is queued before anything is cleared.
 boost::asio::awaitable<Result<void>> clear_chat(messaging::Messaging& messaging, std::string conv, bool everyone,
                                                 bool remove);
+
+// A message that may become a tombstone for everyone, once its author or a
+// moderator asks: not deleted yet, and never a "system" or "call" line.
+bool deletable_for_everyone(const store::ChatMessage& m);
+
+// Makes `m` the tombstone deleted by `by`: its file removed from the folder,
+// its body, file, reply and reactions gone. The caller saves it.
+void make_tombstone(Client& client, store::ChatMessage& m, std::optional<std::string> by);
 
 // Deletes the conversation's messages with `ts` at or below `until` and their
 // files, and resets the unread marks (with `remove`, the whole chat-list

@@ -11,6 +11,17 @@ KindTable kind_handlers() {
   KindTable table;
   table.set<pl::Text>(handle_text);
   table.set<pl::Receipt>(handle_receipt);
+  table.set<pl::File>(handle_file);
+  table.set<pl::Edit>(handle_edit);
+  table.set<pl::Delete>(handle_delete);
+  table.set<pl::React>(handle_react);
+  table.set<pl::Vote>(handle_vote);
+  table.set<pl::Opened>(handle_opened);
+  table.set<pl::Typing>(handle_typing);
+  table.set<pl::Timer>(handle_timer);
+  table.set<pl::ClearChat>(handle_clear_chat);
+  table.set<pl::Refused>(handle_refused);
+  table.set<pl::SessionReset>(handle_session_reset);
   table.set<pl::GroupUpdate>(handle_group_update);
   table.set<pl::JoinRequest>(handle_join_request);
   table.set<pl::Story>(handle_story);

@@ -3,11 +3,10 @@
 #include "apps/desktop/client/incoming/payload_kinds.h"
 
 #include "apps/desktop/client/incoming/built_message.h"
+#include "apps/desktop/client/incoming/landing.h"
 #include "apps/desktop/client/incoming/new_message.h"
-#include "apps/desktop/client/messaging/membership.h"
 #include "apps/desktop/client/session/client.h"
 #include "base/text.h"
-#include "proto/group_access.h"
 #include "proto/json_codec.h"
 #include "proto/sticker_pack.h"
 
@@ -19,18 +18,13 @@ namespace pl = proto::payload;
 
 // The record to store, or none when the pack is ignored. Blocking.
 Result<std::optional<store::ChatMessage>> build_pack(Client& client, const EnvelopeContext& ctx, pl::Pack& p) {
-  std::string conv = messaging::incoming_conv_id(ctx.from_me, ctx.from_user, p.to);
-  if (conv == ctx.me.user_id) return std::nullopt;
   if (p.pack.items.size() > MAX_PACK_STICKERS || char_count(p.pack.name) > PACK_NAME_MAX_CHARS) return std::nullopt;
-  const bool group = proto::is_group_id(conv);
-  if (group) {
-    auto found = messaging::load_group_for_sender(client, ctx.me.user_id, ctx.from_user, conv);
-    if (!found) return found.error();
-    if (!*found) return std::nullopt;
-    if (!ctx.from_me && !proto::may_post((*found)->state, ctx.from_user, std::nullopt, ctx.ts)) return std::nullopt;
-  }
-  auto m = new_chat_message(std::move(p.id), std::move(conv), ctx.from_me, proto::json::to_json(p.pack), ctx.ts,
-                            "pack");
+  auto post = post_of(client, ctx, p.to, std::nullopt);
+  if (!post) return post.error();
+  if (!*post) return std::nullopt;
+  const bool group = (*post)->at.group.has_value();
+  auto m = new_chat_message(std::move(p.id), std::move((*post)->at.conv), ctx.from_me,
+                            proto::json::to_json(p.pack), ctx.ts, "pack");
   if (group && !ctx.from_me) m.sender = ctx.from_user;
   return std::optional<store::ChatMessage>(std::move(m));
 }

@@ -1,16 +1,15 @@
 // An incoming text: expiry, conversation and group rights, the cleaned
-// record, then the one storing path.
+// record, then the one storing path; a planned call also becomes a reminder.
 #include "apps/desktop/client/incoming/message_kinds.h"
 
+#include "apps/desktop/client/incoming/landing.h"
 #include "apps/desktop/client/incoming/new_message.h"
-#include "apps/desktop/client/messaging/membership.h"
-#include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/messaging/send_text.h"
+#include "apps/desktop/client/scheduled/schedule_message.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/net/blocking.h"
 #include "base/saturating.h"
 #include "base/text.h"
-#include "proto/group_access.h"
 
 namespace lumbrio::client::incoming {
 namespace {
@@ -18,53 +17,33 @@ namespace {
 namespace asio = boost::asio;
 namespace pl = proto::payload;
 
-std::optional<messaging::Recipients> member_ids(const std::optional<store::GroupInfo>& group) {
-  if (!group) return std::nullopt;
-  messaging::Recipients ids;
-  for (const auto& m : group->state.members) ids.push_back(m.user);
-  return ids;
-}
-
 // The record to store, or none when the text is ignored. Blocking.
 Result<std::optional<store::ChatMessage>> build_text(Client& client, const EnvelopeContext& ctx, pl::Text& t) {
   const std::int64_t now = now_ms(client);
   const auto expires = expiry_of(t.ttl, ctx.ts);
   if (expires && now >= *expires) return std::nullopt;
-  std::string conv = messaging::incoming_conv_id(ctx.from_me, ctx.from_user, t.to);
-  if (conv == ctx.me.user_id) return std::nullopt;
+  auto post = post_of(client, ctx, t.to, std::move(t.ch));
+  if (!post) return post.error();
+  if (!*post) return std::nullopt;
 
-  const bool group_conv = proto::is_group_id(conv);
-  std::optional<store::GroupInfo> group;
-  if (group_conv) {
-    auto found = messaging::load_group_for_sender(client, ctx.me.user_id, ctx.from_user, conv);
-    if (!found) return found.error();
-    if (!*found) return std::nullopt;
-    group = std::move(*found);
-  }
-  std::optional<std::string> ch = group_conv ? std::move(t.ch) : std::nullopt;
-  if (group) {
-    const std::optional<std::string_view> channel = ch ? std::optional<std::string_view>(*ch) : std::nullopt;
-    if (!ctx.from_me && !proto::may_post(group->state, ctx.from_user, channel, ctx.ts)) return std::nullopt;
-    if (!proto::may_view(group->state, ctx.me.user_id, channel)) return std::nullopt;
-  }
-
-  auto m = new_chat_message(std::move(t.id), std::move(conv), ctx.from_me,
+  auto m = new_chat_message(std::move(t.id), (*post)->at.conv, ctx.from_me,
                             std::string(cut_chars(t.body, INCOMING_TEXT_MAX_CHARS)), ctx.ts, "text");
-  m.ch = std::move(ch);
+  m.ch = (*post)->ch;
   if (t.reply) {
     t.reply->snippet = std::string(cut_chars(t.reply->snippet, INCOMING_SNIPPET_MAX_CHARS));
     m.reply = std::move(t.reply);
   }
   m.expires_at = expires;
-  const auto members = member_ids(group);
-  if (t.x) m.x = messaging::clean_text_extra(std::move(*t.x), members, now);
-  if (group) {
-    if (ctx.from_me)
-      messaging::recipient_set(m, members, ctx.me.user_id);
-    else
-      m.sender = ctx.from_user;
-  }
+  if (t.x) m.x = messaging::clean_text_extra(std::move(*t.x), member_ids((*post)->at.group), now);
+  address_new(m, ctx, **post);
   return std::optional<store::ChatMessage>(std::move(m));
+}
+
+// The reminder of a planned call; the reminder list's own refusals drop it.
+asio::awaitable<void> remind_of_plan(Incoming& incoming, const store::ChatMessage& m) {
+  if (!incoming.schedules || !m.x || !m.x->plan) co_return;
+  scheduled::Reminder reminder{.id = m.id, .conv = m.conv, .at = m.x->plan->at, .text = m.body, .call = true};
+  (void)co_await scheduled::add_reminder(*incoming.schedules, std::move(reminder));
 }
 
 }  // namespace
@@ -79,8 +58,10 @@ asio::awaitable<Result<>> handle_text(Incoming& incoming, const EnvelopeContext&
   auto built = co_await net::run_blocking(client.blocking, [&] { return build_text(client, ctx, text); });
   if (!built) co_return built.error();
   if (!*built) co_return Result<>();
-  auto stored = co_await on_incoming_message(incoming, std::move(**built), ctx.from_user);
+  const store::ChatMessage& m = **built;
+  auto stored = co_await on_incoming_message(incoming, m, ctx.from_user);
   if (!stored) co_return stored.error();
+  if (*stored) co_await remind_of_plan(incoming, m);
   co_return Result<>();
 }
 

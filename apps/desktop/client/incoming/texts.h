@@ -13,6 +13,9 @@ inline constexpr std::string_view PAYLOAD_UNREADABLE = "çözülen içerik okuna
 inline constexpr std::string_view PAYLOAD_UNREADABLE_LOG = "çözülen içerik okunamadı ({} bayt)";
 inline constexpr std::string_view OLM_NOT_SAVED = "{} / {}: oturum kaydedilemedi, mesaj yine de işlendi: {}";
 inline constexpr std::string_view LEFT_GROUP = "gizlilik: {} beni gruba ekleyemez, gruptan çıkıldı";
+inline constexpr std::string_view FETCH_FAILED = "fotoğraf indirilemedi: {}";
+inline constexpr std::string_view SESSION_REPAIRED = "{}: oturum onarıldı";
+inline constexpr std::string_view RESET_THROTTLED = "{} / {}: oturum onarımı az önce yeniden gönderim başlattı, yok sayıldı";
 inline constexpr std::string_view LEAVE_THROTTLED = "gizlilik: {} beni {} grubuna yeniden ekledi, çıkış az önce bildirildi";
 
 }  // namespace lumbrio::client::incoming::texts

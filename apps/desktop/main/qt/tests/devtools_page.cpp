@@ -5,6 +5,8 @@
 #include "proto/json_codec.h"
 #include "proto/json_writer.h"
 
+#include <sodium.h>
+
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -27,6 +29,13 @@ struct Evaluated {
 struct Reply {
   std::int64_t id = 0;
   Evaluated result;
+};
+struct Captured {
+  std::string data;
+};
+struct CaptureReply {
+  std::int64_t id = 0;
+  Captured result;
 };
 struct ReplyId {
   std::int64_t id = 0;
@@ -99,6 +108,17 @@ template <>
 struct Record<ReplyId> {
   static constexpr std::string_view name = "ReplyId";
   static constexpr auto fields = std::tuple{field("id", &ReplyId::id, defaulted)};
+};
+template <>
+struct Record<Captured> {
+  static constexpr std::string_view name = "Captured";
+  static constexpr auto fields = std::tuple{field("data", &Captured::data, defaulted)};
+};
+template <>
+struct Record<CaptureReply> {
+  static constexpr std::string_view name = "CaptureReply";
+  static constexpr auto fields =
+      std::tuple{field("id", &CaptureReply::id, defaulted), field("result", &CaptureReply::result, defaulted)};
 };
 template <>
 struct Record<Reply> {
@@ -219,6 +239,25 @@ bool DevtoolsPage::run_on_new_documents(std::string_view source) {
            w.key("source");
            w.string(source);
          }).has_value();
+}
+
+std::optional<std::string> DevtoolsPage::screenshot_png() {
+  const auto frame = request("Page.captureScreenshot", [](proto::json::Writer& w) {
+    w.key("format");
+    w.string("png");
+  });
+  if (!frame) return std::nullopt;
+  auto reply = proto::json::from_json<CaptureReply>(*frame);
+  if (!reply) return std::nullopt;
+  const std::string& text = reply->result.data;
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  std::size_t length = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                        nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return std::nullopt;
+  }
+  bytes.resize(length);
+  return bytes;
 }
 
 }  // namespace lumbrio::desktop::testing

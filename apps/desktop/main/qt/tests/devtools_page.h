@@ -43,6 +43,8 @@ class DevtoolsPage {
   // Runs `source` first in every document the page loads from now on, while
   // this connection lasts.
   bool run_on_new_documents(std::string_view source);
+  // The page as drawn now, as PNG bytes; none when the page did not answer.
+  std::optional<std::string> screenshot_png();
 
   DevtoolsPage(boost::asio::io_context& io) : ws_(io) {}
 

@@ -4,7 +4,10 @@
 // into every document through the devtools protocol watches the page's own
 // channel and the policy's violation events.
 #include "apps/desktop/main/qt/tests/program_test.h"
+#include "tests/server/test_server.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace lumbrio::desktop::testing {
@@ -49,6 +52,19 @@ std::string chunk_loaded(const std::string& name) {
   return "performance.getEntriesByType('resource').some(e => /\\/assets\\/" + name + "-[\\w-]+\\.js$/.test(e.name))";
 }
 
+// Presses the button that reads `text` (a statement for `evaluate`).
+std::string press(const std::string& text) {
+  return "([...document.querySelectorAll('button')].find(b => b.textContent.trim() === '" + text +
+         "')?.click(), 1)";
+}
+// Types `value` into the input `selector` as a user would (the field hears "input").
+std::string fill(const std::string& selector, const std::string& value) {
+  return "(() => { const el = document.querySelector('" + selector +
+         "'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, '" + value +
+         "'); el.dispatchEvent(new Event('input', { bubbles: true })); return 1; })()";
+}
+std::string present(const std::string& selector) { return "!!document.querySelector('" + selector + "')"; }
+
 class WebSmoke : public ProgramTest {
  protected:
   // Reloads the page (after `before`, a statement) and waits until the new
@@ -56,6 +72,19 @@ class WebSmoke : public ProgramTest {
   bool reload_and_boot(DevtoolsPage& app, const std::string& before) {
     app.evaluate("(" + before + " window.smokeSeen = undefined, setTimeout(() => location.reload(), 0), 1)");
     return wait_for([&] { return !app.evaluate(answer_of("app_state")).value_or("").empty(); }, BOOT_WAIT);
+  }
+  bool shows(DevtoolsPage& app, const std::string& selector, std::chrono::seconds wait = BOOT_WAIT) {
+    return wait_for([&] { return app.evaluate(present(selector)) == "true"; }, wait);
+  }
+  // Keeps what the window shows in LUMBRIO_SCREENSHOTS (the throw-away home
+  // when unset); a capture must work either way.
+  void screenshot(DevtoolsPage& app, const std::string& name) {
+    const auto png = app.screenshot_png();
+    ASSERT_TRUE(png) << name;
+    EXPECT_EQ(png->substr(0, 4), "\x89PNG") << name;
+    const char* dir = std::getenv("LUMBRIO_SCREENSHOTS");
+    std::ofstream(std::filesystem::path(dir ? dir : std::getenv("HOME")) / ("qt-" + name + ".png"), std::ios::binary)
+        << *png;
   }
 };
 
@@ -88,6 +117,36 @@ TEST_F(WebSmoke, TheFrontEndBootsOverTheChannelInBothLanguages) {
     EXPECT_EQ(app->evaluate("document.getElementById('root').childElementCount > 0"), "true") << row.lang;
     EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "") << row.lang;
   }
+  stop(*program);
+}
+
+TEST_F(WebSmoke, ANewUserRegistersFromTheOnboarding) {
+  testserver::TestServer server;
+  server.start();
+  auto program = start({});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
+  ASSERT_TRUE(shows(*app, "[data-step=\"intro\"]"));
+  screenshot(*app, "intro");
+
+  app->evaluate(press("Geç"));
+  ASSERT_TRUE(shows(*app, "[data-mode=\"new\"]"));
+  app->evaluate(press("Gelişmiş ayarlar"));
+  ASSERT_TRUE(shows(*app, "input.server"));
+  app->evaluate(fill("input.server", server.address()));
+  app->evaluate(fill("input.name", "Deniz"));
+  ASSERT_TRUE(wait_for([&] { return app->evaluate("document.querySelector('button[type=submit]').disabled") == "false"; },
+                       BOOT_WAIT));
+  screenshot(*app, "form");
+  app->evaluate("(document.querySelector('button[type=submit]').click(), 1)");
+
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60)))
+      << app->evaluate("document.querySelector('.form-error')?.textContent ?? ''").value_or("") << "\n"
+      << read_text(output_);
+  EXPECT_EQ(server.user_ids().size(), 1u);
+  screenshot(*app, "shell");
   stop(*program);
 }
 

@@ -3,6 +3,7 @@
 import { lazy, Suspense } from 'preact/compat';
 import { useEffect } from 'preact/hooks';
 import { api } from '../api/commands.js';
+import { installLook } from '../appearance/look.js';
 import { exposeForTests } from '../bridge/test_hooks.js';
 import { handleCallEvent } from '../calls/call_engine.js';
 import { currentLang } from '../i18n/lang.js';
@@ -37,6 +38,7 @@ function useStartup() {
     let gone = false;
     wireMainEvents(mainStore).then((end) => (gone ? end() : (unwire = end)));
     const stopActivity = trackActivity(window);
+    const stopLook = installLook(settingsStore);
     start();
 
     const onFocus = () => {
@@ -60,6 +62,7 @@ function useStartup() {
       gone = true;
       unwire?.();
       stopActivity();
+      stopLook();
       window.removeEventListener('focus', onFocus);
       window.removeEventListener('keydown', onKey);
     };

@@ -1,6 +1,7 @@
 // The registered account's window: the sidebar, the chat pane and the layers
 // every screen shares (dialogs, menu, confirmation, toast).
 import { tr } from '../i18n/translate.js';
+import { Sidebar } from '../sidebar/Sidebar.jsx';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { ConfirmDialog } from '../ui/ConfirmDialog.jsx';
@@ -20,7 +21,7 @@ export function Shell() {
   const active = useField(mainStore, 'active');
   return (
     <div class="shell">
-      <aside class="sidebar" />
+      <Sidebar />
       {active ? <main class="pane" /> : <EmptyPane />}
       <DialogHost />
       <PopupMenu />

@@ -54,10 +54,10 @@ export function trBackend(text) {
   if (colon > 0 && colon < 64) {
     const prefix = text.slice(0, colon);
     const rest = text.slice(colon + 2);
-    if (dictionary.has(rest)) return prefix + ': ' + dictionary.get(rest);
-    if (dictionary.has(prefix)) return dictionary.get(prefix) + ': ' + rest;
-    const restEnglish = trBackend(rest);
-    if (restEnglish !== rest) return prefix + ': ' + restEnglish;
+    // Both halves, each when known: a step and its cause are often both ours.
+    const prefixEnglish = dictionary.get(prefix) ?? prefix;
+    const restEnglish = dictionary.get(rest) ?? trBackend(rest);
+    if (prefixEnglish !== prefix || restEnglish !== rest) return prefixEnglish + ': ' + restEnglish;
   }
   return text;
 }

@@ -121,3 +121,30 @@ export async function openApp(browser, url) {
   await page.waitForFunction(() => window.lumbrioTest?.transport !== undefined);
   return page;
 }
+
+/** Starts the loopback test server; resolves with its pinned `address` and `stop()`. */
+export async function startTestServer() {
+  const child = spawn(required('LUMBRIO_TEST_SERVER'), [], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+  const lines = createInterface({ input: child.stdout });
+  const address = new Promise((resolve, reject) => {
+    lines.on('line', (line) => {
+      if (line.startsWith('address: ')) resolve(line.slice('address: '.length).trim());
+    });
+    exited.then((code) => reject(new Error(`lumbrio-test-server exited with ${code} before its address`)));
+  });
+  try {
+    return {
+      address: await within(address, 'lumbrio-test-server start'),
+      async stop() {
+        lines.close();
+        child.kill('SIGTERM');
+        await within(exited, 'lumbrio-test-server exit').catch(() => child.kill('SIGKILL'));
+      },
+    };
+  } catch (error) {
+    child.kill('SIGKILL');
+    throw error;
+  }
+}
+

@@ -48,3 +48,17 @@ export function deferred() {
   });
   return { promise, resolve, reject };
 }
+
+/** Answers for everything the main window asks while it starts. */
+export const startupAnswers = () => ({
+  accounts_list: [],
+  set_language: null,
+  set_active: null,
+  mark_read: null,
+  stories: [],
+  call_history: [],
+  update_state: null,
+  get_settings: {},
+  conversations: [],
+  take_parked_calls: [],
+});

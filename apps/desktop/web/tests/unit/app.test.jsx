@@ -1,7 +1,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createFakeTransport } from '../support/fake_transport.js';
+import { createFakeTransport, startupAnswers } from '../support/fake_transport.js';
 import { contact } from '../support/views.js';
 
 // The root component against a fake back end; the store modules are fresh
@@ -12,16 +12,7 @@ let focused;
 
 async function mount(answers) {
   fake = createFakeTransport({
-    accounts_list: [],
-    set_language: null,
-    set_active: null,
-    mark_read: null,
-    stories: [],
-    call_history: [],
-    update_state: null,
-    get_settings: {},
-    conversations: [],
-    take_parked_calls: [],
+    ...startupAnswers(),
     ...answers,
   });
   const { useTransport } = await import('../../src/api/transport.js');

@@ -75,6 +75,7 @@ describe('trBackend', () => {
     ['a call text needs its rest', 'Giden sesli arama · ', 'Giden sesli arama · '],
     ['an unknown kind is no call text', 'Giden renkli arama · 3 sn', 'Giden renkli arama · 3 sn'],
     ['known cause after a prefix', 'yükleme: dosya yok', 'yükleme: File not found'],
+    ['known prefix and known cause', 'açılamadı: sohbet yok', "Couldn't open: Chat not found"],
     ['known prefix, system text kept', 'açılamadı: No such file or directory', "Couldn't open: No such file or directory"],
     ['the rest translated again', 'adım: açılamadı: Permission denied', 'adım: Couldn\'t open: Permission denied'],
     ['a call text after a prefix', 'kayıt: Cevapsız sesli arama', 'kayıt: Missed voice call'],

@@ -1,0 +1,82 @@
+// The look record: chat-list and message sizes, the sidebar width, palette,
+// motion and bubbles. Applied to the root element and mirrored in local
+// storage ("gorunum2") so the window opens in it before settings arrive.
+export const LOOK_DEFAULTS = Object.freeze({
+  density: 'standard',
+  avatar: 48,
+  rowPad: 10,
+  nameSize: 14.5,
+  previewSize: 13,
+  timeSize: 12,
+  sidebarW: 380,
+  palette: 'default',
+  motion: 'none',
+  bubbleShape: 'round',
+  bubbleColor: 'accent',
+  msgSize: 14.5,
+});
+
+// Field, range and the root property it sets, in px.
+const SIZES = [
+  ['avatar', 28, 72, '--conv-avatar'],
+  ['rowPad', 2, 22, '--conv-pad'],
+  ['nameSize', 12, 19, '--conv-name'],
+  ['previewSize', 11, 17, '--conv-preview'],
+  ['timeSize', 10, 15, '--conv-time'],
+  ['sidebarW', 300, 620, '--sidebar-w'],
+  ['msgSize', 12, 20, '--msg-size'],
+];
+const ATTRIBUTES = [
+  ['palette', 'palette'],
+  ['motion', 'motion'],
+  ['bubbleShape', 'bubble'],
+  ['bubbleColor', 'bubbleColor'],
+];
+const STORAGE_KEY = 'gorunum2';
+
+export const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+
+/** The given fields over the defaults, each size clamped; a non-number size takes its default. */
+export function normalizeLook(look) {
+  const given = look && typeof look === 'object' && !Array.isArray(look) ? look : {};
+  const out = { ...LOOK_DEFAULTS, ...given };
+  for (const [key, low, high] of SIZES) {
+    const value = out[key];
+    out[key] = typeof value === 'number' && Number.isFinite(value) ? clamp(value, low, high) : LOOK_DEFAULTS[key];
+  }
+  for (const [key] of ATTRIBUTES) if (typeof out[key] !== 'string') out[key] = LOOK_DEFAULTS[key];
+  return out;
+}
+
+export function applyLook(look, root = document.documentElement) {
+  const applied = normalizeLook(look);
+  for (const [key, , , property] of SIZES) root.style.setProperty(property, applied[key] + 'px');
+  for (const [key, attribute] of ATTRIBUTES) root.dataset[attribute] = applied[key];
+  try {
+    localStorage.setItem(STORAGE_KEY, JSON.stringify(applied));
+  } catch {
+    // The settings record still holds it.
+  }
+  return applied;
+}
+
+export function storedLook() {
+  try {
+    return JSON.parse(localStorage.getItem(STORAGE_KEY));
+  } catch {
+    return null;
+  }
+}
+
+/** Saves the current look with `patch` over it; the settings listener applies it. */
+export function updateLook(settingsStore, patch) {
+  return settingsStore.update({ look: { ...normalizeLook(settingsStore.get().s.look), ...patch } });
+}
+
+/** Applies the stored copy now and every look the settings record brings later. */
+export function installLook(settingsStore) {
+  applyLook(storedLook());
+  return settingsStore.listen((record, patch) => {
+    if (!patch || 'look' in patch) applyLook(record.look);
+  });
+}

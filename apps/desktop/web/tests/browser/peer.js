@@ -1,0 +1,25 @@
+// A second `lumbrio-headless` driven from Node over its bridge, with the
+// program's own command table: the other side of a conversation.
+import WebSocket from 'ws';
+import { createTestTransport } from '../../src/bridge/test_transport.js';
+import { startHost, within } from './harness.js';
+
+export async function startPeer() {
+  const host = await startHost();
+  const { origin } = host;
+  // The bridge takes only its own page's origin.
+  class PageSocket extends WebSocket {
+    constructor(url) {
+      super(url, { origin });
+    }
+  }
+  const transport = createTestTransport({
+    url: origin.replace('http:', 'ws:') + '/_bridge',
+    token: host.token,
+    WebSocketImpl: PageSocket,
+  });
+  return {
+    invoke: (cmd, args) => within(transport.invoke(cmd, args), cmd),
+    stop: () => host.stop(),
+  };
+}
