@@ -169,6 +169,7 @@ ClientEnv ClientTest::env() {
       .timings = timings_,
       .hooks = hooks_,
       .notifier = notifier_,
+      .main_window = main_window_,
       .capture_protection = capture_protection_,
   };
 }

@@ -215,6 +215,7 @@ class ClientTest : public ::testing::Test {
   SessionTimings timings_ = {.handshake_frame = std::chrono::milliseconds(14'000)};
   std::shared_ptr<ClientHooks> hooks_;
   std::shared_ptr<Notifier> notifier_;
+  std::shared_ptr<MainWindow> main_window_;
   std::shared_ptr<CaptureProtection> capture_protection_;
   std::shared_ptr<EnvelopeHandler> handler_;
   // Takes precedence over `handler_`: a handler built over the account's devices.

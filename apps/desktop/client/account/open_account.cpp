@@ -103,6 +103,11 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->schedules = std::make_shared<scheduled::Schedules>(*client);
   account->incoming->schedules = account->schedules;
   account->presence = std::make_shared<presence::Presence>(account->people);
+  account->incoming->groups = account->groups;
+  account->incoming->stories = account->stories;
+  account->incoming->presence = account->presence;
+  account->incoming->calls = account->calls;
+  account->incoming->media = account->media;
   account->stickers = std::make_shared<stickers::Stickers>();
   // Wired before any task of the account starts.
   hooks->wire(account);

@@ -3,10 +3,15 @@
 // author. Owned by the account object; every kind handler is given it.
 #pragma once
 
+#include "apps/desktop/client/calls/calls_state.h"
+#include "apps/desktop/client/groups/groups.h"
+#include "apps/desktop/client/media/media_state.h"
 #include "apps/desktop/client/messaging/messaging.h"
+#include "apps/desktop/client/presence/presence.h"
 #include "apps/desktop/client/scheduled/schedules.h"
 #include "apps/desktop/client/session/guarded.h"
 #include "apps/desktop/client/session/keyed_hash.h"
+#include "apps/desktop/client/stories/stories.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,14 +34,20 @@ class Incoming : public std::enable_shared_from_this<Incoming> {
   Devices& devices() const { return *messaging->devices; }
 
   const std::shared_ptr<messaging::Messaging> messaging;
+  // The account's feature states the payload handlers reach; set by the
+  // account's open before any task of the account starts.
+  std::shared_ptr<groups::Groups> groups;
+  std::shared_ptr<stories::Stories> stories;
+  std::shared_ptr<presence::Presence> presence;
+  std::shared_ptr<calls::CallsState> calls;
+  std::shared_ptr<media::MediaState> media;
+  std::shared_ptr<scheduled::Schedules> schedules;  // the reminder list, for planned calls
   // Throttle key ("{peer}|{kind}", "{group}|leave") -> Unix ms of the last send.
   Guarded<TextMap<std::int64_t>> notice_throttle;
   // Authors with a delivered receipt in flight -> the ids that wait for it.
   Guarded<TextMap<std::vector<std::string>>> delivered_waiting;
   // Sending device -> Unix ms of the last re-send its session reset started.
   Guarded<TextMap<std::int64_t>> reset_requeues;
-  // The reminder list, for planned calls; set once by the account's open.
-  std::shared_ptr<scheduled::Schedules> schedules;
 };
 
 }  // namespace lumbrio::client::incoming

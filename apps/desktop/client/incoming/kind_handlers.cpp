@@ -2,6 +2,7 @@
 // its line here.
 #include "apps/desktop/client/incoming/kind_table.h"
 #include "apps/desktop/client/incoming/message_kinds.h"
+#include "apps/desktop/client/incoming/payload_kinds.h"
 
 namespace lumbrio::client::incoming {
 
@@ -21,6 +22,14 @@ KindTable kind_handlers() {
   table.set<pl::ClearChat>(handle_clear_chat);
   table.set<pl::Refused>(handle_refused);
   table.set<pl::SessionReset>(handle_session_reset);
+  table.set<pl::GroupUpdate>(handle_group_update);
+  table.set<pl::JoinRequest>(handle_join_request);
+  table.set<pl::Story>(handle_story);
+  table.set<pl::StoryView>(handle_story_view);
+  table.set<pl::StoryDelete>(handle_story_delete);
+  table.set<pl::Profile>(handle_profile);
+  table.set<pl::Pack>(handle_pack);
+  table.set<pl::Call>(handle_call);
   return table;
 }
 

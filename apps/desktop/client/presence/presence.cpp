@@ -157,6 +157,12 @@ asio::awaitable<Result<>> rotate_presence_token(Presence& presence) {
   co_return co_await people::reset_profile_sent(*presence.people);
 }
 
+void send_presence_task(const std::shared_ptr<Presence>& presence) {
+  spawn(presence->client(), [](std::shared_ptr<Presence> p) -> asio::awaitable<void> {
+    (void)co_await send_presence(*p);
+  }(presence));
+}
+
 void rotate_presence_token_task(const std::shared_ptr<Presence>& presence) {
   spawn(presence->client(), rotate_logged(presence, ROTATE_FAILED));
 }

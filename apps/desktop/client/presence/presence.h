@@ -62,6 +62,9 @@ void on_presence(Presence& presence, const proto::PresenceInfo& report);
 boost::asio::awaitable<Result<>> rotate_presence_token(Presence& presence);
 
 // Background tasks of the account.
+// After a contact handed over a new token: publishes and watches again;
+// a failure is dropped (the next connection publishes anyway).
+void send_presence_task(const std::shared_ptr<Presence>& presence);
 // After a block: rotates; a failure is logged.
 void rotate_presence_token_task(const std::shared_ptr<Presence>& presence);
 // After an unblock: watches again and sends `user` the profile; failures dropped.

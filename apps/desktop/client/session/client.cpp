@@ -70,6 +70,7 @@ Client::Client(ClientEnv env, Parts parts)
       hooks(env.hooks ? std::move(env.hooks) : std::make_shared<ClientHooks>()),
       app_handle(env.app_handle ? std::move(env.app_handle) : std::make_shared<NoEvents>()),
       notifier(env.notifier ? std::move(env.notifier) : std::make_shared<NoNotifications>()),
+      main_window(env.main_window ? std::move(env.main_window) : std::make_shared<MainWindow>()),
       capture_protection(env.capture_protection ? std::move(env.capture_protection)
                                                 : unavailable_capture_protection()),
       profile_dir(std::move(parts.profile_dir)),

@@ -11,6 +11,7 @@
 #include "apps/desktop/client/session/event_sink.h"
 #include "apps/desktop/client/session/guarded.h"
 #include "apps/desktop/client/session/keyed_hash.h"
+#include "apps/desktop/client/session/main_window.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/notifier.h"
 #include "apps/desktop/client/session/recent_ids.h"
@@ -68,6 +69,8 @@ struct ClientEnv {
   std::shared_ptr<ClientHooks> hooks = {};
   // Desktop notifications; none: nothing is shown.
   std::shared_ptr<Notifier> notifier = {};
+  // The main window a ringing call brings forward; none: the no-op one.
+  std::shared_ptr<MainWindow> main_window = {};
   // Keeping the main window out of screen capture; none: the platform's (none on Linux).
   std::shared_ptr<CaptureProtection> capture_protection = {};
 };
@@ -123,6 +126,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   const std::shared_ptr<EventSink> app_handle;
   const std::shared_ptr<Notifier> notifier;  // never null
+  const std::shared_ptr<MainWindow> main_window;  // never null
   const std::shared_ptr<CaptureProtection> capture_protection;  // never null
   const std::filesystem::path profile_dir;
   const std::string profile;

@@ -5,10 +5,14 @@
 #include "apps/desktop/client/messaging/emitters.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/events.h"
+#include "apps/desktop/client/stories/stories_log.h"
 #include "apps/desktop/client/stories/story_file.h"
+#include "apps/desktop/client/stories/texts.h"
 #include "apps/desktop/net/blocking.h"
 
 #include <algorithm>
+
+#include <fmt/format.h>
 
 namespace lumbrio::client::stories {
 
@@ -49,6 +53,15 @@ asio::awaitable<Result<void>> download_story_media(Stories& stories, media::Medi
   media::RunningDownload running(media, "s:" + story_id);
   if (!running.owned()) co_return Result<void>{};
   co_return co_await fetch(stories, story_id, ref);
+}
+
+void spawn_story_download(const std::shared_ptr<Stories>& stories, const std::shared_ptr<media::MediaState>& media,
+                          std::string story_id) {
+  spawn(stories->client(), [](std::shared_ptr<Stories> stories, std::shared_ptr<media::MediaState> media,
+                              std::string id) -> asio::awaitable<void> {
+    auto done = co_await download_story_media(*stories, *media, std::move(id));
+    if (!done) log().warn(fmt::runtime(DOWNLOAD_FAILED_LOG), done.error().for_log());
+  }(stories, media, std::move(story_id)));
 }
 
 }  // namespace lumbrio::client::stories

@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <memory>
 #include <string>
 
 namespace lumbrio::client::stories {
@@ -17,5 +18,9 @@ namespace lumbrio::client::stories {
 // now: nothing to do. The running mark is cleared in every case.
 boost::asio::awaitable<Result<void>> download_story_media(Stories& stories, media::MediaState& media,
                                                           std::string story_id);
+
+// download_story_media in the background; a failure is logged.
+void spawn_story_download(const std::shared_ptr<Stories>& stories, const std::shared_ptr<media::MediaState>& media,
+                          std::string story_id);
 
 }  // namespace lumbrio::client::stories

@@ -16,15 +16,26 @@ Result<void> save_stories(store::Store& store, const std::vector<store::Story>& 
   return store::kv_set_stories(store, stories);
 }
 
-boost::asio::awaitable<Result<void>> change_stories(Stories& stories, StoryChange change) {
+boost::asio::awaitable<Result<bool>> edit_stories(Stories& stories, StoryEdit edit) {
   auto guard = co_await stories.list_lock.lock();
   Client& client = stories.client();
-  co_return co_await net::run_blocking(client.blocking, [&]() -> Result<void> {
+  co_return co_await net::run_blocking(client.blocking, [&]() -> Result<bool> {
     auto list = load_stories(*client.store);
     if (!list) return list.error();
-    if (auto changed = change(*list); !changed) return changed;
-    return save_stories(*client.store, *list);
+    auto changed = edit(*list);
+    if (!changed || !*changed) return changed;
+    if (auto saved = save_stories(*client.store, *list); !saved) return saved.error();
+    return true;
   });
+}
+
+boost::asio::awaitable<Result<void>> change_stories(Stories& stories, StoryChange change) {
+  auto saved = co_await edit_stories(stories, [&](std::vector<store::Story>& list) -> Result<bool> {
+    if (auto changed = change(list); !changed) return changed.error();
+    return true;
+  });
+  if (!saved) co_return saved.error();
+  co_return Result<void>{};
 }
 
 bool is_story_color(std::string_view text) noexcept {

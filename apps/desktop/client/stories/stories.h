@@ -58,6 +58,11 @@ Result<void> save_stories(store::Store& store, const std::vector<store::Story>& 
 using StoryChange = std::function<Result<void>(std::vector<store::Story>&)>;
 boost::asio::awaitable<Result<void>> change_stories(Stories& stories, StoryChange change);
 
+// As change_stories, but the list is saved only when `edit` says it changed
+// it; true when saved.
+using StoryEdit = std::function<Result<bool>(std::vector<store::Story>&)>;
+boost::asio::awaitable<Result<bool>> edit_stories(Stories& stories, StoryEdit edit);
+
 // "#" and six hex digits, in either case.
 bool is_story_color(std::string_view text) noexcept;
 

@@ -1,0 +1,24 @@
+// An incoming call signal as the front end's call engine receives it: the
+// "call" event of the active account, or a parked call of a background one.
+#pragma once
+
+#include "proto/call_signal.h"
+
+#include <string>
+
+namespace lumbrio::client::calls {
+
+struct CallEvent {
+  std::string from;    // the caller's user id
+  std::string device;  // the device that sent the signal
+  std::string call_id;
+  proto::CallSignal signal;
+  bool from_me = false;  // sent by one of the user's own other devices
+
+  friend bool operator==(const CallEvent&, const CallEvent&) = default;
+};
+
+// {"from", "device", "callId", "signal", "fromMe"} as compact JSON text.
+std::string call_event_json(const CallEvent& event);
+
+}  // namespace lumbrio::client::calls
