@@ -152,6 +152,18 @@ HttpServer::~HttpServer() {
   state_->thread.join();
 }
 
+SamePortServers same_port_servers(const std::string& first, const std::string& second) {
+  for (int attempt = 1;; ++attempt) {
+    auto one = std::make_unique<HttpServer>(first);
+    try {
+      auto two = std::make_unique<HttpServer>(second, one->port());
+      return {std::move(one), std::move(two)};
+    } catch (const boost::system::system_error&) {
+      if (attempt == 20) throw;
+    }
+  }
+}
+
 std::uint16_t HttpServer::port() const { return state_->acceptor.local_endpoint().port(); }
 
 std::string HttpServer::origin() const {

@@ -57,4 +57,12 @@ class HttpServer {
   std::shared_ptr<State> state_;
 };
 
+// Two servers on one port at two addresses. The port is free at the first
+// address only, so fresh ones are tried until the second binds as well.
+struct SamePortServers {
+  std::unique_ptr<HttpServer> first;
+  std::unique_ptr<HttpServer> second;
+};
+SamePortServers same_port_servers(const std::string& first, const std::string& second);
+
 }  // namespace lumbrio::testhttp

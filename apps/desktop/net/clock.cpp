@@ -68,6 +68,7 @@ asio::awaitable<void> ManualClock::sleep(std::chrono::milliseconds d) {
     if (d.count() <= 0) co_return;
     s = std::make_shared<Sleeper>(ex, steady_ + d.count(), d.count());
     s->timer.expires_at(asio::steady_timer::time_point::max());
+    std::erase_if(sleepers_, [](const auto& w) { return w.expired(); });
     sleepers_.push_back(s);
   }
   boost::system::error_code ec;
@@ -76,7 +77,10 @@ asio::awaitable<void> ManualClock::sleep(std::chrono::milliseconds d) {
   {
     std::lock_guard g(m_);
     due = s->due;
-    std::erase(sleepers_, s);
+    std::erase_if(sleepers_, [&](const auto& w) {
+      auto p = w.lock();
+      return !p || p == s;
+    });
   }
   if (!due) throw boost::system::system_error(asio::error::operation_aborted);
 }
@@ -87,8 +91,8 @@ void ManualClock::advance(std::chrono::milliseconds d) {
     std::lock_guard g(m_);
     now_ += d.count();
     steady_ += d.count();
-    for (auto& s : sleepers_)
-      if (!s->due && s->deadline <= steady_) fire.push_back(s);
+    for (auto& w : sleepers_)
+      if (auto s = w.lock(); s && !s->due && s->deadline <= steady_) fire.push_back(std::move(s));
     std::stable_sort(fire.begin(), fire.end(), [](auto& a, auto& b) { return a->deadline < b->deadline; });
     for (auto& s : fire) s->due = true;
   }
@@ -97,13 +101,17 @@ void ManualClock::advance(std::chrono::milliseconds d) {
 
 std::size_t ManualClock::sleepers() const {
   std::lock_guard g(m_);
-  return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [](auto& s) { return !s->due; }));
+  return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [](const auto& w) {
+    auto s = w.lock();
+    return s && !s->due;
+  }));
 }
 
 std::size_t ManualClock::sleepers(std::chrono::milliseconds d) const {
   std::lock_guard g(m_);
-  return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [&](auto& s) {
-    return !s->due && s->duration == d.count();
+  return static_cast<std::size_t>(std::count_if(sleepers_.begin(), sleepers_.end(), [&](const auto& w) {
+    auto s = w.lock();
+    return s && !s->due && s->duration == d.count();
   }));
 }
 

@@ -59,7 +59,9 @@ class ManualClock final : public Clock {
   mutable std::mutex m_;
   std::int64_t now_;
   std::int64_t steady_ = 0;
-  std::vector<std::shared_ptr<Sleeper>> sleepers_;
+  // Owned by the sleeping coroutines: a timer must go with its executor's
+  // context, never outlive it in a clock that lives longer.
+  std::vector<std::weak_ptr<Sleeper>> sleepers_;
 };
 
 }  // namespace lumbrio::net

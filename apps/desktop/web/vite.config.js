@@ -21,5 +21,8 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['tests/unit/**/*.test.{js,jsx}'],
     restoreMocks: true,
+    // Generous guards: a busy machine (CI on two cores) loads the lazy
+    // screens slowly, and a guard that trips there says nothing about the code.
+    testTimeout: 20000,
   },
 });

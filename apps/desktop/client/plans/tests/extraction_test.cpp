@@ -171,8 +171,9 @@ TEST(PreviewImage, FitsTheBoxOrFallsBackToTheSmallerOne) {
 // A whole preview: a page reached through a redirect to another host, its
 // image named by a path, and an image on a private address.
 TEST(LinkPreview, AgainstAServer) {
-  testhttp::HttpServer public_server("127.0.0.2");
-  testhttp::HttpServer private_server("127.0.0.1", public_server.port());
+  auto servers = testhttp::same_port_servers("127.0.0.2", "127.0.0.1");
+  testhttp::HttpServer& public_server = *servers.first;
+  testhttp::HttpServer& private_server = *servers.second;
   const std::string port = std::to_string(public_server.port());
   PreviewClient client;
   client.addresses.refused = [](const ip::address& a) { return a != ip::make_address("127.0.0.2") && is_private_address(a); };

@@ -28,7 +28,7 @@ const ip::address PRIVATE = ip::make_address("127.0.0.1");
 class FetchTest : public ::testing::Test {
  protected:
   FetchTest()
-      : public_("127.0.0.2"), private_("127.0.0.1", public_.port()) {
+      : servers_(testhttp::same_port_servers("127.0.0.2", "127.0.0.1")), public_(*servers_.first), private_(*servers_.second) {
     public_.route("/ok", page("public page"));
     private_.route("/ok", page("private page"));
     private_.route("/x", page("private page"));
@@ -63,8 +63,9 @@ class FetchTest : public ::testing::Test {
     return fetched ? std::string("(no error)") : fetched.error().text();
   }
 
-  HttpServer public_;
-  HttpServer private_;
+  testhttp::SamePortServers servers_;
+  HttpServer& public_;
+  HttpServer& private_;
   PreviewClient client_;
   std::mutex mutex_;
   std::map<std::string, std::vector<ip::address>> names_;

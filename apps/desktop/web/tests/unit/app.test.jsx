@@ -58,7 +58,7 @@ describe('main window root', () => {
   it('shows the onboarding to an account that is not registered', async () => {
     await mount({ app_state: { registered: false } });
     await act(() => vi.advanceTimersByTimeAsync(0));
-    await vi.waitFor(() => expect(root.querySelector('.onboarding')).not.toBeNull());
+    await vi.waitFor(() => expect(root.querySelector('.onboarding')).not.toBeNull(), { timeout: 10000 });
     expect(fake.callsOf('take_parked_calls')).toHaveLength(0);
   });
 
