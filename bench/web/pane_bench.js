@@ -3,14 +3,10 @@
 // time, each beside a plain list of the same bodies), and the rich-text scan
 // of crafted 16,000-character bodies beside plain text of that length.
 //   node bench/web/pane_bench.js
-import { createRequire } from 'node:module';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harness.js';
+import { runPageBench } from './page_bench.js';
 
 const MESSAGES = 10000;
 const GOALS = { render: 2.5, frame: 1.5, scan: 3 };
-const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
-const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
 
 // Runs in the page.
 async function measure(count) {
@@ -35,8 +31,9 @@ async function measure(count) {
   }));
 
   await mainStore.open('c1');
-  await settled();
   const paneList = () => document.querySelector('.message-list');
+  // The pane's code loads when the first chat opens.
+  while (!paneList()) await frame();
   const box = paneList().getBoundingClientRect();
   const plain = document.createElement('div');
   plain.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;height:${box.height}px;overflow-y:auto;background:var(--chat-bg)`;
@@ -105,29 +102,10 @@ async function measure(count) {
   return { rows: count, render: { list: median(renders), plain: median(plainRenders) }, frame: frames, scan };
 }
 
-const server = await within(
-  createServer({
-    root: webDir,
-    logLevel: 'warn',
-    server: { host: '127.0.0.1', port: 0, strictPort: false },
-    optimizeDeps: { noDiscovery: true },
-  }).then((s) => s.listen()),
-  'vite start',
-);
-const browser = await startBrowser();
-try {
-  const page = await browser.newPage();
-  await page.setViewportSize({ width: 1200, height: 800 });
-  await page.goto(`${server.resolvedUrls.local[0]}tests/fixture/index.html`);
-  await page.waitForFunction(() => window.lumbrioStores?.mainStore.get().convs.size > 0, null, { timeout: 60_000 });
-  const result = await page.evaluate(measure, MESSAGES);
-  console.log(`chat pane of ${result.rows} messages (ms, pane / plain = ratio, goal)`);
-  for (const key of ['render', 'frame', 'scan']) {
-    const { list, plain } = result[key];
-    const ratio = list / Math.max(plain, 0.01);
-    console.log(`${key.padEnd(7)} ${list.toFixed(2).padStart(8)} ${plain.toFixed(2).padStart(8)}  ${ratio.toFixed(2)}x  (≤ ${GOALS[key]}x)`);
-  }
-} finally {
-  await browser.close();
-  await server.close();
-}
+await runPageBench({
+  ready: () => window.lumbrioStores?.mainStore.get().convs.size > 0,
+  measure,
+  arg: MESSAGES,
+  title: (rows) => `chat pane of ${rows} messages (ms, pane / plain = ratio, goal)`,
+  goals: GOALS,
+});

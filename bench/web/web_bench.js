@@ -3,14 +3,10 @@
 // previews in the same page: the first render, the 95th-percentile frame
 // time while scrolling, and applying one "contact" event.
 //   node bench/web/web_bench.js
-import { createRequire } from 'node:module';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harness.js';
+import { runPageBench } from './page_bench.js';
 
 const CHATS = 2000;
 const GOALS = { render: 2, frame: 1.5, event: 2 };
-const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
-const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
 
 // Runs in the page: both lists measured the same way, medians of several runs.
 async function measure(count) {
@@ -102,33 +98,11 @@ async function measure(count) {
   return { rows: convs.size, render, frame: frameTimes, event };
 }
 
-const server = await within(
-  createServer({
-    root: webDir,
-    logLevel: 'warn',
-    server: { host: '127.0.0.1', port: 0, strictPort: false },
-    optimizeDeps: { noDiscovery: true },
-  }).then((s) => s.listen()),
-  'vite start',
-);
-const browser = await startBrowser();
-try {
-  const page = await browser.newPage();
-  await page.setViewportSize({ width: 1200, height: 800 });
-  await page.goto(`${server.resolvedUrls.local[0]}tests/fixture/index.html?chats=${CHATS}`);
-  await page.waitForFunction(
-    (n) => window.lumbrioStores?.mainStore.get().convs.size === n && document.querySelector('.chat-list .chat-row'),
-    CHATS,
-    { timeout: 60_000 },
-  );
-  const result = await page.evaluate(measure, CHATS);
-  console.log(`chat list of ${result.rows} conversations (ms, chat list / plain list = ratio, goal)`);
-  for (const key of ['render', 'frame', 'event']) {
-    const { list, plain } = result[key];
-    const ratio = list / Math.max(plain, 0.01);
-    console.log(`${key.padEnd(7)} ${list.toFixed(2).padStart(8)} ${plain.toFixed(2).padStart(8)}  ${ratio.toFixed(2)}x  (≤ ${GOALS[key]}x)`);
-  }
-} finally {
-  await browser.close();
-  await server.close();
-}
+await runPageBench({
+  query: `?chats=${CHATS}`,
+  ready: (n) => window.lumbrioStores?.mainStore.get().convs.size === n && document.querySelector('.chat-list .chat-row'),
+  measure,
+  arg: CHATS,
+  title: (rows) => `chat list of ${rows} conversations (ms, chat list / plain list = ratio, goal)`,
+  goals: GOALS,
+});

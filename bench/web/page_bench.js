@@ -1,0 +1,40 @@
+// What both front-end benchmarks share: Vite serving the front end's sources,
+// Debian's Chromium on the fixture page, one measuring function run in the
+// page, and the report of each figure beside its plain counterpart.
+import { createRequire } from 'node:module';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harness.js';
+
+const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
+const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
+
+// `ready(arg)` and `measure(arg)` run in the page; `measure` answers
+// { rows, [key]: { list, plain } } for every key of `goals`.
+export async function runPageBench({ query = '', ready, measure, arg, title, goals }) {
+  const server = await within(
+    createServer({
+      root: webDir,
+      logLevel: 'warn',
+      server: { host: '127.0.0.1', port: 0, strictPort: false },
+      optimizeDeps: { noDiscovery: true },
+    }).then((s) => s.listen()),
+    'vite start',
+  );
+  const browser = await startBrowser();
+  try {
+    const page = await browser.newPage();
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await page.goto(`${server.resolvedUrls.local[0]}tests/fixture/index.html${query}`);
+    await page.waitForFunction(ready, arg, { timeout: 60_000 });
+    const result = await page.evaluate(measure, arg);
+    console.log(title(result.rows));
+    for (const [key, goal] of Object.entries(goals)) {
+      const { list, plain } = result[key];
+      const ratio = list / Math.max(plain, 0.01);
+      console.log(`${key.padEnd(7)} ${list.toFixed(2).padStart(8)} ${plain.toFixed(2).padStart(8)}  ${ratio.toFixed(2)}x  (≤ ${goal}x)`);
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
