@@ -23,6 +23,39 @@ export function runMarks(msgs) {
   });
 }
 
+/**
+ * The messages grouped by local day, and within a day by local hour:
+ * [{key, ts, blocks: [{key, rows: [{m, first, last}]}]}]. Keys name the day
+ * and hour themselves, so they hold while pages join either end.
+ */
+export function daySections(msgs) {
+  const marks = runMarks(msgs);
+  const sections = [];
+  const seen = new Set();
+  // Out-of-order times (or a repeated hour at a clock change) could bring a key back.
+  const unique = (key) => {
+    let k = key;
+    while (seen.has(k)) k += '+';
+    seen.add(k);
+    return k;
+  };
+  let hour = null;
+  msgs.forEach((m, i) => {
+    if (marks[i].newDay) {
+      sections.push({ key: unique(dayOf(m.ts)), ts: m.ts, blocks: [] });
+      hour = null;
+    }
+    const section = sections[sections.length - 1];
+    const h = new Date(m.ts).getHours();
+    if (h !== hour) {
+      section.blocks.push({ key: unique(`${section.key} ${h}`), rows: [] });
+      hour = h;
+    }
+    section.blocks[section.blocks.length - 1].rows.push({ m, first: marks[i].first, last: marks[i].last });
+  });
+  return sections;
+}
+
 /** The text of a day separator for `ts`, seen at `now`. */
 export function dayLabel(ts, now) {
   const days = daysBetween(ts, now);

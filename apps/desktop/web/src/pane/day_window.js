@@ -1,0 +1,51 @@
+// Which parts of the message list are drawn. A long history draws only the
+// newest hours that fill the view, the hour holding a highlight, the hours an
+// older page just put in front, and every hour that has come near the view;
+// the others stand in as placeholders of estimated height until they do. A
+// drawn hour stays drawn, so the view never loses what it has shown.
+const ROW_PX = 56;
+const SEPARATOR_PX = 44;
+
+/** The height a block of rows is expected to take before it is drawn. */
+export const blockEstimate = (block) => block.rows.length * ROW_PX;
+
+/** The same for a whole day section with its separator. */
+export const sectionEstimate = (section) => section.blocks.reduce((sum, b) => sum + blockEstimate(b), SEPARATOR_PX);
+
+/** How far beyond the view a placeholder counts as near (the observer's margin). */
+export const NEAR_MARGIN = '100% 0px';
+
+const holds = (block, id) => block.rows.some((r) => r.m.id === id);
+
+/**
+ * Adds to `drawn` (a Set of block keys) what must be drawn now: the newest
+ * blocks up to twice `viewPx` of estimated height, the block holding `lit`,
+ * and with `frontTo` every block up to the one holding that id. Answers the
+ * keys of the sections holding the newest and the front blocks: they are laid
+ * out at once, as the scrolling rules measure them right away.
+ */
+export function addDrawn(drawn, sections, { viewPx, lit = null, frontTo = null }) {
+  const live = new Set();
+  let filled = 0;
+  for (let i = sections.length - 1; i >= 0 && filled < 2 * viewPx; i--) {
+    live.add(sections[i].key);
+    for (let j = sections[i].blocks.length - 1; j >= 0 && filled < 2 * viewPx; j--) {
+      drawn.add(sections[i].blocks[j].key);
+      filled += blockEstimate(sections[i].blocks[j]);
+    }
+  }
+  if (lit !== null) {
+    const block = sections.flatMap((s) => s.blocks).find((b) => holds(b, lit));
+    if (block) drawn.add(block.key);
+  }
+  if (frontTo !== null) {
+    front: for (const section of sections) {
+      live.add(section.key);
+      for (const block of section.blocks) {
+        drawn.add(block.key);
+        if (holds(block, frontTo)) break front;
+      }
+    }
+  }
+  return live;
+}
