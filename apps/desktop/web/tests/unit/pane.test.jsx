@@ -3,7 +3,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
 import { createChatSearch, hitExcerpt } from '../../src/pane/chat_search.js';
-import { footerNotice } from '../../src/pane/ChatPane.jsx';
+import { footerNotice, paneSlots } from '../../src/pane/ChatPane.jsx';
 import { groupPermissions } from '../../src/pane/group_permissions.js';
 import { subtitleText } from '../../src/pane/Header.jsx';
 import { jumpCloser, scrollAfterChange } from '../../src/pane/scroll.js';
@@ -201,6 +201,29 @@ describe('the pane', () => {
     expect([...root.querySelectorAll('.bubble-row')].map((r) => r.dataset.id)).toEqual(['a', 'b', 'c']);
     await act(async () => root.querySelector('.day-separator').click());
     expect(root.querySelector('.calendar')).not.toBeNull();
+    act(() => render(null, root));
+    root.remove();
+  });
+
+  it('places the call bar after the pins in a group not left, and the drop zone where the user may post', async () => {
+    fake.answers.app_state = { userId: 'ME' };
+    await mainStore.refreshApp();
+    vi.spyOn(paneSlots, 'callBar', 'get').mockReturnValue((conv) => <div class="call-slot">{conv.userId}</div>);
+    vi.spyOn(paneSlots, 'dropZone', 'get').mockReturnValue((conv) => <div class="drop-slot">{conv.userId}</div>);
+    const group = (extra) => contact('g', { group: { members: [{ user: 'ME', admin: false }], left: false, onlyAdminsSend: false, rules: 'Saygı', rulesPinned: true, ...extra } });
+    const root = document.createElement('div');
+    document.body.append(root);
+    const { ChatPane } = await import('../../src/pane/ChatPane.jsx');
+    const shown = (conv) => {
+      mainStore.set({ active: conv.userId, convs: new Map([[conv.userId, conv]]), msgs: new Map([[conv.userId, []]]) });
+      act(() => render(<ChatPane />, root));
+      const pane = root.querySelector('.chat-pane');
+      return [...pane.children].map((el) => el.classList[0]).filter((c) => ['pin-bar', 'call-slot', 'message-list', 'drop-slot'].includes(c));
+    };
+    expect(shown(group())).toEqual(['pin-bar', 'call-slot', 'message-list', 'drop-slot']);
+    expect(shown(group({ onlyAdminsSend: true }))).toEqual(['pin-bar', 'call-slot', 'message-list']);
+    expect(shown(group({ left: true }))).toEqual(['message-list']);
+    expect(shown(contact('c1'))).toEqual(['message-list', 'drop-slot']);
     act(() => render(null, root));
     root.remove();
   });
