@@ -89,7 +89,10 @@ async function measure(count) {
 
   const crafted = ['*_~`'.repeat(4000), '*a '.repeat(5334), '`\n'.repeat(8000), '_a*~'.repeat(4000)];
   const flat = 'x'.repeat(16000) + '*';
+  // Warmed first: the pane draws only the rows near its view, so the scan
+  // may still be cold here, and its first runs would time the compiler.
   const scanTimes = (body) => {
+    for (let i = 0; i < 5; i++) richNodes(body);
     const times = [];
     for (let i = 0; i < 9; i++) {
       const t0 = performance.now();
