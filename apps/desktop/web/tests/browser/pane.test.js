@@ -1,10 +1,11 @@
 // The chat pane against a real peer: a second host driven from Node sends a
 // long history through the test server; the page pages it, jumps in it,
-// sends, retries and edits. One server, host, peer and browser for the file.
+// and sends, retries and edits through the composer. One server, host, peer and browser for the file.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { EN } from '../../src/i18n/en/index.js';
 import { openApp, startBrowser, startHost, startTestServer } from './harness.js';
 import { startPeer } from './peer.js';
 
@@ -53,6 +54,12 @@ const list = () => page.locator('.message-list');
 const rows = () => page.locator('.message-list [data-id]');
 const rowWith = (text) => page.locator('.message-list .bubble-row').filter({ has: page.getByText(text, { exact: true }) });
 const store = (fn, arg) => page.evaluate(fn, arg);
+// Types into the composer field (found by its placeholder) and sends with Enter.
+async function write(text, placeholder = 'Mesaj yaz') {
+  const field = page.getByPlaceholder(placeholder, { exact: true });
+  await field.fill(text);
+  await field.press('Enter');
+}
 
 // Once a later command of the page has answered, every earlier one has been sent.
 async function settled() {
@@ -125,7 +132,7 @@ test("a message arriving while scrolled up leaves the view; the user's own goes 
   assert.equal(await list().evaluate((el) => el.scrollTop), top);
   assert.ok((await distanceFromBottom()) > 80);
 
-  await store(() => window.lumbrioTest.mainStore.send('Benden bir mesaj'));
+  await write('Benden bir mesaj');
   await rowWith('Benden bir mesaj').waitFor();
   await page.waitForFunction(() => {
     const el = document.querySelector('.message-list');
@@ -146,7 +153,7 @@ test('own statuses go clock, one tick, two ticks, read as the peer reads', async
     }).observe(document.querySelector('.message-list'), { subtree: true, childList: true, attributes: true, characterData: true });
   });
   const delivered = peer.nextEvent('message', (view) => view.body === 'Durum');
-  await store(() => window.lumbrioTest.mainStore.send('Durum'));
+  await write('Durum');
   await delivered;
   await rowWith('Durum').locator('.status.delivered').waitFor();
   await peer.invoke('mark_read', { conv: me.userId });
@@ -156,9 +163,13 @@ test('own statuses go clock, one tick, two ticks, read as the peer reads', async
 
 test('a send to an unknown user ends failed; the retry button sends retry_message', async () => {
   const stranger = 'ZZZZ9999ZZZZ';
-  await store((id) => window.lumbrioTest.api.openConversation(id, null), stranger);
-  await store((id) => window.lumbrioTest.mainStore.open(id), stranger);
-  await store(() => window.lumbrioTest.mainStore.send('Kimse almayacak'));
+  // Set up as a chat opened by id would be (no screen does that yet).
+  await store(async (id) => {
+    const { api, mainStore } = window.lumbrioTest;
+    mainStore.onContact(await api.openConversation(id, null));
+    await mainStore.open(id);
+  }, stranger);
+  await write('Kimse almayacak');
   const failed = rowWith('Kimse almayacak').locator('button.status.failed');
   await failed.waitFor();
   const id = await idOf('Kimse almayacak', stranger);
@@ -212,7 +223,7 @@ test('an edit from the message menu reaches the peer as edited', async () => {
   await page.getByRole('menuitem', { name: 'Düzenle', exact: true }).click();
   assert.equal(await store(() => window.lumbrioTest.mainStore.get().editing?.id), id);
   const reached = peer.nextEvent('msgupdate', (view) => view.id === id);
-  await store(() => window.lumbrioTest.mainStore.saveEdit('Düzeltilmiş mesaj'));
+  await write('Düzeltilmiş mesaj', 'Mesajı düzenle');
   const seen = await reached;
   assert.equal(seen.body, 'Düzeltilmiş mesaj');
   assert.equal(seen.edited, true);
@@ -228,7 +239,7 @@ test('in English the back end is told through dil.txt and an error toast is Engl
   const own = rowWith('Düzeltilmiş mesaj');
   await own.scrollIntoViewIfNeeded();
   await own.locator('.bubble-menu').click();
-  await page.getByRole('menuitem', { name: 'Edit', exact: true }).click();
-  await store(() => window.lumbrioTest.mainStore.saveEdit('   '));
+  await page.getByRole('menuitem', { name: EN.get('Düzenle'), exact: true }).click();
+  await write('   ', EN.get('Mesajı düzenle'));
   assert.equal(await page.locator('.toast').textContent(), 'Empty message');
 });
