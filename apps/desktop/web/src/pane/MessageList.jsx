@@ -1,6 +1,6 @@
 // The message list: the top note, day sections with separators, and the rows.
 // Its scroll position follows the rules of `scroll.js`; reaching the top
-// loads one older page at a time. Hours far from the view wait as placeholders
+// loads one older page at a time. Blocks far from the view wait as placeholders
 // (`day_window.js`) until they come near it.
 import { Fragment } from 'preact';
 import { memo } from 'preact/compat';
@@ -92,7 +92,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
   const s = state.current;
   // An older page went in front when the old first message is still there but no longer first.
   const olderPage = s.first !== null && msgs[0]?.id !== s.first && msgs.some((m) => m.id === s.first);
-  // The hours in front are drawn at once, so that the view keeps its place by their real height.
+  // The blocks in front are drawn at once, so that the view keeps its place by their real height.
   const windowed = canWatchNearView();
   const live = windowed
     ? addDrawn(keys, sections, { viewPx: box.current?.clientHeight || window.innerHeight, lit: highlight, frontTo: olderPage ? s.first : null })
@@ -128,7 +128,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     s.aim = highlight;
     if (highlight) aim();
   }, [highlight]);
-  // Hours drawn on the way change the heights the smooth scroll aimed by; aim
+  // Blocks drawn on the way change the heights the smooth scroll aimed by; aim
   // again until the user takes over.
   useLayoutEffect(() => {
     if (s.aim) aim();

@@ -1,8 +1,9 @@
-// Which parts of the message list are drawn. A long history draws only the
-// newest hours that fill the view, the hour holding a highlight, the hours an
-// older page just put in front, and every hour that has come near the view;
-// the others stand in as placeholders of estimated height until they do. A
-// drawn hour stays drawn, so the view never loses what it has shown.
+// Which parts of the message list are drawn, in blocks of ten minutes of
+// messages. A long history draws only the newest blocks that fill the view,
+// the block holding a highlight, the blocks an older page just put in front,
+// and every block that has come near the view; the others stand in as
+// placeholders of estimated height until they do. A drawn block stays drawn,
+// so the view never loses what it has shown.
 const ROW_PX = 56;
 const SEPARATOR_PX = 44;
 

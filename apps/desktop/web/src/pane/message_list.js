@@ -24,32 +24,34 @@ export function runMarks(msgs) {
 }
 
 /**
- * The messages grouped by local day, and within a day by local hour:
- * [{key, ts, blocks: [{key, rows: [{m, first, last}]}]}]. Keys name the day
- * and hour themselves, so they hold while pages join either end.
+ * The messages grouped by local day, and within a day by ten minutes of local
+ * time: [{key, ts, blocks: [{key, rows: [{m, first, last}]}]}]. Keys name the
+ * day and the stretch of time themselves, so they hold while pages join
+ * either end.
  */
 export function daySections(msgs) {
   const marks = runMarks(msgs);
   const sections = [];
   const seen = new Set();
-  // Out-of-order times (or a repeated hour at a clock change) could bring a key back.
+  // Out-of-order times (or an hour repeated at a clock change) could bring a key back.
   const unique = (key) => {
     let k = key;
     while (seen.has(k)) k += '+';
     seen.add(k);
     return k;
   };
-  let hour = null;
+  let stretch = null;
   msgs.forEach((m, i) => {
     if (marks[i].newDay) {
       sections.push({ key: unique(dayOf(m.ts)), ts: m.ts, blocks: [] });
-      hour = null;
+      stretch = null;
     }
     const section = sections[sections.length - 1];
-    const h = new Date(m.ts).getHours();
-    if (h !== hour) {
-      section.blocks.push({ key: unique(`${section.key} ${h}`), rows: [] });
-      hour = h;
+    const at = new Date(m.ts);
+    const t = `${at.getHours()}:${Math.floor(at.getMinutes() / 10)}`;
+    if (t !== stretch) {
+      section.blocks.push({ key: unique(`${section.key} ${t}`), rows: [] });
+      stretch = t;
     }
     section.blocks[section.blocks.length - 1].rows.push({ m, first: marks[i].first, last: marks[i].last });
   });

@@ -228,7 +228,7 @@ describe('the pane', () => {
     root.remove();
   });
 
-  it('draws a far hour once it comes near the view, and the hour of a highlight at once', async () => {
+  it('draws a far block once it comes near the view, and the block of a highlight at once', async () => {
     const observers = [];
     vi.stubGlobal(
       'IntersectionObserver',
@@ -252,9 +252,9 @@ describe('the pane', () => {
     );
     const root = document.createElement('div');
     document.body.append(root);
-    // Three hours of 40 messages: far more than twice the view's height each.
+    // Three blocks of 40 messages in ten minutes: far more than twice the view's height each.
     const hour = (h) => new Date(`2026-06-10T${h}:00`).getTime();
-    const msgs = ['08', '09', '10'].flatMap((h, n) => Array.from({ length: 40 }, (_, i) => msg(`${n}-${i}`, hour(h) + i * 60000)));
+    const msgs = ['08', '09', '10'].flatMap((h, n) => Array.from({ length: 40 }, (_, i) => msg(`${n}-${i}`, hour(h) + i * 15000)));
     mainStore.set({ active: 'c1', convs: new Map([['c1', contact('c1')]]), msgs: new Map([['c1', msgs]]) });
     const { ChatPane } = await import('../../src/pane/ChatPane.jsx');
     act(() => render(<ChatPane />, root));

@@ -100,12 +100,12 @@ describe('runs and days', () => {
 
 describe('what the list draws', () => {
   const at = (text) => new Date(`2026-06-${text}`).getTime();
-  // Two days: the 9th at 10:00 and 11:00, the 10th at 09:00 and 10:00, ten messages in each hour.
+  // Two days: the 9th from 10:00 and 11:00, the 10th from 09:00 and 10:00, ten messages a minute apart each.
   const hours = [['09T10', 'a'], ['09T11', 'b'], ['10T09', 'c'], ['10T10', 'd']];
   const all = hours.flatMap(([hour, tag]) => Array.from({ length: 10 }, (_, i) => msg(`${tag}${i}`, at(`${hour}:0${i}`))));
   const blockKeys = (sections) => sections.map((s) => s.blocks.map((b) => b.key));
 
-  it('splits days into hours whose keys hold while pages join either end', () => {
+  it('splits days into ten minutes whose keys hold while pages join either end', () => {
     const middle = daySections(all.slice(15, 25));
     const grown = daySections(all);
     expect(middle.map((s) => s.blocks.map((b) => b.rows.map((r) => r.m.id).join(' ')))).toEqual([
@@ -119,11 +119,11 @@ describe('what the list draws', () => {
     expect(new Set(back.map((s) => s.key)).size).toBe(3);
   });
 
-  // 10 rows of 56 px: one hour block is 560 px high.
+  // 10 rows of 56 px: one block is 560 px high.
   it.each([
     ['the newest hours fill twice the view', { viewPx: 250 }, ['d'], ['10']],
     ['a taller view takes more', { viewPx: 500 }, ['c', 'd'], ['10']],
-    ['the hour of a highlight', { viewPx: 250, lit: 'a3' }, ['a', 'd'], ['10']],
+    ['the block of a highlight', { viewPx: 250, lit: 'a3' }, ['a', 'd'], ['10']],
     ['everything up to the old first after an older page', { viewPx: 250, frontTo: 'b2' }, ['a', 'b', 'd'], ['09', '10']],
   ])('%s', (_, opts, drawnTags, liveDays) => {
     const sections = daySections(all);
