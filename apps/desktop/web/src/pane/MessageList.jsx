@@ -15,6 +15,14 @@ import { dayLabel, daySections } from './message_list.js';
 import { canWatchNearView, createNearWatch } from './near_view.js';
 import { isNearBottom, isNearTop, jumpCloser, scrollAfterChange } from './scroll.js';
 
+const rowOf = (el, id) => el.querySelector(`[data-id="${CSS.escape(id)}"]`);
+
+// Where the row of `id` sits in the content of list `el`, or null while it is not drawn.
+function placeOf(el, id) {
+  const row = rowOf(el, id);
+  return row ? row.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop : null;
+}
+
 const Placeholder = memo(function Placeholder({ block, watch }) {
   const el = useRef(null);
   useEffect(() => {
@@ -92,12 +100,16 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
   const s = state.current;
   // An older page went in front when the old first message is still there but no longer first.
   const olderPage = s.first !== null && msgs[0]?.id !== s.first && msgs.some((m) => m.id === s.first);
-  // The blocks in front are drawn at once, so that the view keeps its place by their real height.
+  // The blocks just in front of the view are drawn at once, so that it keeps its place by their real height.
   const windowed = canWatchNearView();
   const live = windowed
     ? addDrawn(keys, sections, { viewPx: box.current?.clientHeight || window.innerHeight, lit: highlight, frontTo: olderPage ? s.first : null })
     : null;
   const drawn = windowed ? keys : null;
+  // Before an older page goes in, where the old first row sits: what the page
+  // adds in front of it is the height the view moves down by, whatever else
+  // was drawn meanwhile.
+  const anchor = olderPage && box.current ? { top: box.current.scrollTop, place: placeOf(box.current, s.first) } : null;
 
   // Before the new content is in place the old measures are kept in `state`;
   // after it, the rules pick the new position.
@@ -106,18 +118,17 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     if (!el) return;
     const newest = msgs[msgs.length - 1] ?? null;
     const newestOwn = newest !== null && newest.id !== s.newest && newest.fromMe === true;
-    const top = scrollAfterChange({ ...s, olderPage }, { height: el.scrollHeight, client: el.clientHeight }, newestOwn, highlight !== null);
+    const place = anchor?.place != null ? placeOf(el, s.first) : null;
+    const before = place !== null ? { ...s, olderPage, top: anchor.top, height: anchor.place } : { ...s, olderPage };
+    const top = scrollAfterChange(before, { height: place ?? el.scrollHeight, client: el.clientHeight }, newestOwn, highlight !== null);
     if (top !== null) el.scrollTop = top;
     s.newest = newest?.id ?? null;
     s.first = msgs[0]?.id ?? null;
-    s.height = el.scrollHeight;
-    s.top = el.scrollTop;
-    s.nearBottom = isNearBottom(el);
   }, [msgs]);
 
   const aim = () => {
     const el = box.current;
-    const row = el?.querySelector(`[data-id="${CSS.escape(s.aim)}"]`);
+    const row = el ? rowOf(el, s.aim) : null;
     if (!row) return;
     const view = el.getBoundingClientRect();
     const at = row.getBoundingClientRect();
@@ -137,11 +148,21 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     s.aim = null;
   };
 
-  const onScroll = () => {
+  const measure = () => {
     const el = box.current;
     s.top = el.scrollTop;
     s.height = el.scrollHeight;
     s.nearBottom = isNearBottom(el);
+  };
+  // After every change, not only on scrolling: a block drawn below the view
+  // changes the height without moving the view.
+  useLayoutEffect(() => {
+    if (box.current) measure();
+  });
+
+  const onScroll = () => {
+    const el = box.current;
+    measure();
     if (!isNearTop(el) || s.loading || !hasMore) return;
     s.loading = true;
     mainStore.loadOlder(conv.userId).finally(() => {

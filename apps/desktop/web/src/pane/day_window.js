@@ -1,7 +1,7 @@
 // Which parts of the message list are drawn, in blocks of ten minutes of
 // messages. A long history draws only the newest blocks that fill the view,
-// the block holding a highlight, the blocks an older page just put in front,
-// and every block that has come near the view; the others stand in as
+// the block holding a highlight, the blocks an older page just put in front
+// of the view, and every block that has come near the view; the others stand in as
 // placeholders of estimated height until they do. A drawn block stays drawn,
 // so the view never loses what it has shown.
 const ROW_PX = 56;
@@ -21,32 +21,24 @@ const holds = (block, id) => block.rows.some((r) => r.m.id === id);
 /**
  * Adds to `drawn` (a Set of block keys) what must be drawn now: the newest
  * blocks up to twice `viewPx` of estimated height, the block holding `lit`,
- * and with `frontTo` every block up to the one holding that id. Answers the
- * keys of the sections holding the newest and the front blocks: they are laid
- * out at once, as the scrolling rules measure them right away.
+ * and with `frontTo` as much again from the block holding that id backwards.
+ * Answers the keys of the sections holding the newest and the front blocks:
+ * they are laid out at once, as the scrolling rules measure them right away.
  */
 export function addDrawn(drawn, sections, { viewPx, lit = null, frontTo = null }) {
+  const blocks = sections.flatMap((section) => section.blocks.map((block) => ({ section, block })));
   const live = new Set();
-  let filled = 0;
-  for (let i = sections.length - 1; i >= 0 && filled < 2 * viewPx; i--) {
-    live.add(sections[i].key);
-    for (let j = sections[i].blocks.length - 1; j >= 0 && filled < 2 * viewPx; j--) {
-      drawn.add(sections[i].blocks[j].key);
-      filled += blockEstimate(sections[i].blocks[j]);
+  const fillBack = (end) => {
+    let filled = 0;
+    for (let i = end; i >= 0 && filled < 2 * viewPx; i--) {
+      drawn.add(blocks[i].block.key);
+      live.add(blocks[i].section.key);
+      filled += blockEstimate(blocks[i].block);
     }
-  }
-  if (lit !== null) {
-    const block = sections.flatMap((s) => s.blocks).find((b) => holds(b, lit));
-    if (block) drawn.add(block.key);
-  }
-  if (frontTo !== null) {
-    front: for (const section of sections) {
-      live.add(section.key);
-      for (const block of section.blocks) {
-        drawn.add(block.key);
-        if (holds(block, frontTo)) break front;
-      }
-    }
-  }
+  };
+  fillBack(blocks.length - 1);
+  const at = (id) => blocks.findIndex((b) => holds(b.block, id));
+  if (lit !== null && at(lit) >= 0) drawn.add(blocks[at(lit)].block.key);
+  if (frontTo !== null) fillBack(at(frontTo));
   return live;
 }

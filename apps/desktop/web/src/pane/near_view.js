@@ -2,7 +2,7 @@
 // observer per list, rooted at the scrolling list itself.
 import { NEAR_MARGIN } from './day_window.js';
 
-/** False where the page cannot observe intersections: there every section is drawn. */
+/** False where the page cannot observe intersections: there every block is drawn. */
 export const canWatchNearView = () => typeof IntersectionObserver === 'function';
 
 /**

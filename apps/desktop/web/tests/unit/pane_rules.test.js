@@ -124,7 +124,7 @@ describe('what the list draws', () => {
     ['the newest hours fill twice the view', { viewPx: 250 }, ['d'], ['10']],
     ['a taller view takes more', { viewPx: 500 }, ['c', 'd'], ['10']],
     ['the block of a highlight', { viewPx: 250, lit: 'a3' }, ['a', 'd'], ['10']],
-    ['everything up to the old first after an older page', { viewPx: 250, frontTo: 'b2' }, ['a', 'b', 'd'], ['09', '10']],
+    ['after an older page as much again back from the old first', { viewPx: 300, frontTo: 'c2' }, ['b', 'c', 'd'], ['09', '10']],
   ])('%s', (_, opts, drawnTags, liveDays) => {
     const sections = daySections(all);
     const drawn = new Set();
