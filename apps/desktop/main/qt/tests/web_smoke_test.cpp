@@ -65,11 +65,16 @@ std::string press(const std::string& text) {
   return "([...document.querySelectorAll('button')].find(b => b.textContent.trim() === '" + text +
          "')?.click(), 1)";
 }
-// Types `value` into the input `selector` as a user would (the field hears "input").
+// Types `value` into the input or text area `selector` as a user would (the field hears "input").
 std::string fill(const std::string& selector, const std::string& value) {
   return "(() => { const el = document.querySelector('" + selector +
-         "'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, '" + value +
+         "'); Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set.call(el, '" + value +
          "'); el.dispatchEvent(new Event('input', { bubbles: true })); return 1; })()";
+}
+// Presses Enter in the field `selector`.
+std::string enter(const std::string& selector) {
+  return "(document.querySelector('" + selector +
+         "').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true })), 1)";
 }
 std::string present(const std::string& selector) { return "!!document.querySelector('" + selector + "')"; }
 // Runs command `name` with `args` (JSON without single quotes or backslashes) beside the page.
@@ -192,8 +197,8 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
         .value_or("")
         .substr(0, 3);
   };
+  // The first message makes Saved Messages a chat of the list; the second is written in its composer.
   EXPECT_EQ(send(own, "😀🎉"), "ok ");
-  EXPECT_EQ(send(own, "*kalın* _eğik_ `kod` https://ornek.com/kitap"), "ok ");
   EXPECT_EQ(app->evaluate(command("open_conversation", R"({"userId":")" + stranger + R"(","username":null})")).value_or("").substr(0, 3),
             "ok ");
   EXPECT_EQ(send(stranger, "Ulaşmayacak"), "ok ");
@@ -202,6 +207,11 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   ASSERT_TRUE(shows(*app, saved_row));
   app->evaluate(click(saved_row));
   ASSERT_TRUE(shows(*app, ".message-list .bubble.jumbo-2"));
+  const std::string field = "textarea.composer-field";
+  ASSERT_TRUE(shows(*app, field));
+  app->evaluate(fill(field, "*kalın* _eğik_ `kod` https://ornek.com/kitap"));
+  app->evaluate(enter(field));
+  ASSERT_TRUE(shows(*app, ".message-list .text strong"));
   EXPECT_EQ(app->evaluate("[...document.querySelectorAll('.message-list .text :is(strong, em, code, a.link)')].map((e) => e.localName + ':' + e.textContent).join(' ')"),
             "strong:kalın em:eğik code:kod a:https://ornek.com/kitap");
   EXPECT_TRUE(wait_for([&] { return app->evaluate("document.querySelectorAll('.message-list .status.sent').length") == "2"; },
