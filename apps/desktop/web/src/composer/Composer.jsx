@@ -130,7 +130,8 @@ export function Composer({ conv }) {
     const el = field.current;
     if (!el) return;
     el.style.height = 'auto';
-    el.style.height = Math.min(el.scrollHeight, FIELD_MAX_PX) + 'px';
+    // scrollHeight leaves the border out; without it the field scrolls by those pixels.
+    el.style.height = Math.min(el.scrollHeight + el.offsetHeight - el.clientHeight, FIELD_MAX_PX) + 'px';
   }, [text]);
 
   const onInput = (event) => {
