@@ -210,7 +210,7 @@ export function Composer({ conv }) {
       event.preventDefault();
       endEditOrReply();
     } else if (event.key === 'ArrowUp' && state.value === '' && !editing) {
-      const own = newestOwnText(mainStore.get().msgs.get(conv.userId));
+      const own = newestOwnText(mainStore.get().msgs.get(conv.userId), mainStore.channelOf(conv.userId));
       if (own) {
         event.preventDefault();
         mainStore.setEditing(own);
@@ -235,7 +235,14 @@ export function Composer({ conv }) {
           onInput={onInput}
           onKeyDown={onKeyDown}
         />
-        <button type="button" class="send-button" disabled={blank} title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter)')} onClick={submit}>
+        <button
+          type="button"
+          class="send-button"
+          disabled={blank}
+          onMouseDown={(event) => event.preventDefault()}
+          title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter)')}
+          onClick={submit}
+        >
           ➤
         </button>
       </div>
