@@ -105,11 +105,12 @@ export function Composer({ conv }) {
     examine(value, caret);
   };
 
-  useEffect(() => field.current?.focus(), []);
-  useEffect(() => {
+  // Before the paint: the field is focused as it appears, and the edit bar never shows over the old text.
+  useLayoutEffect(() => field.current?.focus(), []);
+  useLayoutEffect(() => {
     if (replyTo) field.current?.focus();
   }, [replyTo]);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const before = state.wasEditing;
     state.wasEditing = editing;
     if (editing) {
