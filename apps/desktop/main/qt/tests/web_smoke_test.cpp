@@ -18,13 +18,21 @@ constexpr auto BOOT_WAIT = std::chrono::seconds(30);
 
 // Wraps the injected QWebChannel, whichever of the two scripts runs first,
 // so every call of the page and every answer it gets is kept in order.
+// `smokeCall(name, argsJson)` runs a command of the test's own beside the
+// page's, under call ids the page never uses, and resolves to "kind body".
 const char* WATCH = R"JS(
 (() => {
   const seen = (window.smokeSeen = { channel: false, calls: [], answers: [], violations: [] });
+  let ownCalls = 0;
+  window.smokeCall = (name, args) => new Promise((resolve) => {
+    const id = 1e9 + ++ownCalls;
+    seen.bridge.answer.connect((call, kind, body) => call === id && resolve(kind + ' ' + body));
+    seen.bridge.invoke(id, name, args);
+  });
   document.addEventListener('securitypolicyviolation', (e) => seen.violations.push(e.violatedDirective + ' ' + e.blockedURI));
   const wrap = (Real) => function (transport, ready) {
     return new Real(transport, (channel) => {
-      const bridge = channel.objects.lumbrio;
+      const bridge = (seen.bridge = channel.objects.lumbrio);
       const invoke = bridge.invoke;
       bridge.invoke = (...args) => { seen.calls.push(args.slice(0, 3)); return invoke.apply(bridge, args); };
       bridge.answer.connect((call, kind, body) => seen.answers.push([call, kind, body]));
@@ -65,6 +73,15 @@ std::string fill(const std::string& selector, const std::string& value) {
          "'); el.dispatchEvent(new Event('input', { bubbles: true })); return 1; })()";
 }
 std::string present(const std::string& selector) { return "!!document.querySelector('" + selector + "')"; }
+// Runs command `name` with `args` (JSON without single quotes or backslashes) beside the page.
+std::string command(const std::string& name, const std::string& args) {
+  return "window.smokeCall('" + name + "', '" + args + "')";
+}
+// Clicks the element `selector` (a statement for `evaluate`).
+std::string click(const std::string& selector) {
+  return "(document.querySelector('" + selector + "')?.click(), 1)";
+}
+
 // Types `value` into the composer and presses Enter there, as a user would.
 std::string write_and_enter(const std::string& value) {
   return "(() => { const el = document.querySelector('textarea[placeholder=\"Mesaj yaz\"]'); el.focus();"
@@ -174,13 +191,66 @@ TEST_F(WebSmoke, ANewUserRegistersFromTheOnboarding) {
   stop(*program);
 }
 
+// Messages as the window draws them: emoji drawn large, rich text, and an own
+// message's statuses, one that left and one that could not.
+TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
+  testserver::TestServer server;
+  server.start();
+  // A profile folder of its own: the other tests' account is registered elsewhere.
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "messages").string()}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
+  const auto registered =
+      app->evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server.address() + "\"}")).value_or("");
+  ASSERT_EQ(registered.substr(0, 3), "ok ") << registered;
+  ASSERT_TRUE(reload_and_boot(*app, ""));
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
+  const auto own = app->evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
+  ASSERT_EQ(own.size(), 12u) << own;
+
+  const std::string stranger = "ZZZZ9999ZZZZ";
+  const auto send = [&](const std::string& conv, const std::string& body) {
+    return app->evaluate(command("send_message", R"({"conv":")" + conv + R"(","body":")" + body +
+                                                     R"(","replyTo":null,"story":null,"ch":null,"x":null})"))
+        .value_or("")
+        .substr(0, 3);
+  };
+  EXPECT_EQ(send(own, "😀🎉"), "ok ");
+  EXPECT_EQ(send(own, "*kalın* _eğik_ `kod` https://ornek.com/kitap"), "ok ");
+  EXPECT_EQ(app->evaluate(command("open_conversation", R"({"userId":")" + stranger + R"(","username":null})")).value_or("").substr(0, 3),
+            "ok ");
+  EXPECT_EQ(send(stranger, "Ulaşmayacak"), "ok ");
+
+  const std::string saved_row = ".chat-row[data-conv=\"" + own + "\"]";
+  ASSERT_TRUE(shows(*app, saved_row));
+  app->evaluate(click(saved_row));
+  ASSERT_TRUE(shows(*app, ".message-list .bubble.jumbo-2"));
+  EXPECT_EQ(app->evaluate("[...document.querySelectorAll('.message-list .text :is(strong, em, code, a.link)')].map((e) => e.localName + ':' + e.textContent).join(' ')"),
+            "strong:kalın em:eğik code:kod a:https://ornek.com/kitap");
+  EXPECT_TRUE(wait_for([&] { return app->evaluate("document.querySelectorAll('.message-list .status.sent').length") == "2"; },
+                       BOOT_WAIT));
+  EXPECT_EQ(app->evaluate("document.querySelector('.message-list .status.sent').textContent"), "✓");
+  screenshot(*app, "saved-messages");
+
+  const std::string stranger_row = ".chat-row[data-conv=\"" + stranger + "\"]";
+  ASSERT_TRUE(shows(*app, stranger_row));
+  app->evaluate(click(stranger_row));
+  ASSERT_TRUE(shows(*app, ".message-list .status.failed"));
+  EXPECT_EQ(app->evaluate("document.querySelector('.message-list .status.failed').title"), "Gönderilemedi — tekrar dene");
+  screenshot(*app, "failed-message");
+  EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
+  stop(*program);
+}
+
 TEST_F(WebSmoke, TheWindowAndAHeadlessPeerExchangeMessages) {
   const char* headless = std::getenv("LUMBRIO_HEADLESS");
   ASSERT_TRUE(headless) << "LUMBRIO_HEADLESS names the test host";
   testserver::TestServer server;
   server.start();
-  // A profile of its own: the one of the onboarding test is registered already.
-  auto program = start({}, {{"KELVAROSSA_PROFILE", "exchange"}});
+  // A profile folder of its own: the other tests' account is registered elsewhere.
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "exchange").string()}});
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
@@ -208,7 +278,7 @@ TEST_F(WebSmoke, TheWindowAndAHeadlessPeerExchangeMessages) {
       << error;
   const std::string row = ".chat-row[data-conv=\"" + peer_id + "\"]";
   ASSERT_TRUE(shows(*app, row)) << read_text(output_);
-  app->evaluate("(document.querySelector('" + row + "').click(), 1)");
+  app->evaluate(click(row));
   ASSERT_TRUE(wait_for([&] { return app->evaluate(bubble_with("Merhaba pencere")) == "true"; }, BOOT_WAIT));
 
   // The window answers with Enter; the peer finds the answer in its history.
