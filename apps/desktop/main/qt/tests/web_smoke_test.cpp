@@ -3,6 +3,7 @@
 // English, and breaks none of its content security policy. A script put
 // into every document through the devtools protocol watches the page's own
 // channel and the policy's violation events.
+#include "apps/desktop/main/qt/tests/headless_peer.h"
 #include "apps/desktop/main/qt/tests/program_test.h"
 #include "tests/server/test_server.h"
 
@@ -86,6 +87,25 @@ std::string click(const std::string& selector) {
   return "(document.querySelector('" + selector + "')?.click(), 1)";
 }
 
+// Types `value` into the composer and presses Enter there, as a user would.
+std::string write_and_enter(const std::string& value) {
+  return "(() => { const el = document.querySelector('textarea[placeholder=\"Mesaj yaz\"]'); el.focus();"
+         " Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, '" + value + "');"
+         " el.dispatchEvent(new Event('input', { bubbles: true }));"
+         " el.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));"
+         " return 1; })()";
+}
+std::string bubble_with(const std::string& text) {
+  return "[...document.querySelectorAll('.bubble-row')].some(r => r.textContent.includes('" + text + "'))";
+}
+// The "userId" of a JSON view.
+std::string user_id_of(const std::string& view) {
+  const auto at = view.find("\"userId\":\"");
+  if (at == std::string::npos) return {};
+  const auto from = at + 10;
+  return view.substr(from, view.find('"', from) - from);
+}
+
 class WebSmoke : public ProgramTest {
  protected:
   // Reloads the page (after `before`, a statement) and waits until the new
@@ -93,6 +113,27 @@ class WebSmoke : public ProgramTest {
   bool reload_and_boot(DevtoolsPage& app, const std::string& before) {
     app.evaluate("(" + before + " window.smokeSeen = undefined, setTimeout(() => location.reload(), 0), 1)");
     return wait_for([&] { return !app.evaluate(answer_of("app_state")).value_or("").empty(); }, BOOT_WAIT);
+  }
+  // Registers `name` at `server` through the onboarding's form, in Turkish.
+  void register_in_window(DevtoolsPage& app, const std::string& server, const std::string& name) {
+    ASSERT_TRUE(reload_and_boot(app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
+    ASSERT_TRUE(shows(app, "[data-step=\"intro\"]"));
+    screenshot(app, "intro");
+
+    app.evaluate(press("Geç"));
+    ASSERT_TRUE(shows(app, "[data-mode=\"new\"]"));
+    app.evaluate(press("Gelişmiş ayarlar"));
+    ASSERT_TRUE(shows(app, "input.server"));
+    app.evaluate(fill("input.server", server));
+    app.evaluate(fill("input.name", name));
+    ASSERT_TRUE(wait_for([&] { return app.evaluate("document.querySelector('button[type=submit]').disabled") == "false"; },
+                         BOOT_WAIT));
+    screenshot(app, "form");
+    app.evaluate("(document.querySelector('button[type=submit]').click(), 1)");
+
+    ASSERT_TRUE(shows(app, ".shell", std::chrono::seconds(60)))
+        << app.evaluate("document.querySelector('.form-error')?.textContent ?? ''").value_or("") << "\n"
+        << read_text(output_);
   }
   bool shows(DevtoolsPage& app, const std::string& selector, std::chrono::seconds wait = BOOT_WAIT) {
     return wait_for([&] { return app.evaluate(present(selector)) == "true"; }, wait);
@@ -148,24 +189,8 @@ TEST_F(WebSmoke, ANewUserRegistersFromTheOnboarding) {
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
-  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
-  ASSERT_TRUE(shows(*app, "[data-step=\"intro\"]"));
-  screenshot(*app, "intro");
-
-  app->evaluate(press("Geç"));
-  ASSERT_TRUE(shows(*app, "[data-mode=\"new\"]"));
-  app->evaluate(press("Gelişmiş ayarlar"));
-  ASSERT_TRUE(shows(*app, "input.server"));
-  app->evaluate(fill("input.server", server.address()));
-  app->evaluate(fill("input.name", "Deniz"));
-  ASSERT_TRUE(wait_for([&] { return app->evaluate("document.querySelector('button[type=submit]').disabled") == "false"; },
-                       BOOT_WAIT));
-  screenshot(*app, "form");
-  app->evaluate("(document.querySelector('button[type=submit]').click(), 1)");
-
-  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60)))
-      << app->evaluate("document.querySelector('.form-error')?.textContent ?? ''").value_or("") << "\n"
-      << read_text(output_);
+  register_in_window(*app, server.address(), "Deniz");
+  if (HasFatalFailure()) return;
   EXPECT_EQ(server.user_ids().size(), 1u);
   screenshot(*app, "shell");
   stop(*program);
@@ -226,6 +251,55 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   EXPECT_EQ(app->evaluate("document.querySelector('.message-list .status.failed').title"), "Gönderilemedi — tekrar dene");
   screenshot(*app, "failed-message");
   EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
+  stop(*program);
+}
+
+TEST_F(WebSmoke, TheWindowAndAHeadlessPeerExchangeMessages) {
+  const char* headless = std::getenv("LUMBRIO_HEADLESS");
+  ASSERT_TRUE(headless) << "LUMBRIO_HEADLESS names the test host";
+  testserver::TestServer server;
+  server.start();
+  // A profile folder of its own: the other tests' account is registered elsewhere.
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "exchange").string()}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  register_in_window(*app, server.address(), "Deniz");
+  if (HasFatalFailure()) return;
+
+  auto peer = HeadlessPeer::start(headless, std::filesystem::path(std::getenv("HOME")) / "peer");
+  ASSERT_TRUE(peer);
+  std::string error;
+  const auto registered = peer->invoke("register", R"({"name":"Eda","serverUrl":")" + server.address() + R"("})", &error);
+  ASSERT_TRUE(registered) << error << "\n" << read_text(peer->output());
+  const auto peer_id = user_id_of(peer->invoke("app_state", "{}").value_or(""));
+  ASSERT_FALSE(peer_id.empty());
+  std::string window_id;
+  for (const auto& id : server.user_ids()) {
+    if (id != peer_id) window_id = id;
+  }
+  ASSERT_FALSE(window_id.empty());
+
+  // The peer writes first; the window opens the chat from its list.
+  ASSERT_TRUE(peer->invoke("open_conversation", R"({"userId":")" + window_id + R"(","username":null})", &error)) << error;
+  ASSERT_TRUE(peer->invoke("send_message", R"({"conv":")" + window_id +
+                                               R"(","body":"Merhaba pencere","replyTo":null,"story":null,"ch":null,"x":null})",
+                           &error))
+      << error;
+  const std::string row = ".chat-row[data-conv=\"" + peer_id + "\"]";
+  ASSERT_TRUE(shows(*app, row)) << read_text(output_);
+  app->evaluate(click(row));
+  ASSERT_TRUE(wait_for([&] { return app->evaluate(bubble_with("Merhaba pencere")) == "true"; }, BOOT_WAIT));
+
+  // The window answers with Enter; the peer finds the answer in its history.
+  ASSERT_TRUE(shows(*app, "textarea[placeholder=\"Mesaj yaz\"]"));
+  app->evaluate(write_and_enter("Merhaba Eda"));
+  ASSERT_TRUE(wait_for([&] { return app->evaluate(bubble_with("Merhaba Eda")) == "true"; }, BOOT_WAIT));
+  EXPECT_EQ(app->evaluate("document.querySelector('textarea').value"), "");
+  const std::string history = R"({"conv":")" + window_id + R"(","before":null,"limit":10,"ch":null})";
+  EXPECT_TRUE(wait_for([&] { return peer->invoke("messages", history).value_or("").find("Merhaba Eda") != std::string::npos; },
+                       BOOT_WAIT));
+  screenshot(*app, "exchange");
   stop(*program);
 }
 
