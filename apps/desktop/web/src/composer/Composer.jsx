@@ -105,11 +105,12 @@ export function Composer({ conv }) {
     examine(value, caret);
   };
 
-  useEffect(() => field.current?.focus(), []);
-  useEffect(() => {
+  // Before the paint: the field is focused as it appears, and the edit bar never shows over the old text.
+  useLayoutEffect(() => field.current?.focus(), []);
+  useLayoutEffect(() => {
     if (replyTo) field.current?.focus();
   }, [replyTo]);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const before = state.wasEditing;
     state.wasEditing = editing;
     if (editing) {
@@ -130,7 +131,8 @@ export function Composer({ conv }) {
     const el = field.current;
     if (!el) return;
     el.style.height = 'auto';
-    el.style.height = Math.min(el.scrollHeight, FIELD_MAX_PX) + 'px';
+    // scrollHeight leaves the border out; without it the field scrolls by those pixels.
+    el.style.height = Math.min(el.scrollHeight + el.offsetHeight - el.clientHeight, FIELD_MAX_PX) + 'px';
   }, [text]);
 
   const onInput = (event) => {
@@ -209,7 +211,7 @@ export function Composer({ conv }) {
       event.preventDefault();
       endEditOrReply();
     } else if (event.key === 'ArrowUp' && state.value === '' && !editing) {
-      const own = newestOwnText(mainStore.get().msgs.get(conv.userId));
+      const own = newestOwnText(mainStore.get().msgs.get(conv.userId), mainStore.channelOf(conv.userId));
       if (own) {
         event.preventDefault();
         mainStore.setEditing(own);
@@ -234,7 +236,14 @@ export function Composer({ conv }) {
           onInput={onInput}
           onKeyDown={onKeyDown}
         />
-        <button type="button" class="send-button" disabled={blank} title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter)')} onClick={submit}>
+        <button
+          type="button"
+          class="send-button"
+          disabled={blank}
+          onMouseDown={(event) => event.preventDefault()}
+          title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter)')}
+          onClick={submit}
+        >
           ➤
         </button>
       </div>

@@ -12,11 +12,11 @@ export function barHeading(target, editing, conv, ownId, convs) {
 
 export const barQuote = (target) => target.body || target.file?.name || '';
 
-/** The user's newest own text message of `list` that is not deleted, or null. */
-export function newestOwnText(list) {
+/** The user's newest own text message of `list` in channel `ch` (null: the main one) that is not deleted, or null. */
+export function newestOwnText(list, ch = null) {
   for (let i = (list?.length ?? 0) - 1; i >= 0; i--) {
     const m = list[i];
-    if (m.fromMe && m.kind === 'text' && !m.deleted) return m;
+    if (m.fromMe && m.kind === 'text' && !m.deleted && (m.ch || null) === ch) return m;
   }
   return null;
 }

@@ -29,6 +29,7 @@ export function ComposerPreview({ preview, onRemove }) {
   );
 }
 
+/** Opens a web address of a message; a failure is shown as a toast. */
 export function openLink(url) {
   api.openLink(url).catch((error) => mainStore.showToast(errorText(error)));
 }

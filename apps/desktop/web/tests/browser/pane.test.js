@@ -185,7 +185,8 @@ test('the calendar enables today; "İlk mesaja git" highlights the first message
   await page.locator('.day-separator').first().click();
   await page.getByRole('button', { name: 'İlk mesaja git', exact: true }).waitFor();
   const days = await page.locator('.calendar .day').evaluateAll((all) => all.filter((d) => !d.disabled).map((d) => d.className));
-  assert.deepEqual(days, ['day today']);
+  // Every message is from today (yesterday too, when the run crossed midnight).
+  assert.ok(days.includes('day today') && days.length <= 2, days.join(', '));
   await page.getByRole('button', { name: 'İlk mesaja git', exact: true }).click();
   await page.waitForFunction(() => window.lumbrioTest.mainStore.get().highlight !== null);
   assert.equal(await store(() => window.lumbrioTest.mainStore.get().highlight), await idOf('Mesaj 1'));
