@@ -2,7 +2,8 @@
 // oldest, 60 at a time: the `messages` command through the bridge host (lane,
 // argument decoding, blocking pool, JSON views, reply) against the store's
 // page query called directly, over the same pages in the same run. One
-// iteration is one page; the ratio is the direct time over the host's.
+// iteration is one page; `ratio` is the direct time over the host's (the
+// direct run goes first).
 #include "apps/desktop/accounts/accounts.h"
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/main/bridge/host.h"
@@ -15,6 +16,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
@@ -93,6 +95,13 @@ Program& program() {
   return p;
 }
 
+// Wall time per page of the last direct run, in seconds.
+double direct_page_seconds = 0;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::string args_of(const std::optional<std::int64_t>& before) {
   return "{\"conv\":\"" + std::string(CONV) + "\",\"before\":" + (before ? std::to_string(*before) : "null") +
          ",\"limit\":" + std::to_string(PAGE) + ",\"ch\":null}";
@@ -101,6 +110,7 @@ std::string args_of(const std::optional<std::int64_t>& before) {
 void BM_PageThroughHost(benchmark::State& s) {
   Program& p = program();
   std::size_t next = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : s) {
     std::promise<Reply> done;
     p.host->invoke(p.page, "messages", JsonPayload{args_of(p.befores[next])}, {},
@@ -110,18 +120,22 @@ void BM_PageThroughHost(benchmark::State& s) {
     benchmark::DoNotOptimize(r.body.data());
     next = (next + 1) % p.befores.size();
   }
+  const double per_page = seconds_since(start) / static_cast<double>(s.iterations());
   s.counters["pages"] = static_cast<double>(p.befores.size());
+  if (direct_page_seconds > 0) s.counters["ratio"] = direct_page_seconds / per_page;
 }
 
 void BM_PageDirect(benchmark::State& s) {
   Program& p = program();
   std::size_t next = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : s) {
     auto got = store::query_messages_page(p.store(), CONV, p.befores[next], PAGE, std::nullopt);
     if (!got) s.SkipWithError(got.error().text().c_str());
     benchmark::DoNotOptimize(got->messages.data());
     next = (next + 1) % p.befores.size();
   }
+  direct_page_seconds = seconds_since(start) / static_cast<double>(s.iterations());
   s.counters["pages"] = static_cast<double>(p.befores.size());
 }
 

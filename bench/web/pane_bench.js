@@ -89,16 +89,21 @@ async function measure(count) {
 
   const crafted = ['*_~`'.repeat(4000), '*a '.repeat(5334), '`\n'.repeat(8000), '_a*~'.repeat(4000)];
   const flat = 'x'.repeat(16000) + '*';
-  const scanTimes = (body) => {
-    const times = [];
-    for (let i = 0; i < 9; i++) {
+  // Warmed first: the pane draws only the rows near its view, so the scan may
+  // still be cold here. The rounds then take every body in turn, so that the
+  // machine's changing load falls on all of them alike.
+  const scanned = [...crafted, flat];
+  for (const body of scanned) for (let i = 0; i < 5; i++) richNodes(body);
+  const times = scanned.map(() => []);
+  for (let round = 0; round < 15; round++) {
+    scanned.forEach((body, k) => {
       const t0 = performance.now();
       richNodes(body);
-      times.push(performance.now() - t0);
-    }
-    return median(times);
-  };
-  const scan = { list: Math.max(...crafted.map(scanTimes)), plain: scanTimes(flat) };
+      times[k].push(performance.now() - t0);
+    });
+  }
+  const medians = times.map(median);
+  const scan = { list: Math.max(...medians.slice(0, -1)), plain: medians[medians.length - 1] };
   return { rows: count, render: { list: median(renders), plain: median(plainRenders) }, frame: frames, scan };
 }
 

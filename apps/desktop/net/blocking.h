@@ -1,5 +1,7 @@
 // Runs blocking work (SQLite, Argon2id, file sealing) on the blocking pool and
-// resumes the calling coroutine on its own executor afterwards.
+// resumes the calling coroutine on its own executor afterwards. A coroutine
+// that already runs on a thread of the pool (the bridge's lane) does the work
+// at once: the hand-offs to another thread and back would only add waiting.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -19,6 +21,7 @@ template <class F>
 boost::asio::awaitable<std::invoke_result_t<F>> run_blocking(boost::asio::thread_pool& pool, F f) {
   namespace asio = boost::asio;
   using R = std::invoke_result_t<F>;
+  if (pool.get_executor().running_in_this_thread()) co_return f();
   auto home = co_await asio::this_coro::executor;
   co_await asio::post(pool.get_executor(), asio::use_awaitable);
   std::exception_ptr error;

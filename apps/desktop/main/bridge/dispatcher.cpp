@@ -28,8 +28,9 @@ void rethrow(std::exception_ptr e) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(std::span<const Command> table, asio::any_io_executor runtime, Services services)
-    : table_(table), runtime_(runtime), lane_(asio::make_strand(runtime)), services_(std::move(services)) {
+Dispatcher::Dispatcher(std::span<const Command> table, asio::any_io_executor runtime, asio::thread_pool& blocking,
+                       Services services)
+    : table_(table), runtime_(runtime), lane_(LaneExecutor(blocking)), services_(std::move(services)) {
   for (std::size_t i = 0; i < table_.size(); ++i) {
     const std::string_view name = table_[i].name;
     if (name.size() < MIN_NAME || name.size() > MAX_NAME) throw std::logic_error("command name length");
@@ -71,10 +72,12 @@ void Dispatcher::dispatch(Invoke invoke) {
 }
 
 void Dispatcher::enqueue(std::function<asio::awaitable<void>()> job) {
-  std::lock_guard lock(mutex_);
-  queue_.push_back(std::move(job));
-  if (draining_) return;
-  draining_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+    if (draining_) return;
+    draining_ = true;
+  }
   asio::co_spawn(lane_, drain(), rethrow);
 }
 

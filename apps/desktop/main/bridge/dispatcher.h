@@ -1,19 +1,22 @@
 // Takes every invoke of every page and answers it exactly once. At-once
-// commands run one at a time in arrival order on one serial lane; they are
-// coroutines so they may await locks and the blocking pool (the window thread
-// stays free), never the network. Task commands run side by side on the
-// runtime. Both keep their account's client until they have answered.
+// commands run one at a time in arrival order on one serial lane, a strand of
+// the blocking pool; they are coroutines so they may await locks and blocking
+// work (the window thread stays free), never the network. Task commands run
+// side by side on the runtime. Both keep their account's client until they
+// have answered.
 #pragma once
 
 #include "apps/desktop/main/bridge/account_state.h"
 #include "apps/desktop/main/bridge/call.h"
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/invoke.h"
+#include "apps/desktop/main/bridge/lane_executor.h"
 #include "apps/desktop/main/bridge/texts.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <array>
 #include <cstdint>
@@ -29,7 +32,9 @@ namespace lumbrio::bridge {
 
 class Dispatcher {
  public:
-  Dispatcher(std::span<const Command> table, boost::asio::any_io_executor runtime, Services services = {});
+  // `blocking`: the pool the accounts' blocking work runs on; the lane lives there.
+  Dispatcher(std::span<const Command> table, boost::asio::any_io_executor runtime, boost::asio::thread_pool& blocking,
+             Services services = {});
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
@@ -54,7 +59,7 @@ class Dispatcher {
   std::span<const Command> table_;
   std::array<std::vector<std::uint16_t>, MAX_NAME + 1> by_length_;
   boost::asio::any_io_executor runtime_;
-  boost::asio::strand<boost::asio::any_io_executor> lane_;
+  boost::asio::strand<LaneExecutor> lane_;
   const Services services_;
 
   mutable std::mutex mutex_;

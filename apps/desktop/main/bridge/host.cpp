@@ -47,7 +47,7 @@ std::vector<std::shared_ptr<HostPage>> Host::Pages::snapshot() {
 Host::Host(HostConfig config)
     : hub_(std::move(config.hub)),
       clock_(std::move(config.clock)),
-      dispatcher_(config.table, config.runtime, std::move(config.services)) {
+      dispatcher_(config.table, config.runtime, config.blocking, std::move(config.services)) {
   if (auto state = managed(config)) dispatcher_.manage(std::move(state));
   boost::asio::co_spawn(config.runtime, sweep(pages_, clock_), boost::asio::detached);
 }

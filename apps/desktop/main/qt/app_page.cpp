@@ -6,10 +6,15 @@
 #include "apps/desktop/main/main_log.h"
 
 #include <QUrl>
+#include <QWebEngineSettings>
 
 namespace lumbrio::desktop {
 
 AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+  // "Kopyala" writes through the async clipboard; reading it (paste from
+  // script) stays off.
+  settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
   connect(this, &QWebEnginePage::featurePermissionRequested, this,
           [this](const QUrl& origin, QWebEnginePage::Feature feature) {
             setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);

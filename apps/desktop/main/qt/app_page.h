@@ -1,5 +1,5 @@
 // The main window's page: it stays on the app origin, opens no other window,
-// and is granted no device or other permission.
+// may write the clipboard, and is granted no device or other permission.
 #pragma once
 
 #include <QWebEnginePage>

@@ -38,7 +38,8 @@ BridgeTest::~BridgeTest() {
 }
 
 void BridgeTest::start(std::span<const Command> table, bool managed, Services services) {
-  dispatcher_ = std::make_unique<Dispatcher>(table, runtime().tasks.get_executor(), std::move(services));
+  dispatcher_ =
+      std::make_unique<Dispatcher>(table, runtime().tasks.get_executor(), runtime().blocking, std::move(services));
   if (managed) dispatcher_->manage(accounts_);
 }
 

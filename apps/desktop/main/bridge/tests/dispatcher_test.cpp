@@ -22,12 +22,17 @@ using K = Answer::Kind;
 client::AsyncQueue<bool>* gate = nullptr;
 std::atomic<int> busy{0};
 std::atomic<int> most_busy{0};
+std::atomic<int> off_pool{0};
 
-// Waits on the blocking pool before it answers its number.
+// Does blocking work before it answers its number.
 boost::asio::awaitable<Answer> echo(Call& call) {
   most_busy = std::max(most_busy.load(), ++busy);
   const std::uint32_t n = call.args.get<std::uint32_t>(0);
-  const auto text = co_await net::run_blocking(call.client->blocking, [n] { return std::to_string(n); });
+  auto& pool = call.client->blocking;
+  const auto text = co_await net::run_blocking(pool, [n, &pool] {
+    if (!pool.get_executor().running_in_this_thread()) ++off_pool;
+    return std::to_string(n);
+  });
   --busy;
   co_return Answer::json(text);
 }
@@ -38,23 +43,35 @@ boost::asio::awaitable<Answer> held(Call& call) {
   co_return Answer::json("\"" + call.client->profile + "\"");
 }
 
+client::testing::Notebook<int>* parked = nullptr;
+
+// Marks that it waits, then waits for the test.
+boost::asio::awaitable<Answer> held_in_line(Call& call) {
+  parked->add(1);
+  co_return co_await held(call);
+}
+
 const Command SMALL[] = {
     at_once("echo", Bound::account, {{"n", ArgType::u32}}).with(echo),
     task("held", Bound::account).with(held),
+    at_once("held_in_line", Bound::account).with(held_in_line),
 };
 
 class SmallTable : public BridgeTest {
  protected:
   void SetUp() override {
     gate = &gate_;
+    parked = &parked_;
     busy = 0;
     most_busy = 0;
+    off_pool = 0;
     activate(open("p1"));
     start(SMALL);
   }
   void TearDown() override { gate_.close(); }
 
   client::AsyncQueue<bool> gate_;
+  client::testing::Notebook<int> parked_;
 };
 
 TEST_F(SmallTable, AtOnceCommandsAnswerInArrivalOrderWhileATaskWaits) {
@@ -67,9 +84,16 @@ TEST_F(SmallTable, AtOnceCommandsAnswerInArrivalOrderWhileATaskWaits) {
   ASSERT_EQ(answers.size(), COUNT) << "the task still waits";
   for (std::uint32_t i = 0; i < COUNT; ++i) EXPECT_EQ(answers[i].text, std::to_string(i));
   EXPECT_EQ(most_busy.load(), 1) << "one at-once command at a time";
+  EXPECT_EQ(off_pool.load(), 0) << "blocking work only on the blocking pool";
 
   gate_.try_push(true);
   EXPECT_EQ(answer_of(waiting).text, "\"p1\"");
+}
+
+TEST_F(SmallTable, ProgramEndsWhileAnAtOnceCommandWaits) {
+  invoke_json("held_in_line", "{}");
+  ASSERT_TRUE(parked_.wait_count([](int) { return true; }));
+  runtime().stop();  // returns: the waiting command holds up neither pool
 }
 
 TEST_F(SmallTable, TaskKeepsItsAccountAcrossASwitch) {

@@ -1,6 +1,7 @@
 // The right-hand column for the open conversation: header, bars, the message
 // list and the footer (selection bar, a notice why the user cannot write, or
-// the composer).
+// the composer). The ongoing-call bar and the file drop zone belong to their
+// own screens, which fill them in `paneSlots`.
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { api } from '../api/index.js';
 import { Composer } from '../composer/Composer.jsx';
@@ -20,8 +21,12 @@ import { MessageList } from './MessageList.jsx';
 const REDRAW_MS = 30000;
 const SAVED_FETCH = 5000;
 
-/** Filled by other screens: the footer's buttons and voice channels. */
-export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null };
+/**
+ * Filled by other screens: the footer's buttons, voice channels, the bar of a
+ * group call going on (a group not left) and the drop zone for files (where
+ * the user may post); each takes the contact view.
+ */
+export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null, callBar: null, dropZone: null };
 
 function useNow() {
   const [now, setNow] = useState(clock.now());
@@ -60,9 +65,8 @@ export function footerNotice(conv, perms) {
   return { text: tr('Bu grupta yalnızca yöneticiler mesaj gönderebilir.') };
 }
 
-function Footer({ conv, perms, selected, msgs }) {
+function Footer({ conv, notice, selected, msgs }) {
   if (selected) return <SelectionBar ids={selected} msgs={msgs} conv={conv} />;
-  const notice = footerNotice(conv, perms);
   if (!notice) return <Composer key={conv.userId} conv={conv} />;
   return (
     <div class="footer-notice">
@@ -123,6 +127,8 @@ export function ChatPane() {
   if (savedAll) msgs = inCategory(savedAll, cat);
   else if (withChannels) msgs = loaded.filter((m) => (m.ch ?? '') === chan);
   const hasMore = withChannels && chan ? chanMore.get(active + '#' + chan) !== false : hasMoreMap.get(active) === true;
+  const notice = footerNotice(conv, perms);
+  const joined = !!group && !group.left;
 
   return (
     <main class="pane chat-pane">
@@ -130,7 +136,8 @@ export function ChatPane() {
       {searchOpen ? <SearchBar conv={conv} search={search} now={now} /> : null}
       {saved ? <CategoryBar cat={cat} setCat={setCat} /> : null}
       {withChannels ? <ChannelBar conv={conv} chan={chan} perms={(id) => groupPermissions(conv, ownId, id, now)} voiceSlot={paneSlots.voiceChannel} /> : null}
-      {group && !group.left ? <PinBar conv={conv} chan={chan} canPin={perms?.can('pin') ?? false} /> : null}
+      {joined ? <PinBar conv={conv} chan={chan} canPin={perms?.can('pin') ?? false} /> : null}
+      {joined ? paneSlots.callBar?.(conv) ?? null : null}
       {!group && conv.keysChanged ? <SafetyBar conv={conv} ownId={ownId} /> : null}
       <MessageList
         conv={conv}
@@ -143,7 +150,8 @@ export function ChatPane() {
         onDay={setCalendarAt}
         emptyText={savedAll && msgs.length === 0 ? tr('Bu kategoride bir şey yok') : null}
       />
-      <Footer conv={conv} perms={perms} selected={selected} msgs={loaded} />
+      <Footer conv={conv} notice={notice} selected={selected} msgs={loaded} />
+      {notice ? null : paneSlots.dropZone?.(conv) ?? null}
       {calendarAt !== null ? <Calendar conv={active} ch={withChannels ? chan : null} at={calendarAt} onClose={() => setCalendarAt(null)} /> : null}
     </main>
   );

@@ -23,6 +23,41 @@ export function runMarks(msgs) {
   });
 }
 
+/**
+ * The messages grouped by local day, and within a day by ten minutes of local
+ * time: [{key, ts, blocks: [{key, rows: [{m, first, last}]}]}]. Keys name the
+ * day and the stretch of time themselves, so they hold while pages join
+ * either end.
+ */
+export function daySections(msgs) {
+  const marks = runMarks(msgs);
+  const sections = [];
+  const seen = new Set();
+  // Out-of-order times (or an hour repeated at a clock change) could bring a key back.
+  const unique = (key) => {
+    let k = key;
+    while (seen.has(k)) k += '+';
+    seen.add(k);
+    return k;
+  };
+  let stretch = null;
+  msgs.forEach((m, i) => {
+    if (marks[i].newDay) {
+      sections.push({ key: unique(dayOf(m.ts)), ts: m.ts, blocks: [] });
+      stretch = null;
+    }
+    const section = sections[sections.length - 1];
+    const at = new Date(m.ts);
+    const t = `${at.getHours()}:${Math.floor(at.getMinutes() / 10)}`;
+    if (t !== stretch) {
+      section.blocks.push({ key: unique(`${section.key} ${t}`), rows: [] });
+      stretch = t;
+    }
+    section.blocks[section.blocks.length - 1].rows.push({ m, first: marks[i].first, last: marks[i].last });
+  });
+  return sections;
+}
+
 /** The text of a day separator for `ts`, seen at `now`. */
 export function dayLabel(ts, now) {
   const days = daysBetween(ts, now);

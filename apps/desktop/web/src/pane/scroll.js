@@ -17,3 +17,11 @@ export function scrollAfterChange(before, now, newestOwn, lit) {
 
 export const isNearBottom = (el) => el.scrollHeight - el.scrollTop - el.clientHeight <= NEAR_BOTTOM_PX;
 export const isNearTop = (el) => el.scrollTop <= NEAR_TOP_PX;
+
+/**
+ * How far to jump at once before a smooth scroll to a highlight `offset` px
+ * from the middle of a view `client` px high: a far one comes to within one
+ * view, so that the smooth part is short and what is drawn on the way cannot
+ * move its goal by much.
+ */
+export const jumpCloser = (offset, client) => (Math.abs(offset) > client ? offset - Math.sign(offset) * client : 0);

@@ -3,10 +3,10 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
 import { createChatSearch, hitExcerpt } from '../../src/pane/chat_search.js';
-import { footerNotice } from '../../src/pane/ChatPane.jsx';
+import { footerNotice, paneSlots } from '../../src/pane/ChatPane.jsx';
 import { groupPermissions } from '../../src/pane/group_permissions.js';
 import { subtitleText } from '../../src/pane/Header.jsx';
-import { scrollAfterChange } from '../../src/pane/scroll.js';
+import { jumpCloser, scrollAfterChange } from '../../src/pane/scroll.js';
 import { forwardAll, forwardCandidates } from '../../src/rows/ForwardDialog.jsx';
 import { selectionActions, SelectionBar } from '../../src/rows/SelectionBar.jsx';
 import { readView } from '../../src/rows/read_view.js';
@@ -75,6 +75,14 @@ describe('scrolling', () => {
     ['a highlight holds it', { ...before, nearBottom: true }, true, true, null],
   ])('%s', (_, was, newestOwn, lit, top) => {
     expect(scrollAfterChange(was, now, newestOwn, lit)).toBe(top);
+  });
+
+  it.each([
+    ['a near highlight scrolls smoothly all the way', 300, 0],
+    ['a far one below comes to within one view first', 5000, 4600],
+    ['a far one above as well', -5000, -4600],
+  ])('%s', (_, offset, jump) => {
+    expect(jumpCloser(offset, 400)).toBe(jump);
   });
 });
 
@@ -195,5 +203,78 @@ describe('the pane', () => {
     expect(root.querySelector('.calendar')).not.toBeNull();
     act(() => render(null, root));
     root.remove();
+  });
+
+  it('places the call bar after the pins in a group not left, and the drop zone where the user may post', async () => {
+    fake.answers.app_state = { userId: 'ME' };
+    await mainStore.refreshApp();
+    vi.spyOn(paneSlots, 'callBar', 'get').mockReturnValue((conv) => <div class="call-slot">{conv.userId}</div>);
+    vi.spyOn(paneSlots, 'dropZone', 'get').mockReturnValue((conv) => <div class="drop-slot">{conv.userId}</div>);
+    const group = (extra) => contact('g', { group: { members: [{ user: 'ME', admin: false }], left: false, onlyAdminsSend: false, rules: 'Saygı', rulesPinned: true, ...extra } });
+    const root = document.createElement('div');
+    document.body.append(root);
+    const { ChatPane } = await import('../../src/pane/ChatPane.jsx');
+    const shown = (conv) => {
+      mainStore.set({ active: conv.userId, convs: new Map([[conv.userId, conv]]), msgs: new Map([[conv.userId, []]]) });
+      act(() => render(<ChatPane />, root));
+      const pane = root.querySelector('.chat-pane');
+      return [...pane.children].map((el) => el.classList[0]).filter((c) => ['pin-bar', 'call-slot', 'message-list', 'drop-slot'].includes(c));
+    };
+    expect(shown(group())).toEqual(['pin-bar', 'call-slot', 'message-list', 'drop-slot']);
+    expect(shown(group({ onlyAdminsSend: true }))).toEqual(['pin-bar', 'call-slot', 'message-list']);
+    expect(shown(group({ left: true }))).toEqual(['message-list']);
+    expect(shown(contact('c1'))).toEqual(['message-list', 'drop-slot']);
+    act(() => render(null, root));
+    root.remove();
+  });
+
+  it('draws a far block once it comes near the view, and the block of a highlight at once', async () => {
+    const observers = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(callback, options) {
+          this.callback = callback;
+          this.options = options;
+          this.targets = new Set();
+          observers.push(this);
+        }
+        observe(el) {
+          this.targets.add(el);
+        }
+        unobserve(el) {
+          this.targets.delete(el);
+        }
+        disconnect() {
+          this.targets.clear();
+        }
+      },
+    );
+    const root = document.createElement('div');
+    document.body.append(root);
+    // Three blocks of 40 messages in ten minutes: far more than twice the view's height each.
+    const hour = (h) => new Date(`2026-06-10T${h}:00`).getTime();
+    const msgs = ['08', '09', '10'].flatMap((h, n) => Array.from({ length: 40 }, (_, i) => msg(`${n}-${i}`, hour(h) + i * 15000)));
+    mainStore.set({ active: 'c1', convs: new Map([['c1', contact('c1')]]), msgs: new Map([['c1', msgs]]) });
+    const { ChatPane } = await import('../../src/pane/ChatPane.jsx');
+    act(() => render(<ChatPane />, root));
+    const ids = () => [...root.querySelectorAll('.bubble-row')].map((r) => r.dataset.id[0]);
+    expect(new Set(ids())).toEqual(new Set(['2']));
+    expect(root.querySelectorAll('.row-placeholder')).toHaveLength(2);
+    const [observer] = observers;
+    expect(observer.options.root).toBe(root.querySelector('.message-list'));
+    expect(observer.targets.size).toBe(2);
+
+    const middle = [...observer.targets].find((el) => el.nextElementSibling?.dataset.id?.startsWith('2'));
+    act(() => observer.callback([{ isIntersecting: true, target: middle }]));
+    expect(new Set(ids())).toEqual(new Set(['1', '2']));
+    expect(observer.targets.size).toBe(1);
+
+    act(() => mainStore.set({ highlight: '0-5' }));
+    expect(ids()).toHaveLength(120);
+    expect(root.querySelector('.row-placeholder')).toBeNull();
+    act(() => render(null, root));
+    root.remove();
+    vi.unstubAllGlobals();
   });
 });

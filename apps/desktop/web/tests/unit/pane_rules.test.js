@@ -1,7 +1,8 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { groupPermissions } from '../../src/pane/group_permissions.js';
 import { presenceText, timerLabel } from '../../src/pane/header_texts.js';
-import { dayLabel, inCategory, runMarks } from '../../src/pane/message_list.js';
+import { addDrawn } from '../../src/pane/day_window.js';
+import { dayLabel, daySections, inCategory, runMarks } from '../../src/pane/message_list.js';
 import { contact, msg } from '../support/views.js';
 
 // Set before the tables below are built: they hold local times.
@@ -94,6 +95,43 @@ describe('runs and days', () => {
     ['2026-06-03T10:00', '3 Haziran 2026'],
   ])('day label of %s', (ts, text) => {
     expect(dayLabel(new Date(ts).getTime(), NOW)).toBe(text);
+  });
+});
+
+describe('what the list draws', () => {
+  const at = (text) => new Date(`2026-06-${text}`).getTime();
+  // Two days: the 9th from 10:00 and 11:00, the 10th from 09:00 and 10:00, ten messages a minute apart each.
+  const hours = [['09T10', 'a'], ['09T11', 'b'], ['10T09', 'c'], ['10T10', 'd']];
+  const all = hours.flatMap(([hour, tag]) => Array.from({ length: 10 }, (_, i) => msg(`${tag}${i}`, at(`${hour}:0${i}`))));
+  const blockKeys = (sections) => sections.map((s) => s.blocks.map((b) => b.key));
+
+  it('splits days into ten minutes whose keys hold while pages join either end', () => {
+    const middle = daySections(all.slice(15, 25));
+    const grown = daySections(all);
+    expect(middle.map((s) => s.blocks.map((b) => b.rows.map((r) => r.m.id).join(' ')))).toEqual([
+      ['b5 b6 b7 b8 b9'],
+      ['c0 c1 c2 c3 c4'],
+    ]);
+    expect(blockKeys(grown).flat()).toEqual(expect.arrayContaining(blockKeys(middle).flat()));
+    expect(blockKeys(grown).map((keys) => keys.length)).toEqual([2, 2]);
+    // A day that comes back out of order gets a section key of its own.
+    const back = daySections([all[0], all[25], all[1]]);
+    expect(new Set(back.map((s) => s.key)).size).toBe(3);
+  });
+
+  // 10 rows of 56 px: one block is 560 px high.
+  it.each([
+    ['the newest hours fill twice the view', { viewPx: 250 }, ['d'], ['10']],
+    ['a taller view takes more', { viewPx: 500 }, ['c', 'd'], ['10']],
+    ['the block of a highlight', { viewPx: 250, lit: 'a3' }, ['a', 'd'], ['10']],
+    ['after an older page as much again back from the old first', { viewPx: 300, frontTo: 'c2' }, ['b', 'c', 'd'], ['09', '10']],
+  ])('%s', (_, opts, drawnTags, liveDays) => {
+    const sections = daySections(all);
+    const drawn = new Set();
+    const live = addDrawn(drawn, sections, opts);
+    const tagOf = new Map(sections.flatMap((s) => s.blocks.map((b) => [b.key, b.rows[0].m.id[0]])));
+    expect([...drawn].map((key) => tagOf.get(key)).sort()).toEqual(drawnTags);
+    expect([...live].map((key) => new Date(key).getDate().toString().padStart(2, '0')).sort()).toEqual(liveDays);
   });
 });
 
