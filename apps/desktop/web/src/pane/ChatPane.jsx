@@ -1,8 +1,9 @@
 // The right-hand column for the open conversation: header, bars, the message
 // list and the footer (selection bar, a notice why the user cannot write, or
-// the composer, which its own screen fills in `paneSlots`).
+// the composer).
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { api } from '../api/index.js';
+import { Composer } from '../composer/Composer.jsx';
 import { tr } from '../i18n/translate.js';
 import { SelectionBar } from '../rows/SelectionBar.jsx';
 import * as clock from '../store/clock.js';
@@ -19,8 +20,8 @@ import { MessageList } from './MessageList.jsx';
 const REDRAW_MS = 30000;
 const SAVED_FETCH = 5000;
 
-/** Filled by other screens: the composer, the footer's buttons and voice channels. */
-export const paneSlots = { composer: null, unblock: null, deleteGroup: null, voiceChannel: null };
+/** Filled by other screens: the footer's buttons and voice channels. */
+export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null };
 
 function useNow() {
   const [now, setNow] = useState(clock.now());
@@ -62,7 +63,7 @@ export function footerNotice(conv, perms) {
 function Footer({ conv, perms, selected, msgs }) {
   if (selected) return <SelectionBar ids={selected} msgs={msgs} conv={conv} />;
   const notice = footerNotice(conv, perms);
-  if (!notice) return paneSlots.composer?.(conv) ?? null;
+  if (!notice) return <Composer key={conv.userId} conv={conv} />;
   return (
     <div class="footer-notice">
       <span>{notice.text}</span>

@@ -1,14 +1,13 @@
 // A message text drawn from its rich-text nodes; peer text only ever becomes
 // text nodes.
 import { memo } from 'preact/compat';
-import { api, errorText } from '../api/index.js';
-import { mainStore } from '../store/main_store.js';
+import { openLink } from '../previews/PreviewCard.jsx';
 import { richNodesOf } from './rich_text.js';
 
-function openLink(event, url) {
+function onLink(event, url) {
   event.preventDefault();
   event.stopPropagation();
-  api.openLink(url).catch((error) => mainStore.showToast(errorText(error)));
+  openLink(url);
 }
 
 const TAGS = { b: 'strong', i: 'em', s: 's' };
@@ -26,7 +25,7 @@ function draw(nodes) {
         return <pre key={i}>{node.text}</pre>;
       case 'link':
         return (
-          <a key={i} class="link" href="#" title={node.url} onClick={(event) => openLink(event, node.url)}>
+          <a key={i} class="link" href="#" title={node.url} onClick={(event) => onLink(event, node.url)}>
             {node.url}
           </a>
         );

@@ -1,6 +1,7 @@
 // The content of a bubble, chosen by one table by kind. Attachments, stickers,
 // voice messages, polls and plans are filled in by their own screens with
 // `setContent`; until then a file shows its name and size, a poll or plan its body.
+import { MessagePreview } from '../previews/PreviewCard.jsx';
 import { RichText } from './RichText.jsx';
 
 const UNITS = ['B', 'KB', 'MB', 'GB'];
@@ -49,6 +50,7 @@ export function Content({ m, conv }) {
     <>
       {Attachment ? <Attachment m={m} conv={conv} /> : null}
       {Body ? <Body m={m} conv={conv} /> : m.kind !== 'pack' && m.body ? <RichText id={m.id} body={m.body} mentions={!!m.x?.mentions} /> : null}
+      {m.x?.preview ? <MessagePreview m={m} /> : null}
     </>
   );
 }

@@ -42,6 +42,8 @@ test('messages make the row bold with a count; opening clears it', async () => {
   await send('Merhaba!');
   await send('Yarın İSTANBUL’a gidiyoruz, sen de gel');
   await row().locator('.badge.count').filter({ hasText: '2' }).waitFor();
+  const entry = await page.evaluate((id) => window.lumbrioTest.mainStore.get().convs.get(id), peerId);
+  assert.deepEqual([entry.lastBody, entry.unread, entry.name], ['Yarın İSTANBUL’a gidiyoruz, sen de gel', 2, 'Eda']);
   assert.match(await row().getAttribute('class'), /\bunread\b/);
   await row().click();
   await row().locator('.badge.count').waitFor({ state: 'detached' });

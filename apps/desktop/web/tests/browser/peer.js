@@ -20,6 +20,16 @@ export async function startPeer() {
   });
   return {
     invoke: (cmd, args) => within(transport.invoke(cmd, args), cmd),
+    /** Resolves with the payload of the first event `name` from now on that `test` accepts. */
+    nextEvent(name, test = () => true) {
+      let off;
+      const seen = new Promise((resolve) => {
+        off = transport.subscribe((event, payload) => {
+          if (event === name && test(payload)) resolve(payload);
+        });
+      });
+      return within(seen, `peer event ${name}`).finally(() => off());
+    },
     stop: () => host.stop(),
   };
 }

@@ -1,15 +1,21 @@
-// Screenshots of the main window's shared pieces, in Turkish and English:
-// the shell, a toast, the corner menu, a confirmation over a dialog and every
-// onboarding step, from the fixture page (real components over a fake back
-// end) in Chromium.
+// Screenshots of the main window, in Turkish and English, from the fixture
+// page (real components over a fake back end) in Chromium: the shell, a
+// toast, the corner menu, a confirmation over a dialog, every onboarding
+// step, and the chat pane: every row kind with jumbo emoji and reactions,
+// the message menu, the selection bar, the forward dialog, the calendar, a
+// group, a group the user left and an announcement channel.
 //   node tests/browser/screenshots.js OUTPUT_FOLDER
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
+import { EN } from '../../src/i18n/en/index.js';
 import { startBrowser, within } from './harness.js';
 
-// [name, query, what to wait for, button texts (Turkish) to press first]
+// Steps before the picture: a Turkish button or menu text to press, or
+// {click: selector, button} for anything else.
+const menuOn = (id) => ({ click: `.message-list [data-id="${id}"] .bubble`, button: 'right' });
+// [name, query, what to wait for, steps, {tall: the whole chat in one picture}]
 const SCENES = [
   ['shell', {}, '.shell'],
   ['toast', { scene: 'toast' }, '.toast'],
@@ -20,9 +26,27 @@ const SCENES = [
   ['onboarding-slide4', { onboarding: '1' }, '[data-slide="4"]', ['Devam', 'Devam', 'Devam']],
   ['onboarding-new', { onboarding: '1' }, '[data-mode="new"]', ['Geç', 'Gelişmiş ayarlar']],
   ['onboarding-login', { onboarding: '1' }, '[data-mode="login"]', ['Giriş yap']],
+  ['chat-rows', { chat: 'c1' }, '[data-id="a-failed"]', [], { tall: true }],
+  ['chat', { chat: 'c1' }, '[data-id="a-failed"]'],
+  ['message-menu', { chat: 'c1' }, '.popup-menu .quick-reactions', [menuOn('a-react')]],
+  ['selection', { chat: 'c1' }, '.selection-bar', [menuOn('a-react'), 'Seç', { click: '.message-list [data-id="a-edited"] .bubble' }]],
+  ['forward', { chat: 'c1' }, '.forward-list', [menuOn('a-react'), 'İlet…']],
+  ['calendar', { chat: 'c1' }, '.calendar-foot .link-button', [{ click: '.day-separator' }]],
+  ['group', { chat: 'g1' }, '[data-id="g-5"]', [], { tall: true }],
+  ['left-group', { chat: 'gl' }, '.footer-notice'],
+  ['announce', { chat: 'ga', ch: 'duyuru' }, '.footer-notice'],
 ];
-const ENGLISH = { Devam: 'Continue', Geç: 'Skip', 'Gelişmiş ayarlar': 'Advanced settings', 'Giriş yap': 'Log in' };
 const LANGUAGES = ['tr', 'en'];
+const WIDTH = 1200;
+
+async function press(page, lang, step) {
+  if (typeof step === 'string') {
+    const name = lang === 'en' ? EN.get(step) : step;
+    await page.getByRole('button', { name, exact: true }).or(page.getByRole('menuitem', { name, exact: true })).first().click();
+  } else {
+    await page.locator(step.click).first().click({ button: step.button ?? 'left' });
+  }
+}
 
 const output = resolve(process.argv[2] ?? 'screenshots');
 mkdirSync(output, { recursive: true });
@@ -43,15 +67,13 @@ const browser = await startBrowser();
 try {
   const base = server.resolvedUrls.local[0];
   const page = await browser.newPage();
-  await page.setViewportSize({ width: 1200, height: 780 });
   for (const lang of LANGUAGES) {
-    for (const [name, { noLang, ...extra }, selector, presses = []] of SCENES) {
+    for (const [name, { noLang, ...extra }, selector, steps = [], { tall = false } = {}] of SCENES) {
       const query = new URLSearchParams({ ...(noLang ? {} : { dil: lang }), ...extra });
       if (noLang && lang !== LANGUAGES[0]) continue; // the language step is the same in both
+      await page.setViewportSize({ width: WIDTH, height: tall ? 2200 : 780 });
       await page.goto(`${base}tests/fixture/index.html?${query}`);
-      for (const text of presses) {
-        await page.getByRole('button', { name: lang === 'en' ? ENGLISH[text] : text, exact: true }).first().click();
-      }
+      for (const step of steps) await press(page, lang, step);
       await page.locator(selector).waitFor();
       if (!noLang) await page.waitForFunction((l) => document.documentElement.lang === l, lang);
       const file = join(output, noLang ? `${name}.png` : `${lang}-${name}.png`);

@@ -1,0 +1,42 @@
+// The other side of a conversation with the window: `lumbrio-headless` as a
+// child process with its own home, driven over its page socket with the
+// frames the front end sends. Every step has a time limit.
+#pragma once
+
+#include "apps/desktop/main/qt/tests/program_process.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumbrio::desktop::testing {
+
+class HeadlessPeer {
+ public:
+  // Starts `program` with its folders under `home`; none when it never printed its first line.
+  static std::unique_ptr<HeadlessPeer> start(const std::filesystem::path& program, const std::filesystem::path& home);
+  ~HeadlessPeer();
+
+  // The command's result as JSON; the error text as `error` when it failed;
+  // none when the host did not answer.
+  std::optional<std::string> invoke(std::string_view cmd, std::string_view args_json, std::string* error = nullptr);
+
+  const std::filesystem::path& output() const { return output_; }
+
+ private:
+  HeadlessPeer(std::unique_ptr<ProgramProcess> process, std::filesystem::path output);
+
+  std::unique_ptr<ProgramProcess> process_;
+  std::filesystem::path output_;
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  std::uint64_t next_call_ = 1;
+};
+
+}  // namespace lumbrio::desktop::testing

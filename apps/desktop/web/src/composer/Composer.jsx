@@ -1,0 +1,252 @@
+// The footer of the chat pane where the user writes: the field, the bar of a
+// reply or an edit, the mention list and the preview of the first link.
+// The pane is rebuilt per conversation, so all of this lives as long as one.
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { errorText } from '../api/index.js';
+import { tr } from '../i18n/translate.js';
+import { mainStore } from '../store/main_store.js';
+import { settingsStore } from '../store/settings_store.js';
+import { useField } from '../store/store.js';
+import { ComposerPreview } from '../previews/PreviewCard.jsx';
+import { createPreviewState } from '../previews/preview_state.js';
+import { barHeading, barQuote, newestOwnText } from './compose_bar.js';
+import { insertMention, matchingMembers, mentionCandidates, mentionedIds, mentionQuery } from './mentions.js';
+import { fitEdit } from './text_limit.js';
+import { createTypingNotices } from './typing_notices.js';
+
+const FIELD_MAX_PX = 180;
+
+function extrasFor(body, picked, previews) {
+  const mentions = mentionedIds(body, picked);
+  const preview = previews.forSend(body);
+  if (!mentions.length && !preview) return null;
+  return { ...(mentions.length ? { mentions } : {}), ...(preview ? { preview } : {}) };
+}
+
+function MentionList({ list, onPick }) {
+  return (
+    <div class="mention-list" role="listbox">
+      {list.items.map((member, i) => (
+        <button
+          key={member.id}
+          type="button"
+          tabIndex={-1}
+          role="option"
+          aria-selected={i === list.index}
+          class={i === list.index ? 'mention-item selected' : 'mention-item'}
+          onMouseDown={(event) => {
+            event.preventDefault();
+            onPick(member);
+          }}
+        >
+          @{member.name}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function ComposeBar({ target, editing, conv, ownId, convs, onCancel }) {
+  return (
+    <div class="compose-bar">
+      <span class="compose-bar-icon">{editing ? '✎' : '↩'}</span>
+      <span class="compose-bar-text">
+        <strong>{barHeading(target, editing, conv, ownId, convs)}</strong>
+        <span class="compose-bar-quote">{barQuote(target)}</span>
+      </span>
+      <button type="button" onMouseDown={(event) => event.preventDefault()} onClick={onCancel}>
+        {tr('Vazgeç (Esc)')}
+      </button>
+    </div>
+  );
+}
+
+export function Composer({ conv }) {
+  const ownId = mainStore.ownId();
+  const editingAny = useField(mainStore, 'editing');
+  const replyAny = useField(mainStore, 'replyTo');
+  const convs = useField(mainStore, 'convs');
+  const settings = useField(settingsStore, 's');
+  const editing = editingAny?.conv === conv.userId ? editingAny : null;
+  const replyTo = replyAny?.conv === conv.userId ? replyAny : null;
+  const [text, setText] = useState('');
+  const [mention, setMention] = useState(null);
+  const field = useRef(null);
+  const own = useRef(null);
+  if (!own.current) {
+    own.current = {
+      value: '',
+      aside: null,
+      wasEditing: null,
+      picked: new Map(),
+      typing: createTypingNotices(conv.userId),
+      previews: createPreviewState(),
+    };
+  }
+  const state = own.current;
+  const card = useField(state.previews, 'card');
+  const mentionsOn = !!conv.group && conv.group.left !== true;
+
+  const examine = (value, caret) => {
+    const found = mentionsOn ? mentionQuery(value, caret) : null;
+    const items = found ? matchingMembers(mentionCandidates(conv, convs, ownId), found.query) : [];
+    setMention(items.length ? { ...found, caret, items, index: 0 } : null);
+  };
+
+  /** Puts `value` into the field with the caret at `caret` (default: the end). */
+  const put = (value, caret = value.length) => {
+    state.value = value;
+    const el = field.current;
+    if (el) {
+      el.value = value;
+      el.setSelectionRange(caret, caret);
+    }
+    setText(value);
+    examine(value, caret);
+  };
+
+  // Before the paint: the field is focused as it appears, and the edit bar never shows over the old text.
+  useLayoutEffect(() => field.current?.focus(), []);
+  useLayoutEffect(() => {
+    if (replyTo) field.current?.focus();
+  }, [replyTo]);
+  useLayoutEffect(() => {
+    const before = state.wasEditing;
+    state.wasEditing = editing;
+    if (editing) {
+      if (!before) state.aside = state.value;
+      put(editing.body ?? '');
+      field.current?.focus();
+    } else if (before) {
+      // An edit ends by a save, Escape, the bar's button or the message going: the draft comes back.
+      put(state.aside ?? '');
+      state.aside = null;
+    }
+  }, [editing]);
+  useEffect(() => {
+    state.previews.update(settings.linkPreviews !== false && !editing ? text : '');
+  }, [text, editing, settings.linkPreviews]);
+  useEffect(() => () => state.previews.reset(), []);
+  useLayoutEffect(() => {
+    const el = field.current;
+    if (!el) return;
+    el.style.height = 'auto';
+    // scrollHeight leaves the border out; without it the field scrolls by those pixels.
+    el.style.height = Math.min(el.scrollHeight + el.offsetHeight - el.clientHeight, FIELD_MAX_PX) + 'px';
+  }, [text]);
+
+  const onInput = (event) => {
+    const el = event.currentTarget;
+    const fitted = fitEdit(state.value, el.value);
+    if (fitted.caret !== null) {
+      el.value = fitted.text;
+      el.setSelectionRange(fitted.caret, fitted.caret);
+    }
+    state.value = fitted.text;
+    setText(fitted.text);
+    examine(fitted.text, el.selectionStart ?? fitted.text.length);
+    state.typing.changed(fitted.text, !!editing);
+  };
+
+  const pick = (member) => {
+    const next = insertMention(state.value, mention.at, mention.caret, member.name);
+    state.picked.set(member.name, member.id);
+    put(next.text, next.caret);
+    field.current?.focus();
+  };
+
+  async function submit() {
+    const body = state.value.trim();
+    if (editing) {
+      put('');
+      mainStore.saveEdit(body);
+      return;
+    }
+    if (!body) return;
+    const picked = new Map(state.picked);
+    const x = extrasFor(body, picked, state.previews);
+    put('');
+    state.typing.reset();
+    state.picked.clear();
+    state.previews.reset();
+    try {
+      await mainStore.send(body, x);
+    } catch (error) {
+      // Nothing typed meanwhile is lost: the failed text goes back in front of it.
+      put(state.value ? body + '\n' + state.value : body);
+      for (const [name, id] of picked) state.picked.set(name, id);
+      mainStore.showToast(errorText(error));
+    }
+  }
+
+  const endEditOrReply = () => {
+    if (editing) mainStore.setEditing(null);
+    else if (replyTo) mainStore.setReply(null);
+  };
+
+  const onKeyDown = (event) => {
+    if (mention) {
+      const count = mention.items.length;
+      const move = { ArrowDown: 1, ArrowUp: count - 1 }[event.key];
+      if (move !== undefined) {
+        event.preventDefault();
+        setMention({ ...mention, index: (mention.index + move) % count });
+        return;
+      }
+      if (event.key === 'Enter' || event.key === 'Tab') {
+        event.preventDefault();
+        pick(mention.items[mention.index]);
+        return;
+      }
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        setMention(null);
+        return;
+      }
+    }
+    if (event.key === 'Enter' && !event.shiftKey && !event.isComposing && event.keyCode !== 229) {
+      event.preventDefault();
+      submit();
+    } else if (event.key === 'Escape' && (editing || replyTo)) {
+      event.preventDefault();
+      endEditOrReply();
+    } else if (event.key === 'ArrowUp' && state.value === '' && !editing) {
+      const own = newestOwnText(mainStore.get().msgs.get(conv.userId), mainStore.channelOf(conv.userId));
+      if (own) {
+        event.preventDefault();
+        mainStore.setEditing(own);
+      }
+    }
+  };
+
+  const target = editing ?? replyTo;
+  const blank = !text.trim();
+  return (
+    <div class="composer">
+      {target ? <ComposeBar target={target} editing={!!editing} conv={conv} ownId={ownId} convs={convs} onCancel={endEditOrReply} /> : null}
+      {card ? <ComposerPreview preview={card} onRemove={() => state.previews.dismiss()} /> : null}
+      {mention ? <MentionList list={mention} onPick={pick} /> : null}
+      <div class="composer-row">
+        <textarea
+          ref={field}
+          class="composer-field"
+          rows={1}
+          placeholder={editing ? tr('Mesajı düzenle') : tr('Mesaj yaz')}
+          value={text}
+          onInput={onInput}
+          onKeyDown={onKeyDown}
+        />
+        <button
+          type="button"
+          class="send-button"
+          disabled={blank}
+          onMouseDown={(event) => event.preventDefault()}
+          title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter)')}
+          onClick={submit}
+        >
+          ➤
+        </button>
+      </div>
+    </div>
+  );
+}
