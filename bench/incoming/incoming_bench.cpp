@@ -94,6 +94,7 @@ class World {
     return asio::co_spawn(client->strand, set_active(*client), asio::use_future).get();
   }
   std::size_t waiting() const { return server_.stored_envelopes(receiver_.device_id).size(); }
+  std::size_t ack_frames() const { return server_.received("ack"); }
 
   const std::vector<proto::Ciphertext>& ciphertexts() const { return ciphertexts_; }
   const std::string& sender_identity() const { return sender_identity_; }
@@ -198,10 +199,12 @@ World& world() {
 
 void BM_CatchUpStoredAndAcked(benchmark::State& state) {
   World& w = world();
+  const std::size_t acks_before = w.ack_frames();
   for (auto _ : state) {
     if (!w.catch_up()) state.SkipWithError("request failed");
   }
   state.counters["left_at_server"] = static_cast<double>(w.waiting());
+  state.counters["ack_frames"] = static_cast<double>(w.ack_frames() - acks_before);
   state.SetItemsProcessed(state.iterations() * ENVELOPES);
 }
 BENCHMARK(BM_CatchUpStoredAndAcked)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -157,6 +157,7 @@ std::vector<Envelope> ServerState::stored_envelopes(const std::string& device_id
 void ServerState::ack(const std::string& device_id, const std::vector<std::string>& envelope_ids) {
   {
     std::lock_guard lock(mutex_);
+    acked_ids_ += envelope_ids.size();
     auto it = devices_.find(device_id);
     if (it == devices_.end()) return;
     // Ids are unique and acknowledgements mostly come oldest first: the search
@@ -298,6 +299,11 @@ void ServerState::count_received(const std::string& name) {
     ++received_[name];
   }
   changed();
+}
+
+std::size_t ServerState::acked_ids() const {
+  std::lock_guard lock(mutex_);
+  return acked_ids_;
 }
 
 std::size_t ServerState::received(const std::string& name) const {

@@ -77,6 +77,8 @@ class ServerState {
 
   void count_received(const std::string& name);
   std::size_t received(const std::string& name) const;
+  // Envelope ids in every acknowledgement so far, repeats included.
+  std::size_t acked_ids() const;
   void record_protocol_error(std::string error);
   std::vector<std::string> protocol_errors() const;
 
@@ -119,6 +121,7 @@ class ServerState {
   std::map<std::string, std::string> token_devices_;  // presence token -> device id
   std::map<std::string, std::string> usernames_;      // user id -> user name
   std::map<std::string, std::size_t> received_;
+  std::size_t acked_ids_ = 0;
   std::vector<std::string> protocol_errors_;
   std::optional<std::string> join_user_;
   std::uint64_t next_envelope_ = 0;

@@ -169,6 +169,8 @@ std::vector<Envelope> TestServer::stored_envelopes(const std::string& device_id)
 
 std::size_t TestServer::received(const std::string& name) const { return impl_->state.received(name); }
 
+std::size_t TestServer::acked_ids() const { return impl_->state.acked_ids(); }
+
 std::vector<std::string> TestServer::protocol_errors() const { return impl_->state.protocol_errors(); }
 
 bool TestServer::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) const {

@@ -48,6 +48,8 @@ class TestServer {
   std::vector<Envelope> stored_envelopes(const std::string& device_id) const;
   // How many client frames with this "t", or requests with this "op", arrived.
   std::size_t received(const std::string& name) const;
+  // Envelope ids in every acknowledgement so far, repeats included.
+  std::size_t acked_ids() const;
   // Frames refused because the client wrote them in another form than the protocol's.
   std::vector<std::string> protocol_errors() const;
   // Re-checks `done` after every change of the server's state; false on timeout.

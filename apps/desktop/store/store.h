@@ -1,6 +1,8 @@
 // A profile's open database with its sub-keys. All SQL of the profile goes
 // through its one connection, held behind the connection lock for one
 // operation's statements only; sealing and opening happen outside the lock.
+// The lock is recursive so that a `Transaction` (transaction.h) can hold it
+// while the ordinary operations of its thread run inside it.
 #pragma once
 
 #include "base/random.h"
@@ -30,8 +32,8 @@ class Store {
 
    private:
     friend class Store;
-    Locked(std::mutex& mutex, const sqlite::Connection& conn) : lock_(mutex), conn_(conn) {}
-    std::unique_lock<std::mutex> lock_;
+    Locked(std::recursive_mutex& mutex, const sqlite::Connection& conn) : lock_(mutex), conn_(conn) {}
+    std::unique_lock<std::recursive_mutex> lock_;
     const sqlite::Connection& conn_;
   };
   Locked lock() const { return Locked(mutex_, conn_); }
@@ -40,7 +42,7 @@ class Store {
   SecretKey data_key_;
   SecretKey tag_key_;
   SecretKey pickle_key_;
-  mutable std::mutex mutex_;
+  mutable std::recursive_mutex mutex_;
   sqlite::Connection conn_;
   Random& random_;
 };

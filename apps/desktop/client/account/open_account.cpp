@@ -8,11 +8,11 @@
 #include "apps/desktop/client/session/connection_task.h"
 #include "apps/desktop/client/session/envelope_queue.h"
 #include "apps/desktop/client/session/me_json.h"
+#include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/store/app_dirs.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/open_store.h"
-#include "apps/desktop/store/sessions.h"
 #include "apps/desktop/store/trust_repair.h"
 #include "apps/desktop/store/typed_record.h"
 #include "base/secret_bytes.h"
@@ -20,18 +20,6 @@
 namespace lumbrio::client {
 
 namespace {
-
-Result<std::optional<e2ee::E2eeState>> restore_olm_state(store::Store& store, const std::string& account_pickle,
-                                                         Random& random) {
-  auto rows = store::load_sessions(store);
-  if (!rows) return rows.error();
-  std::vector<e2ee::SessionRow> pairs;
-  pairs.reserve(rows->size());
-  for (auto& row : *rows) pairs.emplace_back(std::move(row.identity_key), std::move(row.blob));
-  auto state = e2ee::restore_e2ee_state(account_pickle, std::move(pairs), store.pickle_key().bytes(), random);
-  if (!state) return Error(state.error());
-  return std::optional<e2ee::E2eeState>(std::move(*state));
-}
 
 // The devices of every contact under the contact's id, then the own devices
 // under the own user id.

@@ -13,7 +13,8 @@ namespace lumbrio::client {
 namespace asio = boost::asio;
 
 asio::awaitable<std::variant<Decrypted, EnvelopeOutcome>> decrypt_envelope(Devices& devices,
-                                                                           const proto::InEnvelope& envelope) {
+                                                                           const proto::InEnvelope& envelope,
+                                                                           OlmSave save) {
   Client& client = *devices.client;
   auto found = co_await sender_device(devices, envelope.from_user, envelope.from_device);
   if (!found) co_return EnvelopeOutcome::retry(found.error());
@@ -33,14 +34,17 @@ asio::awaitable<std::variant<Decrypted, EnvelopeOutcome>> decrypt_envelope(Devic
     co_return EnvelopeOutcome::failed(error);
   }
 
-  // From here the message key is spent: the envelope counts as used up.
-  Result<> saved = co_await save_device_sessions(client, state, device->identity_key);
-  if (decrypted->account_changed) {
-    auto account_saved = co_await save_olm_account(client, state.olm_account());
-    if (saved) saved = account_saved;
+  // From here the message key is spent in memory: the envelope counts as used up.
+  Result<> saved;
+  if (save == OlmSave::now) {
+    saved = co_await save_device_sessions(client, state, device->identity_key);
+    if (decrypted->account_changed) {
+      auto account_saved = co_await save_olm_account(client, state.olm_account());
+      if (saved) saved = account_saved;
+    }
   }
   e2ee.release();
-  Decrypted out{std::move(*device), std::move(decrypted->plaintext), std::nullopt};
+  Decrypted out{std::move(*device), std::move(decrypted->plaintext), decrypted->account_changed, std::nullopt};
   if (!saved) out.save_error = saved.error();
   co_return out;
 }

@@ -19,10 +19,11 @@ namespace lumbrio::client {
 
 class Devices;
 
-
 struct Decrypted {
   proto::DeviceKeys sender;
   SecretBytes plaintext;
+  // A new inbound session used up a one-time key, so the account changed too.
+  bool account_changed = false;
   // The Olm state could not be saved; the message key is spent all the same,
   // so the envelope is used up: handle the plaintext, then report this.
   std::optional<Error> save_error;
@@ -30,11 +31,13 @@ struct Decrypted {
 
 // Decrypts with the sessions of the sending device, found under (from_user,
 // from_device) in the device cache or a fresh list of the sender's devices,
-// and saves what changed before it lets the `e2ee` lock go. Without a
-// plaintext: what became of the envelope (a failed decryption has started a
-// session repair).
+// and, with `save`, saves what changed before it lets the `e2ee` lock go;
+// without, the caller saves the sender's sessions (and the account when it
+// changed) later. Without a plaintext: what became of the envelope (a failed
+// decryption has started a session repair).
+enum class OlmSave { now, by_caller };
 boost::asio::awaitable<std::variant<Decrypted, EnvelopeOutcome>> decrypt_envelope(
-    Devices& devices, const proto::InEnvelope& envelope);
+    Devices& devices, const proto::InEnvelope& envelope, OlmSave save = OlmSave::now);
 
 // Decrypts every envelope and drops its plaintext.
 class DecryptingEnvelopeHandler final : public EnvelopeHandler {

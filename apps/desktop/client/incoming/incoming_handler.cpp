@@ -2,8 +2,6 @@
 #include "apps/desktop/client/incoming/incoming_handler.h"
 
 #include "apps/desktop/client/devices/decrypt_envelope.h"
-#include "apps/desktop/client/incoming/gates.h"
-#include "apps/desktop/client/incoming/incoming_log.h"
 #include "apps/desktop/client/incoming/refusal.h"
 #include "apps/desktop/client/incoming/texts.h"
 #include "apps/desktop/client/session/client.h"
@@ -23,57 +21,88 @@ Error unreadable_payload(const Error& parse_error, std::size_t size) {
                fmt::format(fmt::runtime(texts::PAYLOAD_UNREADABLE_LOG), size));
 }
 
+EnvelopeOutcome outcome_of(const Result<>& applied) {
+  return applied ? EnvelopeOutcome::handled() : EnvelopeOutcome::failed(applied.error());
+}
+
 }  // namespace
 
 asio::awaitable<EnvelopeOutcome> IncomingHandler::handle_envelope(Client& client, const proto::InEnvelope& envelope) {
+  if (failed_) co_return EnvelopeOutcome::retry(*failed_);
   auto incoming = incoming_.lock();
   if (!incoming) co_return EnvelopeOutcome::retry(fail(NO_KEYS_TEXT));
   auto me = current_me(client);
   if (!me) co_return EnvelopeOutcome::retry(fail(NOT_REGISTERED_TEXT));
 
-  auto decrypted = co_await decrypt_envelope(incoming->devices(), envelope);
+  auto decrypted = co_await decrypt_envelope(incoming->devices(), envelope, OlmSave::by_caller);
   if (auto* outcome = std::get_if<EnvelopeOutcome>(&decrypted)) co_return std::move(*outcome);
   auto& plain = std::get<Decrypted>(decrypted);
+  batch_.keep_sessions(plain.sender.identity_key, plain.account_changed);
   auto payload = proto::json::from_json<proto::Payload>(plain.plaintext.view());
   const std::size_t size = plain.plaintext.size();
   plain.plaintext.wipe();
+  if (!payload) co_return EnvelopeOutcome::failed(unreadable_payload(payload.error(), size));
 
-  Result<> applied;
-  if (!payload) {
-    applied = unreadable_payload(payload.error(), size);
-  } else {
-    EnvelopeContext ctx{*me, envelope.from_user, envelope.from_device, envelope.ts,
-                        envelope.from_user == me->user_id};
-    applied = co_await apply(*incoming, ctx, std::move(*payload));
-  }
-  if (plain.save_error) {
-    // The payload is applied all the same: its message key is spent.
-    log().warn(fmt::runtime(texts::OLM_NOT_SAVED), envelope.from_user, envelope.from_device,
-               plain.save_error->for_log());
-    if (applied) co_return EnvelopeOutcome::failed(std::move(*plain.save_error));
-  }
-  if (!applied) co_return EnvelopeOutcome::failed(applied.error());
-  co_return EnvelopeOutcome::handled();
+  EnvelopeContext ctx{*me, envelope.from_user, envelope.from_device, envelope.ts, envelope.from_user == me->user_id};
+  co_return co_await apply(*incoming, ctx, std::move(*payload));
 }
 
-asio::awaitable<Result<>> IncomingHandler::apply(Incoming& incoming, const EnvelopeContext& ctx,
-                                                 proto::Payload payload) {
-  Client& client = incoming.client();
+asio::awaitable<Result<>> IncomingHandler::end_batch(Client&) {
+  if (failed_) co_return *std::exchange(failed_, std::nullopt);
+  auto incoming = incoming_.lock();
+  if (!incoming) co_return fail(NO_KEYS_TEXT);
+  auto committed = co_await batch_.commit(*incoming);
+  failed_.reset();
+  co_return committed;
+}
+
+asio::awaitable<Result<>> IncomingHandler::commit(Incoming& incoming) {
+  auto committed = co_await batch_.commit(incoming);
+  if (!committed) failed_ = committed.error();
+  co_return committed;
+}
+
+asio::awaitable<Result<Gate>> IncomingHandler::gate_of(Client& client, const EnvelopeContext& ctx,
+                                                       const proto::Payload& payload, bool staged) {
   // A payload that skips the gates costs no trip to the blocking pool.
-  Result<Gate> gate = Gate::pass;
-  if (!skips_gates(ctx, payload))
-    gate = co_await net::run_blocking(client.blocking, [&] { return sender_gate(client, ctx, payload); });
-  if (!gate) co_return gate.error();
+  if (skips_gates(ctx, payload)) co_return Gate::pass;
+  // Inside a batch a sender's gate for a kind is read once.
+  const std::string key = staged ? fmt::format("{}|{}", ctx.from_user, payload.index()) : std::string();
+  if (staged) {
+    if (auto known = batch_.gate(key)) co_return *known;
+  }
+  auto gate = co_await net::run_blocking(client.blocking, [&] { return sender_gate(client, ctx, payload); });
+  if (gate && staged) batch_.remember_gate(key, *gate);
+  co_return gate;
+}
+
+asio::awaitable<EnvelopeOutcome> IncomingHandler::apply(Incoming& incoming, const EnvelopeContext& ctx,
+                                                        proto::Payload payload) {
+  Client& client = incoming.client();
+  const StagingHandler* staging = kinds_.find_staging(payload.index());
+  auto gate = co_await gate_of(client, ctx, payload, staging != nullptr);
+  if (!gate) co_return EnvelopeOutcome::failed(gate.error());
+  if (*gate == Gate::drop) co_return EnvelopeOutcome::handled();
+
+  if (staging && *gate == Gate::pass) {
+    auto staged = co_await (*staging)(incoming, ctx, std::move(payload));
+    if (!staged) co_return EnvelopeOutcome::failed(staged.error());
+    if (*staged) batch_.add(std::move(**staged));
+    co_return EnvelopeOutcome::handled();
+  }
+
+  // Everything else runs alone, with every earlier envelope's work stored.
+  if (auto committed = co_await commit(incoming); !committed) co_return EnvelopeOutcome::retry(committed.error());
   if (*gate == Gate::refuse) {
     std::vector<std::string> ids{*refusable_id(payload)};
     std::string kind = "messages";
     std::optional<std::string> no_group;
     (void)co_await throttled_notice(incoming, ctx.from_user, std::move(kind), std::move(ids), std::move(no_group));
+    co_return EnvelopeOutcome::handled();
   }
-  if (*gate != Gate::pass) co_return Result<>();
   const KindHandler* handler = kinds_.find(payload.index());
-  if (!handler) co_return Result<>();
-  co_return co_await (*handler)(incoming, ctx, std::move(payload));
+  if (!handler) co_return EnvelopeOutcome::handled();
+  co_return outcome_of(co_await (*handler)(incoming, ctx, std::move(payload)));
 }
 
 std::shared_ptr<IncomingHandler> make_incoming_handler(std::weak_ptr<Incoming> incoming) {

@@ -9,7 +9,7 @@ namespace lumbrio::client::incoming {
 KindTable kind_handlers() {
   namespace pl = proto::payload;
   KindTable table;
-  table.set<pl::Text>(handle_text);
+  table.set<pl::Text>(handle_text, stage_text);
   table.set<pl::Receipt>(handle_receipt);
   table.set<pl::File>(handle_file);
   table.set<pl::Edit>(handle_edit);

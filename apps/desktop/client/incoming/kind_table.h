@@ -6,6 +6,7 @@
 
 #include "apps/desktop/client/incoming/incoming.h"
 #include "apps/desktop/client/session/me.h"
+#include "apps/desktop/store/chat_message.h"
 #include "base/result.h"
 #include "proto/payload.h"
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -33,6 +35,20 @@ struct EnvelopeContext {
 // Success covers every ignored payload; an error is a store or network failure.
 using KindHandler =
     std::function<boost::asio::awaitable<Result<>>(Incoming&, const EnvelopeContext&, proto::Payload)>;
+
+// A new message built for the store batch of consecutive envelopes: written
+// at the batch's commit through the one storing path, then announced, and
+// `once_stored` runs for it when it was new.
+struct StagedMessage {
+  store::ChatMessage message;
+  std::string sender;  // receives the delivered receipt
+  std::function<boost::asio::awaitable<void>(Incoming&, const store::ChatMessage&)> once_stored;
+};
+
+// A kind that can join the batch: builds its message without writing
+// anything; none when the payload is ignored.
+using StagingHandler = std::function<boost::asio::awaitable<Result<std::optional<StagedMessage>>>(
+    Incoming&, const EnvelopeContext&, proto::Payload)>;
 
 template <class Kind, class V = proto::Payload>
 struct KindIndex;
@@ -54,7 +70,16 @@ constexpr std::size_t kind_index_of() {
 
 class KindTable {
  public:
-  void set(std::size_t index, KindHandler handler) { slots_.at(index) = std::move(handler); }
+  // Replaces the slot's handlers, a staging one included.
+  void set(std::size_t index, KindHandler handler) {
+    slots_.at(index) = std::move(handler);
+    staging_.at(index) = nullptr;
+  }
+  // `handler` serves the kind alone, `staging` inside a batch.
+  void set(std::size_t index, KindHandler handler, StagingHandler staging) {
+    set(index, std::move(handler));
+    staging_.at(index) = std::move(staging);
+  }
 
   // A handler of one kind, given the payload as that kind.
   template <class Kind, class F>
@@ -64,14 +89,29 @@ class KindTable {
     });
   }
 
+  // Both for one kind, given the payload as that kind.
+  template <class Kind, class F, class S>
+  void set(F handler, S staging) {
+    set<Kind>(std::move(handler));
+    staging_.at(kind_index_of<Kind>()) = [staging](Incoming& in, const EnvelopeContext& ctx, proto::Payload payload) {
+      return staging(in, ctx, std::get<Kind>(std::move(payload)));
+    };
+  }
+
   // Null for an unfilled slot.
   const KindHandler* find(std::size_t index) const {
     const auto& slot = slots_.at(index);
     return slot ? &slot : nullptr;
   }
+  // Null for a kind that does not join batches.
+  const StagingHandler* find_staging(std::size_t index) const {
+    const auto& slot = staging_.at(index);
+    return slot ? &slot : nullptr;
+  }
 
  private:
   std::array<KindHandler, std::variant_size_v<proto::Payload>> slots_;
+  std::array<StagingHandler, std::variant_size_v<proto::Payload>> staging_;
 };
 
 // Every kind built so far in its slot.

@@ -29,8 +29,12 @@ inline constexpr std::int64_t RESET_REQUEUE_INTERVAL_MS = 120'000;
 // server time near the end of the range.
 std::optional<std::int64_t> expiry_of(std::optional<std::uint32_t> ttl, std::int64_t ts);
 
+// The text alone, or built for a batch (the store step left to the batch).
 boost::asio::awaitable<Result<>> handle_text(Incoming& incoming, const EnvelopeContext& ctx,
                                              proto::payload::Text text);
+boost::asio::awaitable<Result<std::optional<StagedMessage>>> stage_text(Incoming& incoming,
+                                                                        const EnvelopeContext& ctx,
+                                                                        proto::payload::Text text);
 boost::asio::awaitable<Result<>> handle_receipt(Incoming& incoming, const EnvelopeContext& ctx,
                                                 proto::payload::Receipt receipt);
 boost::asio::awaitable<Result<>> handle_file(Incoming& incoming, const EnvelopeContext& ctx,

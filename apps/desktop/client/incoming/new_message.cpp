@@ -34,28 +34,6 @@ std::string notify_body(const std::string& preview) {
   return std::string(cut_chars(preview, NOTIFY_BODY_MAX_CHARS - 3)) + "…";
 }
 
-struct Stored {
-  bool fresh = false;
-  store::Contact conv;
-  std::optional<Notice> notice;
-};
-
-// Blocking: the insert, then the conversation's record.
-Result<Stored> store_incoming(Client& client, const store::ChatMessage& message) {
-  auto inserted = store::insert_message(*client.store, message);
-  if (!inserted) return inserted.error();
-  if (!*inserted) return Stored{};
-  auto conv = contact_or_default(client, message.conv);
-  if (!conv) return conv.error();
-  const auto me = current_me(client);
-  const std::string own_id = me ? me->user_id : std::string();
-  const bool preview_setting = !message.from_me && people::account_settings(client).notify_preview;
-  auto notice = record_incoming(*conv, message, messaging::preview_text(client, message), own_id,
-                                now_ms(client), preview_setting);
-  if (auto saved = store::save_contact(*client.store, *conv); !saved) return saved.error();
-  return Stored{true, std::move(*conv), std::move(notice)};
-}
-
 }  // namespace
 
 store::ChatMessage new_chat_message(std::string id, std::string conv, bool from_me, std::string body,
@@ -94,21 +72,61 @@ std::optional<Notice> record_incoming(store::Contact& conv, const store::ChatMes
                 notify_preview ? notify_body(preview) : std::string(texts::NEW_MESSAGE.shown())};
 }
 
+Result<StoredMessages> store_new_messages(Client& client, std::span<const store::ChatMessage> messages) {
+  StoredMessages out;
+  const auto me = current_me(client);
+  const std::string own_id = me ? me->user_id : std::string();
+  std::optional<bool> preview_setting;  // read once, at the first peer's message
+  TextMap<std::size_t> conv_at;         // conversation id -> its place in out.convs
+  for (const auto& message : messages) {
+    auto inserted = store::insert_message(*client.store, message);
+    if (!inserted) return inserted.error();
+    out.fresh.push_back(*inserted);
+    out.notices.emplace_back();
+    if (!*inserted) continue;
+    auto [at, first] = conv_at.try_emplace(message.conv, out.convs.size());
+    if (first) {
+      auto conv = contact_or_default(client, message.conv);
+      if (!conv) return conv.error();
+      out.convs.push_back(std::move(*conv));
+    }
+    if (!message.from_me && !preview_setting) preview_setting = people::account_settings(client).notify_preview;
+    out.notices.back() = record_incoming(out.convs[at->second], message, messaging::preview_text(client, message),
+                                         own_id, now_ms(client), !message.from_me && *preview_setting);
+  }
+  for (const auto& conv : out.convs) {
+    if (auto saved = store::save_contact(*client.store, conv); !saved) return saved.error();
+  }
+  return out;
+}
+
+void announce_stored(Incoming& incoming, std::span<const store::ChatMessage> messages,
+                     std::span<const std::string> senders, const StoredMessages& stored) {
+  Client& client = incoming.client();
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (!stored.fresh[i]) continue;
+    messaging::emit_message(client, events::MESSAGE, messages[i]);
+    if (const auto& notice = stored.notices[i]) notify_for_account(client, notice->title, notice->body);
+  }
+  for (const auto& conv : stored.convs) people::emit_contact(client, conv);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (stored.fresh[i] && !messages[i].from_me) queue_delivered_receipt(incoming, senders[i], messages[i].id);
+  }
+}
+
 asio::awaitable<Result<bool>> on_incoming_message(Incoming& incoming, store::ChatMessage message,
                                                   std::string sender) {
   Client& client = incoming.client();
-  Result<Stored> stored = Error();
+  Result<StoredMessages> stored = Error();
+  const std::span<const store::ChatMessage> one(&message, 1);
   {
     // Held across the record's load-change-save, so a command's change in between is not written over.
     auto held = co_await client.contact_lock.lock();
-    stored = co_await net::run_blocking(client.blocking, [&] { return store_incoming(client, message); });
+    stored = co_await net::run_blocking(client.blocking, [&] { return store_new_messages(client, one); });
   }
   if (!stored) co_return stored.error();
-  if (!stored->fresh) co_return false;
-  messaging::emit_message(client, events::MESSAGE, message);
-  if (stored->notice) notify_for_account(client, stored->notice->title, stored->notice->body);
-  people::emit_contact(client, stored->conv);
-  if (!message.from_me) queue_delivered_receipt(incoming, std::move(sender), message.id);
+  if (!stored->fresh.front()) co_return false;
+  announce_stored(incoming, one, std::span<const std::string>(&sender, 1), *stored);
   co_return true;
 }
 

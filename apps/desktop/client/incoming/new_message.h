@@ -14,8 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace lumbrio::client {
+class Client;
+}
 
 namespace lumbrio::client::incoming {
 
@@ -40,6 +46,25 @@ struct Notice {
 std::optional<Notice> record_incoming(store::Contact& conv, const store::ChatMessage& message,
                                       const std::string& preview, std::string_view own_id, std::int64_t now,
                                       bool notify_preview);
+
+// What storing consecutive messages made of each, in their order, and the
+// conversations' records as they were saved (each once).
+struct StoredMessages {
+  std::vector<bool> fresh;  // false: the id was already stored, nothing else happened
+  std::vector<std::optional<Notice>> notices;
+  std::vector<store::Contact> convs;
+};
+
+// Blocking, under the contact lock: each message inserted once, then the
+// records of its conversation brought up to date and saved. Inside a
+// transaction all of it commits together.
+Result<StoredMessages> store_new_messages(Client& client, std::span<const store::ChatMessage> messages);
+
+// After the store step: the message events and notifications of the new
+// ones, each conversation's record once, then the delivered receipts to
+// `senders` (one per message) of the peers' new ones.
+void announce_stored(Incoming& incoming, std::span<const store::ChatMessage> messages,
+                     std::span<const std::string> senders, const StoredMessages& stored);
 
 // True when stored as new; false when the id was already stored (then nothing
 // else happens). `sender` receives the delivered receipt. A store error is

@@ -9,6 +9,7 @@
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/net/blocking.h"
 #include "base/saturating.h"
+#include "proto/group_access.h"
 #include "base/text.h"
 
 namespace lumbrio::client::incoming {
@@ -17,7 +18,8 @@ namespace {
 namespace asio = boost::asio;
 namespace pl = proto::payload;
 
-// The record to store, or none when the text is ignored. Blocking.
+// The record to store, or none when the text is ignored. Blocking for a
+// group text (its landing reads the group).
 Result<std::optional<store::ChatMessage>> build_text(Client& client, const EnvelopeContext& ctx, pl::Text& t) {
   const std::int64_t now = now_ms(client);
   const auto expires = expiry_of(t.ttl, ctx.ts);
@@ -53,12 +55,27 @@ std::optional<std::int64_t> expiry_of(std::optional<std::uint32_t> ttl, std::int
   return saturating_add(ts, static_cast<std::int64_t>(*ttl) * 1000);
 }
 
-asio::awaitable<Result<>> handle_text(Incoming& incoming, const EnvelopeContext& ctx, pl::Text text) {
+asio::awaitable<Result<std::optional<StagedMessage>>> stage_text(Incoming& incoming, const EnvelopeContext& ctx,
+                                                                pl::Text text) {
   Client& client = incoming.client();
-  auto built = co_await net::run_blocking(client.blocking, [&] { return build_text(client, ctx, text); });
+  // Only a group's landing reads the store: a one-to-one text is built here.
+  const bool reads_store = proto::is_group_id(messaging::incoming_conv_id(ctx.from_me, ctx.from_user, text.to));
+  Result<std::optional<store::ChatMessage>> built = std::nullopt;
+  if (reads_store)
+    built = co_await net::run_blocking(client.blocking, [&] { return build_text(client, ctx, text); });
+  else
+    built = build_text(client, ctx, text);
   if (!built) co_return built.error();
-  if (!*built) co_return Result<>();
-  const store::ChatMessage& m = **built;
+  if (!*built) co_return std::nullopt;
+  std::optional<StagedMessage> staged(std::in_place, std::move(**built), ctx.from_user, remind_of_plan);
+  co_return std::move(staged);
+}
+
+asio::awaitable<Result<>> handle_text(Incoming& incoming, const EnvelopeContext& ctx, pl::Text text) {
+  auto staged = co_await stage_text(incoming, ctx, std::move(text));
+  if (!staged) co_return staged.error();
+  if (!*staged) co_return Result<>();
+  const store::ChatMessage& m = (*staged)->message;
   auto stored = co_await on_incoming_message(incoming, m, ctx.from_user);
   if (!stored) co_return stored.error();
   if (*stored) co_await remind_of_plan(incoming, m);

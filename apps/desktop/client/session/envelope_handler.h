@@ -28,11 +28,19 @@ struct EnvelopeOutcome {
   static EnvelopeOutcome retry(Error e) { return {Kind::retry, std::move(e)}; }
 };
 
+// The queue hands over consecutive envelopes one at a time, then ends their
+// batch once the queue is momentarily empty or the batch is full. A handler
+// may keep an envelope's store work until the batch ends: the queue
+// acknowledges the batch's envelopes only after `end_batch` succeeded, and
+// none of them when it failed (the server delivers them again).
 class EnvelopeHandler {
  public:
   virtual ~EnvelopeHandler() = default;
   virtual boost::asio::awaitable<EnvelopeOutcome> handle_envelope(Client& client,
                                                                   const proto::InEnvelope& envelope) = 0;
+  // Makes what the batch's envelopes kept durable. A handler that keeps
+  // nothing has nothing to do.
+  virtual boost::asio::awaitable<Result<>> end_batch(Client&) { co_return Result<>(); }
 };
 
 }  // namespace lumbrio::client

@@ -7,30 +7,70 @@
 #include "apps/desktop/client/session/requests.h"
 #include "proto/client_msg.h"
 
+#include <optional>
+#include <vector>
+
 namespace lumbrio::client {
 
 namespace asio = boost::asio;
 
+namespace {
+
+// The id to acknowledge once the batch is durable; none when the envelope
+// must come again.
+asio::awaitable<std::optional<std::string>> take_envelope(Client& client, EnvelopeHandler& handler,
+                                                          const proto::InEnvelope& envelope) {
+  std::string id = envelope.id;
+  const bool fresh = client.recent_envelope_ids.with([&](RecentIds& seen) { return seen.insert(id); });
+  if (!fresh) co_return id;
+  auto outcome = co_await handler.handle_envelope(client, envelope);
+  if (outcome.error) log().warn("gelen zarf işlenemedi: {}", outcome.error->for_log());
+  if (outcome.kind != EnvelopeOutcome::Kind::retry) co_return id;
+  client.recent_envelope_ids.with([&](RecentIds& seen) { seen.forget(id); });
+  co_return std::nullopt;
+}
+
+asio::awaitable<void> end_batch(Client& client, EnvelopeHandler& handler, std::vector<std::string>& ids) {
+  auto ended = co_await handler.end_batch(client);
+  if (ended) {
+    if (!ids.empty()) send_acks(client, ids);
+  } else {
+    log().warn("gelen zarflar kaydedilemedi, yeniden gelecekler: {}", ended.error().for_log());
+    client.recent_envelope_ids.with([&](RecentIds& seen) {
+      for (const auto& id : ids) seen.forget(id);
+    });
+  }
+  ids.clear();
+}
+
+}  // namespace
+
 asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client, std::shared_ptr<EnvelopeHandler> handler) {
   auto queue = client->envelope_queue;
+  std::vector<std::string> batch;
+  bool pending = false;  // envelopes handled since the last end of a batch
   while (auto envelope = co_await queue->pop()) {
-    if (client->leaving.load()) continue;  // neither handled nor acknowledged
-    const std::string id = envelope->id;
-    const bool fresh = client->recent_envelope_ids.with([&](RecentIds& seen) { return seen.insert(id); });
-    if (fresh) {
-      auto outcome = co_await handler->handle_envelope(*client, *envelope);
-      if (outcome.error) log().warn("gelen zarf işlenemedi: {}", outcome.error->for_log());
-      if (outcome.kind == EnvelopeOutcome::Kind::retry) {
-        client->recent_envelope_ids.with([&](RecentIds& seen) { seen.forget(id); });
-        continue;
-      }
+    if (!client->leaving.load()) {  // else neither handled nor acknowledged
+      pending = true;
+      if (auto id = co_await take_envelope(*client, *handler, *envelope)) batch.push_back(std::move(*id));
     }
-    send_ack(*client, id);
+    if (pending && (queue->size() == 0 || batch.size() >= ACK_BATCH_MAX)) {
+      co_await end_batch(*client, *handler, batch);
+      pending = false;
+    }
   }
+  // Closed with a batch open: what it kept is still made durable.
+  if (pending) co_await end_batch(*client, *handler, batch);
+}
+
+void send_acks(Client& client, std::span<const std::string> envelope_ids) {
+  proto::client_msg::Ack ack{{envelope_ids.begin(), envelope_ids.end()}};
+  try_queue_frame(client, proto::client_msg::serialize(ack));
 }
 
 void send_ack(Client& client, std::string_view envelope_id) {
-  try_queue_frame(client, proto::client_msg::serialize(proto::client_msg::Ack{{std::string(envelope_id)}}));
+  const std::string id(envelope_id);
+  send_acks(client, std::span<const std::string>(&id, 1));
 }
 
 }  // namespace lumbrio::client

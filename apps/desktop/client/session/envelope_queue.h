@@ -1,13 +1,19 @@
 // The account's incoming envelopes, handled strictly one at a time in arrival
-// order: recent duplicates are skipped, each envelope is acknowledged once its
-// handling has used it up. One that failed before anything of it was used up
-// is not acknowledged and leaves the duplicate filter, so the server delivers
-// it again instead of it being lost.
+// order: recent duplicates are skipped, and consecutive envelopes form a
+// batch (until the queue is momentarily empty, at most ACK_BATCH_MAX) whose
+// acknowledgements go out together in one frame once the handler's
+// `end_batch` made them durable. One that failed before anything of it was
+// used up is not acknowledged and leaves the duplicate filter, so the server
+// delivers it again instead of it being lost; so does every envelope of a
+// batch whose end failed.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace lumbrio::client {
@@ -15,12 +21,15 @@ namespace lumbrio::client {
 class Client;
 class EnvelopeHandler;
 
+inline constexpr std::size_t ACK_BATCH_MAX = 256;
+
 // Runs until the queue is closed.
 boost::asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client,
                                                std::shared_ptr<EnvelopeHandler> handler);
 
-// Queues {"t":"ack","envelope_ids":[id]} without waiting; dropped when offline
-// or when the writer queue is full.
+// Queues {"t":"ack","envelope_ids":[...]} without waiting; dropped when
+// offline or when the writer queue is full.
+void send_acks(Client& client, std::span<const std::string> envelope_ids);
 void send_ack(Client& client, std::string_view envelope_id);
 
 }  // namespace lumbrio::client

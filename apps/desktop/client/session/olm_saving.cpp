@@ -27,29 +27,63 @@ asio::awaitable<Result<>> save_olm_account(Client& client, const e2ee::Account& 
 
 asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeState& state,
                                                std::string_view identity_key) {
-  auto blob = e2ee::pickle_sessions(state, identity_key, pickle_key(client));
-  if (!blob) co_return Result<>{};
-  auto saved = co_await net::run_blocking(
-      client.blocking, [&] { return store::save_sessions(*client.store, identity_key, *blob); });
-  wipe(*blob);
-  co_return saved;
+  co_return co_await save_device_sessions(client, state, std::span<const std::string_view>(&identity_key, 1));
 }
 
 asio::awaitable<Result<>> save_device_sessions(Client& client, const e2ee::E2eeState& state,
                                                std::span<const std::string_view> identity_keys) {
-  std::vector<std::pair<std::string_view, std::string>> rows;
-  rows.reserve(identity_keys.size());
+  OlmPickles pickles;
   for (auto key : identity_keys) {
-    if (auto blob = e2ee::pickle_sessions(state, key, pickle_key(client))) rows.emplace_back(key, std::move(*blob));
+    if (auto blob = e2ee::pickle_sessions(state, key, pickle_key(client)))
+      pickles.sessions.emplace_back(std::string(key), std::move(*blob));
   }
-  auto saved = co_await net::run_blocking(client.blocking, [&]() -> Result<> {
-    for (const auto& [key, blob] : rows) {
-      if (auto row = store::save_sessions(*client.store, key, blob); !row) return row;
-    }
-    return {};
-  });
-  for (auto& row : rows) wipe(row.second);
-  co_return saved;
+  if (pickles.sessions.empty()) co_return Result<>{};
+  co_return co_await net::run_blocking(client.blocking, [&] { return write_olm_pickles(*client.store, pickles); });
+}
+
+OlmPickles::~OlmPickles() {
+  for (auto& row : sessions) wipe(row.second);
+  if (account) wipe(*account);
+}
+
+OlmPickles pickle_olm_changes(const Client& client, const e2ee::E2eeState& state,
+                              std::span<const std::string> identity_keys, bool account) {
+  OlmPickles pickles;
+  for (const auto& key : identity_keys) {
+    if (auto blob = e2ee::pickle_sessions(state, key, pickle_key(client)))
+      pickles.sessions.emplace_back(key, std::move(*blob));
+  }
+  if (account) pickles.account = e2ee::pickle_account(state.olm_account(), pickle_key(client));
+  return pickles;
+}
+
+Result<> write_olm_pickles(store::Store& store, const OlmPickles& pickles) {
+  for (const auto& [key, blob] : pickles.sessions) {
+    if (auto row = store::save_sessions(store, key, blob); !row) return row;
+  }
+  if (pickles.account) return store::kv_set_account(store, *pickles.account);
+  return {};
+}
+
+Result<e2ee::E2eeState> restore_olm_state(store::Store& store, std::string_view account_pickle, Random& random) {
+  auto rows = store::load_sessions(store);
+  if (!rows) return rows.error();
+  std::vector<e2ee::SessionRow> pairs;
+  pairs.reserve(rows->size());
+  for (auto& row : *rows) pairs.emplace_back(std::move(row.identity_key), std::move(row.blob));
+  auto state = e2ee::restore_e2ee_state(account_pickle, std::move(pairs), store.pickle_key().bytes(), random);
+  if (!state) return Error(state.error());
+  return std::move(*state);
+}
+
+Result<std::optional<e2ee::E2eeState>> load_olm_state(store::Store& store, Random& random) {
+  auto pickle = store::kv_get_string(store, store::kv_keys::ACCOUNT);
+  if (!pickle) return pickle.error();
+  if (!*pickle) return std::optional<e2ee::E2eeState>();
+  auto state = restore_olm_state(store, **pickle, random);
+  wipe(**pickle);
+  if (!state) return state.error();
+  return std::optional<e2ee::E2eeState>(std::move(*state));
 }
 
 }  // namespace lumbrio::client

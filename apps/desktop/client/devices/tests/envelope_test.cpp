@@ -30,7 +30,7 @@ class EnvelopeTest : public ServerTest {
 
 INSTANTIATE_TEST_SUITE_P(AbsentMembers, EnvelopeTest, ::testing::Values(false, true), absent_member_name);
 
-TEST_P(EnvelopeTest, HandlesOneAtATimeInArrivalOrderAndAcknowledgesEachOnce) {
+TEST_P(EnvelopeTest, HandlesOneAtATimeInArrivalOrderAndAcknowledgesThemInOneFrame) {
   recording_->hold = true;
   Me a_me, b_me;
   auto a = online("a", &a_me);
@@ -45,7 +45,8 @@ TEST_P(EnvelopeTest, HandlesOneAtATimeInArrivalOrderAndAcknowledgesEachOnce) {
   ASSERT_TRUE(server_.wait_until([&] { return server_.stored_envelopes(a_me.device_id).empty(); }));
   EXPECT_EQ(recording_->handled.entries(), sent);
   EXPECT_EQ(recording_->most_busy.load(), 1);
-  EXPECT_EQ(server_.received("ack"), 5u);
+  EXPECT_EQ(server_.received("ack"), 1u);  // the five were one batch
+  EXPECT_EQ(server_.acked_ids(), 5u);
   EXPECT_TRUE(server_.protocol_errors().empty());
 }
 
@@ -56,7 +57,7 @@ TEST_P(EnvelopeTest, DuplicateIsSkippedButAcknowledged) {
   auto b = online("b", &b_me);
   ASSERT_TRUE(ask_now(*b, send_request(a_me, {"1", "2"})));
   ASSERT_TRUE(server_.wait_until(
-      [&] { return server_.received("ack") == 4 && server_.stored_envelopes(a_me.device_id).empty(); }));
+      [&] { return server_.acked_ids() == 4 && server_.stored_envelopes(a_me.device_id).empty(); }));
   const auto handled = recording_->handled.entries();
   ASSERT_EQ(handled.size(), 2u);
   EXPECT_NE(handled[0], handled[1]);

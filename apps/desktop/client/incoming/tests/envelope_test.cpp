@@ -10,6 +10,7 @@
 #include "apps/desktop/client/messaging/send_text.h"
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/session/olm_saving.h"
+#include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/secret.h"
 
@@ -50,6 +51,14 @@ class EnvelopeTest : public ClientTest {
     d->me = register_at(server_, profile);
     if (prepare) prepare(*raw_store(profile), d->me);
     open_receiver(*d, profile);
+    devices_.push_back(std::move(d));
+    return *devices_.back();
+  }
+  // Registered, not yet open: envelopes sent to it wait at the server.
+  Device& offline_receiver(const std::string& profile, const std::function<void(store::Store&)>& prepare = {}) {
+    auto d = std::make_unique<Device>();
+    d->me = register_at(server_, profile);
+    if (prepare) prepare(*raw_store(profile));
     devices_.push_back(std::move(d));
     return *devices_.back();
   }
@@ -198,27 +207,71 @@ TEST_F(EnvelopeTest, APayloadThatDoesNotReadIsAcknowledgedAndNeverLogged) {
   EXPECT_FALSE(incoming_lines.holds("GIZLI"));
 }
 
-TEST_F(EnvelopeTest, AMessageIsStoredEvenWhenItsSessionCannotBeSaved) {
+// Three texts wait while the receiver is away; the first one's device-list
+// fetch is held so that all of them are queued when handling starts.
+TEST_F(EnvelopeTest, ConsecutiveEnvelopesAreAcknowledgedTogetherAfterTheirCommit) {
+  Device& b = peer("b");
+  Device& a = offline_receiver("a");
+  for (const char* id : {"t1", "t2", "t3"}) send(b, a, text(id, a.user()));
+  server_.set_request_fault("get_devices", testserver::RequestFault::held);
+  open_receiver(a, "a");
+  ASSERT_TRUE(server_.wait_until([&] { return server_.received("get_devices") >= 1; }));
+  ASSERT_TRUE(eventually([&] { return a.client->envelope_queue->size() == 2; }));
+  const std::size_t acks_before = server_.received("ack");
+  server_.set_request_fault("get_devices", testserver::RequestFault::none);
+  server_.release_held();
+  settled(a);
+  for (const char* id : {"t1", "t2", "t3"}) EXPECT_TRUE(stored(a, id)) << id;
+  EXPECT_EQ(server_.received("ack") - acks_before, 1u);
+  EXPECT_TRUE(a.events->log.wait_count([](const Event& e) { return e.name == events::MESSAGE; }, 3));
+}
+
+// The batch's commit fails (a trigger on the sessions table): nothing is
+// acknowledged and the Olm state goes back to the stored one, so the same
+// envelopes decrypt again when the server delivers them again.
+TEST_F(EnvelopeTest, ABatchThatCannotBeCommittedComesAgainAndIsStoredOnce) {
   LineCapture incoming_lines(incoming::log());
   Device& b = peer("b");
-  Device& a = receiver("a");
-  {
-    auto locked = a.client->store->lock();
-    ASSERT_TRUE(locked.conn().exec(
+  Device& a = offline_receiver("a", [](store::Store& st) {
+    ASSERT_TRUE(st.lock().conn().exec(
         "CREATE TRIGGER no_sessions BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'dolu'); END;"));
-  }
-  send(b, a, text("kept", a.user()));
+  });
+  send(b, a, text("m1", a.user()));
+  send(b, a, text("m2", a.user()));
+  open_receiver(a, "a");
+  ASSERT_TRUE(logs_.wait_for("gelen zarflar kaydedilemedi"));
+  EXPECT_TRUE(incoming_lines.holds("kaydı yazılamadı"));
+  EXPECT_EQ(server_.stored_envelopes(a.me.device_id).size(), 2u);
+  EXPECT_FALSE(stored(a, "m1"));
+  EXPECT_FALSE(stored(a, "m2"));
+
+  ASSERT_TRUE(a.client->store->lock().conn().exec("DROP TRIGGER no_sessions;"));
+  server_.drop_connections(a.me.device_id);
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
+  clock_->advance(timings_.backoff_first);
   settled(a);
-  EXPECT_TRUE(stored(a, "kept"));
-  EXPECT_TRUE(incoming_lines.holds("oturum kaydedilemedi"));
+  EXPECT_TRUE(stored(a, "m1"));
+  EXPECT_TRUE(stored(a, "m2"));
+  auto messages_of = [&](const std::string& id) {
+    const auto all = a.events->log.entries();
+    return std::count_if(all.begin(), all.end(), [&](const Event& e) {
+      return e.name == events::MESSAGE && e.payload && e.payload->find("\"" + id + "\"") != std::string::npos;
+    });
+  };
+  EXPECT_EQ(messages_of("m1"), 1);
+  EXPECT_EQ(messages_of("m2"), 1);
+  auto conv = store::load_contact(*a.client->store, b.user());
+  ASSERT_TRUE(conv && *conv);
+  EXPECT_EQ((*conv)->unread_ids, (std::vector<std::string>{"m1", "m2"}));
+  // What the commit wrote is what a fresh open restores: the next text still decrypts.
+  send(b, a, text("m3", a.user()));
+  settled(a);
+  EXPECT_TRUE(stored(a, "m3"));
 }
 
 TEST_F(EnvelopeTest, AnEnvelopeFromADeviceThatCannotBeLookedUpComesAgain) {
   Device& b = peer("b");
-  auto d = std::make_unique<Device>();
-  d->me = register_at(server_, "a");
-  Device& a = *d;
-  devices_.push_back(std::move(d));
+  Device& a = offline_receiver("a");
   send(b, a, text("later", a.user()));
   server_.set_request_fault("get_devices", testserver::RequestFault::empty_res);
   open_receiver(a, "a");
