@@ -5,6 +5,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -23,7 +24,9 @@ boost::asio::awaitable<std::invoke_result_t<F>> run_blocking(boost::asio::thread
   using R = std::invoke_result_t<F>;
   if (pool.get_executor().running_in_this_thread()) co_return f();
   auto home = co_await asio::this_coro::executor;
-  co_await asio::post(pool.get_executor(), asio::use_awaitable);
+  // The bound executor makes the coroutine itself resume on a pool thread;
+  // post(pool, use_awaitable) would only run Asio's hand-back step there.
+  co_await asio::post(asio::bind_executor(pool.get_executor(), asio::use_awaitable));
   std::exception_ptr error;
   if constexpr (std::is_void_v<R>) {
     try {

@@ -1,13 +1,17 @@
 #include "apps/desktop/net/async_mutex.h"
+#include "apps/desktop/net/blocking.h"
 #include "apps/desktop/net/clock.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumbrio::net {
@@ -16,6 +20,48 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using namespace asio::experimental::awaitable_operators;
+
+// The work runs on a pool thread and the caller resumes on its own strand,
+// for a value, for void and for a thrown error alike.
+TEST(RunBlocking, WorksOnThePoolAndResumesOnTheCallersStrand) {
+  asio::io_context io;
+  asio::thread_pool pool(1);
+  auto strand = asio::make_strand(io);
+  std::vector<std::string> log;
+  auto on_pool = [&] { return pool.get_executor().running_in_this_thread(); };
+  asio::co_spawn(strand, [&]() -> asio::awaitable<void> {
+    const auto caller = std::this_thread::get_id();
+    const int v = co_await run_blocking(pool, [&] {
+      EXPECT_TRUE(on_pool());
+      EXPECT_NE(std::this_thread::get_id(), caller);
+      return 7;
+    });
+    log.push_back(strand.running_in_this_thread() ? "value " + std::to_string(v) : "value off strand");
+    co_await run_blocking(pool, [&] { EXPECT_TRUE(on_pool()); });
+    log.push_back(strand.running_in_this_thread() ? "void" : "void off strand");
+    try {
+      co_await run_blocking(pool, []() -> int { throw std::runtime_error("boom"); });
+    } catch (const std::runtime_error& e) {
+      log.push_back(std::string(e.what()) + (strand.running_in_this_thread() ? "" : " off strand"));
+    }
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+  }, asio::detached);
+  io.run();
+  pool.join();
+  EXPECT_EQ(log, (std::vector<std::string>{"value 7", "void", "boom"}));
+}
+
+TEST(RunBlocking, OnThePoolAlreadyRunsAtOnce) {
+  asio::thread_pool pool(1);
+  bool same_thread = false;
+  asio::co_spawn(pool, [&]() -> asio::awaitable<void> {
+    const auto caller = std::this_thread::get_id();
+    const auto worker = co_await run_blocking(pool, [] { return std::this_thread::get_id(); });
+    same_thread = worker == caller && std::this_thread::get_id() == caller;
+  }, asio::detached);
+  pool.join();
+  EXPECT_TRUE(same_thread);
+}
 
 TEST(ManualClock, SettingTheWallClockMovesNoSleepAndNoSteadyTime) {
   asio::io_context io;
