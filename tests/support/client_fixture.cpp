@@ -10,6 +10,7 @@
 #include "tests/support/registered_profile.h"
 
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <thread>
@@ -57,39 +58,75 @@ asio::awaitable<EnvelopeOutcome> RecordingHandler::handle_envelope(Client&, cons
   co_return decide ? decide(envelope) : EnvelopeOutcome::handled();
 }
 
-// ---- LogCapture -----------------------------------------------------------
+// ---- LineCapture ----------------------------------------------------------
 
 namespace {
 
-class NotebookSink final : public spdlog::sinks::base_sink<std::mutex> {
+// Hands each line to the captures of its logger.
+class TapSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  explicit NotebookSink(std::shared_ptr<Notebook<std::string>> lines) : lines_(std::move(lines)) {}
+  void attach(std::string logger, std::shared_ptr<Notebook<std::string>> lines) {
+    std::lock_guard lock(mutex_);
+    taps_.push_back({std::move(logger), std::move(lines)});
+  }
+  void detach(const Notebook<std::string>* lines) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(taps_, [&](const Tap& tap) { return tap.lines.get() == lines; });
+  }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    lines_->add(std::string(msg.payload.data(), msg.payload.size()));
+    for (const auto& tap : taps_)
+      if (tap.logger == std::string_view(msg.logger_name.data(), msg.logger_name.size()))
+        tap.lines->add(std::string(msg.payload.data(), msg.payload.size()));
   }
   void flush_() override {}
 
  private:
-  std::shared_ptr<Notebook<std::string>> lines_;
+  struct Tap {
+    std::string logger;
+    std::shared_ptr<Notebook<std::string>> lines;
+  };
+  std::vector<Tap> taps_;
 };
+
+// Every logger made so far, and the default one whose sinks later loggers
+// copy, holds the tap.
+TapSink& tap() {
+  static const std::shared_ptr<TapSink> sink = [] {
+    auto made = std::make_shared<TapSink>();
+    auto hold = [&](const std::shared_ptr<spdlog::logger>& logger) {
+      auto& sinks = logger->sinks();
+      if (std::find(sinks.begin(), sinks.end(), made) == sinks.end()) sinks.push_back(made);
+    };
+    hold(spdlog::default_logger());
+    spdlog::apply_all(hold);
+    return made;
+  }();
+  return *sink;
+}
+
+// Before main, while no other thread writes a line.
+[[maybe_unused]] const bool tapped = (tap(), true);
 
 }  // namespace
 
-LogCapture::LogCapture() : lines_(std::make_shared<Notebook<std::string>>()) {
-  auto sink = std::make_shared<NotebookSink>(lines_);
-  log().sinks().push_back(sink);
-  sink_ = sink;
+LineCapture::LineCapture(spdlog::logger& logger) : lines_(std::make_shared<Notebook<std::string>>()) {
+  tap().attach(logger.name(), lines_);
 }
 
-LogCapture::~LogCapture() {
-  auto& sinks = log().sinks();
-  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-}
+LineCapture::LineCapture() : LineCapture(log()) {}
 
-bool LogCapture::wait_for(std::string_view text, std::size_t count) const {
+LineCapture::~LineCapture() { tap().detach(lines_.get()); }
+
+bool LineCapture::wait_for(std::string_view text, std::size_t count) const {
   return lines_->wait_count([&](const std::string& line) { return line.find(text) != std::string::npos; }, count);
+}
+
+std::size_t LineCapture::count(std::string_view text) const {
+  const auto all = lines_->entries();
+  return static_cast<std::size_t>(
+      std::count_if(all.begin(), all.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 bool wait_conn(const RecordingEvents& events, std::string_view status, std::size_t count) {

@@ -21,7 +21,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/sink.h>
+#include <spdlog/logger.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -135,17 +135,24 @@ class RecordingHandler final : public EnvelopeHandler {
 using PlaintextSink = std::function<void(const proto::InEnvelope&, SecretBytes)>;
 MakeEnvelopeHandler decrypting_into(PlaintextSink sink);
 
-// Warning and info lines of the client's logger while it lives.
-class LogCapture {
+// The lines one logger (the client's own by default) writes while this lives.
+// Captures share one sink that every logger holds from the start, because
+// changing a logger's sinks races with the threads that write to it.
+class LineCapture {
  public:
-  LogCapture();
-  ~LogCapture();
+  explicit LineCapture(spdlog::logger& logger);
+  LineCapture();
+  ~LineCapture();
+  LineCapture(const LineCapture&) = delete;
+  LineCapture& operator=(const LineCapture&) = delete;
+
   bool wait_for(std::string_view text, std::size_t count = 1) const;
+  std::size_t count(std::string_view text) const;
+  bool holds(std::string_view text) const { return count(text) > 0; }
   std::vector<std::string> lines() const { return lines_->entries(); }
 
  private:
   std::shared_ptr<Notebook<std::string>> lines_;
-  std::shared_ptr<spdlog::sinks::sink> sink_;
 };
 
 // The process-wide pools of one program run and the clients opened on them.
@@ -205,7 +212,7 @@ class ClientTest : public ::testing::Test {
     return boost::asio::co_spawn(client.strand, std::move(task), boost::asio::use_future);
   }
 
-  LogCapture logs_;
+  LineCapture logs_;
   store::testing::TempDir root_;
   store::MemoryCredentialStore credentials_;
   std::shared_ptr<net::ManualClock> clock_ = std::make_shared<net::ManualClock>();

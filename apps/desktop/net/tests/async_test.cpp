@@ -2,6 +2,8 @@
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/net/clock.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -9,6 +11,8 @@
 #include <boost/asio/strand.hpp>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,6 +53,41 @@ TEST(RunBlocking, WorksOnThePoolAndResumesOnTheCallersStrand) {
   io.run();
   pool.join();
   EXPECT_EQ(log, (std::vector<std::string>{"value 7", "void", "boom"}));
+}
+
+// A cancellation emitted on the caller's strand while the work runs touches
+// only the caller's frame on that strand: the work finishes and its value
+// comes back there.
+TEST(RunBlocking, ACancellationOnTheStrandMeanwhileLeavesTheWorkWhole) {
+  asio::io_context io;
+  asio::thread_pool pool(1);
+  auto strand = asio::make_strand(io);
+  asio::cancellation_signal cancel;
+  std::promise<void> started;
+  std::promise<void> go_on;
+  std::optional<int> got;
+  bool on_strand = false;
+  asio::co_spawn(strand, [&]() -> asio::awaitable<void> {
+    got = co_await run_blocking(pool, [&] {
+      started.set_value();
+      go_on.get_future().wait();
+      return 5;
+    });
+    on_strand = strand.running_in_this_thread();
+  }, asio::bind_cancellation_slot(cancel.slot(), asio::detached));
+  std::thread runner([&] { io.run(); });
+  started.get_future().wait();
+  std::promise<void> emitted;
+  asio::post(strand, [&] {
+    cancel.emit(asio::cancellation_type::terminal);
+    emitted.set_value();
+  });
+  emitted.get_future().wait();
+  go_on.set_value();
+  runner.join();
+  pool.join();
+  EXPECT_EQ(got, 5);
+  EXPECT_TRUE(on_strand);
 }
 
 TEST(RunBlocking, OnThePoolAlreadyRunsAtOnce) {
