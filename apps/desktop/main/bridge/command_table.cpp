@@ -4,7 +4,9 @@
 #include "apps/desktop/main/bridge/command_table.h"
 
 #include "apps/desktop/main/bridge/account_commands.h"
+#include "apps/desktop/main/bridge/contact_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
+#include "apps/desktop/main/bridge/group_commands.h"
 #include "apps/desktop/main/bridge/message_commands.h"
 #include "apps/desktop/main/bridge/plan_commands.h"
 #include "apps/desktop/main/bridge/profile_commands.h"
@@ -69,9 +71,9 @@ const Command COMMANDS[] = {
     at_once("react", Bound::account, {{"id", text}, {"emoji", opt_text}}),
     at_once("vote", Bound::account, {{"id", text}, {"choices", small_uints}, {"close", boolean}}),
     task("link_preview", Bound::account, {{"url", text}}).with(link_preview),
-    at_once("set_contact", Bound::account, {{"conv", text}, {"patch", contact_patch}}),
-    at_once("set_verified", Bound::account, {{"conv", text}, {"verified", boolean}}),
-    task("safety_number", Bound::account, {{"conv", text}}),
+    at_once("set_contact", Bound::account, {{"conv", text}, {"patch", contact_patch}}).with(set_contact),
+    at_once("set_verified", Bound::account, {{"conv", text}, {"verified", boolean}}).with(set_verified),
+    task("safety_number", Bound::account, {{"conv", text}}).with(safety_number),
     at_once("schedule_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}, {"at", i64}}),
     at_once("scheduled_list", Bound::account, {{"conv", opt_text}}),
     at_once("scheduled_cancel", Bound::account, {{"id", text}}),
@@ -89,11 +91,11 @@ const Command COMMANDS[] = {
     at_once("open_file", Bound::account, {{"id", text}}),
     task("open_once", Bound::account, {{"id", text}}),
     // Groups and stories.
-    at_once("create_group", Bound::account, {{"name", text}, {"members", texts}}),
-    at_once("update_group", Bound::account, {{"conv", text}, {"patch", group_patch}}),
-    at_once("leave_group", Bound::account, {{"conv", text}, {"delete", boolean}}),
-    at_once("set_disappear", Bound::account, {{"conv", text}, {"secs", u32}}),
-    at_once("deny_join", Bound::account, {{"conv", text}, {"user", text}}),
+    at_once("create_group", Bound::account, {{"name", text}, {"members", texts}}).with(create_group),
+    at_once("update_group", Bound::account, {{"conv", text}, {"patch", group_patch}}).with(update_group),
+    at_once("leave_group", Bound::account, {{"conv", text}, {"delete", boolean}}).with(leave_group),
+    at_once("set_disappear", Bound::account, {{"conv", text}, {"secs", u32}}).with(set_disappear),
+    at_once("deny_join", Bound::account, {{"conv", text}, {"user", text}}).with(deny_join),
     at_once("join_by_link", Bound::account, {{"link", text}}),
     at_once("stories", Bound::account),
     task("post_story_file", Bound::account, {{"path", text}, {"caption", opt_text}}),
