@@ -1,9 +1,8 @@
 // The contact commands through the dispatcher: the conversation's flags as
 // the page sends them, the compared mark, and safety numbers computed on both
 // sides against the loopback server.
-#include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/session/requests.h"
-#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/main/bridge/tests/device_bridge_fixture.h"
 #include "apps/desktop/store/contacts.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +20,8 @@ using client::testing::Device;
 const std::string PEER = "peer00000001";
 const std::string GROUP = "g_0123456789abcdef0123456789abcdef";
 
-class ContactCommands : public BridgeTest {
+class ContactCommands : public DeviceBridgeTest {
  protected:
-  ContactCommands() {
-    timings_.idle = std::chrono::hours(24);
-    timings_.ping_interval = std::chrono::hours(24);
-    server_.start();
-  }
-
-  Device& device(const std::string& profile, const std::string& user = {}) {
-    devices_.push_back(client::testing::online_device(*this, server_, profile, user));
-    return *devices_.back();
-  }
   // Commands go to `d`'s account; blocks and unblocks are recorded, not run.
   void use(Device& d) {
     activate(d.client);
@@ -43,10 +32,6 @@ class ContactCommands : public BridgeTest {
     start(command_table(), true, std::move(services));
   }
 
-  std::string answer(const std::string& name, const std::string& json) {
-    const Answered a = call(name, json);
-    return a.kind == Answer::Kind::error ? "error: " + a.text : a.text;
-  }
   std::string patch(const std::string& conv, const std::string& p) {
     return answer("set_contact", R"({"conv":")" + conv + R"(","patch":)" + p + "}");
   }
@@ -57,8 +42,6 @@ class ContactCommands : public BridgeTest {
     return c ? *c : std::nullopt;
   }
 
-  testserver::TestServer server_;
-  std::vector<std::unique_ptr<Device>> devices_;
   client::testing::Notebook<std::pair<std::string, bool>> block_changes_;
 };
 

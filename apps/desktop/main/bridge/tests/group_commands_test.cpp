@@ -1,8 +1,7 @@
 // The group commands and the disappearing-message timer through the
 // dispatcher, with their arguments as the page sends them, between real
 // clients of the loopback server whose peers record what they decrypt.
-#include "apps/desktop/client/messaging/tests/recording_device.h"
-#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/main/bridge/tests/device_bridge_fixture.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/outbox.h"
@@ -28,29 +27,14 @@ std::string quoted_list(const std::vector<std::string>& items) {
   return out + "]";
 }
 
-class GroupCommands : public BridgeTest {
+class GroupCommands : public DeviceBridgeTest {
  protected:
-  GroupCommands() {
-    timings_.idle = std::chrono::hours(24);
-    timings_.ping_interval = std::chrono::hours(24);
-    server_.start();
-  }
-
-  Device& device(const std::string& profile) {
-    devices_.push_back(client::testing::online_device(*this, server_, profile));
-    return *devices_.back();
-  }
   // Commands go to `d`'s account.
   void use(Device& d) {
     activate(d.client);
     start(command_table());
   }
 
-  // The answer's JSON; a failure shows as "error: " and its text.
-  std::string answer(const std::string& name, const std::string& json) {
-    const Answered a = call(name, json);
-    return a.kind == Answer::Kind::error ? "error: " + a.text : a.text;
-  }
   std::string update(const std::string& patch) {
     return answer("update_group", R"({"conv":")" + GROUP + R"(","patch":)" + patch + "}");
   }
@@ -99,9 +83,6 @@ class GroupCommands : public BridgeTest {
         if (m.kind == "system") out.push_back(m.body);
     return out;
   }
-
-  testserver::TestServer server_;
-  std::vector<std::unique_ptr<Device>> devices_;
 };
 
 TEST_F(GroupCommands, CreatedGroupReachesItsMemberAsItsFirstState) {
