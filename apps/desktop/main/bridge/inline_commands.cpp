@@ -23,6 +23,7 @@
 #include "proto/group_access.h"
 #include "proto/json_writer.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
