@@ -9,12 +9,17 @@
 #include "apps/desktop/main/bridge/arguments.h"
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/invoke.h"
+#include "apps/desktop/main/shell.h"
 
 #include <functional>
 #include <memory>
 
 namespace lumbrio::client::plans {
 class LinkPreviews;
+}
+
+namespace lumbrio::desktop {
+class Autostart;
 }
 
 namespace lumbrio::bridge {
@@ -29,6 +34,10 @@ struct Services {
   };
   // Link previews, shared by every account (they use nothing of one).
   std::shared_ptr<client::plans::LinkPreviews> link_previews;
+  // The window and desktop services; none attached: "pencere yok".
+  std::shared_ptr<desktop::Shell> shell = std::make_shared<desktop::ShellLink>();
+  // The autostart entry; none: it reads as off and cannot be switched on.
+  std::shared_ptr<desktop::Autostart> autostart;
 };
 
 struct Call {
