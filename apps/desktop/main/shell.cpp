@@ -11,13 +11,13 @@
 namespace lumbrio::desktop {
 
 void ShellLink::attach(Shell* shell) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   shell_ = shell;
 }
 
 template <class R, class F>
 R ShellLink::with(R none, F f) {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   if (!shell_) return none;
   return f(*shell_);
 }

@@ -11,7 +11,7 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +58,7 @@ class Shell {
   virtual void request_attention(Attention kind) = 0;
   // The tray icon "ana" with the program's icon, the tooltip "Lumbrio" and
   // that menu; its events go to the handlers of tray.h. A failure is fatal
-  // to the start, except that a desktop without a tray goes on without one.
+  // to the start; a desktop without a tray (yet) is none.
   virtual Result<void> install_tray(const TrayMenu& menu) = 0;
   // Replaces the menu of the icon "ana"; fails when there is no icon.
   virtual Result<void> set_tray_menu(const TrayMenu& menu) = 0;
@@ -75,8 +75,9 @@ class Shell {
 
 // The shell as the accounts and commands reach it: they are made before the
 // shell exists and may outlive it, so each call goes to the shell attached
-// at that moment, under a lock; without one nothing happens and the
-// services that answer fail with "pencere yok".
+// at that moment, under a shared lock (calls from several threads do not
+// wait for one another; detaching waits for the calls under way); without
+// one nothing happens and the services that answer fail with "pencere yok".
 class ShellLink final : public Shell {
  public:
   void attach(Shell* shell);
@@ -98,7 +99,7 @@ class ShellLink final : public Shell {
   template <class R, class F>
   R with(R none, F f);
 
-  std::mutex mutex_;
+  std::shared_mutex mutex_;
   Shell* shell_ = nullptr;
 };
 

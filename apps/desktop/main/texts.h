@@ -20,7 +20,7 @@ inline constexpr std::string_view TRAY_TOOLTIP = "Lumbrio";
 inline constexpr Text TRAY_OPEN{"Lumbrio'ı aç", "Open Lumbrio"};
 inline constexpr Text TRAY_QUIT{"Tamamen kapat", "Quit completely"};
 inline constexpr std::string_view NO_TRAY = "tepsi simgesi yok";
-inline constexpr std::string_view TRAY_UNAVAILABLE = "masaüstünde bildirim alanı yok, tepsi simgesi olmadan devam ediliyor";
+inline constexpr std::string_view TRAY_UNAVAILABLE = "masaüstünde şu an bildirim alanı yok; tepsi simgesi, bildirim alanı açılınca görünür";
 
 // Closing the main window while the program runs in the background.
 inline constexpr Text BACKGROUND_TITLE{"Lumbrio arka planda çalışıyor", "Lumbrio is running in the background"};

@@ -148,10 +148,9 @@ void QtShell::fill_menu(const TrayMenu& menu) {
 }
 
 Result<void> QtShell::install_tray(const TrayMenu& menu) {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    // The one failure the start goes on without: a desktop with no tray.
-    log().warn("{}", texts::TRAY_UNAVAILABLE);
-  }
+  // A desktop without a tray is no failure: the icon is built all the same
+  // and shows once a tray appears.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) log().warn("{}", texts::TRAY_UNAVAILABLE);
   menu_ = std::make_unique<QMenu>();
   fill_menu(menu);
   tray_ = std::make_unique<QSystemTrayIcon>(program_icon());

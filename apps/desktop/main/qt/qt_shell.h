@@ -37,9 +37,6 @@ class QtShell final : public Shell {
   Result<void> open_link(const std::string& url) override;
   void quit(int code) override;
 
-  // Whether the tray icon was built (a desktop without a tray has none).
-  bool has_tray() const noexcept { return tray_built_; }
-
  private:
   template <class F>
   void on_window_thread(F f);
