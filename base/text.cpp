@@ -6,8 +6,8 @@ namespace {
 
 bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
 
-// Decodes the code point starting at `pos`; returns its byte length through `len`.
-// Malformed input decodes byte by byte as U+FFFD so nothing is ever skipped twice.
+}  // namespace
+
 char32_t decode_at(std::string_view s, std::size_t pos, std::size_t& len) noexcept {
   const auto b0 = static_cast<unsigned char>(s[pos]);
   std::size_t need = b0 < 0x80 ? 0 : (b0 >> 5) == 0x6 ? 1 : (b0 >> 4) == 0xE ? 2 : (b0 >> 3) == 0x1E ? 3 : 99;
@@ -31,6 +31,8 @@ char32_t decode_at(std::string_view s, std::size_t pos, std::size_t& len) noexce
   len = need + 1;
   return c;
 }
+
+namespace {
 
 // Start of the code point that ends right before `end`.
 std::size_t start_before(std::string_view s, std::size_t end) noexcept {

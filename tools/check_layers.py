@@ -63,6 +63,9 @@ TABLE["tests/server"] = ["base", "proto"]
 TABLE["tests/http"] = ["base", "proto", "tests/server"]
 TABLE["tests/support"] = ALL_CLIENT + ["tests/server"]
 TABLE["tests/headless"] = TABLE["apps/desktop/main"] + ["apps/desktop/main"]
+# The shell's tests share the test host's recording shell.
+for shell_tests in ("apps/desktop/main/tests", "apps/desktop/main/bridge/tests"):
+    TABLE[shell_tests] = TABLE["tests/headless"] + ["tests/headless", "tests/support", "tests/server", "tests/http"]
 TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/http", "tests/support", "tests/headless", "apps/desktop/accounts",
                                 "apps/desktop/main"]
 # A tests/ folder beside a target: the target's row, the shared test code and the test servers.

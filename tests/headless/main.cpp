@@ -4,9 +4,12 @@
 // {"url": the page with its token, "origin", "token"}; SIGINT or SIGTERM ends it.
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/plans/link_preview.h"
+#include "apps/desktop/main/account_shell.h"
+#include "apps/desktop/main/autostart.h"
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/event_hub.h"
 #include "apps/desktop/main/bridge/host.h"
+#include "apps/desktop/main/desktop_dirs.h"
 #include "apps/desktop/main/environment.h"
 #include "apps/desktop/main/language.h"
 #include "apps/desktop/main/logging.h"
@@ -103,12 +106,22 @@ int run(int argc, char** argv) {
   boost::asio::thread_pool blocking{2};
   store::MemoryCredentialStore credentials;
   auto hub = std::make_shared<bridge::EventHub>();
+  // The accounts reach the shell, which comes after them, through the link.
+  auto shell_link = std::make_shared<desktop::ShellLink>();
+  const desktop::AccountShell account_shell = desktop::account_shell(shell_link);
   auto setup = desktop::setup_accounts(
       options, desktop::SetupEnv{
                    .app_handle = hub,
                    .open = [&](const fs::path& folder, std::string_view profile) {
                      return client::open_account(
-                         client::ClientEnv{.runtime = tasks.get_executor(), .blocking = blocking, .app_handle = hub},
+                         client::ClientEnv{
+                             .runtime = tasks.get_executor(),
+                             .blocking = blocking,
+                             .app_handle = hub,
+                             .notifier = account_shell.notifier,
+                             .main_window = account_shell.main_window,
+                             .capture_protection = account_shell.capture_protection,
+                         },
                          folder, profile, credentials);
                    },
                    .credentials = credentials,
@@ -127,11 +140,19 @@ int run(int argc, char** argv) {
       .runtime = tasks.get_executor(),
       .blocking = blocking,
       .table = check ? check_commands(*hub) : bridge::command_table(),
-      .services = {.link_previews = std::make_shared<client::plans::LinkPreviews>()},
+      .services = {
+          .link_previews = std::make_shared<client::plans::LinkPreviews>(),
+          .shell = shell_link,
+          .autostart = std::make_shared<desktop::XdgAutostart>(desktop::desktop_dirs(env).config_home,
+                                                               desktop::running_program()),
+      },
   });
 
   RecordingShell shell;
-  desktop::open_shell(shell, options);
+  shell_link->attach(&shell);
+  if (auto opened = desktop::open_shell(*shell_link, options, setup->accounts); !opened) {
+    std::cerr << opened.error().text() << "\n";
+  }
 
   boost::asio::io_context io;
   const std::string token = random_token();
@@ -152,6 +173,7 @@ int run(int argc, char** argv) {
   tasks.stop();
   tasks.join();
   blocking.join();
+  shell_link->detach();
   return 0;
 }
 

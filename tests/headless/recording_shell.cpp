@@ -1,18 +1,115 @@
 #include "tests/headless/recording_shell.h"
 
 #include "apps/desktop/main/main_log.h"
+#include "apps/desktop/main/texts.h"
 
 namespace lumbrio::headless {
 
-void RecordingShell::open_main_window(bool visible, const std::string& title) {
+void RecordingShell::open_main_window(bool visible, const std::string& title, desktop::CloseHandler on_close) {
+  {
+    std::lock_guard lock(mutex_);
+    window_ = true;
+    state_.visible = visible;
+    on_close_ = std::move(on_close);
+  }
   record(std::string("open_main_window ") + (visible ? "visible " : "hidden ") + title);
 }
 
 void RecordingShell::show_main_window() { record("show_main_window"); }
 
+void RecordingShell::hide_main_window() { record("hide_main_window"); }
+
+desktop::WindowState RecordingShell::main_window_state() {
+  std::lock_guard lock(mutex_);
+  if (!window_) return {};
+  return state_;
+}
+
+void RecordingShell::request_attention(desktop::Attention kind) {
+  record(kind == desktop::Attention::critical ? "attention critical" : "attention informational");
+}
+
+std::string RecordingShell::menu_text(const desktop::TrayMenu& menu) {
+  std::string text;
+  for (const auto& item : menu) text += (text.empty() ? "" : ",") + item.id + "=" + item.caption;
+  return text;
+}
+
+Result<void> RecordingShell::install_tray(const desktop::TrayMenu& menu) {
+  {
+    std::lock_guard lock(mutex_);
+    tray_ = true;
+  }
+  record("tray " + menu_text(menu));
+  return {};
+}
+
+Result<void> RecordingShell::set_tray_menu(const desktop::TrayMenu& menu) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!tray_) return fail(desktop::texts::NO_TRAY);
+  }
+  record("tray_menu " + menu_text(menu));
+  return {};
+}
+
+Result<void> RecordingShell::show_notification(std::string_view title, std::string_view body) {
+  record("notification " + std::string(title) + " | " + std::string(body));
+  std::lock_guard lock(mutex_);
+  if (notification_failure_) return fail(*notification_failure_);
+  return {};
+}
+
+Result<void> RecordingShell::set_capture_protection(bool on) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!window_) return fail(desktop::texts::NO_WINDOW);
+  }
+  record(on ? "capture_protection on" : "capture_protection off");
+  return {};
+}
+
+Result<void> RecordingShell::open_link(const std::string& url) {
+  record("open_link " + url);
+  std::lock_guard lock(mutex_);
+  if (link_failure_) return fail(*link_failure_);
+  return {};
+}
+
+void RecordingShell::quit(int code) { record("quit " + std::to_string(code)); }
+
 std::vector<std::string> RecordingShell::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
+}
+
+void RecordingShell::clear() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+bool RecordingShell::request_close() {
+  desktop::CloseHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = on_close_;
+  }
+  return handler ? handler() : false;
+}
+
+void RecordingShell::set_window(desktop::WindowState state) {
+  std::lock_guard lock(mutex_);
+  state_ = state;
+}
+
+void RecordingShell::fail_notifications(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  notification_failure_ = std::move(text);
+}
+
+void RecordingShell::fail_links(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  link_failure_ = std::move(text);
 }
 
 void RecordingShell::record(std::string call) {

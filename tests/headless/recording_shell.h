@@ -1,10 +1,12 @@
-// The test host's stand-in for the window and tray services: no window, each
-// call kept in order (and logged), so a test can tell what the shell was asked.
+// The test host's stand-in for the window, tray and desktop services: no
+// window, each call kept in order (and logged), so a test can tell what the
+// shell was asked. What the window system would answer is set by the test.
 #pragma once
 
 #include "apps/desktop/main/shell.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,17 +14,47 @@ namespace lumbrio::headless {
 
 class RecordingShell final : public desktop::Shell {
  public:
-  void open_main_window(bool visible, const std::string& title) override;
+  void open_main_window(bool visible, const std::string& title, desktop::CloseHandler on_close) override;
   void show_main_window() override;
+  void hide_main_window() override;
+  desktop::WindowState main_window_state() override;
+  void request_attention(desktop::Attention kind) override;
+  Result<void> install_tray(const desktop::TrayMenu& menu) override;
+  Result<void> set_tray_menu(const desktop::TrayMenu& menu) override;
+  Result<void> show_notification(std::string_view title, std::string_view body) override;
+  Result<void> set_capture_protection(bool on) override;
+  Result<void> open_link(const std::string& url) override;
+  void quit(int code) override;
 
-  // "open_main_window visible {title}", "open_main_window hidden {title}", "show_main_window".
+  // In order: "open_main_window visible {title}" (or hidden), "show_main_window",
+  // "hide_main_window", "attention informational" (or critical),
+  // "tray {id}={caption},…", "tray_menu {id}={caption},…",
+  // "notification {title} | {body}", "capture_protection on" (or off),
+  // "open_link {url}", "quit {code}".
   std::vector<std::string> calls() const;
+  void clear();
+
+  // Asks the window's close handler, as a close of the window would.
+  bool request_close();
+
+  // The window's state once it is open; by default visible, unfocused, not minimised.
+  void set_window(desktop::WindowState state);
+  // The failure that the next calls of that service answer with.
+  void fail_notifications(std::optional<std::string> text);
+  void fail_links(std::optional<std::string> text);
 
  private:
   void record(std::string call);
+  static std::string menu_text(const desktop::TrayMenu& menu);
 
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
+  desktop::CloseHandler on_close_;
+  bool window_ = false;
+  bool tray_ = false;
+  desktop::WindowState state_{.exists = true, .visible = true, .focused = false, .minimized = false};
+  std::optional<std::string> notification_failure_;
+  std::optional<std::string> link_failure_;
 };
 
 }  // namespace lumbrio::headless

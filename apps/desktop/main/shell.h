@@ -1,31 +1,115 @@
-// The window and tray services of the desktop shell behind one interface,
-// so the start-up steps and the commands that use them need no Qt: the
-// program's are Qt's (qt/qt_shell.h), the test host's stand-in records the
-// calls. It holds the services of the steps that exist, no more.
+// The window, tray and desktop services of the shell behind one interface,
+// so the start-up steps, the handlers and the commands that use them need no
+// Qt: the program's are Qt's (qt/qt_shell.h), the test host's stand-in
+// records the calls. Every service may be called from any thread; the
+// program's moves the work to its window thread and never blocks on it,
+// except `open_link`, which waits a bounded time for the opener's answer.
 #pragma once
 
 #include "apps/desktop/main/startup_options.h"
+#include "base/result.h"
 
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace lumbrio::accounts {
+class Accounts;
+}
 
 namespace lumbrio::desktop {
+
+// The main window as last seen; a part the window system could not tell is empty.
+struct WindowState {
+  bool exists = false;
+  bool visible = false;
+  std::optional<bool> focused;
+  std::optional<bool> minimized;
+};
+
+enum class Attention { informational, critical };
+
+// What the tray icon reports; only a left click (on release) does anything.
+enum class TrayClick { left, right, double_click, other };
+
+struct TrayItem {
+  std::string id;
+  std::string caption;
+};
+using TrayMenu = std::vector<TrayItem>;
+
+// Asked when the main window is to close: true keeps it, hidden.
+using CloseHandler = std::function<bool()>;
 
 class Shell {
  public:
   virtual ~Shell() = default;
   // Builds the main window (label "main") with the app page, shown or hidden.
-  virtual void open_main_window(bool visible, const std::string& title) = 0;
+  virtual void open_main_window(bool visible, const std::string& title, CloseHandler on_close) = 0;
   // Shows the main window, restores it from minimised and gives it the
   // keyboard focus; nothing when there is none. Errors are ignored.
   virtual void show_main_window() = 0;
+  virtual void hide_main_window() = 0;
+  virtual WindowState main_window_state() = 0;
+  virtual void request_attention(Attention kind) = 0;
+  // The tray icon "ana" with the program's icon, the tooltip "Lumbrio" and
+  // that menu; its events go to the handlers of tray.h. A failure is fatal
+  // to the start; a desktop without a tray (yet) is none.
+  virtual Result<void> install_tray(const TrayMenu& menu) = 0;
+  // Replaces the menu of the icon "ana"; fails when there is no icon.
+  virtual Result<void> set_tray_menu(const TrayMenu& menu) = 0;
+  // One desktop notification, title and body as plain text.
+  virtual Result<void> show_notification(std::string_view title, std::string_view body) = 0;
+  // Keeps the main window out of screen capture, or lets it be captured
+  // again: "pencere yok" without a main window.
+  virtual Result<void> set_capture_protection(bool on) = 0;
+  // Opens a checked web link with the user's browser; the error is the opener's.
+  virtual Result<void> open_link(const std::string& url) = 0;
+  // Ends the event loop with that exit code.
+  virtual void quit(int code) = 0;
+};
+
+// The shell as the accounts and commands reach it: they are made before the
+// shell exists and may outlive it, so each call goes to the shell attached
+// at that moment, under a shared lock (calls from several threads do not
+// wait for one another; detaching waits for the calls under way); without
+// one nothing happens and the services that answer fail with "pencere yok".
+class ShellLink final : public Shell {
+ public:
+  void attach(Shell* shell);
+  void detach() { attach(nullptr); }
+
+  void open_main_window(bool visible, const std::string& title, CloseHandler on_close) override;
+  void show_main_window() override;
+  void hide_main_window() override;
+  WindowState main_window_state() override;
+  void request_attention(Attention kind) override;
+  Result<void> install_tray(const TrayMenu& menu) override;
+  Result<void> set_tray_menu(const TrayMenu& menu) override;
+  Result<void> show_notification(std::string_view title, std::string_view body) override;
+  Result<void> set_capture_protection(bool on) override;
+  Result<void> open_link(const std::string& url) override;
+  void quit(int code) override;
+
+ private:
+  template <class R, class F>
+  R with(R none, F f);
+
+  std::shared_mutex mutex_;
+  Shell* shell_ = nullptr;
 };
 
 // "Lumbrio", or "Lumbrio — {profile}" when the start-up profile is not exactly "default".
 std::string main_window_title(std::string_view profile);
 
-// Setup's window step: the main window, hidden for a background start
-// ("--arka-plan"), titled by the start-up profile.
-void open_shell(Shell& shell, const StartupOptions& options);
+// Setup's window steps: the main window, hidden for a background start
+// ("--arka-plan") and titled by the start-up profile, whose close request
+// asks the accounts whether to stay in the background; then the tray icon.
+// Fails when the tray cannot be built.
+Result<void> open_shell(Shell& shell, const StartupOptions& options, std::shared_ptr<accounts::Accounts> accounts);
 
 }  // namespace lumbrio::desktop

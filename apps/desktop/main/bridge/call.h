@@ -9,6 +9,7 @@
 #include "apps/desktop/main/bridge/arguments.h"
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/invoke.h"
+#include "apps/desktop/main/shell.h"
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,10 @@
 
 namespace lumbrio::client::plans {
 class LinkPreviews;
+}
+
+namespace lumbrio::desktop {
+class Autostart;
 }
 
 namespace lumbrio::bridge {
@@ -40,6 +45,10 @@ struct Services {
   };
   // Link previews, shared by every account (they use nothing of one).
   std::shared_ptr<client::plans::LinkPreviews> link_previews;
+  // The window and desktop services; none attached: "pencere yok".
+  std::shared_ptr<desktop::Shell> shell = std::make_shared<desktop::ShellLink>();
+  // The autostart entry; none: it reads as off and cannot be switched on.
+  std::shared_ptr<desktop::Autostart> autostart;
 };
 
 struct Call {

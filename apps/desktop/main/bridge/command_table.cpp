@@ -13,6 +13,7 @@
 #include "apps/desktop/main/bridge/profile_commands.h"
 #include "apps/desktop/main/bridge/schedule_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
+#include "apps/desktop/main/bridge/shell_commands.h"
 
 namespace lumbrio::bridge {
 namespace {
@@ -43,12 +44,12 @@ const Command COMMANDS[] = {
     task("set_group_avatar", Bound::account, {{"conv", text}, {"path", text}}),
     // Desktop shell, settings and updates.
     at_once("set_language", Bound::none, {{"lang", text}}).with(set_language),
-    at_once("set_locked", Bound::none, {{"locked", boolean}}),
-    at_once("open_link", Bound::none, {{"url", text}}),
+    at_once("set_locked", Bound::none, {{"locked", boolean}}).with(set_locked),
+    at_once("open_link", Bound::none, {{"url", text}}).with(open_link),
     at_once("set_in_call", Bound::update, {{"on", boolean}}),
-    at_once("get_autostart", Bound::none),
-    at_once("set_autostart", Bound::none, {{"on", boolean}}),
-    at_once("set_capture_protection", Bound::account, {{"on", boolean}}),
+    at_once("get_autostart", Bound::none).with(get_autostart),
+    at_once("set_autostart", Bound::none, {{"on", boolean}}).with(set_autostart),
+    at_once("set_capture_protection", Bound::account, {{"on", boolean}}).with(set_capture_protection),
     at_once("get_settings", Bound::account).with(get_settings),
     at_once("set_settings", Bound::account, {{"settings", settings}}).with(set_settings),
     at_once("update_state", Bound::update),

@@ -12,6 +12,7 @@
 #include "apps/desktop/client/session/registration.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/main/language.h"
+#include "apps/desktop/main/tray.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/app_dirs.h"
 #include "apps/desktop/store/kv.h"
@@ -185,7 +186,7 @@ asio::awaitable<Answer> apply_presence(Call& call) {
 }
 
 // The file lets the next start use the language before the page has loaded;
-// failing to write it changes nothing else.
+// failing to write it, or to rebuild the tray menu, changes nothing else.
 asio::awaitable<Answer> set_language(Call& call) {
   const bool english = call.args.get<std::string>(0) == "en";
   set_english_ui(english);
@@ -197,6 +198,7 @@ asio::awaitable<Answer> set_language(Call& call) {
     std::ofstream out(*file, std::ios::binary | std::ios::trunc);
     out << (english ? "en" : "tr");
   }
+  (void)call.services.shell->set_tray_menu(desktop::tray_menu());
   co_return Answer::null();
 }
 

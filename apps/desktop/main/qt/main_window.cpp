@@ -6,15 +6,21 @@
 #include "apps/desktop/main/qt/bridge_object.h"
 #include "apps/desktop/main/qt/web_channel.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 
 namespace lumbrio::desktop {
 
-MainWindow::MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title)
+MainWindow::MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title, CloseHandler on_close,
+                       WindowWatch& watch)
     : page_(new AppPage(profile, this)),
       view_(new QWebEngineView(this)),
-      bridge_(new BridgeObject(host, QStringLiteral("main"), this)) {
+      bridge_(new BridgeObject(host, QStringLiteral("main"), this)),
+      on_close_(std::move(on_close)),
+      watch_(watch) {
   offer_bridge(*page_, *bridge_);
   setWindowTitle(title);
   resize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -22,10 +28,12 @@ MainWindow::MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QSt
   view_->setPage(page_);
   setCentralWidget(view_);
   view_->load(QUrl(QString::fromUtf8(APP_ENTRY_URL.data(), static_cast<qsizetype>(APP_ENTRY_URL.size()))));
+  watch_.exists = true;
 }
 
 // The page goes before the profile it was made with, which outlives the window.
 MainWindow::~MainWindow() {
+  watch_.exists = false;
   view_->setPage(nullptr);
   delete page_;
   delete bridge_;  // detaches the page from the host
@@ -36,6 +44,44 @@ void MainWindow::show_main_window() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
   activateWindow();
+}
+
+// Hidden to the tray while the program runs in the background; else the
+// window closes, and the program ends once no other window is left (the
+// hidden main window must not keep it, nor a closed call window end it).
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (on_close_ && on_close_()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  QTimer::singleShot(0, qApp, [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible()) return;
+    }
+    QCoreApplication::exit(0);
+  });
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange) update_watch();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  update_watch();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  update_watch();
+}
+
+void MainWindow::update_watch() {
+  watch_.visible = isVisible();
+  watch_.focused = isActiveWindow();
+  watch_.minimized = isMinimized();
 }
 
 }  // namespace lumbrio::desktop

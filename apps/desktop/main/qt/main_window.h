@@ -1,10 +1,15 @@
 // The main window: the app page in a web view with the command channel, its
-// own title whatever the page's, and the request that brings it forward.
+// own title whatever the page's, the request that brings it forward, the
+// close request asked of the shell's handler, and its state kept where any
+// thread may read it.
 #pragma once
 
 #include "apps/desktop/main/bridge/host.h"
+#include "apps/desktop/main/shell.h"
 
 #include <QMainWindow>
+
+#include <atomic>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -19,18 +24,37 @@ inline constexpr int WINDOW_HEIGHT = 780;
 inline constexpr int WINDOW_MIN_WIDTH = 820;
 inline constexpr int WINDOW_MIN_HEIGHT = 560;
 
+// Written on the window thread as the window changes, read from anywhere.
+struct WindowWatch {
+  std::atomic<bool> exists{false};
+  std::atomic<bool> visible{false};
+  std::atomic<bool> focused{false};
+  std::atomic<bool> minimized{false};
+};
+
 class MainWindow final : public QMainWindow {
  public:
-  MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title);
+  MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title, CloseHandler on_close,
+             WindowWatch& watch);
   ~MainWindow() override;
 
   // Show, restore from minimised, raise, focus.
   void show_main_window();
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
+  void update_watch();
+
   AppPage* page_;
   QWebEngineView* view_;
   BridgeObject* bridge_;
+  CloseHandler on_close_;
+  WindowWatch& watch_;
 };
 
 }  // namespace lumbrio::desktop

@@ -5,12 +5,16 @@
 
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/plans/link_preview.h"
+#include "apps/desktop/main/account_shell.h"
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/app_pages.h"
+#include "apps/desktop/main/autostart.h"
 #include "apps/desktop/main/browser_env.h"
 #include "apps/desktop/main/bridge/event_hub.h"
 #include "apps/desktop/main/bridge/host.h"
 #include "base/ui_text.h"
+#include "apps/desktop/main/desktop_dirs.h"
+#include "apps/desktop/main/desktop_integration.h"
 #include "apps/desktop/main/instance_handover.h"
 #include "apps/desktop/main/instance_lock.h"
 #include "apps/desktop/main/language.h"
@@ -187,6 +191,10 @@ int app_main(int argc, char** argv) {
   QApplication app(qt_argc, qt_argv);
   QApplication::setApplicationName(QString::fromUtf8(PRODUCT_NAME.data()));
   QApplication::setApplicationVersion(QString::fromUtf8(APP_VERSION.data()));
+  // Desktops match the window and its notifications to the menu entry by this name.
+  QApplication::setDesktopFileName(QString::fromUtf8(APP_IDENTIFIER.data()));
+  // The main window decides when its close ends the program (hidden to the tray, it does not).
+  QApplication::setQuitOnLastWindowClosed(false);
 
   Runtime runtime;
   boost::asio::signal_set stop_signals(runtime.tasks, SIGINT, SIGTERM);
@@ -196,6 +204,12 @@ int app_main(int argc, char** argv) {
 
   store::KeychainCredentialStore credentials;
   auto hub = std::make_shared<bridge::EventHub>();
+  // The accounts reach the shell, which comes after them, through the link.
+  auto shell_link = std::make_shared<ShellLink>();
+  const AccountShell account_shell = desktop::account_shell(shell_link);
+  const DesktopDirs dirs = desktop_dirs(env);
+  const auto program = running_program();
+  auto autostart = std::make_shared<XdgAutostart>(dirs.config_home, program);
   auto setup = setup_accounts(
       options, SetupEnv{
                    .app_handle = hub,
@@ -205,6 +219,9 @@ int app_main(int argc, char** argv) {
                              .runtime = runtime.tasks.get_executor(),
                              .blocking = runtime.blocking,
                              .app_handle = hub,
+                             .notifier = account_shell.notifier,
+                             .main_window = account_shell.main_window,
+                             .capture_protection = account_shell.capture_protection,
                          },
                          folder, profile, credentials);
                    },
@@ -223,12 +240,26 @@ int app_main(int argc, char** argv) {
       .accounts = setup->accounts,
       .runtime = runtime.tasks.get_executor(),
       .blocking = runtime.blocking,
-      .services = {.link_previews = std::make_shared<client::plans::LinkPreviews>()},
+      .services = {
+          .link_previews = std::make_shared<client::plans::LinkPreviews>(),
+          .shell = shell_link,
+          .autostart = autostart,
+      },
   });
   QWebEngineProfile* web_profile =
       make_web_profile([bridge = host.get()](std::string_view id) { return bridge->take_raw_answer(id); });
   auto shell = std::make_unique<QtShell>(web_profile, *host);
-  open_shell(*shell, options);
+  shell_link->attach(shell.get());
+  if (auto opened = open_shell(*shell, options, setup->accounts); !opened) {
+    log().error(fmt::runtime(texts::SETUP_FAILED), opened.error().for_log());
+    std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(texts::SETUP_FAILED), opened.error().text()).c_str());
+    shell_link->detach();
+    stop_accounts(setup->accounts->clients());
+    runtime.stop();
+    return START_FAILED_EXIT;
+  }
+  integrate_desktop(options, DesktopIntegration{.dirs = dirs, .program = program, .autostart = *autostart},
+                    *setup->active->client);
   std::unique_ptr<QLocalServer> second_starts;
   if (socket) second_starts = listen_for_second_starts(*socket, *shell);
 
@@ -241,6 +272,7 @@ int app_main(int argc, char** argv) {
   runtime.stop();
   setup->active.reset();  // the clients go with the accounts
   setup->accounts.reset();
+  shell_link->detach();
   shell.reset();  // the page goes before its profile, and detaches from the host
   host.reset();
   delete web_profile;

@@ -1,7 +1,7 @@
 // The program started for real on a private display: the page over
 // lumbrio://app, the command channel, the navigation lock, switches the
-// program does not take, background start and hand-over, clean shutdown, a
-// keyring it cannot reach.
+// program does not take, background start and hand-over, the tray icon,
+// clean shutdown, a keyring it cannot reach.
 #include "apps/desktop/main/qt/tests/program_test.h"
 
 #include <signal.h>
@@ -122,6 +122,15 @@ TEST_F(Smoke, ABackgroundStartIsHiddenUntilASecondStartShowsIt) {
   ProgramProcess second(program_, {}, {}, output_);
   EXPECT_EQ(second.wait_exit(EXIT_WAIT), 0) << "the second start hands over and ends";
   EXPECT_TRUE(wait_for([&] { return app->evaluate("document.visibilityState") == "visible"; }, EXIT_WAIT));
+  stop(*program);
+}
+
+TEST_F(Smoke, TheTrayIconIsBuiltWithTheWindow) {
+  auto program = start({});
+  ASSERT_TRUE(page()) << read_text(output_);
+  EXPECT_TRUE(wait_for([&] { return read_text(log_file()).find("tepsi simgesi kuruldu") != std::string::npos; },
+                       EXIT_WAIT))
+      << read_text(log_file());
   stop(*program);
 }
 
