@@ -104,6 +104,7 @@ void direct(benchmark::State& s, const char* name, Body body) {
               .client = p.accounts->active()->client,
               .state = p.state,
               .accounts = p.state->list(),
+              .update = {},
               .after_answer = {}};
     auto awaited = [&]() -> asio::awaitable<std::optional<Answer>> { co_return co_await body(call); };
     std::optional<Answer> a = asio::co_spawn(lane, awaited(), asio::use_future).get();

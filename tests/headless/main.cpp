@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 namespace lumbrio::headless {
@@ -59,6 +60,21 @@ std::string random_token() {
   system_random().fill(bytes);
   return to_hex(bytes);
 }
+
+// The self-update without a window: notices go to the log, nothing is ever
+// installed by itself, and an installation ends the host as it ends the program.
+class HeadlessUpdateDesktop final : public update::Desktop {
+ public:
+  explicit HeadlessUpdateDesktop(boost::asio::io_context& io) : io_(io) {}
+  void show_notification(std::string_view title, std::string_view body) override {
+    std::cerr << title << ": " << body << "\n";
+  }
+  std::optional<update::WindowLook> main_window() override { return std::nullopt; }
+  void exit_app() override { io_.stop(); }
+
+ private:
+  boost::asio::io_context& io_;
+};
 
 std::string first_line(const std::string& origin, const std::string& token) {
   proto::json::Writer w;
@@ -134,9 +150,17 @@ int run(int argc, char** argv) {
     return 101;
   }
 
+  boost::asio::io_context io;
+  auto updates = desktop::start_updates(
+      desktop::UpdateSetup{.app_handle = hub,
+                           .desktop = std::make_shared<HeadlessUpdateDesktop>(io),
+                           .runtime = tasks.get_executor(),
+                           .blocking = blocking},
+      setup->accounts);
   bridge::Host host(bridge::HostConfig{
       .hub = hub,
       .accounts = setup->accounts,
+      .update = updates,
       .runtime = tasks.get_executor(),
       .blocking = blocking,
       .table = check ? check_commands(*hub) : bridge::command_table(),
@@ -154,7 +178,6 @@ int run(int argc, char** argv) {
     std::cerr << opened.error().text() << "\n";
   }
 
-  boost::asio::io_context io;
   const std::string token = random_token();
   HttpServer server(io, *web, host, token);
   server.start();

@@ -263,6 +263,8 @@ Request request_of(const Value& r) {
   if (op == "set_presence_token") return SetPresenceToken{optional_text_of(r["token"])};
   if (op == "set_active") return SetActive{r["active"].GetBool()};
   if (op == "watch_presence") return WatchPresence{texts_of(r["tokens"])};
+  if (op == "update_info") return UpdateInfo{};
+  if (op == "update_chunk") return UpdateChunk{r["offset"].GetUint64(), r["len"].GetUint()};
   return OtherRequest{op};
 }
 
@@ -323,6 +325,8 @@ std::string request_op(const Request& request) {
                         [](const SetActive&) -> std::string { return "set_active"; },
                         [](const WatchPresence&) -> std::string { return "watch_presence"; },
                         [](const OtherRequest& r) { return r.op; },
+                        [](const UpdateInfo&) -> std::string { return "update_info"; },
+                        [](const UpdateChunk&) -> std::string { return "update_chunk"; },
                     },
                     request);
 }

@@ -71,13 +71,21 @@ struct WatchPresence {
   std::vector<std::string> tokens;
 };
 
+struct UpdateInfo {};
+
+struct UpdateChunk {
+  std::uint64_t offset = 0;
+  std::uint32_t len = 0;
+};
+
 // A well-formed request this server answers without looking at its fields.
 struct OtherRequest {
   std::string op;
 };
 
 using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, BlobPut, BlobGet, Lookup, SetUsername,
-                             SetPresenceToken, SetActive, WatchPresence, OtherRequest>;
+                             SetPresenceToken, SetActive, WatchPresence, OtherRequest,
+                             UpdateInfo, UpdateChunk>;
 
 struct Register {
   std::string identity_key;

@@ -2,6 +2,7 @@
 // device keys, envelopes, registered devices and presence reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,14 @@ struct TokenPresence {
   std::optional<std::int64_t> last_seen;
 
   friend bool operator==(const TokenPresence&, const TokenPresence&) = default;
+};
+
+// The release "update_info" offers and "update_chunk" serves.
+struct UpdateOffer {
+  std::string info_json;            // the UpdateMeta object exactly as sent; "null" offers nothing
+  std::vector<std::uint8_t> file;   // the installer's bytes
+  std::optional<std::uint64_t> total = std::nullopt;  // announced in every piece instead of the file's size
+  std::size_t max_piece = 0;        // a piece holds at most this many bytes; 0: as many as asked
 };
 
 }  // namespace lumbrio::testserver

@@ -49,6 +49,12 @@ class Out {
     writer_.Null();
     return *this;
   }
+  // A value written as the JSON text it already is.
+  Out& raw(std::string_view k, std::string_view json) {
+    key(k);
+    writer_.RawValue(json.data(), json.size(), rapidjson::kObjectType);
+    return *this;
+  }
   Out& start_array(std::string_view k) {
     key(k);
     writer_.StartArray();
@@ -170,6 +176,7 @@ std::string ServerFrames::res(std::uint64_t id, const Response& response) const 
     void operator()(const BlobChunkResponse& r) const {
       out.begin("op", "blob_chunk").text("data", r.data).u64("total", r.total).end();
     }
+    void operator()(const UpdateResponse& r) const { out.begin("op", "update").raw("info", r.info_json).end(); }
   };
   std::visit(Write{out, nulls_for_absent_}, response);
   if (nulls_for_absent_) out.null("err");

@@ -48,8 +48,14 @@ struct BlobChunkResponse {
   std::uint64_t total = 0;
 };
 
+// The answer to "update_info": the offered release's JSON as it stands ("null": none).
+struct UpdateResponse {
+  std::string info_json;
+};
+
 using Response = std::variant<OkResponse, DevicesResponse, ClaimedKeyResponse, SentResponse, PresenceResponse,
-                              UserResponse, BlobPutResponse, BlobChunkResponse>;
+                              UserResponse, BlobPutResponse, BlobChunkResponse,
+                              UpdateResponse>;
 
 class ServerFrames {
  public:

@@ -375,4 +375,17 @@ bool ServerState::wait_until(const std::function<bool()>& done, std::chrono::mil
   }
 }
 
+void ServerState::set_update_offer(std::optional<UpdateOffer> offer) {
+  {
+    std::lock_guard lock(mutex_);
+    update_offer_ = std::move(offer);
+  }
+  changed();
+}
+
+std::optional<UpdateOffer> ServerState::update_offer() const {
+  std::lock_guard lock(mutex_);
+  return update_offer_;
+}
+
 }  // namespace lumbrio::testserver

@@ -88,6 +88,10 @@ class ServerState {
   void list_device_under(const std::string& user_id, const std::string& device_id);
   void bad_signature_on_next_claim(const std::string& device_id);
 
+  // What "update_info" and "update_chunk" answer; none: "update_info" offers nothing.
+  void set_update_offer(std::optional<UpdateOffer> offer);
+  std::optional<UpdateOffer> update_offer() const;
+
   // Re-checks `done` after every change until it holds; false when `timeout` passed first.
   bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
 
@@ -125,6 +129,7 @@ class ServerState {
   std::vector<std::string> protocol_errors_;
   std::optional<std::string> join_user_;
   std::uint64_t next_envelope_ = 0;
+  std::optional<UpdateOffer> update_offer_;
 
   mutable std::mutex change_mutex_;
   mutable std::condition_variable change_cv_;

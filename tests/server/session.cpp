@@ -11,6 +11,9 @@
 #include <boost/asio/detached.hpp>
 #include <sodium.h>
 
+#include <algorithm>
+#include <span>
+
 namespace lumbrio::testserver {
 namespace {
 
@@ -30,7 +33,7 @@ std::optional<std::vector<std::uint8_t>> base64_bytes(const std::string& text) {
   return out;
 }
 
-std::string base64_text(const std::vector<std::uint8_t>& bytes) {
+std::string base64_text(std::span<const std::uint8_t> bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating zero
@@ -270,6 +273,11 @@ std::string Session::answer(std::uint64_t id, const Request& request) {
           [&](const SetActive&) { return answer_presence(id, request); },
           [&](const WatchPresence&) { return answer_presence(id, request); },
           [&](const OtherRequest& r) { return frames.res_error(id, "unsupported request " + r.op); },
+          [&](const UpdateInfo&) {
+            const auto offer = services_.state.update_offer();
+            return frames.res(id, UpdateResponse{offer ? offer->info_json : "null"});
+          },
+          [&](const UpdateChunk& r) { return answer_update_chunk(id, r); },
       },
       request);
 }
@@ -333,6 +341,17 @@ std::string Session::answer_blob_get(std::uint64_t id, const BlobGet& get) {
   auto piece = services_.blobs.get(get.blob, get.offset, std::uint64_t{get.len} + faults.piece_extra);
   if (!piece) return services_.frames.res_error(id, piece.error().text());
   return services_.frames.res(id, BlobChunkResponse{base64_text(piece->data), piece->total + faults.total_extra});
+}
+
+std::string Session::answer_update_chunk(std::uint64_t id, const UpdateChunk& chunk) {
+  const auto offer = services_.state.update_offer();
+  if (!offer) return services_.frames.res_error(id, "no update offered");
+  const std::vector<std::uint8_t>& file = offer->file;
+  const std::uint64_t from = std::min<std::uint64_t>(chunk.offset, file.size());
+  std::uint64_t len = std::min<std::uint64_t>(chunk.len, file.size() - from);
+  if (offer->max_piece != 0) len = std::min<std::uint64_t>(len, offer->max_piece);
+  const std::span<const std::uint8_t> piece(file.data() + from, static_cast<std::size_t>(len));
+  return services_.frames.res(id, BlobChunkResponse{base64_text(piece), offer->total.value_or(file.size())});
 }
 
 void Session::deliver(Session& to, const Envelope& envelope) {

@@ -87,6 +87,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string answer_blob_get(std::uint64_t id, const BlobGet& get);
   std::string answer_presence(std::uint64_t id, const Request& request);
   std::string answer_lookup(std::uint64_t id, const Lookup& lookup);
+  std::string answer_update_chunk(std::uint64_t id, const UpdateChunk& chunk);
   bool in_phase(Phase phase, std::string_view frame);
   void become_ready(std::string user_id, std::string device_id);
   void refuse(std::string_view reason);

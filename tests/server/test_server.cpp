@@ -204,6 +204,8 @@ void TestServer::drop_connections(const std::string& device_id) {
 
 void TestServer::set_silent(bool on) { impl_->faults.set_silent(on); }
 
+void TestServer::set_update_offer(std::optional<UpdateOffer> offer) { impl_->state.set_update_offer(std::move(offer)); }
+
 void TestServer::set_blob_faults(BlobFaults faults) { impl_->faults.set_blob_faults(faults); }
 
 void TestServer::cut_at_send(std::size_t n) { impl_->faults.set_cut_at_send(n); }

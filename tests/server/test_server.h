@@ -66,6 +66,9 @@ class TestServer {
   // Stores a complete blob without a request and gives its id.
   std::string add_blob(std::vector<std::uint8_t> data);
 
+  // What "update_info" offers and "update_chunk" serves from now; none offers nothing.
+  void set_update_offer(std::optional<UpdateOffer> offer);
+
   // Test-only shaping of accounts, which the protocol itself cannot do.
   // Registers a device as a "register" frame would, without a connection, so a
   // client test can start from a registered profile; gives the device as stored.

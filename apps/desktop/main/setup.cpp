@@ -8,6 +8,8 @@
 #include "apps/desktop/main/texts.h"
 #include "apps/desktop/store/account_change.h"
 #include "apps/desktop/store/private_files.h"
+#include "apps/desktop/update/update_key.h"
+#include "apps/desktop/update/update_task.h"
 
 #include <fmt/format.h>
 
@@ -116,6 +118,20 @@ Result<SetupResult> setup_accounts(const StartupOptions& options, SetupEnv env) 
   state->save();
   auto active_client = state->active();
   return SetupResult{std::move(state), std::move(active_client)};
+}
+
+std::shared_ptr<update::UpdateState> start_updates(UpdateSetup setup,
+                                                   const std::shared_ptr<accounts::Accounts>& accounts) {
+  auto state = std::make_shared<update::UpdateState>(update::UpdateEnv{
+      .app_handle = std::move(setup.app_handle),
+      .desktop = std::move(setup.desktop),
+      .runtime = setup.runtime,
+      .blocking = setup.blocking,
+      .current = std::string(APP_VERSION),
+      .public_key = std::string(update::RELEASE_KEY),
+  });
+  update::start_update_task(state, accounts);
+  return state;
 }
 
 }  // namespace lumbrio::desktop

@@ -6,6 +6,7 @@
 #include "apps/desktop/accounts/accounts.h"
 #include "apps/desktop/main/startup_options.h"
 #include "apps/desktop/store/credential_store.h"
+#include "apps/desktop/update/update_state.h"
 #include "base/result.h"
 
 #include <filesystem>
@@ -43,5 +44,19 @@ void wipe_unlisted_logged_out(const std::filesystem::path& root, const std::vect
 
 // The first profile that cannot be opened ends the setup with its error.
 Result<SetupResult> setup_accounts(const StartupOptions& options, SetupEnv env);
+
+// What the self-update runs on and reports to.
+struct UpdateSetup {
+  std::shared_ptr<client::EventSink> app_handle;
+  std::shared_ptr<update::Desktop> desktop;
+  boost::asio::any_io_executor runtime;
+  boost::asio::thread_pool& blocking;
+};
+
+// The setup's update step: the update state as every start begins it
+// ("idle", the running version, the release key) and the update task started
+// over the accounts; the state is then the managed one.
+std::shared_ptr<update::UpdateState> start_updates(UpdateSetup setup,
+                                                   const std::shared_ptr<accounts::Accounts>& accounts);
 
 }  // namespace lumbrio::desktop

@@ -10,6 +10,7 @@
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/invoke.h"
 #include "apps/desktop/main/shell.h"
+#include "apps/desktop/update/update_state.h"
 
 #include <functional>
 #include <memory>
@@ -60,6 +61,7 @@ struct Call {
   std::shared_ptr<client::Client> client;    // and its client
   std::shared_ptr<AccountState> state;      // commands bound to the accounts themselves
   const AccountList* accounts = nullptr;    // theirs, kept by `state`
+  std::shared_ptr<update::UpdateState> update;  // commands bound to the update state
   std::function<void()> after_answer;       // run once the answer has been given
 };
 

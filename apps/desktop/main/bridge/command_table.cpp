@@ -14,6 +14,7 @@
 #include "apps/desktop/main/bridge/schedule_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 #include "apps/desktop/main/bridge/shell_commands.h"
+#include "apps/desktop/main/bridge/update_commands.h"
 
 namespace lumbrio::bridge {
 namespace {
@@ -46,15 +47,15 @@ const Command COMMANDS[] = {
     at_once("set_language", Bound::none, {{"lang", text}}).with(set_language),
     at_once("set_locked", Bound::none, {{"locked", boolean}}).with(set_locked),
     at_once("open_link", Bound::none, {{"url", text}}).with(open_link),
-    at_once("set_in_call", Bound::update, {{"on", boolean}}),
+    at_once("set_in_call", Bound::update, {{"on", boolean}}).with(set_in_call),
     at_once("get_autostart", Bound::none).with(get_autostart),
     at_once("set_autostart", Bound::none, {{"on", boolean}}).with(set_autostart),
     at_once("set_capture_protection", Bound::account, {{"on", boolean}}).with(set_capture_protection),
     at_once("get_settings", Bound::account).with(get_settings),
     at_once("set_settings", Bound::account, {{"settings", settings}}).with(set_settings),
-    at_once("update_state", Bound::update),
-    task("check_update", Bound::account_update),
-    at_once("install_update", Bound::update),
+    at_once("update_state", Bound::update).with(update_state),
+    task("check_update", Bound::account_update).with(check_update),
+    at_once("install_update", Bound::update).with(install_update),
     // Conversations, messages, contacts.
     at_once("conversations", Bound::account).with(conversations),
     at_once("open_conversation", Bound::account, {{"userId", text}, {"username", opt_text}}).with(open_conversation),

@@ -49,6 +49,16 @@ std::shared_ptr<AccountState> Dispatcher::accounts() const {
   return accounts_;
 }
 
+void Dispatcher::manage(std::shared_ptr<update::UpdateState> update) {
+  std::lock_guard lock(mutex_);
+  update_ = std::move(update);
+}
+
+std::shared_ptr<update::UpdateState> Dispatcher::update() const {
+  std::lock_guard lock(mutex_);
+  return update_;
+}
+
 const Command* Dispatcher::find(std::string_view name) const noexcept {
   if (name.size() < MIN_NAME || name.size() > MAX_NAME) return nullptr;
   for (const std::uint16_t i : by_length_[name.size()])
@@ -106,6 +116,7 @@ asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke) {
             .client = {},
             .state = {},
             .accounts = nullptr,
+            .update = {},
             .after_answer = {}};
   Answer answer = co_await answer_of(call);
   invoke.resolver.answer(std::move(answer));
@@ -127,9 +138,10 @@ asio::awaitable<Answer> Dispatcher::answer_of(Call& call) {
     call.accounts = call.state ? call.state->list() : nullptr;
     if (!call.accounts) co_return state_not_managed("a", command.name);
   }
-  // The update state is not part of the program yet.
-  if (command.bound == Bound::update || command.bound == Bound::account_update)
-    co_return state_not_managed("u", command.name);
+  if (command.bound == Bound::update || command.bound == Bound::account_update) {
+    call.update = update();
+    if (!call.update) co_return state_not_managed("u", command.name);
+  }
 
   if (command.raw && !call.invoke.raw()) co_return Answer::error(std::string(RAW_EXPECTED_TEXT));
   auto args = decode_arguments(command, call.invoke.payload);

@@ -41,6 +41,8 @@ class Dispatcher {
   // The accounts state, once start-up has made it; until then account-bound
   // commands answer "hesaplar hazır değil".
   void manage(std::shared_ptr<AccountState> accounts);
+  // The update state; until then the commands bound to it find it not managed.
+  void manage(std::shared_ptr<update::UpdateState> update);
 
   // Answers the invoke: at once for an unknown name, else from the lane or a task.
   void dispatch(Invoke invoke);
@@ -53,6 +55,7 @@ class Dispatcher {
   boost::asio::awaitable<void> run(const Command& command, Invoke invoke);
   boost::asio::awaitable<Answer> answer_of(Call& call);
   std::shared_ptr<AccountState> accounts() const;
+  std::shared_ptr<update::UpdateState> update() const;
   void enqueue(std::function<boost::asio::awaitable<void>()> job);
   boost::asio::awaitable<void> drain();
 
@@ -64,6 +67,7 @@ class Dispatcher {
 
   mutable std::mutex mutex_;
   std::shared_ptr<AccountState> accounts_;
+  std::shared_ptr<update::UpdateState> update_;
   std::deque<std::function<boost::asio::awaitable<void>()>> queue_;
   bool draining_ = false;
 };

@@ -49,6 +49,7 @@ Host::Host(HostConfig config)
       clock_(std::move(config.clock)),
       dispatcher_(config.table, config.runtime, config.blocking, std::move(config.services)) {
   if (auto state = managed(config)) dispatcher_.manage(std::move(state));
+  if (config.update) dispatcher_.manage(std::move(config.update));
   boost::asio::co_spawn(config.runtime, sweep(pages_, clock_), boost::asio::detached);
 }
 

@@ -42,6 +42,8 @@ struct HostConfig {
   std::shared_ptr<EventHub> hub;
   // What setup opened; none: account-bound commands answer "hesaplar hazır değil".
   std::shared_ptr<accounts::Accounts> accounts;
+  // The update state setup made; none: the commands bound to it find it not managed.
+  std::shared_ptr<update::UpdateState> update = {};
   boost::asio::any_io_executor runtime;
   boost::asio::thread_pool& blocking;
   std::shared_ptr<net::Clock> clock = net::system_clock();

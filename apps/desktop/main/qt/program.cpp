@@ -22,6 +22,7 @@
 #include "apps/desktop/main/main_log.h"
 #include "apps/desktop/main/qt/app_scheme.h"
 #include "apps/desktop/main/qt/qt_shell.h"
+#include "apps/desktop/main/qt/qt_update_desktop.h"
 #include "apps/desktop/main/setup.h"
 #include "apps/desktop/main/shell.h"
 #include "apps/desktop/main/startup_options.h"
@@ -235,9 +236,15 @@ int app_main(int argc, char** argv) {
     return START_FAILED_EXIT;
   }
 
+  auto updates = start_updates(UpdateSetup{.app_handle = hub,
+                                            .desktop = std::make_shared<QtUpdateDesktop>(),
+                                            .runtime = runtime.tasks.get_executor(),
+                                            .blocking = runtime.blocking},
+                               setup->accounts);
   auto host = std::make_unique<bridge::Host>(bridge::HostConfig{
       .hub = hub,
       .accounts = setup->accounts,
+      .update = updates,
       .runtime = runtime.tasks.get_executor(),
       .blocking = runtime.blocking,
       .services = {

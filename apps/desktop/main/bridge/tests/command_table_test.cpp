@@ -3,6 +3,8 @@
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/client/session/texts.h"
+#include "apps/desktop/update/tests/update_fixture.h"
+#include "apps/desktop/update/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,16 @@ class RealTable : public BridgeTest {
                                              std::vector<accounts::AccountPtr>{ClientTest::accounts_.back()}, "p1"),
         runtime().blocking});
     start(command_table());
+    dispatcher_->manage(std::make_shared<update::UpdateState>(update::UpdateEnv{
+        .app_handle = hub_,
+        .desktop = std::make_shared<update::testing::RecordingDesktop>(),
+        .runtime = runtime().tasks.get_executor(),
+        .blocking = runtime().blocking,
+        .current = "0.13.9",
+        .public_key = "",
+        .clock = clock_,
+        .launcher = std::make_shared<update::testing::RecordingLauncher>(),
+    }));
   }
 };
 
@@ -91,19 +103,17 @@ TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
              s.type != ArgType::opt_u32 && s.type != ArgType::opt_text_extra &&
              s.type != ArgType::opt_call_meta;
     });
-    if (c.bound == Bound::update || c.bound == Bound::account_update)
-      expected = fmt::format("state not managed for field `u` on command `{}`. You must call `.manage()` before "
-                             "using this command",
-                             c.name);
-    else if (c.raw)
+    if (c.raw)
       expected = RAW_EXPECTED_TEXT;
     else if (first_required != c.args().end())
       expected = fmt::format("invalid args `{0}` for command `{1}`: command {1} missing required key {0}",
                              first_required->key, c.name);
     else if (!c.body)
       expected = NOT_SUPPORTED_TEXT;
-    else if (c.name == "set_username")
-      expected = client::OFFLINE_TEXT;  // the one built body that needs the server without a required key
+    else if (c.name == "set_username" || c.name == "check_update")
+      expected = client::OFFLINE_TEXT;  // built bodies that need the server without a required key
+    else if (c.name == "install_update")
+      expected = update::texts::NOTHING_TO_INSTALL;
     if (expected.empty()) {
       EXPECT_NE(a.kind, K::error) << c.name << ": " << a.text;
     } else {
@@ -164,9 +174,6 @@ TEST_F(RealTable, DecodesAsThePagesExpect) {
       {"unparseable arguments", "file_data", "{",
        "invalid args `id` for command `file_data`: EOF while parsing an object at line 1 column 1"},
       {"a raw-body command given JSON", "send_file_bytes", R"({"conv":"c"})", "ham veri bekleniyordu"},
-      {"no update state", "update_state", "{}",
-       "state not managed for field `u` on command `update_state`. You must call `.manage()` before using this "
-       "command"},
   };
   for (const auto& c : cases) EXPECT_EQ(call(c.name, c.args).text, c.expected) << c.what;
 
@@ -190,6 +197,9 @@ TEST_F(NoAccounts, StateComesBeforeArguments) {
   EXPECT_EQ(call("file_data", "{}").text, not_ready) << "before a missing argument";
   EXPECT_EQ(call("send_file_bytes", R"({"conv":"c"})").text, not_ready) << "before the raw-payload check";
   EXPECT_EQ(call("check_update").text, not_ready) << "the account before the update state";
+  EXPECT_EQ(call("update_state", "{}").text,
+            "state not managed for field `u` on command `update_state`. You must call `.manage()` before using this "
+            "command");
   EXPECT_EQ(call("account_switch", "{}").text,
             "state not managed for field `a` on command `account_switch`. You must call `.manage()` before using "
             "this command");
