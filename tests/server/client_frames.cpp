@@ -263,6 +263,7 @@ Request request_of(const Value& r) {
   if (op == "set_presence_token") return SetPresenceToken{optional_text_of(r["token"])};
   if (op == "set_active") return SetActive{r["active"].GetBool()};
   if (op == "watch_presence") return WatchPresence{texts_of(r["tokens"])};
+  if (op == "ice_servers") return IceServers{};
   return OtherRequest{op};
 }
 
@@ -322,6 +323,7 @@ std::string request_op(const Request& request) {
                         [](const SetPresenceToken&) -> std::string { return "set_presence_token"; },
                         [](const SetActive&) -> std::string { return "set_active"; },
                         [](const WatchPresence&) -> std::string { return "watch_presence"; },
+                        [](const IceServers&) -> std::string { return "ice_servers"; },
                         [](const OtherRequest& r) { return r.op; },
                     },
                     request);

@@ -48,8 +48,12 @@ struct BlobChunkResponse {
   std::uint64_t total = 0;
 };
 
+struct IceServersResponse {
+  std::vector<IceServer> servers;
+};
+
 using Response = std::variant<OkResponse, DevicesResponse, ClaimedKeyResponse, SentResponse, PresenceResponse,
-                              UserResponse, BlobPutResponse, BlobChunkResponse>;
+                              UserResponse, BlobPutResponse, BlobChunkResponse, IceServersResponse>;
 
 class ServerFrames {
  public:

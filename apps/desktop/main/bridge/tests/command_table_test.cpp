@@ -102,8 +102,8 @@ TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
                              first_required->key, c.name);
     else if (!c.body)
       expected = NOT_SUPPORTED_TEXT;
-    else if (c.name == "set_username")
-      expected = client::OFFLINE_TEXT;  // the one built body that needs the server without a required key
+    else if (c.name == "set_username" || c.name == "ice_servers")
+      expected = client::OFFLINE_TEXT;  // the built bodies that need the server without a required key
     if (expected.empty()) {
       EXPECT_NE(a.kind, K::error) << c.name << ": " << a.text;
     } else {
