@@ -265,6 +265,7 @@ Request request_of(const Value& r) {
   if (op == "watch_presence") return WatchPresence{texts_of(r["tokens"])};
   if (op == "update_info") return UpdateInfo{};
   if (op == "update_chunk") return UpdateChunk{r["offset"].GetUint64(), r["len"].GetUint()};
+  if (op == "ice_servers") return IceServers{};
   return OtherRequest{op};
 }
 
@@ -324,6 +325,7 @@ std::string request_op(const Request& request) {
                         [](const SetPresenceToken&) -> std::string { return "set_presence_token"; },
                         [](const SetActive&) -> std::string { return "set_active"; },
                         [](const WatchPresence&) -> std::string { return "watch_presence"; },
+                        [](const IceServers&) -> std::string { return "ice_servers"; },
                         [](const OtherRequest& r) { return r.op; },
                         [](const UpdateInfo&) -> std::string { return "update_info"; },
                         [](const UpdateChunk&) -> std::string { return "update_chunk"; },

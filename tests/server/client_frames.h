@@ -51,6 +51,8 @@ struct BlobGet {
   std::uint32_t len = 0;
 };
 
+struct IceServers {};
+
 struct Lookup {
   std::string query;
 };
@@ -84,7 +86,7 @@ struct OtherRequest {
 };
 
 using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, BlobPut, BlobGet, Lookup, SetUsername,
-                             SetPresenceToken, SetActive, WatchPresence, OtherRequest,
+                             SetPresenceToken, SetActive, WatchPresence, IceServers, OtherRequest,
                              UpdateInfo, UpdateChunk>;
 
 struct Register {

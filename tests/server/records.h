@@ -26,6 +26,15 @@ struct DeviceKeys {
   friend bool operator==(const DeviceKeys&, const DeviceKeys&) = default;
 };
 
+// A relay a call may use, as "ice_servers" lists it.
+struct IceServer {
+  std::vector<std::string> urls;
+  std::optional<std::string> username;
+  std::optional<std::string> credential;
+
+  friend bool operator==(const IceServer&, const IceServer&) = default;
+};
+
 // One end-to-end envelope as the server stores and delivers it.
 struct Envelope {
   std::string id;

@@ -44,6 +44,10 @@ class Out {
     writer_.Int64(v);
     return *this;
   }
+  Out& string(std::string_view v) {
+    writer_.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+    return *this;
+  }
   Out& null(std::string_view k) {
     key(k);
     writer_.Null();
@@ -173,6 +177,16 @@ std::string ServerFrames::res(std::uint64_t id, const Response& response) const 
       out.begin("op", "user").text("user_id", r.user_id).optional_text("username", r.username, nulls).end();
     }
     void operator()(const BlobPutResponse& r) const { out.begin("op", "blob_put").text("blob", r.blob).end(); }
+    void operator()(const IceServersResponse& r) const {
+      out.begin("op", "ice_servers").start_array("servers");
+      for (const auto& s : r.servers) {
+        out.begin().start_array("urls");
+        for (const auto& u : s.urls) out.string(u);
+        out.end_array().optional_text("username", s.username, nulls).optional_text("credential", s.credential, nulls);
+        out.end();
+      }
+      out.end_array().end();
+    }
     void operator()(const BlobChunkResponse& r) const {
       out.begin("op", "blob_chunk").text("data", r.data).u64("total", r.total).end();
     }

@@ -53,9 +53,13 @@ struct UpdateResponse {
   std::string info_json;
 };
 
+struct IceServersResponse {
+  std::vector<IceServer> servers;
+};
+
 using Response = std::variant<OkResponse, DevicesResponse, ClaimedKeyResponse, SentResponse, PresenceResponse,
-                              UserResponse, BlobPutResponse, BlobChunkResponse,
-                              UpdateResponse>;
+                              UserResponse, BlobPutResponse, BlobChunkResponse, UpdateResponse,
+                              IceServersResponse>;
 
 class ServerFrames {
  public:

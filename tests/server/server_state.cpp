@@ -283,6 +283,16 @@ Result<void> ServerState::set_username(const std::string& user_id, std::optional
   return {};
 }
 
+void ServerState::set_ice_servers(std::vector<IceServer> servers) {
+  std::lock_guard lock(mutex_);
+  ice_servers_ = std::move(servers);
+}
+
+std::vector<IceServer> ServerState::ice_servers() const {
+  std::lock_guard lock(mutex_);
+  return ice_servers_;
+}
+
 std::optional<ServerState::FoundUser> ServerState::lookup(const std::string& query) const {
   std::lock_guard lock(mutex_);
   for (const auto& [user_id, name] : usernames_) {

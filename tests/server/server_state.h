@@ -75,6 +75,10 @@ class ServerState {
   // By exact user name, else by user id.
   std::optional<FoundUser> lookup(const std::string& query) const;
 
+  // What "ice_servers" answers; none until a test sets them.
+  void set_ice_servers(std::vector<IceServer> servers);
+  std::vector<IceServer> ice_servers() const;
+
   void count_received(const std::string& name);
   std::size_t received(const std::string& name) const;
   // Envelope ids in every acknowledgement so far, repeats included.
@@ -127,6 +131,7 @@ class ServerState {
   std::map<std::string, std::size_t> received_;
   std::size_t acked_ids_ = 0;
   std::vector<std::string> protocol_errors_;
+  std::vector<IceServer> ice_servers_;
   std::optional<std::string> join_user_;
   std::uint64_t next_envelope_ = 0;
   std::optional<UpdateOffer> update_offer_;

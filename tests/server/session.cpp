@@ -272,6 +272,7 @@ std::string Session::answer(std::uint64_t id, const Request& request) {
           [&](const SetPresenceToken&) { return answer_presence(id, request); },
           [&](const SetActive&) { return answer_presence(id, request); },
           [&](const WatchPresence&) { return answer_presence(id, request); },
+          [&](const IceServers&) { return frames.res(id, IceServersResponse{services_.state.ice_servers()}); },
           [&](const OtherRequest& r) { return frames.res_error(id, "unsupported request " + r.op); },
           [&](const UpdateInfo&) {
             const auto offer = services_.state.update_offer();

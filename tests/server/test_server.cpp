@@ -252,4 +252,6 @@ void TestServer::set_registration_answer(std::optional<std::string> frame) {
 
 void TestServer::set_before_ready(std::optional<std::string> frame) { impl_->faults.set_before_ready(std::move(frame)); }
 
+void TestServer::set_ice_servers(std::vector<IceServer> servers) { impl_->state.set_ice_servers(std::move(servers)); }
+
 }  // namespace lumbrio::testserver

@@ -84,6 +84,9 @@ class TestServer {
   // The next key claimed for the device carries a signature that does not verify.
   void bad_signature_on_next_claim(const std::string& device_id);
 
+  // What "ice_servers" answers from now on.
+  void set_ice_servers(std::vector<IceServer> servers);
+
   // Faults.
   // Cuts the device's connection, or every connection when `device_id` is empty.
   void drop_connections(const std::string& device_id = {});

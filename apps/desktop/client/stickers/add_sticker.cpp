@@ -1,12 +1,17 @@
 #include "apps/desktop/client/stickers/add_sticker.h"
 
+#include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/client/media/sealed_file.h"
+#include "apps/desktop/client/media/texts.h"
 #include "apps/desktop/client/messaging/message_id.h"
+#include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/stickers/library.h"
 #include "apps/desktop/client/stickers/sticker_name.h"
 #include "apps/desktop/client/stickers/texts.h"
 #include "apps/desktop/net/blocking.h"
+#include "apps/desktop/store/messages.h"
+#include "apps/desktop/store/private_files.h"
 
 #include <array>
 #include <algorithm>
@@ -14,6 +19,46 @@
 namespace lumbrio::client::stickers {
 
 namespace asio = boost::asio;
+
+namespace {
+
+// Puts a sticker whose file is written into the library; the file goes again
+// when the library refuses it or is not saved, so nothing names no file.
+asio::awaitable<Result<store::StickerLibraryView>> keep_in_library(StickerStates states, std::string_view target,
+                                                                    store::Item item) {
+  Client& client = states.client();
+  const std::string id = item.id;
+  const std::string new_pack_id = messaging::new_message_id(client.random);
+  auto library = co_await change_library(states, [&](store::Lib& lib) {
+    return store::add_sticker_to_library(lib, target, std::move(item), new_pack_id);
+  });
+  if (!library) {
+    remove_sticker_files(client.profile_dir, {id});
+    co_return library.error();
+  }
+  co_return store::sticker_library_view(*library);
+}
+
+// The message's picture as a new library item whose file is already written; blocking.
+Result<store::Item> copy_from_message(Client& client, const std::string& message_id) {
+  auto message = store::load_message(*client.store, message_id);
+  if (!message) return message.error();
+  if (!*message) return fail(texts::NO_MESSAGE);
+  const auto& file = (*message)->file;
+  if (!file) return fail(media::NO_FILE_TEXT);
+  if (!file->local) return fail(NOT_DOWNLOADED_TEXT);
+  if (!is_sticker_type(file->r.mime)) return fail(NOT_A_PICTURE_TEXT);
+
+  store::Item item{messaging::new_message_id(client.random), file->r, 0, sticker_name_from_file(file->r.name)};
+  auto from = media::attachment_file_path(client.profile_dir, message_id);
+  if (!from) return from.error();
+  auto sealed = store::read_secret_file(*from);
+  if (!sealed) return sealed.error();
+  if (auto written = write_sticker_file(client.profile_dir, item.id, sealed->span()); !written) return written.error();
+  return item;
+}
+
+}  // namespace
 
 bool is_sticker_type(std::string_view mime) {
   constexpr std::array<std::string_view, 4> accepted = {"image/png", "image/gif", "image/webp", "image/jpeg"};
@@ -46,21 +91,18 @@ asio::awaitable<Result<store::StickerLibraryView>> sticker_add(StickerStates sta
   if (!is_sticker_type(sealed->ref.mime)) co_return fail(WRONG_TYPE_TEXT);
 
   store::Item item{messaging::new_message_id(client.random), std::move(sealed->ref), 0, sticker_name_from_file(name)};
-  const std::string id = item.id;
-  const std::string new_pack_id = messaging::new_message_id(client.random);
   auto written = co_await net::run_blocking(
-      client.blocking, [&] { return write_sticker_file(client.profile_dir, id, sealed->sealed); });
+      client.blocking, [&] { return write_sticker_file(client.profile_dir, item.id, sealed->sealed); });
   if (!written) co_return written.error();
+  co_return co_await keep_in_library(states, where, std::move(item));
+}
 
-  auto library = co_await change_library(states, [&](store::Lib& lib) {
-    return store::add_sticker_to_library(lib, where, std::move(item), new_pack_id);
-  });
-  if (!library) {
-    // Refused or not saved: nothing names the file.
-    remove_sticker_files(client.profile_dir, {id});
-    co_return library.error();
-  }
-  co_return store::sticker_library_view(*library);
+asio::awaitable<Result<store::StickerLibraryView>> save_from_message(StickerStates states, std::string message_id,
+                                                                     std::string target) {
+  Client& client = states.client();
+  auto item = co_await net::run_blocking(client.blocking, [&] { return copy_from_message(client, message_id); });
+  if (!item) co_return item.error();
+  co_return co_await keep_in_library(states, target, std::move(*item));
 }
 
 }  // namespace lumbrio::client::stickers

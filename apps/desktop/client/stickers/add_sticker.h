@@ -1,5 +1,5 @@
-// Stickers the user adds from an image, and a library sticker's image opened
-// for showing. The header values come already read: none stands for a header
+// Stickers the user adds from an image or from a received picture, and a
+// library sticker's image opened for showing. The header values come already read: none stands for a header
 // that is absent or unreadable.
 #pragma once
 
@@ -36,5 +36,14 @@ boost::asio::awaitable<Result<store::StickerLibraryView>> sticker_add(StickerSta
                                                                       std::span<const std::uint8_t> body,
                                                                       std::optional<std::string> target,
                                                                       std::optional<std::string> file_name);
+
+// A downloaded picture of a stored message kept as a sticker where `target`
+// says: its sealed file copied as it is (the key material stays the
+// attachment's), uploaded afresh on its first send. "mesaj yok", "dosya yok",
+// "önce dosyanın inmesini bekle", "yalnızca görseller çıkartma olabilir", the
+// library's refusals; nothing is left behind when it fails.
+boost::asio::awaitable<Result<store::StickerLibraryView>> save_from_message(StickerStates states,
+                                                                            std::string message_id,
+                                                                            std::string target);
 
 }  // namespace lumbrio::client::stickers

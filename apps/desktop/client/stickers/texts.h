@@ -17,5 +17,7 @@ inline constexpr std::string_view NO_PACK_TEXT = "paket yok";
 inline constexpr std::string_view EMPTY_PACK_TEXT = "paket boş";
 inline constexpr std::string_view NOT_A_PACK_TEXT = "bu mesaj paket değil";
 inline constexpr std::string_view PACK_TOO_BIG_TEXT = "paket çok büyük";
+inline constexpr std::string_view NOT_DOWNLOADED_TEXT = "önce dosyanın inmesini bekle";
+inline constexpr std::string_view NOT_A_PICTURE_TEXT = "yalnızca görseller çıkartma olabilir";
 
 }  // namespace lumbrio::client::stickers

@@ -4,6 +4,7 @@
 #include "apps/desktop/main/bridge/command_table.h"
 
 #include "apps/desktop/main/bridge/account_commands.h"
+#include "apps/desktop/main/bridge/call_commands.h"
 #include "apps/desktop/main/bridge/contact_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
 #include "apps/desktop/main/bridge/group_commands.h"
@@ -14,6 +15,8 @@
 #include "apps/desktop/main/bridge/schedule_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 #include "apps/desktop/main/bridge/shell_commands.h"
+#include "apps/desktop/main/bridge/sticker_commands.h"
+#include "apps/desktop/main/bridge/story_commands.h"
 #include "apps/desktop/main/bridge/update_commands.h"
 
 namespace lumbrio::bridge {
@@ -102,33 +105,33 @@ const Command COMMANDS[] = {
     at_once("deny_join", Bound::account, {{"conv", text}, {"user", text}}).with(deny_join),
     at_once("join_by_link", Bound::account, {{"link", text}}).with(join_by_link),
     at_once("stories", Bound::account).with(stories),
-    task("post_story_file", Bound::account, {{"path", text}, {"caption", opt_text}}),
-    task("post_story_text", Bound::account, {{"text", text}, {"bg", opt_text}}),
-    at_once("story_data", Bound::account, {{"id", text}}),
-    task("download_story", Bound::account, {{"id", text}}),
-    at_once("view_story", Bound::account, {{"id", text}}),
-    at_once("delete_story", Bound::account, {{"id", text}}),
+    task("post_story_file", Bound::account, {{"path", text}, {"caption", opt_text}}).with(post_story_file),
+    task("post_story_text", Bound::account, {{"text", text}, {"bg", opt_text}}).with(post_story_text),
+    at_once("story_data", Bound::account, {{"id", text}}).with(story_data),
+    task("download_story", Bound::account, {{"id", text}}).with(download_story),
+    at_once("view_story", Bound::account, {{"id", text}}).with(view_story),
+    at_once("delete_story", Bound::account, {{"id", text}}).with(delete_story),
     // Stickers.
-    at_once("sticker_lib", Bound::account),
-    at_once("sticker_remove", Bound::account, {{"id", text}}),
-    at_once("sticker_favorite", Bound::account, {{"id", text}, {"on", boolean}}),
-    at_once("sticker_rename", Bound::account, {{"id", text}, {"name", text}}),
-    at_once("pack_delete", Bound::account, {{"id", text}}),
-    at_once("sticker_save_from_message", Bound::account, {{"id", text}, {"target", text}}),
-    task("sticker_data", Bound::account, {{"id", text}}),
-    raw("sticker_add", Bound::account, {"x-target", "x-name"}),
-    task("sticker_send", Bound::account, {{"conv", text}, {"id", text}, {"ch", opt_text}}),
-    raw("sticker_builtin", Bound::account, {"x-conv", "x-key", "x-ch"}),
-    task("pack_share", Bound::account, {{"conv", text}, {"id", text}}),
-    task("pack_install", Bound::account, {{"id", text}}),
+    at_once("sticker_lib", Bound::account).with(sticker_lib),
+    at_once("sticker_remove", Bound::account, {{"id", text}}).with(sticker_remove),
+    at_once("sticker_favorite", Bound::account, {{"id", text}, {"on", boolean}}).with(sticker_favorite),
+    at_once("sticker_rename", Bound::account, {{"id", text}, {"name", text}}).with(sticker_rename),
+    at_once("pack_delete", Bound::account, {{"id", text}}).with(pack_delete),
+    at_once("sticker_save_from_message", Bound::account, {{"id", text}, {"target", text}}).with(sticker_save_from_message),
+    task("sticker_data", Bound::account, {{"id", text}}).with(sticker_data),
+    raw("sticker_add", Bound::account, {"x-target", "x-name"}).with(sticker_add),
+    task("sticker_send", Bound::account, {{"conv", text}, {"id", text}, {"ch", opt_text}}).with(sticker_send),
+    raw("sticker_builtin", Bound::account, {"x-conv", "x-key", "x-ch"}).with(sticker_builtin),
+    task("pack_share", Bound::account, {{"conv", text}, {"id", text}}).with(pack_share),
+    task("pack_install", Bound::account, {{"id", text}}).with(pack_install),
     // Calls and windows.
-    task("call_signal", Bound::account, {{"peer", text}, {"device", opt_text}, {"callId", text}, {"signal", call_signal}}),
-    task("call_sync_own", Bound::account, {{"callId", text}, {"signal", call_signal}}),
-    task("ice_servers", Bound::account),
+    task("call_signal", Bound::account, {{"peer", text}, {"device", opt_text}, {"callId", text}, {"signal", call_signal}}).with(relay_call_signal),
+    task("call_sync_own", Bound::account, {{"callId", text}, {"signal", call_signal}}).with(call_sync_own),
+    task("ice_servers", Bound::account).with(ice_servers),
     at_once("log_call", Bound::account, {{"conv", text}, {"body", text}, {"fromMe", boolean}, {"meta", opt_call_meta}})
         .with(log_call),
     at_once("call_history", Bound::account).with(call_history),
-    at_once("take_parked_calls", Bound::account),
+    at_once("take_parked_calls", Bound::account).with(take_parked_calls),
     at_once("delete_call_records", Bound::account, {{"ids", texts}}).with(delete_call_records),
     task("camera_window_open", Bound::none, {{"x", f64}, {"y", f64}, {"w", f64}, {"h", f64}}),
     task("camera_window_move", Bound::none, {{"x", f64}, {"y", f64}}),

@@ -67,6 +67,11 @@ class BridgeTest : public client::testing::ClientTest {
   Answered answer_of(std::uint64_t call);
   // Invokes and waits.
   Answered call(std::string name, std::string json = {}) { return answer_of(invoke_json(std::move(name), json)); }
+  // The answer's text; a failure shows as "error: " and its text.
+  std::string answer(const std::string& name, const std::string& json = {}) {
+    const Answered a = call(name, json);
+    return a.kind == Answer::Kind::error ? "error: " + a.text : a.text;
+  }
 
   std::shared_ptr<FakeAccounts> accounts_ = std::make_shared<FakeAccounts>();
   std::shared_ptr<EventHub> hub_ = std::make_shared<EventHub>();

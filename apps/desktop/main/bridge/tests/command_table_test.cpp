@@ -110,7 +110,7 @@ TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
                              first_required->key, c.name);
     else if (!c.body)
       expected = NOT_SUPPORTED_TEXT;
-    else if (c.name == "set_username" || c.name == "check_update")
+    else if (c.name == "set_username" || c.name == "check_update" || c.name == "ice_servers")
       expected = client::OFFLINE_TEXT;  // built bodies that need the server without a required key
     else if (c.name == "install_update")
       expected = update::texts::NOTHING_TO_INSTALL;

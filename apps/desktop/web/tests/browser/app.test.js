@@ -51,7 +51,7 @@ test('every command of the back end answers through the socket', async () => {
   assert.deepEqual(notFound, []);
   // Bodies still to come say so; those built answer their own way.
   const answerOf = new Map(answers);
-  assert.equal(answerOf.get('sticker_lib'), 'bu komut henüz desteklenmiyor');
+  assert.equal(answerOf.get('call_window_focus'), 'bu komut henüz desteklenmiyor');
   assert.equal(answerOf.get('get_settings'), null);
   assert.equal(
     answerOf.get('set_settings'),
