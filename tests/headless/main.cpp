@@ -127,7 +127,8 @@ int run(int argc, char** argv) {
       .runtime = tasks.get_executor(),
       .blocking = blocking,
       .table = check ? check_commands(*hub) : bridge::command_table(),
-      .services = {.link_previews = std::make_shared<client::plans::LinkPreviews>()},
+      .services = {.link_previews = std::make_shared<client::plans::LinkPreviews>(),
+                   .park = {.credentials = &credentials}},
   });
 
   RecordingShell shell;

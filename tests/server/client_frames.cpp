@@ -263,6 +263,8 @@ Request request_of(const Value& r) {
   if (op == "set_presence_token") return SetPresenceToken{optional_text_of(r["token"])};
   if (op == "set_active") return SetActive{r["active"].GetBool()};
   if (op == "watch_presence") return WatchPresence{texts_of(r["tokens"])};
+  if (op == "park") return Park{text_of(r["blob"]), text_of(r["salt"]), text_of(r["verifier"])};
+  if (op == "unpark") return Unpark{};
   return OtherRequest{op};
 }
 
@@ -276,7 +278,9 @@ ClientMsg msg_of(const rapidjson::Document& doc) {
   if (tag == "prove") return Prove{text_of(doc["signature"])};
   if (tag == "req") return Req{doc["id"].GetUint64(), request_of(doc["req"])};
   if (tag == "ack") return Ack{texts_of(doc["envelope_ids"])};
-  return OtherMsg{tag};
+  if (tag == "restore_begin") return RestoreBegin{text_of(doc["query"])};
+  if (tag == "restore_prove") return RestoreProve{text_of(doc["auth"])};
+  return RestoreGet{doc["offset"].GetUint64()};
 }
 
 // The id of a "req" frame, where one can be read, so that even a refused request is answered.
@@ -322,6 +326,8 @@ std::string request_op(const Request& request) {
                         [](const SetPresenceToken&) -> std::string { return "set_presence_token"; },
                         [](const SetActive&) -> std::string { return "set_active"; },
                         [](const WatchPresence&) -> std::string { return "watch_presence"; },
+                        [](const Park&) -> std::string { return "park"; },
+                        [](const Unpark&) -> std::string { return "unpark"; },
                         [](const OtherRequest& r) { return r.op; },
                     },
                     request);
@@ -334,7 +340,9 @@ std::string frame_name(const ClientMsg& msg) {
                         [](const Prove&) -> std::string { return "prove"; },
                         [](const Req& r) { return request_op(r.request); },
                         [](const Ack&) -> std::string { return "ack"; },
-                        [](const OtherMsg& m) { return m.tag; },
+                        [](const RestoreBegin&) -> std::string { return "restore_begin"; },
+                        [](const RestoreProve&) -> std::string { return "restore_prove"; },
+                        [](const RestoreGet&) -> std::string { return "restore_get"; },
                         [](const Invalid&) { return std::string(); },
                     },
                     msg);

@@ -71,13 +71,21 @@ struct WatchPresence {
   std::vector<std::string> tokens;
 };
 
+struct Park {
+  std::string blob;
+  std::string salt;
+  std::string verifier;
+};
+
+struct Unpark {};
+
 // A well-formed request this server answers without looking at its fields.
 struct OtherRequest {
   std::string op;
 };
 
 using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, BlobPut, BlobGet, Lookup, SetUsername,
-                             SetPresenceToken, SetActive, WatchPresence, OtherRequest>;
+                             SetPresenceToken, SetActive, WatchPresence, Park, Unpark, OtherRequest>;
 
 struct Register {
   std::string identity_key;
@@ -104,9 +112,17 @@ struct Ack {
   std::vector<std::string> envelope_ids;
 };
 
-// A well-formed frame this server does not serve (the parked-box fetch).
-struct OtherMsg {
-  std::string tag;
+// The fetch of a parked account box, on a connection that has not signed in.
+struct RestoreBegin {
+  std::string query;
+};
+
+struct RestoreProve {
+  std::string auth;
+};
+
+struct RestoreGet {
+  std::uint64_t offset = 0;
 };
 
 // A frame refused by the reader; `req_id` is set when it was a "req" whose id could be read.
@@ -115,7 +131,7 @@ struct Invalid {
   std::optional<std::uint64_t> req_id;
 };
 
-using ClientMsg = std::variant<Register, Login, Prove, Req, Ack, OtherMsg, Invalid>;
+using ClientMsg = std::variant<Register, Login, Prove, Req, Ack, RestoreBegin, RestoreProve, RestoreGet, Invalid>;
 
 ClientMsg read_client_msg(std::string_view text);
 

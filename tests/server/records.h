@@ -59,4 +59,13 @@ struct TokenPresence {
   friend bool operator==(const TokenPresence&, const TokenPresence&) = default;
 };
 
+// An account box parked by its user: the blob and what checks a restore.
+struct ParkRecord {
+  std::string blob;
+  std::string salt;
+  std::string verifier;  // lower-case hex SHA-256 of the proof a restore must give
+
+  friend bool operator==(const ParkRecord&, const ParkRecord&) = default;
+};
+
 }  // namespace lumbrio::testserver

@@ -75,6 +75,12 @@ class ServerState {
   // By exact user name, else by user id.
   std::optional<FoundUser> lookup(const std::string& query) const;
 
+  // One parked account box per user; a new park replaces the old one.
+  void park(const std::string& user_id, ParkRecord record);
+  // False when nothing was parked.
+  bool unpark(const std::string& user_id);
+  std::optional<ParkRecord> parked(const std::string& user_id) const;
+
   void count_received(const std::string& name);
   std::size_t received(const std::string& name) const;
   // Envelope ids in every acknowledgement so far, repeats included.
@@ -120,6 +126,7 @@ class ServerState {
   std::set<std::string> online_;
   std::map<std::string, std::string> token_devices_;  // presence token -> device id
   std::map<std::string, std::string> usernames_;      // user id -> user name
+  std::map<std::string, ParkRecord> parked_;          // user id -> parked account box
   std::map<std::string, std::size_t> received_;
   std::size_t acked_ids_ = 0;
   std::vector<std::string> protocol_errors_;

@@ -9,6 +9,9 @@
 #include "apps/desktop/main/bridge/arguments.h"
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/invoke.h"
+#include "apps/desktop/main/instance_lock.h"
+#include "apps/desktop/park/park_env.h"
+#include "base/result.h"
 
 #include <functional>
 #include <memory>
@@ -29,6 +32,10 @@ struct Services {
   };
   // Link previews, shared by every account (they use nothing of one).
   std::shared_ptr<client::plans::LinkPreviews> link_previews;
+  // The account box: the credential store of the master keys, the key's cost.
+  park::ParkEnv park = {};
+  // After a logout or login: this program anew, this one ending.
+  std::function<Result<void>()> restart = desktop::restart_this_program;
 };
 
 struct Call {
@@ -38,8 +45,8 @@ struct Call {
   Arguments args;
   std::shared_ptr<client::Account> account;  // account-bound commands: its feature states
   std::shared_ptr<client::Client> client;    // and its client
-  std::shared_ptr<AccountState> state;      // commands bound to the accounts themselves
-  const AccountList* accounts = nullptr;    // theirs, kept by `state`
+  std::shared_ptr<AccountState> state;      // commands bound to an account or the accounts
+  const AccountList* accounts = nullptr;    // theirs, kept by `state`; none where only lent
   std::function<void()> after_answer;       // run once the answer has been given
 };
 

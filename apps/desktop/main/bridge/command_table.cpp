@@ -6,6 +6,7 @@
 #include "apps/desktop/main/bridge/account_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
 #include "apps/desktop/main/bridge/message_commands.h"
+#include "apps/desktop/main/bridge/park_commands.h"
 #include "apps/desktop/main/bridge/plan_commands.h"
 #include "apps/desktop/main/bridge/profile_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
@@ -20,8 +21,8 @@ const Command COMMANDS[] = {
     // Accounts, profile and avatars.
     at_once("app_state", Bound::account).with(app_state),
     task("register", Bound::account, {{"name", text}, {"serverUrl", text}}).with(register_profile),
-    task("login_account", Bound::account, {{"query", text}, {"password", text}, {"serverUrl", text}}),
-    task("logout", Bound::account, {{"password", text}}),
+    task("login_account", Bound::account, {{"query", text}, {"password", text}, {"serverUrl", text}}).with(login_account),
+    task("logout", Bound::account, {{"password", text}}).with(logout),
     at_once("accounts_list", Bound::accounts).with(accounts_list),
     at_once("account_switch", Bound::accounts, {{"profile", text}}).with(account_switch),
     at_once("account_add", Bound::accounts).with(account_add),

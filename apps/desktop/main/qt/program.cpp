@@ -223,7 +223,8 @@ int app_main(int argc, char** argv) {
       .accounts = setup->accounts,
       .runtime = runtime.tasks.get_executor(),
       .blocking = runtime.blocking,
-      .services = {.link_previews = std::make_shared<client::plans::LinkPreviews>()},
+      .services = {.link_previews = std::make_shared<client::plans::LinkPreviews>(),
+                   .park = {.credentials = &credentials}},
   });
   QWebEngineProfile* web_profile =
       make_web_profile([bridge = host.get()](std::string_view id) { return bridge->take_raw_answer(id); });
