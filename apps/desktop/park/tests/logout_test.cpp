@@ -3,6 +3,7 @@
 #include "apps/desktop/park/logout.h"
 
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/park/park_log.h"
 #include "apps/desktop/park/tests/park_fixture.h"
 #include "apps/desktop/store/base64.h"
 #include "apps/desktop/store/messages.h"
@@ -120,21 +121,19 @@ TEST_F(LogoutTest, AFailedParkUnfreezesTheAccount) {
   EXPECT_TRUE(server_.parked_box(me.user_id));
 }
 
-TEST_F(LogoutTest, SideFilesStopAtTheirLimit) {
+TEST_F(LogoutTest, SideFilesAndSavedFilesShareOneRunningTotal) {
+  client::testing::LineCapture warnings(park::log());
   client::Me me;
   auto c = online("a", &me);
-  const std::string big(31 * 1024 * 1024, 'x');
-  put_file("a", "avatar-1.bin", big);
-  put_file("a", "avatar-2.bin", big);
-  store_file_message(*c, me.user_id, SAVED_ID, "kayıtlı");
+  put_file("a", "avatar-big.bin", std::string(BOX_SIDE_FILES_MAX + 1, 'x'));
+  store_file_message(*c, me.user_id, SAVED_ID, std::string(25 * 1024 * 1024, 'y'));
   ASSERT_TRUE(logout(*c));
   auto bundle = parked_bundle(me.user_id);
   ASSERT_TRUE(bundle) << bundle.error().text();
-  // One photo fits; the one that crosses 60 MiB stays out; the running total
-  // still leaves room for the saved attachment under 85 MiB.
-  ASSERT_EQ(bundle->files.size(), 2u);
-  EXPECT_TRUE(bundle->files[0].name.starts_with("avatar-"));
-  EXPECT_EQ(bundle->files[1].name, SAVED_ID + ".bin");
+  // The photo crosses 60 MiB and stays out; its size still counts, so the
+  // saved file crosses 85 MiB, and the box is made without either.
+  EXPECT_TRUE(bundle->files.empty());
+  EXPECT_EQ(warnings.count("Kayıtlı Mesajlar dosyaları sınırı aştı; bazı dosyalar kutuya konmadı"), 1u);
 }
 
 }  // namespace
