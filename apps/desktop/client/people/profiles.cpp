@@ -58,53 +58,81 @@ asio::awaitable<void> push_profile_to_each(std::shared_ptr<People> people, std::
   for (auto& user : users) (void)co_await push_profile(*people, std::move(user));
 }
 
+// What a profile for one peer is made of, read in one blocking step.
+struct ProfileParts {
+  store::Contact before;
+  std::string name;
+  std::optional<std::string> about;
+  std::optional<std::string> presence;
+  bool photo_allowed = false;
+};
+
+// None: the peer has no record, is blocked, or has everything already.
+Result<std::optional<ProfileParts>> read_profile_parts(Client& client, const std::string& peer) {
+  auto record = store::load_contact(*client.store, peer);
+  if (!record) return record.error();
+  if (!*record) return std::optional<ProfileParts>();
+  ProfileParts parts{std::move(**record), {}, {}, {}, false};
+  const store::Contact& before = parts.before;
+  const bool had_conversation = before.last_ts > 0;
+  if (before.blocked || (before.profile_sent && (!had_conversation || before.presence_sent)))
+    return std::optional<ProfileParts>();
+  auto name = store::kv_get_string(*client.store, store::kv_keys::NAME);
+  if (!name) return name.error();
+  parts.name = name->value_or("");
+  auto about = about_for(client, peer);
+  if (!about) return about.error();
+  parts.about = std::move(*about);
+  auto presence = presence_for(client, peer, had_conversation);
+  if (!presence) return presence.error();
+  parts.presence = std::move(*presence);
+  parts.photo_allowed = privacy_allows(client, "photo", peer);
+  return std::optional<ProfileParts>(std::move(parts));
+}
+
 }  // namespace
 
 asio::awaitable<Result<>> push_profile(People& people, std::string peer) {
   Client& client = people.client();
   if (proto::is_group_id(peer)) co_return Result<>{};
-  auto record = store::load_contact(*client.store, peer);
-  if (!record) co_return record.error();
-  if (!*record) co_return Result<>{};
-  const store::Contact before = std::move(**record);
-  const bool had_conversation = before.last_ts > 0;
-  if (before.blocked || (before.profile_sent && (!had_conversation || before.presence_sent))) co_return Result<>{};
-
-  auto name = store::kv_get_string(*client.store, store::kv_keys::NAME);
-  if (!name) co_return name.error();
-  auto about = about_for(client, peer);
-  if (!about) co_return about.error();
+  auto parts = co_await net::run_blocking(client.blocking, [&] { return read_profile_parts(client, peer); });
+  if (!parts) co_return parts.error();
+  if (!*parts) co_return Result<>{};
+  ProfileParts& got = **parts;
   auto photo = co_await own_photo_for_profile(people);
   if (!photo) co_return photo.error();
-  auto presence = presence_for(client, peer, had_conversation);
-  if (!presence) co_return presence.error();
 
   proto::payload::Profile profile;
-  profile.name = name->value_or("");
-  profile.about = std::move(*about);
-  if (*photo && privacy_allows(client, "photo", peer)) profile.avatar = std::move(**photo);
-  profile.presence = std::move(*presence);
+  profile.name = std::move(got.name);
+  profile.about = std::move(got.about);
+  if (*photo && got.photo_allowed) profile.avatar = std::move(**photo);
+  profile.presence = std::move(got.presence);
   const proto::Payload payload = std::move(profile);
   auto sent = co_await encrypt_for_devices(*people.devices, peer, payload);
   if (!sent) co_return sent.error();
 
   // Another run may have changed the record meanwhile; its flags are kept apart from these two.
-  auto contacts = co_await client.contact_lock.lock();
-  auto after = store::load_contact(*client.store, peer);
-  if (!after) co_return after.error();
-  store::Contact updated = *after ? std::move(**after) : before;
-  updated.profile_sent = true;
-  updated.presence_sent = had_conversation;
-  co_return store::save_contact(*client.store, updated);
+  co_return co_await change_contacts(client, [&]() -> Result<void> {
+    auto after = store::load_contact(*client.store, peer);
+    if (!after) return after.error();
+    store::Contact updated = *after ? std::move(**after) : got.before;
+    updated.profile_sent = true;
+    updated.presence_sent = got.before.last_ts > 0;
+    return store::save_contact(*client.store, updated);
+  });
 }
 
 asio::awaitable<void> push_profile_to_all(std::shared_ptr<People> people) {
   Client& client = people->client();
-  auto records = store::load_contacts(*client.store);
-  if (!records) co_return;
   const auto me = current_me(client);
-  std::vector<std::string> candidates = profile_candidates(records->contacts, me ? me->user_id : std::string());
-  co_await push_profile_to_each(std::move(people), std::move(candidates));
+  const std::string own = me ? me->user_id : std::string();
+  auto candidates = co_await net::run_blocking(client.blocking, [&]() -> Result<std::vector<std::string>> {
+    auto records = store::load_contacts(*client.store);
+    if (!records) return records.error();
+    return profile_candidates(records->contacts, own);
+  });
+  if (!candidates) co_return;
+  co_await push_profile_to_each(std::move(people), std::move(*candidates));
 }
 
 asio::awaitable<Result<void>> reset_profile_sent(People& people) {
@@ -128,12 +156,13 @@ asio::awaitable<void> mark_trusted(People& people, std::string peer) {
   Client& client = people.client();
   const auto me = current_me(client);
   if (proto::is_group_id(peer) || (me && me->user_id == peer)) co_return;
-  auto contacts = co_await client.contact_lock.lock();
-  auto record = store::load_contact(*client.store, peer);
-  if (!record || !*record || (*record)->trusted) co_return;
-  (*record)->trusted = true;
-  (*record)->profile_sent = false;
-  (void)store::save_contact(*client.store, **record);
+  (void)co_await change_contacts(client, [&]() -> Result<void> {
+    auto record = store::load_contact(*client.store, peer);
+    if (!record || !*record || (*record)->trusted) return {};
+    (*record)->trusted = true;
+    (*record)->profile_sent = false;
+    return store::save_contact(*client.store, **record);
+  });
 }
 
 asio::awaitable<Result<void>> set_profile_fields(People& people, std::optional<std::string> name,
