@@ -169,6 +169,7 @@ int run(int argc, char** argv) {
           .shell = shell_link,
           .autostart = std::make_shared<desktop::XdgAutostart>(desktop::desktop_dirs(env).config_home,
                                                                desktop::running_program()),
+          .park = {.credentials = &credentials},
       },
   });
 

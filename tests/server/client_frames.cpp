@@ -266,6 +266,8 @@ Request request_of(const Value& r) {
   if (op == "update_info") return UpdateInfo{};
   if (op == "update_chunk") return UpdateChunk{r["offset"].GetUint64(), r["len"].GetUint()};
   if (op == "ice_servers") return IceServers{};
+  if (op == "park") return Park{text_of(r["blob"]), text_of(r["salt"]), text_of(r["verifier"])};
+  if (op == "unpark") return Unpark{};
   return OtherRequest{op};
 }
 
@@ -279,7 +281,9 @@ ClientMsg msg_of(const rapidjson::Document& doc) {
   if (tag == "prove") return Prove{text_of(doc["signature"])};
   if (tag == "req") return Req{doc["id"].GetUint64(), request_of(doc["req"])};
   if (tag == "ack") return Ack{texts_of(doc["envelope_ids"])};
-  return OtherMsg{tag};
+  if (tag == "restore_begin") return RestoreBegin{text_of(doc["query"])};
+  if (tag == "restore_prove") return RestoreProve{text_of(doc["auth"])};
+  return RestoreGet{doc["offset"].GetUint64()};
 }
 
 // The id of a "req" frame, where one can be read, so that even a refused request is answered.
@@ -326,6 +330,8 @@ std::string request_op(const Request& request) {
                         [](const SetActive&) -> std::string { return "set_active"; },
                         [](const WatchPresence&) -> std::string { return "watch_presence"; },
                         [](const IceServers&) -> std::string { return "ice_servers"; },
+                        [](const Park&) -> std::string { return "park"; },
+                        [](const Unpark&) -> std::string { return "unpark"; },
                         [](const OtherRequest& r) { return r.op; },
                         [](const UpdateInfo&) -> std::string { return "update_info"; },
                         [](const UpdateChunk&) -> std::string { return "update_chunk"; },
@@ -340,7 +346,9 @@ std::string frame_name(const ClientMsg& msg) {
                         [](const Prove&) -> std::string { return "prove"; },
                         [](const Req& r) { return request_op(r.request); },
                         [](const Ack&) -> std::string { return "ack"; },
-                        [](const OtherMsg& m) { return m.tag; },
+                        [](const RestoreBegin&) -> std::string { return "restore_begin"; },
+                        [](const RestoreProve&) -> std::string { return "restore_prove"; },
+                        [](const RestoreGet&) -> std::string { return "restore_get"; },
                         [](const Invalid&) { return std::string(); },
                     },
                     msg);

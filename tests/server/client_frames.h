@@ -80,13 +80,21 @@ struct UpdateChunk {
   std::uint32_t len = 0;
 };
 
+struct Park {
+  std::string blob;
+  std::string salt;
+  std::string verifier;
+};
+
+struct Unpark {};
+
 // A well-formed request this server answers without looking at its fields.
 struct OtherRequest {
   std::string op;
 };
 
 using Request = std::variant<UploadKeys, GetDevices, ClaimKey, Send, BlobPut, BlobGet, Lookup, SetUsername,
-                             SetPresenceToken, SetActive, WatchPresence, IceServers, OtherRequest,
+                             SetPresenceToken, SetActive, WatchPresence, IceServers, Park, Unpark, OtherRequest,
                              UpdateInfo, UpdateChunk>;
 
 struct Register {
@@ -114,9 +122,17 @@ struct Ack {
   std::vector<std::string> envelope_ids;
 };
 
-// A well-formed frame this server does not serve (the parked-box fetch).
-struct OtherMsg {
-  std::string tag;
+// The fetch of a parked account box, on a connection that has not signed in.
+struct RestoreBegin {
+  std::string query;
+};
+
+struct RestoreProve {
+  std::string auth;
+};
+
+struct RestoreGet {
+  std::uint64_t offset = 0;
 };
 
 // A frame refused by the reader; `req_id` is set when it was a "req" whose id could be read.
@@ -125,7 +141,7 @@ struct Invalid {
   std::optional<std::uint64_t> req_id;
 };
 
-using ClientMsg = std::variant<Register, Login, Prove, Req, Ack, OtherMsg, Invalid>;
+using ClientMsg = std::variant<Register, Login, Prove, Req, Ack, RestoreBegin, RestoreProve, RestoreGet, Invalid>;
 
 ClientMsg read_client_msg(std::string_view text);
 

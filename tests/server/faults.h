@@ -101,6 +101,15 @@ class FaultPlan {
     return ++blob_requests_ == blob_faults_.wrong_kind_at;
   }
 
+  void set_restore_faults(RestoreFaults faults) {
+    std::lock_guard lock(mutex_);
+    restore_faults_ = faults;
+  }
+  RestoreFaults restore_faults() const {
+    std::lock_guard lock(mutex_);
+    return restore_faults_;
+  }
+
  private:
   mutable std::mutex mutex_;
   bool silent_ = false;
@@ -110,6 +119,7 @@ class FaultPlan {
   std::optional<std::string> before_ready_;
   std::map<std::string, RequestFault> request_faults_;
   BlobFaults blob_faults_;
+  RestoreFaults restore_faults_;
   mutable std::size_t blob_requests_ = 0;
   mutable std::size_t cut_at_send_ = 0;
 };

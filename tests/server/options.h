@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace lumbrio::testserver {
@@ -29,6 +30,12 @@ struct BlobFaults {
   std::size_t wrong_kind_at = 0;  // the n-th blob request from now (1 = the next) gets an "ok" answer
   std::uint64_t total_extra = 0;  // every "blob_chunk" announces this many bytes more than stored
   std::size_t piece_extra = 0;    // every "blob_chunk" piece is this many bytes longer than asked, where stored
+};
+
+// How the parked-box fetch goes wrong; each is off at its zero.
+struct RestoreFaults {
+  bool any_proof = false;                 // every proof is taken, right or wrong
+  std::optional<std::uint64_t> size = {};  // "restore_ready" announces this size instead of the box's
 };
 
 // What the TLS side offers, for tests of what a client refuses. Empty texts

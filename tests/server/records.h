@@ -77,4 +77,13 @@ struct UpdateOffer {
   std::size_t max_piece = 0;        // a piece holds at most this many bytes; 0: as many as asked
 };
 
+// An account box parked by its user: the blob and what checks a restore.
+struct ParkRecord {
+  std::string blob;
+  std::string salt;
+  std::string verifier;  // lower-case hex SHA-256 of the proof a restore must give
+
+  friend bool operator==(const ParkRecord&, const ParkRecord&) = default;
+};
+
 }  // namespace lumbrio::testserver

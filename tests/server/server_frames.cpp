@@ -144,6 +144,18 @@ std::string ServerFrames::presence(const TokenPresence& report) const {
   return out.end().str();
 }
 
+std::string ServerFrames::restore_salt(std::string_view salt, std::string_view user_id) const {
+  return Out().begin("t", "restore_salt").text("salt", salt).text("user_id", user_id).end().str();
+}
+
+std::string ServerFrames::restore_ready(std::uint64_t size) const {
+  return Out().begin("t", "restore_ready").u64("size", size).end().str();
+}
+
+std::string ServerFrames::restore_chunk(std::string_view data, std::uint64_t total) const {
+  return Out().begin("t", "restore_chunk").text("data", data).u64("total", total).end().str();
+}
+
 std::string ServerFrames::res(std::uint64_t id, const Response& response) const {
   Out out;
   out.begin("t", "res").u64("id", id).key("ok");

@@ -74,6 +74,10 @@ class ServerFrames {
   std::string keys_low(std::uint32_t remaining) const;
   // A change of a watched token, pushed at any time.
   std::string presence(const TokenPresence& report) const;
+  // The parked-box fetch.
+  std::string restore_salt(std::string_view salt, std::string_view user_id) const;
+  std::string restore_ready(std::uint64_t size) const;
+  std::string restore_chunk(std::string_view data, std::uint64_t total) const;
   std::string res(std::uint64_t id, const Response& response) const;
   std::string res_error(std::uint64_t id, std::string_view error) const;
   // A "res" carrying neither "ok" nor "err".

@@ -303,6 +303,31 @@ std::optional<ServerState::FoundUser> ServerState::lookup(const std::string& que
   return FoundUser{query, name == usernames_.end() ? std::nullopt : std::optional<std::string>(name->second)};
 }
 
+void ServerState::park(const std::string& user_id, ParkRecord record) {
+  {
+    std::lock_guard lock(mutex_);
+    parked_.insert_or_assign(user_id, std::move(record));
+  }
+  changed();
+}
+
+bool ServerState::unpark(const std::string& user_id) {
+  bool removed = false;
+  {
+    std::lock_guard lock(mutex_);
+    removed = parked_.erase(user_id) > 0;
+  }
+  changed();
+  return removed;
+}
+
+std::optional<ParkRecord> ServerState::parked(const std::string& user_id) const {
+  std::lock_guard lock(mutex_);
+  auto it = parked_.find(user_id);
+  if (it == parked_.end()) return std::nullopt;
+  return it->second;
+}
+
 void ServerState::count_received(const std::string& name) {
   {
     std::lock_guard lock(mutex_);

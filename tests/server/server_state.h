@@ -78,6 +78,11 @@ class ServerState {
   // What "ice_servers" answers; none until a test sets them.
   void set_ice_servers(std::vector<IceServer> servers);
   std::vector<IceServer> ice_servers() const;
+  // One parked account box per user; a new park replaces the old one.
+  void park(const std::string& user_id, ParkRecord record);
+  // False when nothing was parked.
+  bool unpark(const std::string& user_id);
+  std::optional<ParkRecord> parked(const std::string& user_id) const;
 
   void count_received(const std::string& name);
   std::size_t received(const std::string& name) const;
@@ -128,6 +133,7 @@ class ServerState {
   std::set<std::string> online_;
   std::map<std::string, std::string> token_devices_;  // presence token -> device id
   std::map<std::string, std::string> usernames_;      // user id -> user name
+  std::map<std::string, ParkRecord> parked_;          // user id -> parked account box
   std::map<std::string, std::size_t> received_;
   std::size_t acked_ids_ = 0;
   std::vector<std::string> protocol_errors_;

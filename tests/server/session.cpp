@@ -12,6 +12,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 namespace lumbrio::testserver {
@@ -22,6 +23,8 @@ namespace asio = boost::asio;
 // keys_low goes to an online owner whose pool is at or below this after a claim.
 constexpr std::uint32_t KEYS_LOW_AT = 25;
 constexpr std::size_t NONCE_CHARS = 32;
+// Pieces of a parked box smaller than the blob pieces, so a box takes several.
+constexpr std::uint64_t RESTORE_PIECE_BYTES = 65'536;
 
 std::optional<std::vector<std::uint8_t>> base64_bytes(const std::string& text) {
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
@@ -131,7 +134,9 @@ void Session::handle(std::string_view text) {
                  [&](const Prove& m) { on_prove(m); },
                  [&](const Req& m) { on_req(m); },
                  [&](const Ack& m) { on_ack(m); },
-                 [&](const OtherMsg& m) { on_other(m); },
+                 [&](const RestoreBegin& m) { on_restore_begin(m); },
+                 [&](const RestoreProve& m) { on_restore_prove(m); },
+                 [&](const RestoreGet& m) { on_restore_get(m); },
                  [&](const Invalid& m) { on_invalid(m); },
              },
              msg);
@@ -273,6 +278,10 @@ std::string Session::answer(std::uint64_t id, const Request& request) {
           [&](const SetActive&) { return answer_presence(id, request); },
           [&](const WatchPresence&) { return answer_presence(id, request); },
           [&](const IceServers&) { return frames.res(id, IceServersResponse{services_.state.ice_servers()}); },
+          [&](const Park& r) { return answer_park(id, r); },
+          [&](const Unpark&) {
+            return services_.state.unpark(user_id_) ? frames.res(id, OkResponse{}) : frames.res_error(id, "nothing parked");
+          },
           [&](const OtherRequest& r) { return frames.res_error(id, "unsupported request " + r.op); },
           [&](const UpdateInfo&) {
             const auto offer = services_.state.update_offer();
@@ -374,8 +383,59 @@ void Session::on_invalid(const Invalid& msg) {
   }
 }
 
-void Session::on_other(const OtherMsg& msg) {
-  if (in_phase(Phase::fresh, msg.tag)) refuse("parked accounts are not served here");
+std::string Session::answer_park(std::uint64_t id, const Park& park) {
+  if (!services_.blobs.bytes(park.blob)) return services_.frames.res_error(id, "unknown blob " + park.blob);
+  services_.state.park(user_id_, ParkRecord{park.blob, park.salt, park.verifier});
+  return services_.frames.res(id, OkResponse{});
+}
+
+// By user name, with or without a leading "@", else by user id.
+void Session::on_restore_begin(const RestoreBegin& msg) {
+  if (!in_phase(Phase::fresh, "restore_begin")) return;
+  std::string_view query = msg.query;
+  if (query.starts_with('@')) query.remove_prefix(1);
+  const auto user = services_.state.lookup(std::string(query));
+  restoring_ = user ? services_.state.parked(user->user_id) : std::nullopt;
+  if (!restoring_) {
+    refuse("parked account not found");
+    return;
+  }
+  phase_ = Phase::salt_sent;
+  user_id_ = user->user_id;
+  push(services_.frames.restore_salt(restoring_->salt, user_id_));
+}
+
+void Session::on_restore_prove(const RestoreProve& msg) {
+  if (!in_phase(Phase::salt_sent, "restore_prove")) return;
+  const auto proof = base64_bytes(msg.auth);
+  std::string verifier;
+  if (proof) {
+    std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), proof->data(), proof->size());
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (const auto b : digest) {
+      verifier += HEX[b >> 4];
+      verifier += HEX[b & 0xf];
+    }
+  }
+  const RestoreFaults faults = services_.faults.restore_faults();
+  if (!faults.any_proof && verifier != restoring_->verifier) {
+    refuse("wrong password");
+    return;
+  }
+  const auto box = services_.blobs.bytes(restoring_->blob);
+  phase_ = Phase::box_open;
+  push(services_.frames.restore_ready(faults.size.value_or(box ? box->size() : 0)));
+}
+
+void Session::on_restore_get(const RestoreGet& msg) {
+  if (!in_phase(Phase::box_open, "restore_get")) return;
+  auto piece = services_.blobs.get(restoring_->blob, msg.offset, RESTORE_PIECE_BYTES);
+  if (!piece) {
+    refuse(piece.error().text());
+    return;
+  }
+  push(services_.frames.restore_chunk(base64_text(piece->data), piece->total));
 }
 
 }  // namespace lumbrio::testserver

@@ -69,7 +69,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void release_held();
 
  private:
-  enum class Phase { fresh, challenged, ready, refused };
+  // A restore goes fresh, salt_sent (after restore_begin), box_open (after a good proof).
+  enum class Phase { fresh, challenged, ready, salt_sent, box_open, refused };
 
   boost::asio::awaitable<void> write_queued();
   void handle(std::string_view text);
@@ -79,7 +80,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_req(const Req& msg);
   void on_ack(const Ack& msg);
   void on_invalid(const Invalid& msg);
-  void on_other(const OtherMsg& msg);
+  void on_restore_begin(const RestoreBegin& msg);
+  void on_restore_prove(const RestoreProve& msg);
+  void on_restore_get(const RestoreGet& msg);
   std::string answer(std::uint64_t id, const Request& request);
   std::string answer_claim(std::uint64_t id, const ClaimKey& claim);
   std::string answer_send(std::uint64_t id, const Send& send);
@@ -88,6 +91,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string answer_presence(std::uint64_t id, const Request& request);
   std::string answer_lookup(std::uint64_t id, const Lookup& lookup);
   std::string answer_update_chunk(std::uint64_t id, const UpdateChunk& chunk);
+  std::string answer_park(std::uint64_t id, const Park& park);
   bool in_phase(Phase phase, std::string_view frame);
   void become_ready(std::string user_id, std::string device_id);
   void refuse(std::string_view reason);
@@ -100,6 +104,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string user_id_;
   std::string device_id_;
   std::string nonce_;
+  std::optional<ParkRecord> restoring_;  // the box a restore asks for
   std::deque<std::string> outbox_;
   bool writing_ = false;
   bool close_after_flush_ = false;

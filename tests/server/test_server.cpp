@@ -208,6 +208,8 @@ void TestServer::set_update_offer(std::optional<UpdateOffer> offer) { impl_->sta
 
 void TestServer::set_blob_faults(BlobFaults faults) { impl_->faults.set_blob_faults(faults); }
 
+void TestServer::set_restore_faults(RestoreFaults faults) { impl_->faults.set_restore_faults(faults); }
+
 void TestServer::cut_at_send(std::size_t n) { impl_->faults.set_cut_at_send(n); }
 
 std::optional<std::string> TestServer::presence_token(const std::string& device_id) const {
@@ -229,6 +231,14 @@ std::optional<std::vector<std::uint8_t>> TestServer::blob(const std::string& blo
 }
 
 std::string TestServer::add_blob(std::vector<std::uint8_t> data) { return impl_->blobs.add(std::move(data)); }
+
+void TestServer::park_box(const std::string& user_id, ParkRecord record) {
+  impl_->state.park(user_id, std::move(record));
+}
+
+std::optional<ParkRecord> TestServer::parked_box(const std::string& user_id) const {
+  return impl_->state.parked(user_id);
+}
 
 void TestServer::set_request_fault(const std::string& op, RequestFault fault) {
   impl_->faults.set_request_fault(op, fault);

@@ -65,6 +65,8 @@ class TestServer {
   std::optional<std::vector<std::uint8_t>> blob(const std::string& blob_id) const;
   // Stores a complete blob without a request and gives its id.
   std::string add_blob(std::vector<std::uint8_t> data);
+  // The account box the user parked; none when there is none.
+  std::optional<ParkRecord> parked_box(const std::string& user_id) const;
 
   // What "update_info" offers and "update_chunk" serves from now; none offers nothing.
   void set_update_offer(std::optional<UpdateOffer> offer);
@@ -75,6 +77,8 @@ class TestServer {
   DeviceInfo register_device(std::string identity_key, std::string signing_key,
                              std::vector<SignedKey> one_time_keys = {},
                              std::optional<SignedKey> fallback_key = std::nullopt);
+  // Parks a box for the user as a "park" request would.
+  void park_box(const std::string& user_id, ParkRecord record);
   // The next registration adds its device to `user_id` instead of making a new user.
   void join_next_registration(std::string user_id);
   // "get_devices" lists the device with these keys; its sign-in still uses the registered ones.
@@ -96,6 +100,7 @@ class TestServer {
   // Serves and answers, in arrival order, the requests held by RequestFault::held.
   void release_held();
   void set_blob_faults(BlobFaults faults);
+  void set_restore_faults(RestoreFaults faults);
   // The n-th "send" request from now (1 = the next) cuts its connection
   // unanswered and undelivered; 0 switches it off.
   void cut_at_send(std::size_t n);

@@ -10,9 +10,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -66,6 +70,21 @@ Result<void> restart_program(const std::vector<std::string>& arguments) {
   pid_t child = 0;
   const int err = ::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), env.data());
   if (err != 0) return fail(fmt::format("program yeniden başlatılamadı: {}", std::strerror(err)));
+  return {};
+}
+
+Result<void> restart_this_program() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0; start < line.size();) {
+    const std::size_t end = std::min(line.find('\0', start), line.size());
+    arguments.emplace_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  if (arguments.empty()) return fail("program yeniden başlatılamadı: komut satırı okunamadı");
+  if (auto started = restart_program(arguments); !started) return started;
+  std::raise(SIGTERM);
   return {};
 }
 

@@ -45,4 +45,8 @@ bool take_restart_marker();
 // then ends its event loop.
 Result<void> restart_program(const std::vector<std::string>& arguments);
 
+// Starts this program anew with its own command line, then ends this one by
+// its SIGTERM handling, which shuts it down as a normal exit does.
+Result<void> restart_this_program();
+
 }  // namespace lumbrio::desktop

@@ -9,8 +9,11 @@
 #include "apps/desktop/main/bridge/arguments.h"
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/invoke.h"
+#include "apps/desktop/main/instance_lock.h"
 #include "apps/desktop/main/shell.h"
+#include "apps/desktop/park/park_env.h"
 #include "apps/desktop/update/update_state.h"
+#include "base/result.h"
 
 #include <functional>
 #include <memory>
@@ -50,6 +53,10 @@ struct Services {
   std::shared_ptr<desktop::Shell> shell = std::make_shared<desktop::ShellLink>();
   // The autostart entry; none: it reads as off and cannot be switched on.
   std::shared_ptr<desktop::Autostart> autostart;
+  // The account box: the credential store of the master keys, the key's cost.
+  park::ParkEnv park = {};
+  // After a logout or login: this program anew, this one ending.
+  std::function<Result<void>()> restart = desktop::restart_this_program;
 };
 
 struct Call {
@@ -59,8 +66,8 @@ struct Call {
   Arguments args;
   std::shared_ptr<client::Account> account;  // account-bound commands: its feature states
   std::shared_ptr<client::Client> client;    // and its client
-  std::shared_ptr<AccountState> state;      // commands bound to the accounts themselves
-  const AccountList* accounts = nullptr;    // theirs, kept by `state`
+  std::shared_ptr<AccountState> state;      // commands bound to an account or the accounts
+  const AccountList* accounts = nullptr;    // theirs, kept by `state`; none where only lent
   std::shared_ptr<update::UpdateState> update;  // commands bound to the update state
   std::function<void()> after_answer;       // run once the answer has been given
 };

@@ -132,6 +132,8 @@ asio::awaitable<Answer> Dispatcher::answer_of(Call& call) {
     if (!account) co_return Answer::error(account.error().text());
     call.account = std::move(*account);
     if (call.account) call.client = call.account->client;
+    call.accounts = state->list();
+    call.state = std::move(state);
   }
   if (command.bound == Bound::accounts) {
     call.state = accounts();

@@ -251,6 +251,7 @@ int app_main(int argc, char** argv) {
           .link_previews = std::make_shared<client::plans::LinkPreviews>(),
           .shell = shell_link,
           .autostart = autostart,
+          .park = {.credentials = &credentials},
       },
   });
   QWebEngineProfile* web_profile =

@@ -209,7 +209,7 @@ TEST_P(SessionTest, RequestFailuresCarryTheirTexts) {
   // The server's own error text comes through unchanged.
   auto refused = ask_now(*client, rq::Unpark{});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "unsupported request unpark");
+  EXPECT_EQ(refused.error().text(), "nothing parked");
 }
 
 TEST_P(SessionTest, EachRequestFailsAtItsOwnDeadline) {
@@ -252,7 +252,7 @@ TEST_P(SessionTest, LossCompletesEveryWaitingRequestAtOnce) {
   }
   reconnect();
   auto after = ask_now(*client, rq::Unpark{});
-  EXPECT_EQ(after.error().text(), "unsupported request unpark");
+  EXPECT_EQ(after.error().text(), "nothing parked");
 }
 
 TEST_P(SessionTest, IdleTimeCountsFromTheLastFrame) {
@@ -307,7 +307,7 @@ TEST_P(SessionTest, OnConnectRunsItsStepsInOrder) {
                                              "send_presence"};
   EXPECT_EQ(recording_hooks_->calls.entries(), expected);
   EXPECT_EQ(unparks_at_flush, 1u);
-  EXPECT_TRUE(logs_.wait_for("hesap kutusu silinemedi: unsupported request unpark"));
+  EXPECT_TRUE(logs_.wait_for("hesap kutusu silinemedi: nothing parked"));
   EXPECT_TRUE(logs_.wait_for("çevrimiçi durumu ayarlanamadı: yayın yok"));
   auto st = raw_store("a");
   EXPECT_EQ(*store::kv_get_bool(*st, store::kv_keys::UNPARK_PENDING), std::optional<bool>(true));

@@ -294,15 +294,5 @@ TEST_F(ProfileCommands, SetLanguageSetsTheFlagAndWritesTheFile) {
   }
 }
 
-TEST_F(ProfileCommands, LogoutAndLoginKeepTheirPlaceholder) {
-  register_offline("p");
-  activate(open("p"));
-  EXPECT_EQ(answer("logout", R"({"password":"x"})"), "error: bu komut henüz desteklenmiyor");
-  EXPECT_EQ(answer("login_account", R"({"query":"q","password":"x","serverUrl":"u"})"),
-            "error: bu komut henüz desteklenmiyor");
-  EXPECT_EQ(answer("logout", "{}"),
-            "error: invalid args `password` for command `logout`: command logout missing required key password");
-}
-
 }  // namespace
 }  // namespace lumbrio::bridge::testing
