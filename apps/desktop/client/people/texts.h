@@ -6,6 +6,7 @@
 namespace lumbrio::client::people::texts {
 
 inline constexpr std::string_view EMPTY_NAME = "ad boş olamaz";
+inline constexpr std::string_view NO_PHOTO = "profil fotoğrafı yok";
 
 // Log prefixes; the reason follows.
 inline constexpr std::string_view SETTINGS_UNREADABLE = "ayarlar okunamadı: {}";

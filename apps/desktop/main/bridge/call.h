@@ -8,7 +8,10 @@
 #include "apps/desktop/main/bridge/account_state.h"
 #include "apps/desktop/main/bridge/arguments.h"
 #include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/file_opener.h"
 #include "apps/desktop/main/bridge/invoke.h"
+
+#include <boost/asio/thread_pool.hpp>
 
 #include <functional>
 #include <memory>
@@ -29,6 +32,8 @@ struct Services {
   };
   // Link previews, shared by every account (they use nothing of one).
   std::shared_ptr<client::plans::LinkPreviews> link_previews;
+  // Opens an attachment's plain copy with its default program.
+  FileOpener open_file = desktop_file_opener();
 };
 
 struct Call {
@@ -41,6 +46,7 @@ struct Call {
   std::shared_ptr<AccountState> state;      // commands bound to the accounts themselves
   const AccountList* accounts = nullptr;    // theirs, kept by `state`
   std::function<void()> after_answer;       // run once the answer has been given
+  boost::asio::thread_pool* blocking = nullptr;  // for blocking work of commands without an account
 };
 
 }  // namespace lumbrio::bridge
