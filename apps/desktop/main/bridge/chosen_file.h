@@ -23,7 +23,7 @@ struct FileLimits {
 // so a file that grows meanwhile (or a device without end) is refused too.
 Result<SecretBytes> read_chosen_file(const std::filesystem::path& path, const FileLimits& limits);
 
-// Creates the file (private to the user) or replaces its content.
+// Creates the file (as any saved document, under the user's umask) or replaces its content.
 Result<void> write_chosen_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace lumbrio::bridge

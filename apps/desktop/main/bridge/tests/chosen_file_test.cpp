@@ -49,7 +49,7 @@ TEST(ChosenFile, TheLimitAndFoldersDecide) {
   }
 }
 
-TEST(ChosenFile, ASaveReplacesTheContentAndANewFileIsPrivate) {
+TEST(ChosenFile, ASaveReplacesTheWholeContent) {
   store::testing::TempDir dir;
   const fs::path file = dir.path() / "kayit.txt";
   const std::string longer = "uzun bir içerik";
@@ -57,9 +57,6 @@ TEST(ChosenFile, ASaveReplacesTheContentAndANewFileIsPrivate) {
   ASSERT_TRUE(write_chosen_file(file, {reinterpret_cast<const std::uint8_t*>(longer.data()), longer.size()}));
   ASSERT_TRUE(write_chosen_file(file, {reinterpret_cast<const std::uint8_t*>(shorter.data()), shorter.size()}));
   EXPECT_EQ(read_back(file), shorter);
-  struct stat st {};
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   auto into_folder = write_chosen_file(dir.path(), {});
   ASSERT_FALSE(into_folder);
