@@ -117,4 +117,15 @@ Result<std::vector<CallRecord>> load_call_log(Client& client, CallsState& state)
   return load_locked(client);
 }
 
+Result<void> delete_call_records(Client& client, CallsState& state, const std::vector<std::string>& ids) {
+  std::lock_guard guard(state.call_log_lock);
+  auto log = load_locked(client);
+  if (!log) return log.error();
+  if (ids.empty()) log->clear();
+  else std::erase_if(*log, [&](const CallRecord& r) { return std::ranges::find(ids, r.id) != ids.end(); });
+  if (auto stored = store_log(client, *log); !stored) return stored.error();
+  messaging::emit_signal(client, events::CALLS);
+  return {};
+}
+
 }  // namespace lumbrio::client::calls

@@ -37,4 +37,9 @@ boost::asio::awaitable<Result<messaging::MessageView>> record_call(Client& clien
 // work): callers run it on the blocking pool.
 Result<std::vector<CallRecord>> load_call_log(Client& client, CallsState& state);
 
+// Forgets the records with these ids (no ids: every record) and emits
+// "calls"; ids of no record are ignored. A log that cannot be read is left as
+// it is. Blocking, like load_call_log.
+Result<void> delete_call_records(Client& client, CallsState& state, const std::vector<std::string>& ids);
+
 }  // namespace lumbrio::client::calls

@@ -10,6 +10,7 @@
 #include "apps/desktop/client/messaging/emitters.h"
 #include "apps/desktop/client/messaging/send_text.h"
 #include "apps/desktop/client/messaging/system_messages.h"
+#include "apps/desktop/client/scheduled/schedule_message.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/stories/story_file.h"
@@ -94,14 +95,11 @@ asio::awaitable<void> send_due_scheduled(const HousekeepingStates& states, std::
   auto due = co_await scheduled::take_due_scheduled(*states.schedules, now);
   if (!due) co_return;
   for (auto& record : *due) {
-    messaging::TextDraft draft{.conv = record.conv,
-                               .body = std::move(record.body),
-                               .reply_to = std::move(record.reply_to),
-                               .ch = std::move(record.ch),
-                               .extras = std::move(record.x)};
+    const std::string conv = record.conv;
+    auto draft = scheduled::text_draft(std::move(record));
     auto sent = co_await messaging::send_text(*states.messaging, std::move(draft));
     if (sent) messaging::emit_message(client, events::MESSAGE, *sent);
-    else log().warn(fmt::runtime(SCHEDULED_SEND_FAILED_LOG), record.conv, sent.error().for_log());
+    else log().warn(fmt::runtime(SCHEDULED_SEND_FAILED_LOG), conv, sent.error().for_log());
   }
 }
 

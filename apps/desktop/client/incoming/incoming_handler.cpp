@@ -34,6 +34,11 @@ asio::awaitable<EnvelopeOutcome> IncomingHandler::handle_envelope(Client& client
   auto me = current_me(client);
   if (!me) co_return EnvelopeOutcome::retry(fail(NOT_REGISTERED_TEXT));
 
+  if (!batch_.holds_sends()) {
+    auto devices = incoming->messaging->devices;
+    auto guard = co_await devices->send_lock.lock();
+    batch_.hold_sends(std::move(devices), std::move(guard));
+  }
   auto decrypted = co_await decrypt_envelope(incoming->devices(), envelope, OlmSave::by_caller);
   if (auto* outcome = std::get_if<EnvelopeOutcome>(&decrypted)) co_return std::move(*outcome);
   auto& plain = std::get<Decrypted>(decrypted);

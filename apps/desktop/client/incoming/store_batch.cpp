@@ -47,6 +47,7 @@ std::optional<Gate> StoreBatch::gate(std::string_view key) const {
 }
 
 asio::awaitable<Result<>> StoreBatch::commit(Incoming& incoming) {
+  auto sends = std::exchange(sends_, {});
   gates_.clear();
   const auto keys = std::exchange(identity_keys_, {});
   const bool account = std::exchange(account_changed_, false);
@@ -82,6 +83,7 @@ asio::awaitable<Result<>> StoreBatch::commit(Incoming& incoming) {
       }
     }
   }
+  sends.guard.release();
   if (!stored) co_return stored.error();
 
   announce_stored(incoming, messages, senders, *stored);

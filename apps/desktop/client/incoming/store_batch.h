@@ -7,11 +7,18 @@
 // transaction under the contact lock and the `e2ee` lock; a failed one puts
 // the in-memory Olm state back to what the store holds. Events,
 // notifications and receipts go out after the commit.
+//
+// While a batch holds a sender's unsaved session it also holds the devices'
+// send lock: an own send saves the sessions of the devices it encrypts for,
+// and a saved session that already spent the batch's message keys would make
+// the envelopes undecryptable when a failed commit or a crash brings them
+// again. Sends wait for the commit instead.
 #pragma once
 
 #include "apps/desktop/client/incoming/gates.h"
 #include "apps/desktop/client/incoming/incoming.h"
 #include "apps/desktop/client/incoming/kind_table.h"
+#include "apps/desktop/net/async_mutex.h"
 #include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -25,6 +32,11 @@ namespace lumbrio::client::incoming {
 
 class StoreBatch {
  public:
+  // Taken before the batch's first decryption; the commit lets go of it.
+  bool holds_sends() const { return sends_.devices != nullptr; }
+  void hold_sends(std::shared_ptr<Devices> devices, net::AsyncMutex::Guard guard) {
+    sends_ = {std::move(devices), std::move(guard)};
+  }
   // The sending device's sessions are saved at the commit.
   void keep_sessions(const std::string& identity_key, bool account_changed);
   void add(StagedMessage staged) { staged_.push_back(std::move(staged)); }
@@ -41,6 +53,10 @@ class StoreBatch {
   bool account_changed_ = false;
   std::vector<StagedMessage> staged_;
   TextMap<Gate> gates_;
+  struct HeldSends {
+    std::shared_ptr<Devices> devices;  // outlives the guard, which unlocks its mutex
+    net::AsyncMutex::Guard guard;
+  } sends_;
 };
 
 }  // namespace lumbrio::client::incoming

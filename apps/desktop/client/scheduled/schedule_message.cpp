@@ -44,6 +44,14 @@ asio::awaitable<Result<Scheduled>> schedule_message(Schedules& schedules, Schedu
   co_return record;
 }
 
+messaging::TextDraft text_draft(Scheduled record) {
+  return messaging::TextDraft{.conv = std::move(record.conv),
+                              .body = std::move(record.body),
+                              .reply_to = std::move(record.reply_to),
+                              .ch = std::move(record.ch),
+                              .extras = std::move(record.x)};
+}
+
 asio::awaitable<Result<void>> add_reminder(Schedules& schedules, Reminder reminder) {
   if (reminder.at < saturating_sub(now_ms(schedules.client()), REMINDER_PAST_MS)) co_return Result<void>{};
   reminder.text = std::string(cut_chars(reminder.text, REMINDER_TEXT_MAX_CHARS));

@@ -2,6 +2,7 @@
 // the stored list under its lock. Every refusal leaves the list as it was.
 #pragma once
 
+#include "apps/desktop/client/messaging/send_text.h"
 #include "apps/desktop/client/scheduled/schedules.h"
 #include "base/result.h"
 #include "proto/text_extra.h"
@@ -30,6 +31,10 @@ struct ScheduleDraft {
 };
 
 boost::asio::awaitable<Result<Scheduled>> schedule_message(Schedules& schedules, ScheduleDraft draft);
+
+// What a scheduled message is sent as once its time has come (or the user
+// sends it early): a text with its reply, channel and extras, no story.
+messaging::TextDraft text_draft(Scheduled record);
 
 // A reminder due more than a minute ago is dropped without error; one with
 // the id of a stored reminder replaces it.

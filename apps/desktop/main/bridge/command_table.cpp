@@ -7,9 +7,11 @@
 #include "apps/desktop/main/bridge/avatar_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
 #include "apps/desktop/main/bridge/file_commands.h"
+#include "apps/desktop/main/bridge/inline_commands.h"
 #include "apps/desktop/main/bridge/message_commands.h"
 #include "apps/desktop/main/bridge/plan_commands.h"
 #include "apps/desktop/main/bridge/profile_commands.h"
+#include "apps/desktop/main/bridge/schedule_commands.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 
 namespace lumbrio::bridge {
@@ -67,20 +69,20 @@ const Command COMMANDS[] = {
     at_once("mark_read", Bound::account, {{"conv", text}}).with(mark_read),
     at_once("clear_chat", Bound::account, {{"conv", text}, {"everyone", boolean}, {"remove", boolean}}).with(clear_chat),
     task("send_typing", Bound::account, {{"conv", text}}).with(send_typing),
-    task("forward_message", Bound::account, {{"id", text}, {"to", text}}),
-    at_once("react", Bound::account, {{"id", text}, {"emoji", opt_text}}),
-    at_once("vote", Bound::account, {{"id", text}, {"choices", small_uints}, {"close", boolean}}),
+    task("forward_message", Bound::account, {{"id", text}, {"to", text}}).with(forward_message),
+    at_once("react", Bound::account, {{"id", text}, {"emoji", opt_text}}).with(react),
+    at_once("vote", Bound::account, {{"id", text}, {"choices", small_uints}, {"close", boolean}}).with(vote),
     task("link_preview", Bound::account, {{"url", text}}).with(link_preview),
     at_once("set_contact", Bound::account, {{"conv", text}, {"patch", contact_patch}}),
     at_once("set_verified", Bound::account, {{"conv", text}, {"verified", boolean}}),
     task("safety_number", Bound::account, {{"conv", text}}),
-    at_once("schedule_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}, {"at", i64}}),
-    at_once("scheduled_list", Bound::account, {{"conv", opt_text}}),
-    at_once("scheduled_cancel", Bound::account, {{"id", text}}),
-    at_once("scheduled_send_now", Bound::account, {{"id", text}}),
-    at_once("remind", Bound::account, {{"id", text}, {"at", i64}}),
-    at_once("reminders_list", Bound::account),
-    at_once("reminder_cancel", Bound::account, {{"id", text}}),
+    at_once("schedule_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}, {"at", i64}}).with(schedule_message),
+    at_once("scheduled_list", Bound::account, {{"conv", opt_text}}).with(scheduled_list),
+    at_once("scheduled_cancel", Bound::account, {{"id", text}}).with(scheduled_cancel),
+    at_once("scheduled_send_now", Bound::account, {{"id", text}}).with(scheduled_send_now),
+    at_once("remind", Bound::account, {{"id", text}, {"at", i64}}).with(remind),
+    at_once("reminders_list", Bound::account).with(reminders_list),
+    at_once("reminder_cancel", Bound::account, {{"id", text}}).with(reminder_cancel),
     // Files and view-once media.
     task("send_files", Bound::account, {{"conv", text}, {"paths", texts}, {"once", opt_boolean}, {"caption", opt_text}, {"ch", opt_text}}).with(send_files),
     raw("send_file_bytes", Bound::account, {"x-conv", "x-name", "x-voice-ms", "x-wave", "x-once", "x-caption", "x-ch"}).with(send_file_bytes),
@@ -96,8 +98,8 @@ const Command COMMANDS[] = {
     at_once("leave_group", Bound::account, {{"conv", text}, {"delete", boolean}}),
     at_once("set_disappear", Bound::account, {{"conv", text}, {"secs", u32}}),
     at_once("deny_join", Bound::account, {{"conv", text}, {"user", text}}),
-    at_once("join_by_link", Bound::account, {{"link", text}}),
-    at_once("stories", Bound::account),
+    at_once("join_by_link", Bound::account, {{"link", text}}).with(join_by_link),
+    at_once("stories", Bound::account).with(stories),
     task("post_story_file", Bound::account, {{"path", text}, {"caption", opt_text}}),
     task("post_story_text", Bound::account, {{"text", text}, {"bg", opt_text}}),
     at_once("story_data", Bound::account, {{"id", text}}),
@@ -125,7 +127,7 @@ const Command COMMANDS[] = {
         .with(log_call),
     at_once("call_history", Bound::account).with(call_history),
     at_once("take_parked_calls", Bound::account),
-    at_once("delete_call_records", Bound::account, {{"ids", texts}}),
+    at_once("delete_call_records", Bound::account, {{"ids", texts}}).with(delete_call_records),
     task("camera_window_open", Bound::none, {{"x", f64}, {"y", f64}, {"w", f64}, {"h", f64}}),
     task("camera_window_move", Bound::none, {{"x", f64}, {"y", f64}}),
     task("camera_window_close", Bound::none),

@@ -218,5 +218,27 @@ TEST_F(CallLogTest, AnUnreadableLogKeepsItsBytes) {
   EXPECT_EQ(loaded.error().text(), "yerel kayıt çözülemedi");
 }
 
+TEST_F(CallLogTest, DeletingForgetsTheNamedRecordsOrAll) {
+  for (int i = 0; i < 3; ++i) record("u-p", "Gelen arama", false);
+  const auto before = log();
+  const std::size_t calls_before = count("calls");
+
+  ASSERT_TRUE(calls::delete_call_records(*client_, state(), {before[1].id, "no-such-record"}));
+  EXPECT_EQ(log(), (std::vector<CallRecord>{before[0], before[2]})) << "order kept, unknown ids ignored";
+  ASSERT_TRUE(calls::delete_call_records(*client_, state(), {"no-such-record"}));
+  EXPECT_EQ(log().size(), 2u);
+  ASSERT_TRUE(calls::delete_call_records(*client_, state(), {}));
+  EXPECT_TRUE(log().empty()) << "no ids: every record";
+  EXPECT_EQ(count("calls"), calls_before + 3) << "every write is told, an unchanged one too";
+
+  {
+    auto locked = store().lock();
+    ASSERT_TRUE(locked.conn().exec("INSERT OR REPLACE INTO kv (k, v) VALUES ('call_log', zeroblob(40))"));
+  }
+  const auto bytes = stored_log_bytes();
+  EXPECT_FALSE(calls::delete_call_records(*client_, state(), {}));
+  EXPECT_EQ(stored_log_bytes(), bytes) << "an unreadable log is not written over";
+}
+
 }  // namespace
 }  // namespace lumbrio::client::testing

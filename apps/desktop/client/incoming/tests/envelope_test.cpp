@@ -269,6 +269,44 @@ TEST_F(EnvelopeTest, ABatchThatCannotBeCommittedComesAgainAndIsStoredOnce) {
   EXPECT_TRUE(stored(a, "m3"));
 }
 
+// One envelope from `from` to `to` carrying `payload`, as the server would
+// hand it over, over the session an earlier payload set up.
+asio::awaitable<Result<proto::InEnvelope>> sealed_envelope(Client& from, Me from_me, std::string identity_key,
+                                                           proto::Payload payload) {
+  const std::string text = proto::json::to_json(payload);
+  auto e2ee = co_await from.e2ee.lock();
+  auto ct = (*e2ee)->encrypt(identity_key, store::as_bytes(text));
+  if (!ct) co_return Error(ct.error());
+  if (auto saved = co_await save_device_sessions(from, **e2ee, identity_key); !saved) co_return saved.error();
+  co_return proto::InEnvelope{"batched-1", from_me.user_id, from_me.device_id, std::move(*ct), 1};
+}
+
+// An own send saves the sessions it encrypts with; while a batch holds a
+// sender's session with spent message keys that are not yet stored, a send
+// waits, or a failed commit or a crash would leave the envelopes it brings
+// again undecryptable.
+TEST_F(EnvelopeTest, OwnSendsWaitForTheOpenBatchToCommit) {
+  Device& b = peer("b");
+  Device& a = receiver("a");
+  send(b, a, text("first", a.user()));
+  settled(a);
+  auto& handler = dynamic_cast<incoming::IncomingHandler&>(*account(*a.client).envelope_handler);
+  const std::string key = server_.device(a.me.device_id)->identity_key;
+  auto envelope = run(*b.client, sealed_envelope(*b.client, b.me, key, text("batched", a.user())));
+  ASSERT_TRUE(envelope);
+  ASSERT_EQ(run(*a.client, handler.handle_envelope(*a.client, *envelope)).kind, EnvelopeOutcome::Kind::handled);
+  EXPECT_TRUE(devices(*a.client).send_lock.locked()) << "the batch holds the sends";
+
+  const proto::Payload answer = text("reply", b.user());  // the send refers to it until it ends
+  auto reply = start(*a.client, encrypt_for_devices(devices(*a.client), b.user(), answer));
+  ASSERT_TRUE(run(*a.client, handler.end_batch(*a.client)));
+  ASSERT_TRUE(reply.get());
+  EXPECT_TRUE(stored(a, "batched"));
+  EXPECT_TRUE(b.inbox->wait_count([](const proto::Payload& p) {
+    return std::holds_alternative<pl::Text>(p) && std::get<pl::Text>(p).id == "reply";
+  }));
+}
+
 TEST_F(EnvelopeTest, AnEnvelopeFromADeviceThatCannotBeLookedUpComesAgain) {
   Device& b = peer("b");
   Device& a = offline_receiver("a");

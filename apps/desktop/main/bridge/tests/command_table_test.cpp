@@ -174,7 +174,7 @@ TEST_F(RealTable, DecodesAsThePagesExpect) {
             "invalid args `id` for command `file_data`: command file_data expected a value for key id but the IPC "
             "call used a bytes payload")
       << "bytes where an argument is read";
-  EXPECT_EQ(answer_of(invoke("stories", some_bytes())).text, unsupported) << "bytes to a command without arguments";
+  EXPECT_EQ(answer_of(invoke("stories", some_bytes())).text, "[]") << "bytes to a command without arguments";
   EXPECT_EQ(answer_of(invoke("get_settings", some_bytes())).kind, K::json) << "bytes to a built one";
   EXPECT_EQ(answer_of(invoke("send_file_bytes", some_bytes(), {{"x-conv", "c"}})).text, "kayıt yok")
       << "a raw body passes its first checks";

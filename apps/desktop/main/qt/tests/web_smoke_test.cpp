@@ -240,7 +240,9 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   EXPECT_EQ(app->evaluate("[...document.querySelectorAll('.message-list .text :is(strong, em, code, a.link)')].map((e) => e.localName + ':' + e.textContent).join(' ')"),
             "strong:kalın em:eğik code:kod a:https://ornek.com/kitap");
   EXPECT_TRUE(wait_for([&] { return app->evaluate("document.querySelectorAll('.message-list .status.sent').length") == "2"; },
-                       BOOT_WAIT));
+                       BOOT_WAIT))
+      << app->evaluate("[...document.querySelectorAll('.message-list .status')].map((e) => e.className).join(' | ')").value_or("")
+      << "\n" << read_text(output_);
   EXPECT_EQ(app->evaluate("document.querySelector('.message-list .status.sent').textContent"), "✓");
   screenshot(*app, "saved-messages");
 

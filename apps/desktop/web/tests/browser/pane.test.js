@@ -231,6 +231,33 @@ test('an edit from the message menu reaches the peer as edited', async () => {
   await rowWith('Düzeltilmiş mesaj').locator('.edited').filter({ hasText: 'düzenlendi' }).waitFor();
 });
 
+test('a quick reaction from the message menu reaches the peer', async () => {
+  const row = rowWith('Mesaj 149');
+  const id = await idOf('Mesaj 149');
+  await row.scrollIntoViewIfNeeded();
+  await row.locator('.bubble-menu').click();
+  const reached = peer.nextEvent('msgupdate', (view) => view.id === id);
+  await page.locator('.quick-reactions .quick').filter({ hasText: '👍' }).click();
+  const seen = await reached;
+  assert.deepEqual(seen.reactions, { [me.userId]: '👍' });
+  await row.locator('.reaction.mine').filter({ hasText: '👍' }).waitFor();
+});
+
+test('a message forwarded from the menu reaches the chosen chat', async () => {
+  const row = rowWith('Mesaj 150');
+  const id = await idOf('Mesaj 150');
+  await row.scrollIntoViewIfNeeded();
+  await row.locator('.bubble-menu').click();
+  await page.getByRole('menuitem', { name: 'İlet…', exact: true }).click();
+  await page.locator('.forward-row').filter({ hasText: 'Eda' }).click();
+  const reached = peer.nextEvent('message', (view) => view.body === 'Mesaj 150');
+  await page.getByRole('button', { name: 'İlet (1)', exact: true }).click();
+  const seen = await reached;
+  assert.equal(seen.fromMe, false);
+  assert.equal(await page.locator('.toast').textContent(), 'İletildi');
+  assert.deepEqual(sentOf('forward_message').at(-1).args, { id, to: peerId });
+});
+
 test('in English the back end is told through dil.txt and an error toast is English', async () => {
   await page.evaluate(() => localStorage.setItem('dil', 'en'));
   await openChat();
