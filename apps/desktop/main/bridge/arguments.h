@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,6 +37,12 @@ class Arguments {
   template <class T>
   const T* find(std::size_t i) const {
     return std::get_if<T>(&values_.at(i));
+  }
+  // A copy of an optional argument; none when absent.
+  template <class T>
+  std::optional<T> optional(std::size_t i) const {
+    const T* v = find<T>(i);
+    return v ? std::optional<T>(*v) : std::nullopt;
   }
   std::size_t size() const noexcept { return values_.size(); }
 

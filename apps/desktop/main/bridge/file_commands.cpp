@@ -62,19 +62,14 @@ bool refused_to_open(std::string_view name) {
          OPEN_REFUSED_EXTENSIONS.end();
 }
 
-std::optional<std::string> optional_text(const Call& call, std::size_t i) {
-  const auto* v = call.args.find<std::string>(i);
-  return v ? std::optional<std::string>(*v) : std::nullopt;
-}
-
 }  // namespace
 
 asio::awaitable<Answer> send_files(Call& call) {
   const auto& conv = call.args.get<std::string>(0);
   const auto& paths = call.args.get<std::vector<std::string>>(1);
   const auto* once = call.args.find<bool>(2);
-  const auto caption = optional_text(call, 3);
-  const auto ch = optional_text(call, 4);
+  const auto caption = call.args.optional<std::string>(3);
+  const auto ch = call.args.optional<std::string>(4);
   auto& client = *call.client;
   const std::string too_big = fmt::format(fmt::runtime(TOO_BIG_TEXT), media::FILE_MAX_BYTES / 1'048'576);
   const FileLimits limits{media::FILE_MAX_BYTES, too_big, FOLDER_NOT_SENT_TEXT};
