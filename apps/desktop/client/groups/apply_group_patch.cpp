@@ -112,6 +112,12 @@ void change_invite(GroupState& state, std::string_view action, Random& random) {
 
 }  // namespace
 
+Result<void> check_member_count(std::size_t members) {
+  if (members > proto::GROUP_MEMBERS_MAX)
+    return fail(fmt::format(fmt::runtime(texts::TOO_MANY_MEMBERS), proto::GROUP_MEMBERS_MAX));
+  return {};
+}
+
 Result<GroupState> patched_state(const GroupState& old, const proto::GroupPatch& patch, const PatchInputs& in) {
   GroupState next = old;
   if (patch.name) next.name = trimmed(*patch.name, proto::GROUP_NAME_MAX_CHARS);
@@ -145,8 +151,7 @@ Result<GroupState> patched_state(const GroupState& old, const proto::GroupPatch&
   std::erase_if(next.banned, [&](const std::string& user) {
     return std::find(patch.unban.begin(), patch.unban.end(), user) != patch.unban.end();
   });
-  if (next.members.size() > proto::GROUP_MEMBERS_MAX)
-    return fail(fmt::format(fmt::runtime(texts::TOO_MANY_MEMBERS), proto::GROUP_MEMBERS_MAX));
+  if (auto counted = check_member_count(next.members.size()); !counted) return counted.error();
   return next;
 }
 

@@ -33,6 +33,9 @@ struct PatchInputs {
   Random* random = nullptr;
 };
 
+// "bir grupta en fazla 64 kişi olabilir" above that many members.
+Result<void> check_member_count(std::size_t members);
+
 // The state `patch` makes of `old`, before it is numbered; fails with
 // "mesaj bulunamadı" or "bir grupta en fazla 64 kişi olabilir".
 Result<proto::GroupState> patched_state(const proto::GroupState& old, const proto::GroupPatch& patch,

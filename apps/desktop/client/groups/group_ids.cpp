@@ -18,6 +18,7 @@ std::string random_hex(Random& random) {
 
 }  // namespace
 
+std::string new_group_id(Random& random) { return "g_" + random_hex<16>(random); }
 std::string new_channel_id(Random& random) { return random_hex<4>(random); }
 std::string new_invite_token(Random& random) { return random_hex<16>(random); }
 

@@ -4,6 +4,7 @@
 
 #include "apps/desktop/client/edits/deletes.h"
 #include "apps/desktop/client/incoming/landing.h"
+#include "apps/desktop/client/messaging/disappear_timer.h"
 #include "apps/desktop/client/messaging/emitters.h"
 #include "apps/desktop/client/messaging/system_messages.h"
 #include "apps/desktop/client/session/client.h"
@@ -12,8 +13,6 @@
 #include "apps/desktop/store/contacts.h"
 #include "base/saturating.h"
 #include "proto/group_access.h"
-
-#include <algorithm>
 
 namespace lumbrio::client::incoming {
 
@@ -35,8 +34,7 @@ asio::awaitable<Result<>> handle_typing(Incoming& incoming, const EnvelopeContex
 
 asio::awaitable<Result<>> handle_timer(Incoming& incoming, const EnvelopeContext& ctx, pl::Timer timer) {
   Client& client = incoming.client();
-  if (std::find(DISAPPEAR_CHOICES.begin(), DISAPPEAR_CHOICES.end(), timer.secs) == DISAPPEAR_CHOICES.end())
-    co_return Result<>();
+  if (!messaging::is_disappear_choice(timer.secs)) co_return Result<>();
   auto at = co_await net::run_blocking(client.blocking, [&]() -> Result<std::optional<Landing>> {
     auto found = landing_of(client, ctx, timer.to);
     if (!found || !*found) return found;

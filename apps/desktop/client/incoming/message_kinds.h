@@ -4,7 +4,6 @@
 
 #include "apps/desktop/client/incoming/kind_table.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,7 +16,6 @@ inline constexpr std::size_t MAX_IDS_PER_PAYLOAD = 500;
 inline constexpr std::size_t INCOMING_SNIPPET_MAX_CHARS = 200;
 inline constexpr std::size_t MAX_REFUSED_IDS = 50;
 inline constexpr std::size_t REACTION_MAX_CHARS = 8;
-inline constexpr std::array<std::uint32_t, 5> DISAPPEAR_CHOICES = {0, 3600, 86400, 604800, 7776000};
 inline constexpr std::int64_t TYPING_WINDOW_MS = 10'000;
 inline constexpr std::uint64_t AUTO_DOWNLOAD_IMAGE_MAX = 15'728'640;
 inline constexpr std::uint64_t AUTO_DOWNLOAD_VOICE_MAX = 16'777'216;

@@ -26,6 +26,11 @@ inline constexpr std::string_view PEER_BLOCKED = "engellediğin kişiye mesaj g�
 inline constexpr std::string_view CHANNEL_NOT_FOUND = "kanal bulunamadı";
 inline constexpr std::string_view NO_CHANNEL_POST = "bu kanala yazma iznin yok";
 
+// Refusals of a change of the disappearing-message timer.
+inline constexpr std::string_view INVALID_TIMER = "geçersiz süre";
+inline constexpr std::string_view TIMER_PEER_BLOCKED = "engellediğin kişiyle bu ayar değiştirilemez";
+inline constexpr std::string_view TIMER_ONLY_ADMINS = "bu ayarı yalnızca yöneticiler değiştirebilir";
+
 inline constexpr std::string_view NO_MESSAGE = "mesaj yok";
 inline constexpr std::string_view EMPTY_MESSAGE = "boş mesaj";
 inline constexpr std::string_view MESSAGE_TOO_LONG = "mesaj çok uzun";

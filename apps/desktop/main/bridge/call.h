@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace lumbrio::client::plans {
 class LinkPreviews;
@@ -29,6 +30,16 @@ struct Services {
   // Brings what contacts received in line with changed privacy rules.
   PrivacyChange privacy_change = [](const std::shared_ptr<client::Account>& account, bool presence_changed) {
     client::presence::apply_privacy_change_task(account->presence, presence_changed);
+  };
+  using BlockChange = std::function<void(const std::shared_ptr<client::Account>&, std::string user, bool blocked)>;
+  // After a block the presence token is replaced; after an unblock presence
+  // is published again and that contact gets the profile.
+  BlockChange block_change = [](const std::shared_ptr<client::Account>& account, std::string user, bool blocked) {
+    if (blocked) {
+      client::presence::rotate_presence_token_task(account->presence);
+    } else {
+      client::presence::presence_and_profile_task(account->presence, std::move(user));
+    }
   };
   // Link previews, shared by every account (they use nothing of one).
   std::shared_ptr<client::plans::LinkPreviews> link_previews;

@@ -5,8 +5,10 @@
 
 #include "apps/desktop/main/bridge/account_commands.h"
 #include "apps/desktop/main/bridge/avatar_commands.h"
+#include "apps/desktop/main/bridge/contact_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
 #include "apps/desktop/main/bridge/file_commands.h"
+#include "apps/desktop/main/bridge/group_commands.h"
 #include "apps/desktop/main/bridge/inline_commands.h"
 #include "apps/desktop/main/bridge/message_commands.h"
 #include "apps/desktop/main/bridge/plan_commands.h"
@@ -73,9 +75,9 @@ const Command COMMANDS[] = {
     at_once("react", Bound::account, {{"id", text}, {"emoji", opt_text}}).with(react),
     at_once("vote", Bound::account, {{"id", text}, {"choices", small_uints}, {"close", boolean}}).with(vote),
     task("link_preview", Bound::account, {{"url", text}}).with(link_preview),
-    at_once("set_contact", Bound::account, {{"conv", text}, {"patch", contact_patch}}),
-    at_once("set_verified", Bound::account, {{"conv", text}, {"verified", boolean}}),
-    task("safety_number", Bound::account, {{"conv", text}}),
+    at_once("set_contact", Bound::account, {{"conv", text}, {"patch", contact_patch}}).with(set_contact),
+    at_once("set_verified", Bound::account, {{"conv", text}, {"verified", boolean}}).with(set_verified),
+    task("safety_number", Bound::account, {{"conv", text}}).with(safety_number),
     at_once("schedule_message", Bound::account, {{"conv", text}, {"body", text}, {"replyTo", opt_text}, {"ch", opt_text}, {"x", opt_text_extra}, {"at", i64}}).with(schedule_message),
     at_once("scheduled_list", Bound::account, {{"conv", opt_text}}).with(scheduled_list),
     at_once("scheduled_cancel", Bound::account, {{"id", text}}).with(scheduled_cancel),
@@ -93,11 +95,11 @@ const Command COMMANDS[] = {
     at_once("open_file", Bound::account, {{"id", text}}).with(open_file),
     task("open_once", Bound::account, {{"id", text}}).with(open_once),
     // Groups and stories.
-    at_once("create_group", Bound::account, {{"name", text}, {"members", texts}}),
-    at_once("update_group", Bound::account, {{"conv", text}, {"patch", group_patch}}),
-    at_once("leave_group", Bound::account, {{"conv", text}, {"delete", boolean}}),
-    at_once("set_disappear", Bound::account, {{"conv", text}, {"secs", u32}}),
-    at_once("deny_join", Bound::account, {{"conv", text}, {"user", text}}),
+    at_once("create_group", Bound::account, {{"name", text}, {"members", texts}}).with(create_group),
+    at_once("update_group", Bound::account, {{"conv", text}, {"patch", group_patch}}).with(update_group),
+    at_once("leave_group", Bound::account, {{"conv", text}, {"delete", boolean}}).with(leave_group),
+    at_once("set_disappear", Bound::account, {{"conv", text}, {"secs", u32}}).with(set_disappear),
+    at_once("deny_join", Bound::account, {{"conv", text}, {"user", text}}).with(deny_join),
     at_once("join_by_link", Bound::account, {{"link", text}}).with(join_by_link),
     at_once("stories", Bound::account).with(stories),
     task("post_story_file", Bound::account, {{"path", text}, {"caption", opt_text}}),

@@ -1,8 +1,7 @@
 // The message commands through the dispatcher, with their arguments as the
 // page sends them, between real clients of the loopback server whose peers
 // record what they decrypt.
-#include "apps/desktop/client/messaging/tests/recording_device.h"
-#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/main/bridge/tests/device_bridge_fixture.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/messages.h"
@@ -75,19 +74,8 @@ bool text_arrives(const Device& d, const std::string& body) {
   return arrives<pl::Text>(d, [&](const pl::Text& t) { return t.body == body; });
 }
 
-class MessageCommands : public BridgeTest {
+class MessageCommands : public DeviceBridgeTest {
  protected:
-  MessageCommands() {
-    timings_.idle = std::chrono::hours(24);
-    timings_.ping_interval = std::chrono::hours(24);
-    server_.start();
-  }
-
-  // With `user`: one more device of that user.
-  Device& device(const std::string& profile, const std::string& user = {}) {
-    devices_.push_back(client::testing::online_device(*this, server_, profile, user));
-    return *devices_.back();
-  }
   // Commands go to `d`'s account; `peers` have its current profile, so what
   // they count is the commands' own sends.
   void use(Device& d, std::initializer_list<const Device*> peers = {}) {
@@ -142,11 +130,6 @@ class MessageCommands : public BridgeTest {
     });
   }
 
-  // The answer's JSON; a failure shows as "error: " and its text.
-  std::string answer(const std::string& name, const std::string& json) {
-    const Answered a = call(name, json);
-    return a.kind == Answer::Kind::error ? "error: " + a.text : a.text;
-  }
   std::string edit(const std::string& id, const std::string& body) {
     return answer("edit_message", R"({"id":")" + id + R"(","body":")" + body + "\"}");
   }
@@ -156,9 +139,6 @@ class MessageCommands : public BridgeTest {
     return answer("send_message", R"({"conv":")" + conv + R"(","body":")" + body +
                                       R"(","replyTo":null,"story":null,"ch":null,"x":null})");
   }
-
-  testserver::TestServer server_;
-  std::vector<std::unique_ptr<Device>> devices_;
 };
 
 TEST_F(MessageCommands, SendAndEditReachEveryDeviceOfThePeerAndTheOwnOthers) {
