@@ -2,6 +2,8 @@
 // user can open a file or folder between its creation and a later chmod.
 #include "apps/desktop/store/private_files.h"
 
+#include "base/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,26 +23,6 @@ Error io_error(const fs::path& path, int err) {
   return Error(fmt::format("{}: {}", path.string(), std::generic_category().message(err)));
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closing can report a late write error, so it is checked, not left to the destructor.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 Result<void> create_private_dirs(const fs::path& dir) {
@@ -58,7 +40,7 @@ Result<void> create_private_dirs(const fs::path& dir) {
 }
 
 Result<void> write_private_file(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd.get() < 0) return io_error(file, errno);
   if (::fchmod(fd.get(), 0600) != 0) return io_error(file, errno);
   for (std::size_t done = 0; done < bytes.size();) {
@@ -74,7 +56,7 @@ Result<void> write_private_file(const fs::path& file, std::span<const std::uint8
 }
 
 Result<SecretBytes> read_secret_file(const fs::path& file) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return io_error(file, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return io_error(file, errno);

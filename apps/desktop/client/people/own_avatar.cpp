@@ -10,10 +10,14 @@
 #include "apps/desktop/client/people/texts.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/events.h"
+#include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/private_files.h"
 
 #include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace lumbrio::client::people {
 namespace {
@@ -66,6 +70,18 @@ asio::awaitable<Result<>> set_own_avatar(People& people, std::vector<std::uint8_
   avatar.r = std::move(sealed->ref);
   avatar.uploaded_at = now_ms(client);
   if (auto stored = store::kv_set_avatar(*client.store, avatar); !stored) co_return stored.error();
+  emit_account_event(client, events::ME, std::nullopt);
+  co_return co_await reset_profile_sent(people);
+}
+
+asio::awaitable<Result<>> remove_own_avatar(People& people) {
+  Client& client = people.client();
+  auto removed = co_await net::run_blocking(client.blocking, [&] {
+    std::error_code ignored;
+    std::filesystem::remove(own_file(client), ignored);
+    return store::kv_set_avatar(*client.store, std::nullopt);
+  });
+  if (!removed) co_return removed.error();
   emit_account_event(client, events::ME, std::nullopt);
   co_return co_await reset_profile_sent(people);
 }

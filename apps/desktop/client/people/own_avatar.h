@@ -29,6 +29,11 @@ boost::asio::awaitable<Result<std::optional<proto::FileRef>>> own_photo_for_prof
 // the profile flags. Fails with the image, sealing, upload, file or store text.
 boost::asio::awaitable<Result<>> set_own_avatar(People& people, std::vector<std::uint8_t> image);
 
+// Removes the photo: its file (a missing one is fine), then the entry as null
+// (a store error fails it), "me", and the profile due again for every peer so
+// they drop the photo.
+boost::asio::awaitable<Result<>> remove_own_avatar(People& people);
+
 // The digest of the stored photo's sealed file; none without one or when unreadable.
 std::optional<std::string> own_avatar_version(Client& client);
 

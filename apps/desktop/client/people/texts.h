@@ -6,6 +6,7 @@
 namespace lumbrio::client::people::texts {
 
 inline constexpr std::string_view EMPTY_NAME = "ad boş olamaz";
+inline constexpr std::string_view NO_PHOTO = "profil fotoğrafı yok";
 inline constexpr std::string_view NO_CONTACT = "kişi yok";
 inline constexpr std::string_view GROUP_NOT_BLOCKABLE = "grup engellenemez; gruptan çıkabilirsin";
 

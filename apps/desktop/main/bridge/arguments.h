@@ -40,7 +40,7 @@ class Arguments {
   }
   // A copy of an optional argument; none when absent.
   template <class T>
-  std::optional<T> copy(std::size_t i) const {
+  std::optional<T> optional(std::size_t i) const {
     const T* v = find<T>(i);
     return v ? std::optional<T>(*v) : std::nullopt;
   }

@@ -8,12 +8,15 @@
 #include "apps/desktop/main/bridge/account_state.h"
 #include "apps/desktop/main/bridge/arguments.h"
 #include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/file_opener.h"
 #include "apps/desktop/main/bridge/invoke.h"
 #include "apps/desktop/main/instance_lock.h"
 #include "apps/desktop/main/shell.h"
 #include "apps/desktop/park/park_env.h"
 #include "apps/desktop/update/update_state.h"
 #include "base/result.h"
+
+#include <boost/asio/thread_pool.hpp>
 
 #include <functional>
 #include <memory>
@@ -57,6 +60,8 @@ struct Services {
   park::ParkEnv park = {};
   // After a logout or login: this program anew, this one ending.
   std::function<Result<void>()> restart = desktop::restart_this_program;
+  // Opens an attachment's plain copy with its default program.
+  FileOpener open_file = desktop_file_opener();
 };
 
 struct Call {
@@ -70,6 +75,7 @@ struct Call {
   const AccountList* accounts = nullptr;    // theirs, kept by `state`; none where only lent
   std::shared_ptr<update::UpdateState> update;  // commands bound to the update state
   std::function<void()> after_answer;       // run once the answer has been given
+  boost::asio::thread_pool* blocking = nullptr;  // for blocking work of commands without an account
 };
 
 }  // namespace lumbrio::bridge

@@ -30,7 +30,7 @@ Result<proto::CallSignal> signal_arg(const Call& call, std::size_t i) {
 asio::awaitable<Answer> relay_call_signal(Call& call) {
   auto signal = signal_arg(call, 3);
   if (!signal) co_return error_of(signal);
-  auto to_device = call.args.copy<std::string>(1);
+  auto to_device = call.args.optional<std::string>(1);
   auto reached = co_await calls::send_to_peer(*call.account->people, call.args.get<std::string>(0),
                                               std::move(to_device), call.args.get<std::string>(2),
                                               std::move(*signal));

@@ -4,9 +4,11 @@
 #include "apps/desktop/main/bridge/command_table.h"
 
 #include "apps/desktop/main/bridge/account_commands.h"
+#include "apps/desktop/main/bridge/avatar_commands.h"
 #include "apps/desktop/main/bridge/call_commands.h"
 #include "apps/desktop/main/bridge/contact_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
+#include "apps/desktop/main/bridge/file_commands.h"
 #include "apps/desktop/main/bridge/group_commands.h"
 #include "apps/desktop/main/bridge/inline_commands.h"
 #include "apps/desktop/main/bridge/message_commands.h"
@@ -42,11 +44,11 @@ const Command COMMANDS[] = {
     at_once("set_profile", Bound::account, {{"name", opt_text}, {"about", opt_text}}).with(set_profile),
     task("set_active", Bound::account, {{"active", boolean}}).with(set_active),
     task("apply_presence", Bound::account).with(apply_presence),
-    task("set_avatar", Bound::account, {{"path", text}}),
-    raw("set_avatar_bytes", Bound::account, {"x-group"}),
-    at_once("remove_avatar", Bound::account),
-    at_once("avatar_data", Bound::account, {{"user", opt_text}}),
-    task("set_group_avatar", Bound::account, {{"conv", text}, {"path", text}}),
+    task("set_avatar", Bound::account, {{"path", text}}).with(set_avatar),
+    raw("set_avatar_bytes", Bound::account, {"x-group"}).with(set_avatar_bytes),
+    at_once("remove_avatar", Bound::account).with(remove_avatar),
+    at_once("avatar_data", Bound::account, {{"user", opt_text}}).with(avatar_data),
+    task("set_group_avatar", Bound::account, {{"conv", text}, {"path", text}}).with(set_group_avatar),
     // Desktop shell, settings and updates.
     at_once("set_language", Bound::none, {{"lang", text}}).with(set_language),
     at_once("set_locked", Bound::none, {{"locked", boolean}}).with(set_locked),
@@ -90,14 +92,14 @@ const Command COMMANDS[] = {
     at_once("reminders_list", Bound::account).with(reminders_list),
     at_once("reminder_cancel", Bound::account, {{"id", text}}).with(reminder_cancel),
     // Files and view-once media.
-    task("send_files", Bound::account, {{"conv", text}, {"paths", texts}, {"once", opt_boolean}, {"caption", opt_text}, {"ch", opt_text}}),
-    raw("send_file_bytes", Bound::account, {"x-conv", "x-name", "x-voice-ms", "x-wave", "x-once", "x-caption", "x-ch"}),
-    task("read_local_file", Bound::none, {{"path", text}}),
-    task("download_file", Bound::account, {{"id", text}}),
-    at_once("file_data", Bound::account, {{"id", text}}),
-    at_once("save_file", Bound::account, {{"id", text}, {"dest", text}}),
-    at_once("open_file", Bound::account, {{"id", text}}),
-    task("open_once", Bound::account, {{"id", text}}),
+    task("send_files", Bound::account, {{"conv", text}, {"paths", texts}, {"once", opt_boolean}, {"caption", opt_text}, {"ch", opt_text}}).with(send_files),
+    raw("send_file_bytes", Bound::account, {"x-conv", "x-name", "x-voice-ms", "x-wave", "x-once", "x-caption", "x-ch"}).with(send_file_bytes),
+    task("read_local_file", Bound::none, {{"path", text}}).with(read_local_file),
+    task("download_file", Bound::account, {{"id", text}}).with(download_file),
+    at_once("file_data", Bound::account, {{"id", text}}).with(file_data),
+    at_once("save_file", Bound::account, {{"id", text}, {"dest", text}}).with(save_file),
+    at_once("open_file", Bound::account, {{"id", text}}).with(open_file),
+    task("open_once", Bound::account, {{"id", text}}).with(open_once),
     // Groups and stories.
     at_once("create_group", Bound::account, {{"name", text}, {"members", texts}}).with(create_group),
     at_once("update_group", Bound::account, {{"conv", text}, {"patch", group_patch}}).with(update_group),

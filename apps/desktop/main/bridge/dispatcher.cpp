@@ -30,7 +30,7 @@ void rethrow(std::exception_ptr e) {
 
 Dispatcher::Dispatcher(std::span<const Command> table, asio::any_io_executor runtime, asio::thread_pool& blocking,
                        Services services)
-    : table_(table), runtime_(runtime), lane_(LaneExecutor(blocking)), services_(std::move(services)) {
+    : table_(table), runtime_(runtime), blocking_(blocking), lane_(LaneExecutor(blocking)), services_(std::move(services)) {
   for (std::size_t i = 0; i < table_.size(); ++i) {
     const std::string_view name = table_[i].name;
     if (name.size() < MIN_NAME || name.size() > MAX_NAME) throw std::logic_error("command name length");
@@ -117,7 +117,8 @@ asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke) {
             .state = {},
             .accounts = nullptr,
             .update = {},
-            .after_answer = {}};
+            .after_answer = {},
+            .blocking = &blocking_};
   Answer answer = co_await answer_of(call);
   invoke.resolver.answer(std::move(answer));
   if (call.after_answer) call.after_answer();

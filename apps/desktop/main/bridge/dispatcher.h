@@ -62,6 +62,7 @@ class Dispatcher {
   std::span<const Command> table_;
   std::array<std::vector<std::uint16_t>, MAX_NAME + 1> by_length_;
   boost::asio::any_io_executor runtime_;
+  boost::asio::thread_pool& blocking_;
   boost::asio::strand<LaneExecutor> lane_;
   const Services services_;
 

@@ -32,11 +32,6 @@ Answer list_answer(const std::vector<T>& list) {
   return Answer::json(std::move(w).take());
 }
 
-std::optional<std::string> optional_text(const Call& call, std::size_t i) {
-  const auto* v = call.args.find<std::string>(i);
-  return v ? std::optional<std::string>(*v) : std::nullopt;
-}
-
 // The reminder a stored message gets: its body, else its file's name.
 scheduled::Reminder reminder_of(const store::ChatMessage& m, std::int64_t at) {
   std::string text = m.body;
@@ -69,8 +64,8 @@ asio::awaitable<Answer> schedule_message(Call& call) {
   if (!extras) co_return Answer::error(invalid_args("x", call.command.name, extras.error().text()).text());
   scheduled::ScheduleDraft draft{.conv = call.args.get<std::string>(0),
                                  .body = call.args.get<std::string>(1),
-                                 .reply_to = optional_text(call, 2),
-                                 .ch = optional_text(call, 3),
+                                 .reply_to = call.args.optional<std::string>(2),
+                                 .ch = call.args.optional<std::string>(3),
                                  .x = std::move(*extras),
                                  .at = call.args.get<std::int64_t>(5)};
   auto record = co_await scheduled::schedule_message(*call.account->schedules, std::move(draft));
@@ -82,7 +77,7 @@ asio::awaitable<Answer> schedule_message(Call& call) {
 
 asio::awaitable<Answer> scheduled_list(Call& call) {
   auto& client = *call.client;
-  const auto conv = optional_text(call, 0);
+  const auto conv = call.args.optional<std::string>(0);
   auto list = co_await net::run_blocking(client.blocking, [&] { return scheduled::load_scheduled(*client.store); });
   std::vector<scheduled::Scheduled> kept = list ? std::move(*list) : std::vector<scheduled::Scheduled>{};
   if (conv) std::erase_if(kept, [&](const scheduled::Scheduled& s) { return s.conv != *conv; });

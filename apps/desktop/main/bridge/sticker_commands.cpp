@@ -110,7 +110,7 @@ asio::awaitable<Answer> sticker_add(Call& call) {
 }
 
 asio::awaitable<Answer> sticker_send(Call& call) {
-  auto channel = call.args.copy<std::string>(2);
+  auto channel = call.args.optional<std::string>(2);
   co_return message_answer(co_await stickers::send_sticker(states_of(call), call.args.get<std::string>(0),
                                                            call.args.get<std::string>(1), std::move(channel)));
 }

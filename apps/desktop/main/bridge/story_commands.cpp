@@ -49,14 +49,14 @@ asio::awaitable<Answer> post_story_file(Call& call) {
   if (!file) co_return error_of(file);
   stories::StoryDraft draft;
   draft.file = std::move(*file);
-  draft.caption = call.args.copy<std::string>(1);
+  draft.caption = call.args.optional<std::string>(1);
   co_return co_await post(call, std::move(draft));
 }
 
 asio::awaitable<Answer> post_story_text(Call& call) {
   stories::StoryDraft draft;
   draft.text = call.args.get<std::string>(0);
-  draft.bg = call.args.copy<std::string>(1);
+  draft.bg = call.args.optional<std::string>(1);
   co_return co_await post(call, std::move(draft));
 }
 

@@ -18,6 +18,13 @@ inline constexpr std::string_view ACCOUNTS_NOT_READY_TEXT = "hesaplar hazır de�
 inline constexpr std::string_view NOT_SUPPORTED_TEXT = "bu komut henüz desteklenmiyor";
 inline constexpr std::string_view RAW_EXPECTED_TEXT = "ham veri bekleniyordu";
 inline constexpr std::string_view TOO_BIG_TEXT = "dosya çok büyük (en fazla {} MB)";
+// Files and photos.
+inline constexpr std::string_view NO_CONVERSATION_TEXT = "sohbet yok";
+inline constexpr std::string_view FOLDER_NOT_SENT_TEXT = "klasör gönderilemez";
+inline constexpr std::string_view LOCAL_FILE_UNREADABLE_TEXT = "dosya okunamadı veya çok büyük";
+inline constexpr std::string_view OPEN_REFUSED_TEXT =
+    "güvenliğin için bu tür dosyalar doğrudan açılmaz; önce kaydet ve kaynağından eminsen kendin aç";
+inline constexpr std::string_view OPEN_FAILED_TEXT = "açılamadı: {}";
 inline constexpr std::string_view NO_UPLOAD_TEXT = "yükleme bulunamadı";
 inline constexpr std::string_view PAST_SIZE_TEXT = "yükleme bildirilen boyutu aştı";
 inline constexpr std::string_view INCOMPLETE_TEXT = "yükleme eksik";

@@ -1,5 +1,6 @@
 // Platform folders: XDG data home and the private folder for plain copies.
 #include "apps/desktop/store/app_dirs.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_profile.h"
 
 #include <sys/stat.h>
@@ -13,19 +14,7 @@ namespace lumbrio::store::testing {
 namespace {
 namespace fs = std::filesystem;
 
-// Sets (or unsets) an environment variable for one test and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using lumbrio::testing::ScopedEnv;
 
 TEST(AppDirs, RoamingDataFollowsXdgDataHomeElseHome) {
   ScopedEnv home("HOME", "/home/ayse");

@@ -4,6 +4,7 @@
 #include "apps/desktop/client/people/own_avatar.h"
 #include "apps/desktop/client/people/people_log.h"
 #include "apps/desktop/client/people/profiles.h"
+#include "apps/desktop/client/people/stored_avatar.h"
 
 #include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/client/media/sealed_file.h"
@@ -350,6 +351,26 @@ TEST_F(ProfilesTest, OwnPhotoIsKeptUploadedAndSent) {
   EXPECT_EQ(people::own_avatar_version(*a.client), stored.r.sha256);
 }
 
+TEST_F(ProfilesTest, ARemovedPhotoCannotBeReadAndTheProfileGoesOutWithoutIt) {
+  Peer& a = peer("a");
+  Peer& b = peer("b");
+  edit(a, b.user(), [](store::Contact& c) { c.last_ts = 1; });
+  keep_own_photo(a, now_ms(*a.client));
+  auto read = people::read_avatar(*a.client, std::nullopt);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->view(), "photo");
+
+  ASSERT_TRUE(run(*a.client, people::remove_own_avatar(people(a))));
+  EXPECT_FALSE(std::filesystem::exists(own_file(a)));
+  EXPECT_EQ(store::kv_get_avatar(a.store()).value(), std::optional<std::optional<store::MyAvatar>>(std::optional<store::MyAvatar>()));
+  EXPECT_TRUE(a.events->log.wait_count([](const Event& e) { return e.name == "me"; }));
+  EXPECT_EQ(nth(b, 1).avatar, std::nullopt);
+  auto gone = people::read_avatar(*a.client, std::nullopt);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().text(), "profil fotoğrafı yok");
+  EXPECT_TRUE(run(*a.client, people::remove_own_avatar(people(a)))) << "without a file";
+}
+
 class ContactPhotoTest : public ProfilesTest {
  protected:
   ContactPhotoTest() : a_(peer("a")) {}
@@ -390,6 +411,17 @@ TEST_F(ContactPhotoTest, ADownloadedPhotoIsKeptAndShown) {
   EXPECT_EQ(contact_events(), 1u);
   ASSERT_TRUE(download());
   EXPECT_EQ(server_.received("blob_get"), 1u) << "local already: nothing fetched";
+}
+
+TEST_F(ContactPhotoTest, OnlyALocalPhotoIsReadBack) {
+  show(photo("yüz"));
+  auto early = people::read_avatar(*a_.client, FRIEND);
+  ASSERT_FALSE(early);
+  EXPECT_EQ(early.error().text(), "profil fotoğrafı yok");
+  ASSERT_TRUE(download());
+  auto read = people::read_avatar(*a_.client, FRIEND);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->view(), "yüz");
 }
 
 TEST_F(ContactPhotoTest, PhotosThatFailStayNotLocal) {

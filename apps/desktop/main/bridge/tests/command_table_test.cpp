@@ -114,6 +114,8 @@ TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
       expected = client::OFFLINE_TEXT;  // built bodies that need the server without a required key
     else if (c.name == "install_update")
       expected = update::texts::NOTHING_TO_INSTALL;
+    else if (c.name == "avatar_data")
+      expected = "profil fotoğrafı yok";  // the account has none
     if (expected.empty()) {
       EXPECT_NE(a.kind, K::error) << c.name << ": " << a.text;
     } else {
@@ -152,7 +154,7 @@ TEST_F(RealTable, DecodesAsThePagesExpect) {
        "invalid args `id` for command `file_data`: invalid type: integer `5`, expected a string"},
       {"null for a required text", "file_data", R"({"id":null})",
        "invalid args `id` for command `file_data`: invalid type: null, expected a string"},
-      {"extra keys are ignored", "file_data", R"({"id":"m","other":[1,2]})", unsupported},
+      {"extra keys are ignored", "file_data", R"({"id":"m","other":[1,2]})", "mesaj yok"},
       {"null optional is absent", "messages", R"({"conv":"c","before":null})", "[]"},
       {"negative u32", "messages", R"({"conv":"c","limit":-1})",
        "invalid args `limit` for command `messages`: invalid value: integer `-1`, expected u32"},
@@ -183,7 +185,7 @@ TEST_F(RealTable, DecodesAsThePagesExpect) {
       << "bytes where an argument is read";
   EXPECT_EQ(answer_of(invoke("stories", some_bytes())).text, "[]") << "bytes to a command without arguments";
   EXPECT_EQ(answer_of(invoke("get_settings", some_bytes())).kind, K::json) << "bytes to a built one";
-  EXPECT_EQ(answer_of(invoke("send_file_bytes", some_bytes(), {{"x-conv", "c"}})).text, unsupported)
+  EXPECT_EQ(answer_of(invoke("send_file_bytes", some_bytes(), {{"x-conv", "c"}})).text, "kayıt yok")
       << "a raw body passes its first checks";
 }
 
