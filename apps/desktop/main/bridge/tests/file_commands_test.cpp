@@ -252,6 +252,7 @@ TEST_F(FileCommands, OpenWritesAPlainCopyAndRefusesWhatRunsCode) {
       {"EXE", "kurulum.EXE", false},
       {"Ps1", "betik.Ps1", false},
       {"a shell script", "x.sh", false},
+      {"a launcher", "oyun.desktop", false},
   };
   for (const auto& c : cases) {
     const std::string id = sent_named(c.name, "pdf içerik");
