@@ -1,7 +1,7 @@
 // The call commands through the dispatcher between real clients of the
 // loopback server, whose devices record the signals they decrypt.
 #include "apps/desktop/client/calls/calls_state.h"
-#include "apps/desktop/main/bridge/tests/online_bridge_test.h"
+#include "apps/desktop/main/bridge/tests/device_bridge_fixture.h"
 #include "apps/desktop/store/contacts.h"
 #include "proto/payload.h"
 
@@ -17,7 +17,7 @@ namespace pl = proto::payload;
 namespace cs = proto::call_signal;
 using client::testing::Device;
 
-class CallCommands : public OnlineBridgeTest {
+class CallCommands : public DeviceBridgeTest {
  protected:
   // Commands go to `d`'s account, which has already sent its profile to `peer`.
   void use(Device& d, const Device* peer = nullptr) {

@@ -27,12 +27,6 @@ class DeviceBridgeTest : public BridgeTest {
     return *devices_.back();
   }
 
-  // The answer's JSON; a failure shows as "error: " and its text.
-  std::string answer(const std::string& name, const std::string& json) {
-    const Answered a = call(name, json);
-    return a.kind == Answer::Kind::error ? "error: " + a.text : a.text;
-  }
-
   testserver::TestServer server_;
   std::vector<std::unique_ptr<client::testing::Device>> devices_;
 };

@@ -3,7 +3,7 @@
 // decrypts and keeps a received story as the incoming side would.
 #include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/client/stories/stories.h"
-#include "apps/desktop/main/bridge/tests/online_bridge_test.h"
+#include "apps/desktop/main/bridge/tests/device_bridge_fixture.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "proto/payload.h"
@@ -35,7 +35,7 @@ std::optional<Kind> arrived(const Device& d, const std::function<bool(const Kind
   return std::nullopt;
 }
 
-class StoryCommands : public OnlineBridgeTest {
+class StoryCommands : public DeviceBridgeTest {
  protected:
   void SetUp() override {
     author_ = &device("a");
