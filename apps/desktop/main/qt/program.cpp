@@ -22,9 +22,9 @@
 #include "apps/desktop/main/main_log.h"
 #include "apps/desktop/main/qt/app_scheme.h"
 #include "apps/desktop/main/qt/qt_shell.h"
-#include "apps/desktop/main/qt/qt_update_desktop.h"
 #include "apps/desktop/main/setup.h"
 #include "apps/desktop/main/shell.h"
+#include "apps/desktop/main/shell_update_desktop.h"
 #include "apps/desktop/main/startup_options.h"
 #include "apps/desktop/main/texts.h"
 #include "apps/desktop/main/web_storage.h"
@@ -237,7 +237,7 @@ int app_main(int argc, char** argv) {
   }
 
   auto updates = start_updates(UpdateSetup{.app_handle = hub,
-                                            .desktop = std::make_shared<QtUpdateDesktop>(),
+                                            .desktop = std::make_shared<ShellUpdateDesktop>(shell_link),
                                             .runtime = runtime.tasks.get_executor(),
                                             .blocking = runtime.blocking},
                                setup->accounts);

@@ -1,6 +1,7 @@
 // The shell's Qt-free steps over the test host's recording shell: the
 // window and tray at setup, the tray's handlers, and the link check.
 #include "apps/desktop/main/shell.h"
+#include "apps/desktop/main/shell_update_desktop.h"
 
 #include "apps/desktop/main/tray.h"
 #include "apps/desktop/main/web_link.h"
@@ -119,6 +120,29 @@ TEST(WebLink, OnlyPlainWebLinksPassTrimmedWithTheirCaseKept) {
       EXPECT_EQ(*checked, r.passed) << r.proves;
     }
   }
+}
+
+// The update task sees the main window, notifies and quits through the shell;
+// with no shell attached it sees no window.
+TEST(ShellUpdateDesktop, GoesThroughTheShell) {
+  auto link = std::make_shared<ShellLink>();
+  ShellUpdateDesktop desktop(link);
+  EXPECT_FALSE(desktop.main_window());
+
+  RecordingShell shell;
+  link->attach(&shell);
+  shell.open_main_window(true, "Lumbrio", {});
+  shell.set_window({.exists = true, .visible = false, .focused = std::nullopt, .minimized = true});
+  const auto look = desktop.main_window();
+  ASSERT_TRUE(look);
+  EXPECT_EQ(look->visible, false);
+  EXPECT_EQ(look->minimised, true);
+  EXPECT_EQ(look->focused, std::nullopt);
+  shell.clear();
+  desktop.show_notification("Lumbrio", "Lumbrio 2.0 hazır");
+  desktop.exit_app();
+  EXPECT_THAT(shell.calls(), ElementsAre("notification Lumbrio | Lumbrio 2.0 hazır", "quit 0"));
+  link->detach();
 }
 
 }  // namespace
