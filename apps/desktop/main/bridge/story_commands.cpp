@@ -2,13 +2,13 @@
 // story services' work.
 #include "apps/desktop/main/bridge/story_commands.h"
 
+#include "apps/desktop/main/bridge/chosen_file.h"
 #include "apps/desktop/client/stories/delete_story.h"
 #include "apps/desktop/client/stories/download_story.h"
 #include "apps/desktop/client/stories/open_story.h"
 #include "apps/desktop/client/stories/post_story.h"
 #include "apps/desktop/client/stories/texts.h"
 #include "apps/desktop/net/blocking.h"
-#include "apps/desktop/store/private_files.h"
 
 #include <filesystem>
 #include <optional>
@@ -29,13 +29,16 @@ asio::awaitable<Answer> post(Call& call, stories::StoryDraft draft) {
   co_return Answer::json(stories::story_view_json(*view));
 }
 
-// The file chosen for a story, its size checked before it is read; blocking.
+constexpr FileLimits STORY_LIMITS{stories::STORY_MAX_FILE_BYTES, stories::STORY_TOO_BIG_TEXT, {}};
+
+// The file chosen for a story, refused by its size before it is opened, and
+// read with the same bound, so a file that grew since, or one that is no
+// regular file, is refused too; blocking.
 Result<stories::StoryFile> read_story_file(const fs::path& path) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
-  if (ec) return Error(ec.message());
-  if (size > stories::STORY_MAX_FILE_BYTES) return fail(stories::STORY_TOO_BIG_TEXT);
-  auto bytes = store::read_secret_file(path);
+  if (!ec && size > stories::STORY_MAX_FILE_BYTES) return fail(stories::STORY_TOO_BIG_TEXT);
+  auto bytes = read_chosen_file(path, STORY_LIMITS);
   if (!bytes) return bytes.error();
   const auto content = bytes->span();
   return stories::StoryFile{path.filename().string(), {content.begin(), content.end()}};
