@@ -2,8 +2,8 @@
 // this computer, and how a failed step leaves the account.
 #include "apps/desktop/park/logout.h"
 
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/housekeeping/housekeeping.h"
-#include "apps/desktop/client/messaging/send_text.h"
 #include "apps/desktop/client/scheduled/schedule_message.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/park/park_log.h"
@@ -11,6 +11,7 @@
 #include "apps/desktop/store/base64.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/private_files.h"
+#include "proto/payload.h"
 
 #include <gtest/gtest.h>
 
@@ -142,9 +143,18 @@ TEST_F(LogoutTest, AfterAParkThatTimedOutTheAccountCatchesUp) {
   auto done = start(*c, logout_with_box(account(*c), SecretBytes::copy_of(PASSWORD), env_));
   ASSERT_TRUE(server_.wait_until([&] { return server_.received("park") == 1; }));
 
-  ASSERT_TRUE(run(*b, client::messaging::send_text(*account(*b).messaging,
-                                                   {.conv = me.user_id, .body = "çıkış sırasında"})));
+  // Straight to the device, so that this is the one envelope the account gets.
+  proto::payload::Text text;
+  text.id = OTHER_CHAT_ID;
+  text.to = me.user_id;
+  text.body = "çıkış sırasında";
+  const proto::Payload payload = text;
+  ASSERT_TRUE(run(*b, client::encrypt_for_devices(devices(*b), me.user_id, payload)));
   ASSERT_TRUE(server_.wait_until([&] { return !server_.stored_envelopes(me.device_id).empty(); }));
+  // An answer after the envelope on the same connection, then a turn of the
+  // strand behind it: the envelope task has taken the envelope by then.
+  ASSERT_TRUE(run(*c, client::testing::ask(*c, proto::request::GetDevices{me.user_id})));
+  run(*c, []() -> boost::asio::awaitable<void> { co_return; }());
   clock_->advance(15s);
   ASSERT_TRUE(client::testing::wait_sleeping(*clock_, client::housekeeping::HOUSEKEEPING_PAUSE, 2))
       << "both accounts' housekeeping sleeps on";
