@@ -1,6 +1,7 @@
 // The footer of the chat pane where the user writes: the field, the bar of a
-// reply or an edit, the mention list and the preview of the first link.
-// The pane is rebuilt per conversation, so all of this lives as long as one.
+// reply or an edit, the mention list, the preview of the first link, the bar
+// of scheduled messages and the dialogs the attach menu opens. The pane is
+// rebuilt per conversation, so all of this lives as long as one.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from '../api/index.js';
 import { tr } from '../i18n/translate.js';
