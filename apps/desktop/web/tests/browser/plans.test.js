@@ -138,12 +138,14 @@ test('B sets a reminder from the message menu, and a due one brings the message 
   await menuItem(b, 'Remind me…').click();
   await menuItem(b, '⏰ In 20 minutes').click();
   await toast(b, 'Reminder at: ').waitFor();
-  const [reminder] = await b.page.evaluate(() => window.lumbrioTest.api.remindersList());
-  assert.equal(reminder.text, 'Akşam konuşuruz');
+  // B's list also holds the call plan, which reminds everyone it reached.
+  const reminders = () => b.page.evaluate(() => window.lumbrioTest.api.remindersList());
+  const reminder = (await reminders()).find((r) => r.text === 'Akşam konuşuruz');
+  assert.ok(reminder);
   // Due now: the next housekeeping pass fires it, the page toasts its text and highlights the message.
   await b.page.evaluate((id) => window.lumbrioTest.api.remind(id, Date.now()), reminder.id);
   await toast(b, 'Akşam konuşuruz').waitFor({ timeout: REMINDER_MS });
   await b.page.locator('.bubble-row.lit').filter({ hasText: 'Akşam konuşuruz' }).waitFor();
-  assert.deepEqual(await b.page.evaluate(() => window.lumbrioTest.api.remindersList()), []);
+  assert.deepEqual((await reminders()).map((r) => r.text), ['Haftalık toplantı']);
   await shots('12-reminder');
 });
