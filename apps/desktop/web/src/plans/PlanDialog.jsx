@@ -1,12 +1,13 @@
 // "Görüşme planla": a title, a time and voice or video. It hands ({body, x})
 // to `onSubmit` and leaves closing to it.
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import * as clock from '../store/clock.js';
 import { useNow } from '../store/use_now.js';
 import { DateTimeField } from '../ui/DateTimeField.jsx';
 import { DialogButtons } from '../ui/DialogButtons.jsx';
 import { DialogFrame } from '../ui/DialogFrame.jsx';
+import { TextField } from '../ui/TextField.jsx';
 import { planDraft, planStart, TITLE_MAX } from './plan_rules.js';
 
 // "Gönder" turns off by itself once the chosen time has come.
@@ -18,8 +19,6 @@ export function PlanDialog({ onSubmit, onClose }) {
   const [title, setTitle] = useState('');
   const [at, setAt] = useState(() => planStart(opened));
   const [video, setVideo] = useState(true);
-  const first = useRef(null);
-  useLayoutEffect(() => first.current?.focus(), []);
   const draft = planDraft(title, at, video, now);
   // Checked again at the click: the time may have passed while the dialog stood open.
   const submitNow = () => {
@@ -30,17 +29,14 @@ export function PlanDialog({ onSubmit, onClose }) {
   return (
     <DialogFrame title={tr('Görüşme planla')} onClose={onClose}>
       <div class="plan-dialog">
-        <label class="field">
-          <span class="field-label">{tr('Başlık')}</span>
-          <input
-            ref={first}
-            class="text"
-            maxLength={TITLE_MAX}
-            placeholder={tr('ör. Haftalık toplantı')}
-            value={title}
-            onInput={(event) => setTitle(event.currentTarget.value)}
-          />
-        </label>
+        <TextField
+          label={tr('Başlık')}
+          focused
+          maxLength={TITLE_MAX}
+          placeholder={tr('ör. Haftalık toplantı')}
+          value={title}
+          onInput={setTitle}
+        />
         <DateTimeField label={tr('Zaman')} start={planStart(opened)} min={opened} onChange={setAt} />
         <div class="choice-row" role="radiogroup">
           {[

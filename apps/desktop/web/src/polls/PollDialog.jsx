@@ -1,34 +1,30 @@
 // "Anket oluştur": a question, two to twelve options and whether several may
 // be chosen. It hands ({body, x}) to `onSubmit` and leaves closing to it.
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import { DialogButtons } from '../ui/DialogButtons.jsx';
 import { DialogFrame } from '../ui/DialogFrame.jsx';
 import { CLOSE, Icon } from '../ui/icons.jsx';
+import { TextField } from '../ui/TextField.jsx';
 import { emptyOptions, OPTION_MAX, pollDraft, QUESTION_MAX, removable, removedOption, typedOption } from './poll_rules.js';
 
 export function PollDialog({ onSubmit, onClose }) {
   const [question, setQuestion] = useState('');
   const [options, setOptions] = useState(emptyOptions);
   const [multi, setMulti] = useState(false);
-  const first = useRef(null);
-  useLayoutEffect(() => first.current?.focus(), []);
   const draft = pollDraft(question, options, multi);
 
   return (
     <DialogFrame title={tr('Anket oluştur')} onClose={onClose}>
       <div class="poll-dialog">
-        <label class="field">
-          <span class="field-label">{tr('Soru')}</span>
-          <input
-            ref={first}
-            class="text"
-            maxLength={QUESTION_MAX}
-            placeholder={tr('Ne sormak istersin?')}
-            value={question}
-            onInput={(event) => setQuestion(event.currentTarget.value)}
-          />
-        </label>
+        <TextField
+          label={tr('Soru')}
+          focused
+          maxLength={QUESTION_MAX}
+          placeholder={tr('Ne sormak istersin?')}
+          value={question}
+          onInput={setQuestion}
+        />
         <div class="field">
           <span class="field-label">{tr('Seçenekler')}</span>
           {options.map((option, i) => (
