@@ -75,7 +75,7 @@ function ProfileCard({ app, onError }) {
 }
 
 /** A labelled field with its "Kaydet"; `save` resolves once done. */
-function SaveField({ label, note, enabled, save, children }) {
+function SaveField({ label, note, enabled, save, below = null, children }) {
   const [saving, setSaving] = useState(false);
   const run = async (event) => {
     event.preventDefault();
@@ -96,6 +96,7 @@ function SaveField({ label, note, enabled, save, children }) {
           {tr('Kaydet')}
         </button>
       </div>
+      {below}
       {note && <p class="field-note">{note}</p>}
     </form>
   );
@@ -113,16 +114,18 @@ function AboutField({ app }) {
       mainStore.showToast(errorText(error));
     }
   };
+  const presets = (
+    <div class="chips presets">
+      {ABOUT_PRESETS.map((preset) => (
+        <button type="button" key={preset} class={app.about === tr(preset) ? 'chip on' : 'chip'} onClick={() => setText(tr(preset))}>
+          {tr(preset)}
+        </button>
+      ))}
+    </div>
+  );
   return (
-    <SaveField label={tr('Hakkımda')} enabled={aboutChanged(text, app.about)} save={save}>
+    <SaveField label={tr('Hakkımda')} enabled={aboutChanged(text, app.about)} save={save} below={presets}>
       <LimitedInput value={text} max={ABOUT_MAX_CHARS} placeholder={tr('Ör. Müsait')} onValue={setText} />
-      <div class="chips presets">
-        {ABOUT_PRESETS.map((preset) => (
-          <button type="button" key={preset} class={app.about === tr(preset) ? 'chip on' : 'chip'} onClick={() => setText(tr(preset))}>
-            {tr(preset)}
-          </button>
-        ))}
-      </div>
     </SaveField>
   );
 }

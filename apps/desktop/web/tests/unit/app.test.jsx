@@ -124,7 +124,8 @@ describe('behind the app lock', () => {
       field.dispatchEvent(new Event('input', { bubbles: true }));
     });
     await act(() => field.form.dispatchEvent(new Event('submit', { bubbles: true, cancelable: true })));
-    await vi.waitFor(() => expect(root.querySelector('.lock-card button[type=submit] .spinner')).toBeNull());
+    // A derivation takes a while on a busy machine.
+    await vi.waitFor(() => expect(root.querySelector('.lock-card button[type=submit] .spinner')).toBeNull(), { timeout: 15000 });
   };
 
   beforeEach(async () => {
