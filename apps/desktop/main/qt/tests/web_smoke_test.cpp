@@ -135,6 +135,21 @@ class WebSmoke : public ProgramTest {
         << app.evaluate("document.querySelector('.form-error')?.textContent ?? ''").value_or("") << "\n"
         << read_text(output_);
   }
+  // Registers "Deniz" at `server` by the test's own command, in Turkish;
+  // answers the new user id, empty (and the test failed) when it did not work.
+  std::string register_by_command(DevtoolsPage& app, const std::string& server) {
+    if (!reload_and_boot(app, "localStorage.setItem('dil', 'tr'),")) {
+      ADD_FAILURE() << read_text(output_);
+      return {};
+    }
+    const auto registered =
+        app.evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server + "\"}")).value_or("");
+    if (registered.substr(0, 3) != "ok ") {
+      ADD_FAILURE() << registered;
+      return {};
+    }
+    return app.evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
+  }
   bool shows(DevtoolsPage& app, const std::string& selector, std::chrono::seconds wait = BOOT_WAIT) {
     return wait_for([&] { return app.evaluate(present(selector)) == "true"; }, wait);
   }
@@ -206,14 +221,10 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
-  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
-  const auto registered =
-      app->evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server.address() + "\"}")).value_or("");
-  ASSERT_EQ(registered.substr(0, 3), "ok ") << registered;
+  const auto own = register_by_command(*app, server.address());
+  ASSERT_EQ(own.size(), 12u) << own;
   ASSERT_TRUE(reload_and_boot(*app, ""));
   ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
-  const auto own = app->evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
-  ASSERT_EQ(own.size(), 12u) << own;
 
   const std::string stranger = "ZZZZ9999ZZZZ";
   const auto send = [&](const std::string& conv, const std::string& body) {
@@ -275,17 +286,12 @@ TEST_F(WebSmoke, AStartWithALockShowsOnlyTheLockScreen) {
   testserver::TestServer server;
   server.start();
   const auto data = (std::filesystem::path(std::getenv("HOME")) / "locked").string();
-  std::string own;
   {
     auto program = start({}, {{"KELVAROSSA_DATA_DIR", data}});
     auto app = page();
     ASSERT_TRUE(app) << read_text(output_);
     ASSERT_TRUE(app->run_on_new_documents(WATCH));
-    ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
-    const auto registered =
-        app->evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server.address() + "\"}")).value_or("");
-    ASSERT_EQ(registered.substr(0, 3), "ok ") << registered;
-    own = app->evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
+    const auto own = register_by_command(*app, server.address());
     ASSERT_EQ(own.size(), 12u) << own;
     const auto sent = app->evaluate(command("send_message", R"({"conv":")" + own +
                                                                 R"(","body":"Gizli not","replyTo":null,"story":null,"ch":null,"x":null})"))

@@ -50,7 +50,7 @@ function Popup({ menu, onClose }) {
     [GEAR, 'Profil ve ayarlar', settings],
   ];
   return (
-    <div ref={box} class="accounts-popup" role="menu">
+    <div ref={box} class="popup-menu accounts-popup" role="menu">
       <div class="popup-title">{tr('Hesaplar')}</div>
       <AccountList onPick={() => onClose()} />
       <hr class="menu-separator" />

@@ -57,7 +57,7 @@ export function LockScreen() {
         <input
           ref={field}
           type="password"
-          class="lock-field"
+          class="text-field lock-field"
           placeholder={tr('Parola')}
           value={password}
           disabled={wait > 0}

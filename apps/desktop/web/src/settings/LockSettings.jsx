@@ -10,6 +10,20 @@ import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
 import { FIRST_LOCK_MINUTES, MINUTE_CHOICES, newPasswordProblem, withMinutes } from './lock_rules.js';
 
+/** The form's submit (a spinner while busy) and its "Vazgeç". */
+function FormButtons({ busy, label, danger = false, disabled = false, onCancel }) {
+  return (
+    <div class="row-buttons">
+      <button type="submit" class={danger ? 'btn danger' : 'btn primary'} disabled={busy || disabled}>
+        {busy ? <span class="spinner" /> : label}
+      </button>
+      <button type="button" onClick={onCancel}>
+        {tr('Vazgeç')}
+      </button>
+    </div>
+  );
+}
+
 function NewPassword({ hadLock, onDone }) {
   const [password, setPassword] = useState('');
   const [repeat, setRepeat] = useState('');
@@ -36,14 +50,7 @@ function NewPassword({ hadLock, onDone }) {
       <input type="password" class="text-field" placeholder={tr('Yeni parola (tekrar)')} value={repeat} onInput={(e) => setRepeat(e.currentTarget.value)} />
       {problem && <p class="form-error">{problem}</p>}
       <p class="field-note">{tr("Parolayı unutursan bu bilgisayarda Lumbrio'ı açamazsın; akılda kalan bir parola seç.")}</p>
-      <div class="row-buttons">
-        <button type="submit" class="btn primary" disabled={busy}>
-          {busy ? <span class="spinner" /> : tr('Kaydet')}
-        </button>
-        <button type="button" onClick={onDone}>
-          {tr('Vazgeç')}
-        </button>
-      </div>
+      <FormButtons busy={busy} label={tr('Kaydet')} onCancel={onDone} />
     </form>
   );
 }
@@ -75,14 +82,7 @@ function RemoveLock({ onDone }) {
     <form class="lock-form" onSubmit={submit}>
       <input type="password" class="text-field" placeholder={tr('Şu anki parola')} value={password} onInput={(e) => setPassword(e.currentTarget.value)} />
       {problem && <p class="form-error">{problem}</p>}
-      <div class="row-buttons">
-        <button type="submit" class="btn danger" disabled={busy || !password}>
-          {busy ? <span class="spinner" /> : tr('Kilidi kapat')}
-        </button>
-        <button type="button" onClick={onDone}>
-          {tr('Vazgeç')}
-        </button>
-      </div>
+      <FormButtons busy={busy} label={tr('Kilidi kapat')} danger disabled={!password} onCancel={onDone} />
     </form>
   );
 }
