@@ -45,7 +45,7 @@ function Autostart() {
   return (
     <SwitchRow
       title={tr('Oturum açılınca otomatik başlat')}
-      description={tr('Bilgisayar açılınca Lumbrio arka planda (simgede) başlar, mesajları kaçırmazsın.')}
+      description={tr('Oturum açılınca Lumbrio arka planda (simgede) başlar, mesajları kaçırmazsın.')}
       on={on}
       disabled={busy}
       onChange={change}

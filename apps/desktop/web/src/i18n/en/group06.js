@@ -53,7 +53,7 @@ export default {
   "Ayarlarda ara": "Search settings",
   "Kapatınca arka planda çalışsın": "Keep running in the background when closed",
   "Pencereyi kapatınca uygulama saatin yanındaki simgede çalışmaya devam eder; mesaj ve arama bildirimleri gelir. Tamamen kapatmak için simgeye sağ tıkla → Tamamen kapat.": "When you close the window, the app keeps running in the icon next to the clock; message and call notifications still arrive. To quit completely, right-click the icon → Quit completely.",
-  "Bilgisayar açılınca Lumbrio arka planda (simgede) başlar, mesajları kaçırmazsın.": "When the computer starts, Lumbrio starts in the background (in the tray), so you don't miss messages.",
+  "Oturum açılınca Lumbrio arka planda (simgede) başlar, mesajları kaçırmazsın.": "When you log in, Lumbrio starts in the background (in the tray), so you don't miss messages.",
   "Güncellemeler": "Updates",
   "Güncellemeler saatte bir kendiliğinden denetlenir ve indirilir. Hazır olunca bildirim gelir; uygulamayı kullanmadığın bir anda (görüşme sırasında asla) kendiliğinden kurulur. İstersen “Hakkında ve güncelleme”den hemen kurabilirsin.": "Updates are checked and downloaded automatically every hour. You get a notification when one is ready; it installs itself at a moment you're not using the app (never during a call). You can also install it right away from “About and updates”.",
   "Denetleniyor…": "Checking…",
