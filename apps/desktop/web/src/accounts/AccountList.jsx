@@ -23,7 +23,7 @@ export function AccountList({ onPick = () => {} }) {
           <button
             type="button"
             key={account.profile}
-            class={account.active ? 'account-row active' : 'account-row'}
+            class={account.active ? 'menu-item account-row active' : 'menu-item account-row'}
             data-profile={account.profile}
             aria-current={account.active ? 'true' : undefined}
             onClick={() => pick(account)}

@@ -30,7 +30,7 @@ function Me({ onOpen }) {
   const app = useField(mainStore, 'app');
   const name = app?.name || tr('Ben');
   return (
-    <button type="button" class="settings-me" onClick={onOpen}>
+    <button type="button" class="menu-item settings-me" onClick={onOpen}>
       <Avatar id={app?.userId} user={null} name={name} ver={app?.avatarVer ?? null} size={46} />
       <span class="row-main">
         <bdi class="row-name">{name}</bdi>
@@ -59,13 +59,13 @@ function Navigation({ open, onOpen }) {
       <div class="settings-nav-list">
         {hits === null &&
           SECTIONS.map((section) => (
-            <button type="button" key={section.id} data-section={section.id} class={section.id === open ? 'nav-item on' : 'nav-item'} aria-current={section.id === open ? 'page' : undefined} onClick={() => go(section.id)}>
+            <button type="button" key={section.id} data-section={section.id} class={section.id === open ? 'menu-item nav-item on' : 'menu-item nav-item'} aria-current={section.id === open ? 'page' : undefined} onClick={() => go(section.id)}>
               <strong>{tr(section.label)}</strong>
               <span class="muted small">{tr(section.description)}</span>
             </button>
           ))}
         {hits?.map(({ section, phrase }) => (
-          <button type="button" key={section.id + phrase} data-section={section.id} class="nav-item hit" onClick={() => go(section.id)}>
+          <button type="button" key={section.id + phrase} data-section={section.id} class="menu-item nav-item hit" onClick={() => go(section.id)}>
             <strong>{tr(phrase)}</strong>
             <span class="muted small">{tr(section.label)}</span>
           </button>
