@@ -5,6 +5,7 @@ import { h, render } from 'preact';
 import { useTransport } from './api/transport.js';
 import { api } from './api/commands.js';
 import { applyStoredAppearance } from './appearance/appearance.js';
+import { installNativeDialogs } from './api/dialogs.js';
 import { connectTransport } from './bridge/connect.js';
 import { enableTestHooks, exposeForTests } from './bridge/test_hooks.js';
 import { loadDictionary } from './i18n/dictionary.js';
@@ -20,6 +21,7 @@ applyStoredAppearance();
 
 const transport = connectTransport(window);
 useTransport(transport);
+installNativeDialogs(window);
 if (transport.kind === 'test') {
   enableTestHooks(window);
   exposeForTests({ api, transport });

@@ -7,8 +7,11 @@
 #include "apps/desktop/main/qt/tests/program_test.h"
 #include "tests/server/test_server.h"
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace lumbrio::desktop::testing {
@@ -106,6 +109,27 @@ std::string user_id_of(const std::string& view) {
   return view.substr(from, view.find('"', from) - from);
 }
 
+// What `command` prints, its last line break taken off.
+std::string output_of(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return {};
+  std::string out;
+  std::array<char, 256> chunk{};
+  while (std::fgets(chunk.data(), chunk.size(), pipe.get())) out += chunk.data();
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// The X window titled exactly `title`, as the display's own tool finds it; empty while there is none.
+std::string window_titled(const std::string& title) {
+  return output_of("xdotool search --name '^" + title + "$' 2>/dev/null | head -n 1");
+}
+
+// Gives the window the keyboard and presses `key` there, as a user would.
+void press_key_in(const std::string& window, const std::string& key) {
+  output_of("xdotool windowfocus --sync " + window + " key --clearmodifiers " + key + " 2>&1");
+}
+
 class WebSmoke : public ProgramTest {
  protected:
   // Reloads the page (after `before`, a statement) and waits until the new
@@ -193,6 +217,42 @@ TEST_F(WebSmoke, TheFrontEndBootsOverTheChannelInBothLanguages) {
     EXPECT_EQ(app->evaluate(chunk_loaded("index")), "true") << row.lang;
     EXPECT_EQ(app->evaluate("document.getElementById('root').childElementCount > 0"), "true") << row.lang;
     EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "") << row.lang;
+  }
+  stop(*program);
+}
+
+// The page's dialogs are the window's own: a file dialog and a message box
+// open over it as real windows, and what the user does there is the answer.
+TEST_F(WebSmoke, FileDialogsAndMessageBoxesAreNativeWindows) {
+  if (output_of("command -v xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  auto program = start({});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
+
+  const struct {
+    const char* what;
+    const char* call;
+    const char* title;
+    const char* key;
+    const char* answer;
+  } rows[] = {
+      {"a file dialog closed with Escape answers nothing chosen",
+       R"(window.smokeCall('dialog_open', '{"title":"Gönderilecek dosyaları seç","filters":[{"name":"Fotoğraf / video","extensions":["jpg","png"]}],"multiple":true}'))",
+       "Gönderilecek dosyaları seç", "Escape", "ok null"},
+      {"a message box's OK answers true", R"(window.smokeCall('dialog_confirm', '{"title":"Lumbrio sınama","message":"Devam edilsin mi?"}'))",
+       "Lumbrio sınama", "Return", "ok true"},
+  };
+  for (const auto& r : rows) {
+    app->evaluate(std::string("(window.smokeAnswer = '', ") + r.call + ".then((a) => (window.smokeAnswer = a)), 1)");
+    std::string window;
+    ASSERT_TRUE(wait_for([&] { return !(window = window_titled(r.title)).empty(); }, BOOT_WAIT)) << r.what;
+    EXPECT_EQ(app->evaluate("window.smokeAnswer"), "") << r.what << ": answered before the user did";
+    press_key_in(window, r.key);
+    EXPECT_TRUE(wait_for([&] { return app->evaluate("window.smokeAnswer") == r.answer; }, BOOT_WAIT))
+        << r.what << ": " << app->evaluate("window.smokeAnswer").value_or("<no page>");
+    EXPECT_TRUE(wait_for([&] { return window_titled(r.title).empty(); }, BOOT_WAIT)) << r.what << ": still open";
   }
   stop(*program);
 }
