@@ -159,6 +159,8 @@ TEST_F(UpdateTask, AutoInstallWaitsForTheCallToEnd) {
   boost::asio::co_spawn(runtime().tasks, run_auto_install(state), boost::asio::detached);
 
   for (int look = 0; look < 3; ++look) pass(AUTO_INSTALL_PERIOD);
+  // The third look must have read the flag before the call ends.
+  ASSERT_TRUE(wait_sleeping(*clock_, AUTO_INSTALL_PERIOD));
   state->in_call = false;
   pass(AUTO_INSTALL_PERIOD);
   ASSERT_TRUE(launcher_->starts.wait_count([](const Start&) { return true; }));
