@@ -11,8 +11,14 @@ import { DialogHost } from '../ui/DialogHost.jsx';
 import { PopupMenu } from '../ui/PopupMenu.jsx';
 import { Toast } from '../ui/Toast.jsx';
 
-// Loaded on the first opened chat: the window starts without the pane's modules.
-const ChatPane = lazy(() => import('../pane/ChatPane.jsx').then((m) => ({ default: m.ChatPane })));
+// Loaded on the first opened chat: the window starts without the pane's
+// modules; the screens that plug into it come first.
+const ChatPane = lazy(() =>
+  import('../pane/plugins.js')
+    .then((m) => m.loadPanePlugins())
+    .then(() => import('../pane/ChatPane.jsx'))
+    .then((m) => ({ default: m.ChatPane })),
+);
 
 export function Shell() {
   const active = useField(mainStore, 'active');
