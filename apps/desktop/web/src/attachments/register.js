@@ -4,7 +4,7 @@
 // with the shared media.
 import { h } from 'preact';
 import { chooseFile, chooseFiles, errorText } from '../api/index.js';
-import { ATTACH_ORDER, registerAttachEntry } from '../composer/attach_menu.js';
+import { addAttachEntry } from '../composer/attach_entries.js';
 import { t, tr } from '../i18n/translate.js';
 import { paneSlots } from '../pane/ChatPane.jsx';
 import { setContent } from '../rows/content.jsx';
@@ -29,25 +29,22 @@ const toastError = (error) => {
   return null;
 };
 
-registerAttachEntry({
-  id: 'files',
-  order: ATTACH_ORDER.files,
-  label: t('Dosya, fotoğraf veya video'),
-  async run() {
+// The file entries come first in the attach menu.
+addAttachEntry(10, () => ({
+  label: tr('Dosya, fotoğraf veya video'),
+  async onClick() {
     const paths = await chooseFiles({ title: tr('Gönderilecek dosyaları seç') }).catch(toastError);
     if (paths?.length) mainStore.openMedia(seedsOf(paths));
   },
-});
+}));
 
-registerAttachEntry({
-  id: 'once',
-  order: ATTACH_ORDER.once,
-  label: t('Tek gösterimlik fotoğraf'),
-  async run() {
+addAttachEntry(20, () => ({
+  label: tr('Tek gösterimlik fotoğraf'),
+  async onClick() {
     const filters = ONCE_FILTER.map((f) => ({ ...f, name: tr(f.name) }));
     const path = await chooseFile({ title: tr('Tek gösterimlik fotoğraf veya video seç'), filters }).catch(toastError);
     if (path) mainStore.openMedia(seedsOf([path]), true);
   },
-});
+}));
 
 if (!dialogEntry('contact')) registerDialog('contact', { title: t('Sohbet bilgisi'), component: ConversationInfo });

@@ -8,8 +8,7 @@ import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
 import { ComposerPreview } from '../previews/PreviewCard.jsx';
-import { openMenu } from '../ui/menu_store.js';
-import { attachEntries } from './attach_menu.js';
+import { AttachButton } from './AttachButton.jsx';
 import { createPreviewState } from '../previews/preview_state.js';
 import { barHeading, barQuote, newestOwnText } from './compose_bar.js';
 import { insertMention, matchingMembers, mentionCandidates, mentionedIds, mentionQuery } from './mentions.js';
@@ -17,8 +16,6 @@ import { fitEdit } from './text_limit.js';
 import { createTypingNotices } from './typing_notices.js';
 
 const FIELD_MAX_PX = 180;
-// The attach menu opens this far above its button.
-const ATTACH_MENU_RISE_PX = 220;
 
 function extrasFor(body, picked, previews) {
   const mentions = mentionedIds(body, picked);
@@ -223,20 +220,10 @@ export function Composer({ conv }) {
     }
   };
 
-  const attachContext = {
+  // What the attach menu's entries may use.
+  const doors = {
     conv,
-    text: () => state.value,
-    clear: () => put(''),
-    restore: (value) => put(state.value ? value + '\n' + state.value : value),
-    focus: () => field.current?.focus(),
-  };
-  const openAttach = (event) => {
-    const rect = event.currentTarget.getBoundingClientRect();
-    const items = attachEntries().map((entry) => ({
-      label: (entry.prefix ?? '') + tr(entry.label),
-      onClick: () => entry.run(attachContext),
-    }));
-    openMenu({ x: rect.left, y: rect.top - ATTACH_MENU_RISE_PX }, items, null, 'attach');
+    hasText: () => state.value.trim() !== '',
   };
 
   const target = editing ?? replyTo;
@@ -247,18 +234,7 @@ export function Composer({ conv }) {
       {card ? <ComposerPreview preview={card} onRemove={() => state.previews.dismiss()} /> : null}
       {mention ? <MentionList list={mention} onPick={pick} /> : null}
       <div class="composer-row">
-        {editing || !attachEntries().length ? null : (
-          <button
-            type="button"
-            class="attach-button"
-            title={tr('Dosya veya fotoğraf gönder')}
-            aria-label={tr('Dosya veya fotoğraf gönder')}
-            onMouseDown={(event) => event.preventDefault()}
-            onClick={openAttach}
-          >
-            📎
-          </button>
-        )}
+        {editing ? null : <AttachButton doors={doors} />}
         <textarea
           ref={field}
           class="composer-field"
