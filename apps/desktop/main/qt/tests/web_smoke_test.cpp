@@ -159,6 +159,14 @@ class WebSmoke : public ProgramTest {
         << app.evaluate("document.querySelector('.form-error')?.textContent ?? ''").value_or("") << "\n"
         << read_text(output_);
   }
+  // Registers "Deniz" at `server` through the command table, in Turkish, and
+  // answers the user's id once the window shows the shell (empty on failure).
+  std::string register_by_command(DevtoolsPage& app, const std::string& server) {
+    if (!reload_and_boot(app, "localStorage.setItem('dil', 'tr'),")) return {};
+    const auto registered = app.evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server + "\"}")).value_or("");
+    if (registered.substr(0, 3) != "ok " || !reload_and_boot(app, "") || !shows(app, ".shell", std::chrono::seconds(60))) return {};
+    return app.evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
+  }
   bool shows(DevtoolsPage& app, const std::string& selector, std::chrono::seconds wait = BOOT_WAIT) {
     return wait_for([&] { return app.evaluate(present(selector)) == "true"; }, wait);
   }
@@ -217,14 +225,9 @@ TEST_F(WebSmoke, FileDialogsAndMessageBoxesAreNativeWindows) {
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
-  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
-  const auto registered =
-      app->evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server.address() + "\"}")).value_or("");
-  ASSERT_EQ(registered.substr(0, 3), "ok ") << registered;
-  ASSERT_TRUE(reload_and_boot(*app, ""));
-  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
   // Saved Messages, where the composer and its attach menu are.
-  const auto own = app->evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
+  const auto own = register_by_command(*app, server.address());
+  ASSERT_EQ(own.size(), 12u) << read_text(output_);
   ASSERT_EQ(app->evaluate(command("send_message", R"({"conv":")" + own +
                                                       R"(","body":"not","replyTo":null,"story":null,"ch":null,"x":null})"))
                 .value_or("")
@@ -249,7 +252,7 @@ TEST_F(WebSmoke, FileDialogsAndMessageBoxesAreNativeWindows) {
        R"((window.smokeCall('dialog_confirm', '{"title":"Lumbrio sınama","message":"Devam edilsin mi?"}').then((a) => (window.smokeBox = a)), 1))",
        nullptr, "Lumbrio sınama", "Return", "ok true"},
   };
-  const answered = [&](const std::string& title) {
+  const auto answered = [&](const std::string& title) {
     return title == "Lumbrio sınama" ? app->evaluate("window.smokeBox ?? ''").value_or("") : app->evaluate(answer_of("dialog_open")).value_or("");
   };
   for (const auto& r : rows) {
@@ -293,14 +296,8 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
-  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
-  const auto registered =
-      app->evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server.address() + "\"}")).value_or("");
-  ASSERT_EQ(registered.substr(0, 3), "ok ") << registered;
-  ASSERT_TRUE(reload_and_boot(*app, ""));
-  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
-  const auto own = app->evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
-  ASSERT_EQ(own.size(), 12u) << own;
+  const auto own = register_by_command(*app, server.address());
+  ASSERT_EQ(own.size(), 12u) << read_text(output_);
 
   const std::string stranger = "ZZZZ9999ZZZZ";
   const auto send = [&](const std::string& conv, const std::string& body) {

@@ -109,12 +109,16 @@ function FileRow({ m }) {
           </span>
         </span>
       </button>
-      <button type="button" class="btn small" onClick={() => showInChat(m)}>
-        {tr('Sohbette göster')}
-      </button>
+      <ShowInChat m={m} />
     </div>
   );
 }
+
+const ShowInChat = ({ m }) => (
+  <button type="button" class="btn small" onClick={() => showInChat(m)}>
+    {tr('Sohbette göster')}
+  </button>
+);
 
 function LinkRow({ item }) {
   const { m, url } = item;
@@ -136,9 +140,7 @@ function LinkRow({ item }) {
           </span>
         </span>
       </button>
-      <button type="button" class="btn small" onClick={() => showInChat(m)}>
-        {tr('Sohbette göster')}
-      </button>
+      <ShowInChat m={m} />
     </div>
   );
 }
@@ -164,7 +166,8 @@ const TABS = [
   { key: 'links', label: t('Bağlantılar'), empty: t('Henüz bağlantı paylaşılmadı') },
 ];
 
-export function SharedMedia({ conv }) {
+/** `empty`: what stands in its place when nothing was shared (default: nothing). */
+export function SharedMedia({ conv, empty = null }) {
   const [messages, setMessages] = useState(null);
   const [tab, setTab] = useState('media');
   useEffect(() => {
@@ -179,7 +182,7 @@ export function SharedMedia({ conv }) {
   }, [conv]);
   const lists = useMemo(() => (messages ? sharedLists(messages) : null), [messages]);
   if (!lists) return <div class="spinner" aria-label={tr('Yükleniyor…')} />;
-  if (isEmpty(lists)) return null;
+  if (isEmpty(lists)) return empty;
   const shown = TABS.find((entry) => entry.key === tab);
   const items = lists[tab];
   return (
@@ -207,17 +210,6 @@ export function SharedMedia({ conv }) {
 /** The conversation information while the contact screen has none of its own: the shared media. */
 export function ConversationInfo() {
   const active = mainStore.get().active;
-  const [empty, setEmpty] = useState(false);
-  useEffect(() => {
-    let live = true;
-    api.messages(active, null, SHARED_FETCH, null).then(
-      (list) => live && setEmpty(isEmpty(sharedLists(Array.isArray(list) ? list : []))),
-      () => live && setEmpty(true),
-    );
-    return () => {
-      live = false;
-    };
-  }, [active]);
   if (!active) return null;
-  return empty ? <p class="shared-empty">{tr('Bu sohbette paylaşılan medya, dosya ya da bağlantı yok')}</p> : <SharedMedia conv={active} />;
+  return <SharedMedia conv={active} empty={<p class="shared-empty">{tr('Bu sohbette paylaşılan medya, dosya ya da bağlantı yok')}</p>} />;
 }
