@@ -12,6 +12,10 @@ const GOALS = { first: 1.5, gap: 1.5, bytes: 1.5 };
 async function measure(count) {
   const { mainStore } = window.lumbrioStores;
   const { useTransport } = await import('/src/api/transport.js');
+  const { registerDialog } = await import('/src/ui/dialogs.js');
+  const { SharedMedia } = await import('/src/attachments/SharedMedia.jsx');
+  // Its own dialog: the fixture brings a contact dialog of its own.
+  registerDialog('bench-media', { title: 'Medya', component: () => SharedMedia({ conv: 'bench' }) });
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 
   // Every photo's bytes: a small PNG, different per id so nothing is shared.
@@ -63,12 +67,12 @@ async function measure(count) {
     return longest;
   }
 
-  // The panel, in the chat's information.
+  // The panel, in a dialog as in the chat's information.
   mainStore.onContact({ userId: 'bench', name: 'Bench', username: null, lastBody: null, lastTs: 0, unread: 0, markedUnread: false, group: null });
   await mainStore.open('bench');
   await until(() => document.querySelector('.message-list'));
   let t0 = performance.now();
-  mainStore.setModal('contact');
+  mainStore.setModal('bench-media');
   const panel = () => document.querySelector('.shared-media');
   await until(() => panel()?.querySelector('.media-grid') && loadedTiles(panel()) >= 16);
   const panelFirst = performance.now() - t0;

@@ -45,6 +45,10 @@ export function hostOf(url) {
 /** Cut to 67 characters and "…" when longer than 70. */
 export const shownAddress = (url) => (url.length > LINK_MAX ? url.slice(0, LINK_CUT) + '…' : url);
 
-/** Day, short month and year in the current language. */
-export const shortDate = (ts, lang = currentLang) =>
-  new Date(ts).toLocaleDateString(lang, { day: 'numeric', month: 'short', year: 'numeric' });
+const dateFormats = new Map();
+
+/** Day, short month and year in the current language (one formatter per language: making one is slow). */
+export function shortDate(ts, lang = currentLang) {
+  if (!dateFormats.has(lang)) dateFormats.set(lang, new Intl.DateTimeFormat(lang, { day: 'numeric', month: 'short', year: 'numeric' }));
+  return dateFormats.get(lang).format(ts);
+}
