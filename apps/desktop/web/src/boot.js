@@ -4,6 +4,7 @@
 import { h, render } from 'preact';
 import { useTransport } from './api/transport.js';
 import { api } from './api/commands.js';
+import { applyStoredAppearance } from './appearance/appearance.js';
 import { installNativeDialogs } from './api/dialogs.js';
 import { connectTransport } from './bridge/connect.js';
 import { enableTestHooks, exposeForTests } from './bridge/test_hooks.js';
@@ -14,6 +15,9 @@ import './i18n/lang.js';
 document.addEventListener('contextmenu', (event) => {
   if (!event.target.closest?.('input, textarea, .text')) event.preventDefault();
 });
+
+// The saved look first, so even the first frame is drawn in it.
+applyStoredAppearance();
 
 const transport = connectTransport(window);
 useTransport(transport);

@@ -159,12 +159,19 @@ class WebSmoke : public ProgramTest {
         << app.evaluate("document.querySelector('.form-error')?.textContent ?? ''").value_or("") << "\n"
         << read_text(output_);
   }
-  // Registers "Deniz" at `server` through the command table, in Turkish, and
-  // answers the user's id once the window shows the shell (empty on failure).
+  // Registers "Deniz" at `server` by the test's own command, in Turkish;
+  // answers the new user id, empty (and the test failed) when it did not work.
   std::string register_by_command(DevtoolsPage& app, const std::string& server) {
-    if (!reload_and_boot(app, "localStorage.setItem('dil', 'tr'),")) return {};
-    const auto registered = app.evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server + "\"}")).value_or("");
-    if (registered.substr(0, 3) != "ok " || !reload_and_boot(app, "") || !shows(app, ".shell", std::chrono::seconds(60))) return {};
+    if (!reload_and_boot(app, "localStorage.setItem('dil', 'tr'),")) {
+      ADD_FAILURE() << read_text(output_);
+      return {};
+    }
+    const auto registered =
+        app.evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server + "\"}")).value_or("");
+    if (registered.substr(0, 3) != "ok ") {
+      ADD_FAILURE() << registered;
+      return {};
+    }
     return app.evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
   }
   bool shows(DevtoolsPage& app, const std::string& selector, std::chrono::seconds wait = BOOT_WAIT) {
@@ -227,7 +234,9 @@ TEST_F(WebSmoke, FileDialogsAndMessageBoxesAreNativeWindows) {
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
   // Saved Messages, where the composer and its attach menu are.
   const auto own = register_by_command(*app, server.address());
-  ASSERT_EQ(own.size(), 12u) << read_text(output_);
+  ASSERT_EQ(own.size(), 12u) << own;
+  ASSERT_TRUE(reload_and_boot(*app, ""));
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
   ASSERT_EQ(app->evaluate(command("send_message", R"({"conv":")" + own +
                                                       R"(","body":"not","replyTo":null,"story":null,"ch":null,"x":null})"))
                 .value_or("")
@@ -297,7 +306,9 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
   const auto own = register_by_command(*app, server.address());
-  ASSERT_EQ(own.size(), 12u) << read_text(output_);
+  ASSERT_EQ(own.size(), 12u) << own;
+  ASSERT_TRUE(reload_and_boot(*app, ""));
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
 
   const std::string stranger = "ZZZZ9999ZZZZ";
   const auto send = [&](const std::string& conv, const std::string& body) {
@@ -336,6 +347,59 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   ASSERT_TRUE(shows(*app, ".message-list .status.failed"));
   EXPECT_EQ(app->evaluate("document.querySelector('.message-list .status.failed').title"), "Gönderilemedi — tekrar dene");
   screenshot(*app, "failed-message");
+  EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
+  stop(*program);
+}
+
+// A lock record for the password "kilit", made in the page as the settings
+// dialog makes it, stored with the rest of the settings by the test's own call.
+const char* STORE_LOCK = R"JS(
+(async () => {
+  const salt = crypto.getRandomValues(new Uint8Array(16));
+  const key = await crypto.subtle.importKey('raw', new TextEncoder().encode('kilit'), 'PBKDF2', false, ['deriveBits']);
+  const hash = new Uint8Array(await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations: 210000 }, key, 256));
+  const base64 = (bytes) => btoa(String.fromCharCode(...bytes));
+  const appLock = { hash: base64(hash), salt: base64(salt), iter: 210000, minutes: 5 };
+  return window.smokeCall('set_settings', JSON.stringify({ settings: { appLock } }));
+})()
+)JS";
+
+// A program started with a lock configured draws the lock screen and nothing
+// of the account: no chat row, no message text, and the back end is told.
+TEST_F(WebSmoke, AStartWithALockShowsOnlyTheLockScreen) {
+  testserver::TestServer server;
+  server.start();
+  const auto data = (std::filesystem::path(std::getenv("HOME")) / "locked").string();
+  {
+    auto program = start({}, {{"KELVAROSSA_DATA_DIR", data}});
+    auto app = page();
+    ASSERT_TRUE(app) << read_text(output_);
+    ASSERT_TRUE(app->run_on_new_documents(WATCH));
+    const auto own = register_by_command(*app, server.address());
+    ASSERT_EQ(own.size(), 12u) << own;
+    const auto sent = app->evaluate(command("send_message", R"({"conv":")" + own +
+                                                                R"(","body":"Gizli not","replyTo":null,"story":null,"ch":null,"x":null})"))
+                          .value_or("");
+    ASSERT_EQ(sent.substr(0, 3), "ok ") << sent;
+    const auto locked = app->evaluate(STORE_LOCK).value_or("");
+    ASSERT_EQ(locked.substr(0, 3), "ok ") << locked;
+    stop(*program);
+  }
+
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", data}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  ASSERT_TRUE(reload_and_boot(*app, ""));
+  ASSERT_TRUE(shows(*app, ".lock-screen")) << read_text(output_);
+  // Whatever the settings say once they arrive, the window stays locked.
+  ASSERT_TRUE(wait_for([&] { return !app->evaluate(answer_of("get_settings")).value_or("").empty(); }, BOOT_WAIT));
+  ASSERT_TRUE(wait_for([&] { return app->evaluate(arguments_of("set_locked")) == R"({"locked":true})"; }, BOOT_WAIT));
+  EXPECT_EQ(app->evaluate(present(".shell")), "false");
+  EXPECT_EQ(app->evaluate(present(".chat-row")), "false");
+  EXPECT_EQ(app->evaluate("document.documentElement.outerHTML.includes('Gizli not')"), "false");
+  EXPECT_EQ(app->evaluate("document.querySelector('.lock-title')?.textContent"), "Lumbrio kilitli");
+  screenshot(*app, "locked-start");
   EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
   stop(*program);
 }

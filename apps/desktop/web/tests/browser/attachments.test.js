@@ -107,7 +107,8 @@ test('A sends a picture and a file from the attach menu', async () => {
   const doc = onDisk('rapor.pdf', PDF);
   await a.page.getByTitle('Dosya veya fotoğraf gönder', { exact: true }).click();
   const menu = a.page.locator('.popup-menu');
-  assert.deepEqual(await menu.locator('.menu-item').allTextContents(), ['Dosya, fotoğraf veya video', 'Tek gösterimlik fotoğraf']);
+  const items = await menu.locator('.menu-item').allTextContents();
+  assert.deepEqual(items.slice(0, 2), ['Dosya, fotoğraf veya video', 'Tek gösterimlik fotoğraf'], 'the file entries come first');
   await shot(a, '01-attach-menu');
   const asked = a.host.nextAsked();
   await menu.getByRole('menuitem', { name: 'Dosya, fotoğraf veya video' }).click();

@@ -182,3 +182,28 @@ export async function startTestServer() {
   }
 }
 
+
+const ONBOARDING = {
+  tr: { skip: 'Geç', advanced: 'Gelişmiş ayarlar', create: 'Hesap oluştur' },
+  en: { skip: 'Skip', advanced: 'Advanced settings', create: 'Create account' },
+};
+export const REGISTER_MS = 60_000;
+
+/**
+ * Registers `name` at the test server `address` through the onboarding the
+ * page shows (choosing `lang` when it asks); resolves with the app state.
+ */
+export async function registerInOnboarding(page, { address, name, lang = 'tr' }) {
+  const texts = ONBOARDING[lang];
+  const button = (label) => page.getByRole('button', { name: label, exact: true });
+  const card = page.locator('.onb-card');
+  await card.waitFor();
+  if ((await card.getAttribute('data-step')) === 'lang') await page.locator(`[data-lang="${lang}"]`).click();
+  await button(texts.skip).click();
+  await button(texts.advanced).click();
+  await page.locator('input.server').fill(address);
+  await page.locator('input.name').fill(name);
+  await button(texts.create).click();
+  await page.locator('.shell').waitFor({ timeout: REGISTER_MS });
+  return page.evaluate(() => window.lumbrioTest.api.appState());
+}
