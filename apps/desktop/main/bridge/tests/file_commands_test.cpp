@@ -11,6 +11,8 @@
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/store/app_dirs.h"
 #include "apps/desktop/store/messages.h"
+#include "apps/desktop/main/account_shell.h"
+#include "tests/headless/recording_shell.h"
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -297,18 +299,15 @@ TEST_F(FileCommands, OpenNeverLetsAnIdPointOutOfItsFolder) {
   EXPECT_TRUE(opened().empty());
 }
 
-class AlwaysProtected final : public client::CaptureProtection {
- public:
-  Result<void> set(bool) override { return {}; }
-  bool active() const override { return true; }
-};
-
+// The accounts reach the test host's shell, whose window allows capture protection.
 class ServerFileCommands : public FileCommandsBase {
  protected:
   ServerFileCommands() {
     timings_.idle = std::chrono::hours(24);
     timings_.ping_interval = std::chrono::hours(24);
-    capture_protection_ = std::make_shared<AlwaysProtected>();
+    shell_.open_main_window(true, "Lumbrio", {});
+    link_to_shell_->attach(&shell_);
+    capture_protection_ = desktop::account_shell(link_to_shell_).capture_protection;
     server_.start();
     author_ = client::testing::online_device(*this, server_, "author");
     me_ = client::testing::online_device(*this, server_, "me");
@@ -334,6 +333,8 @@ class ServerFileCommands : public FileCommandsBase {
     return m;
   }
 
+  headless::RecordingShell shell_;
+  std::shared_ptr<desktop::ShellLink> link_to_shell_ = std::make_shared<desktop::ShellLink>();
   testserver::TestServer server_;
   std::unique_ptr<client::testing::Device> author_;
   std::unique_ptr<client::testing::Device> me_;
@@ -350,9 +351,43 @@ TEST_F(ServerFileCommands, ADownloadedFileIsReadAndAViewOnceOneOpensOnce) {
   EXPECT_EQ(answer("download_file", R"({"id":"yok"})"), "error: mesaj yok");
 
   const auto photo = from_author("\xFF\xD8\xFF foto", "foto.jpg", true);
+  EXPECT_EQ(answer("set_capture_protection", R"({"on":true})"), "null");
   EXPECT_EQ(answer("open_once", R"({"id":")" + photo.id + "\"}"), "\xFF\xD8\xFF foto");
   EXPECT_EQ(answer("open_once", R"({"id":")" + photo.id + "\"}"), "error: bu fotoğraf zaten açıldı");
   EXPECT_EQ(answer("open_once", R"({"id":")" + file.id + "\"}"), "error: bu bir tek gösterimlik fotoğraf değil");
+}
+
+// Fetched, read, saved or opened, a received view-once photo would be shown
+// again and again: only open_once shows it, once.
+TEST_F(ServerFileCommands, AReceivedViewOnceIsShownOnlyByOpenOnce) {
+  const auto photo = from_author("\xFF\xD8\xFF bir kez", "bir-kez.jpg", true);
+  const std::string id = R"({"id":")" + photo.id;
+  const std::string dest = hand(disk_ / "kopya.jpg");
+  const std::string refused = "error: tek gösterimlik fotoğraf yalnızca bir kez açılabilir";
+  const struct {
+    const char* command;
+    std::string args;
+  } rows[] = {
+      {"download_file", id + "\"}"},
+      {"file_data", id + "\"}"},
+      {"save_file", id + R"(","dest":")" + dest + "\"}"},
+      {"open_file", id + "\"}"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(answer(r.command, r.args), refused) << r.command;
+  EXPECT_FALSE(fs::exists(dest));
+  EXPECT_TRUE(opened().empty());
+  EXPECT_FALSE(store::load_message(*me_->client->store, photo.id).value()->file->local) << "nothing fetched";
+
+  EXPECT_EQ(answer("set_capture_protection", R"({"on":true})"), "null");
+  EXPECT_EQ(answer("open_once", id + "\"}"), "\xFF\xD8\xFF bir kez");
+  EXPECT_EQ(answer("open_once", id + "\"}"), "error: bu fotoğraf zaten açıldı");
+  EXPECT_EQ(answer("set_capture_protection", R"({"on":false})"), "null");
+  EXPECT_EQ(shell_.calls().back(), "capture_protection off");
+
+  // The sender's own copy stays theirs to see.
+  const std::string own =
+      id_in(send_bytes("\xFF\xD8\xFF kendi", {{"x-conv", author_->user()}, {"x-name", "kendi.jpg"}, {"x-once", "1"}}));
+  EXPECT_EQ(answer("file_data", R"({"id":")" + own + "\"}"), "\xFF\xD8\xFF kendi");
 }
 
 }  // namespace
