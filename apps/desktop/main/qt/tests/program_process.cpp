@@ -78,6 +78,8 @@ std::vector<std::vector<std::string>> child_environments(pid_t parent, const std
   std::vector<std::vector<std::string>> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
     // stat: "pid (comm) state ppid ..."; comm may hold spaces, so read from its last ")".
     const std::string stat = read_text(entry.path() / "stat");
     const auto close = stat.rfind(')');
