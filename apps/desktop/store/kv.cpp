@@ -13,14 +13,7 @@ namespace lumbrio::store {
 
 Result<std::optional<std::vector<std::uint8_t>>> kv_get_sealed(Store& store, std::string_view key) {
   auto locked = store.lock();
-  auto stmt = sqlite::Statement::prepare(locked.conn(), "SELECT v FROM kv WHERE k = ?", key);
-  if (!stmt) return stmt.error();
-  auto row = stmt->step();
-  if (!row) return row.error();
-  if (!*row) return std::optional<std::vector<std::uint8_t>>();
-  auto blob = stmt->column_blob(0);
-  if (!blob) return blob.error();
-  return std::optional<std::vector<std::uint8_t>>(std::in_place, blob->begin(), blob->end());
+  return sqlite::select_blob(locked.conn(), "SELECT v FROM kv WHERE k = ?", key);
 }
 
 Result<std::optional<SecretBytes>> kv_get_bytes(Store& store, std::string_view key) {
