@@ -19,7 +19,7 @@ let b;
 
 const TEXTS = {
   tr: { skip: 'Geç', advanced: 'Gelişmiş ayarlar', create: 'Hesap oluştur', field: 'Mesaj yaz', reply: 'Yanıtla', edited: 'düzenlendi', typing: 'yazıyor…' },
-  en: { skip: 'Skip', advanced: 'Advanced settings', create: 'Create account', field: 'Message', reply: 'Reply', edited: 'edited', typing: 'typing…' },
+  en: { skip: 'Skip', advanced: 'Advanced settings', create: 'Create account', field: 'Type a message', reply: 'Reply', edited: 'edited', typing: 'typing…' },
 };
 
 /** A person: a page on its own host, registered through the onboarding in `lang`. */
