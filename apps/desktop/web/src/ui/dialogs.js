@@ -3,8 +3,12 @@
 // on first use, {title, load: () => import(...)} whose module exports `default`.
 const registry = new Map();
 
+/** Returns the removal of the entry (tests, screens that go). */
 export function registerDialog(name, entry) {
   registry.set(name, entry);
+  return () => {
+    if (registry.get(name) === entry) registry.delete(name);
+  };
 }
 
 export function dialogEntry(name) {
