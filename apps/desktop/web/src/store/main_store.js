@@ -359,6 +359,8 @@ export function createMainStore() {
     // Event handlers: each takes the event's payload.
 
     onMessage(view) {
+      // The typist's message is here: their "typing" ends with it, in the chat list too.
+      if (!view.fromMe) ops.endTyping(view.conv, view.sender ?? null);
       if (holdWhileLoading(view.conv, () => ops.onMessage(view))) return;
       set((s) => {
         const list = s.msgs.get(view.conv);
@@ -441,6 +443,16 @@ export function createMainStore() {
       }));
       clock.after(TYPING_CLEAR_MS, () => {
         set((s) => (s.typing.get(conv) === until ? { typing: withoutEntry(s.typing, conv) } : null));
+      });
+    },
+
+    /** Ends the typing shown in `conv` when `sender` (null: the peer of a one-to-one chat) is the one typing. */
+    endTyping(conv, sender) {
+      set((s) => {
+        if (!s.typing.has(conv)) return null;
+        const typist = s.typingWho.get(conv);
+        if (sender !== null && typist !== undefined && typist !== sender) return null;
+        return { typing: withoutEntry(s.typing, conv), typingWho: withoutEntry(s.typingWho, conv) };
       });
     },
 

@@ -402,6 +402,18 @@ describe('user actions', () => {
     expect(store.get().typing.has('c1')).toBe(false);
   });
 
+  it.each([
+    ['the peer of a one-to-one chat', 'c1', 'U1', { conv: 'c1', sender: null }, false],
+    ['the typing group member', 'g1', 'U1', { conv: 'g1', sender: 'U1' }, false],
+    ['another group member', 'g1', 'U1', { conv: 'g1', sender: 'U2' }, true],
+    ['another chat', 'c1', 'U1', { conv: 'c2', sender: null }, true],
+  ])('a message from %s ends the typing shown, or not', (_, conv, typist, from, still) => {
+    setup();
+    store.onTyping({ conv, user: typist });
+    store.onMessage(msg('n', 5, { fromMe: false, ...from }));
+    expect(store.get().typing.has(conv)).toBe(still);
+  });
+
   it('setConn changes only a loaded app', async () => {
     setup({ app_state: { registered: false, conn: 'offline' } });
     store.setConn('online');
