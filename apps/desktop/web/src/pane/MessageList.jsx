@@ -58,7 +58,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
   const menu = useField(menuStore, 'menu');
   const selecting = selected !== null;
   const rowProps = useMemo(() => ({ conv, ownId, convs, selecting }), [conv, ownId, convs, selecting]);
-  // Listed again only when the messages change, and then only the new end when they just grew.
+  // Listed again only when the messages change, and then only the new end when they just grew at one.
   const built = useMemo(() => (v.built = listItems(msgs, v.built)), [msgs]);
   const items = built.items;
 
@@ -68,7 +68,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     const newest = msgs[msgs.length - 1] ?? null;
     const newestOwn = v.newest !== undefined && newest !== null && newest.id !== v.newest && newest.fromMe === true;
     v.mode = scrollMode({ atBottom: ls.atBottom, olderPage, newestOwn, lit: highlight !== null });
-    v.offsets = itemOffsets(items, ls.heights, v.items ? v.offsets : null, built.kept);
+    v.offsets = itemOffsets(items, ls.heights, v.items ? v.offsets : null, built.keep);
     v.items = items;
     v.first = msgs[0]?.id ?? null;
     v.newest = newest?.id ?? null;
@@ -157,7 +157,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
         }
       }
     }
-    if (changed) v.offsets = itemOffsets(v.items, ls.heights, v.offsets, firstChanged);
+    if (changed) v.offsets = itemOffsets(v.items, ls.heights, v.offsets, { from: 0, to: 0, count: firstChanged });
     place();
     note();
     // Drawn again while measuring moves the window; a list without layout

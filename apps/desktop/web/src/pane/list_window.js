@@ -13,15 +13,29 @@ export const marginFor = (viewPx) => Math.max(MARGIN_MIN_PX, viewPx * MARGIN_SHA
 
 /**
  * Where each item begins (n + 1 values, the last the total height), from
- * `heights` (key → px) or the estimates. With `prev`, the offsets of a list
- * whose first `kept` items were the same, only the rest is added up again.
+ * `heights` (key → px) or the estimates. With `prev`, the offsets of an
+ * earlier list, and `keep` ({from, to, count}: its items from `from` are
+ * these from `to`), that run is shifted over instead of added up again.
  */
-export function itemOffsets(items, heights, prev = null, kept = 0) {
+export function itemOffsets(items, heights, prev = null, keep = null) {
+  const height = (item) => heights.get(item.key) ?? ESTIMATE_PX[item.kind];
+  const run = prev && keep ? { ...keep, count: Math.min(keep.count, prev.length - 1 - keep.from, items.length - keep.to) } : null;
   // A plain array of numbers: copied and grown far faster than a typed one.
-  const from = prev ? Math.min(kept, items.length, prev.length - 1) : 0;
-  const offsets = from > 0 ? prev.slice(0, from + 1) : [0];
-  for (let i = from; i < items.length; i++) {
-    offsets.push(offsets[i] + (heights.get(items[i].key) ?? ESTIMATE_PX[items[i].kind]));
+  let offsets = [0];
+  let i = 0;
+  if (run && run.to === 0 && run.from === 0 && run.count > 0) {
+    offsets = prev.slice(0, run.count + 1);
+    i = run.count;
+  }
+  while (i < items.length) {
+    if (run && run.to > 0 && i === run.to && run.count > 0) {
+      const shift = offsets[i] - prev[run.from];
+      for (let j = 1; j <= run.count; j++) offsets.push(prev[run.from + j] + shift);
+      i += run.count;
+      continue;
+    }
+    offsets.push(offsets[i] + height(items[i]));
+    i++;
   }
   return offsets;
 }

@@ -67,33 +67,65 @@ function addItems(items, seen, msgs, from, to) {
   }
 }
 
+const sameRun = (msgs, at, old) => {
+  for (let i = 0; i < old.length; i++) if (msgs[at + i] !== old[i]) return false;
+  return true;
+};
+
+// `prev` with messages after it: only the new end is listed (the old last row may lose its end of run).
+function appended(msgs, prev) {
+  const n = prev.msgs.length;
+  const lastRow = prev.items.length - 1;
+  const items = prev.items.slice(0, lastRow);
+  const seen = new Set(prev.seen);
+  items.push(rowOf(msgs[n - 1], prev.items[lastRow].first, endsRun(msgs, n - 1)));
+  addItems(items, seen, msgs, n, msgs.length);
+  return { msgs, items, seen, keep: { from: 0, to: 0, count: lastRow } };
+}
+
+// `prev` with an older page in front: the page and the old first message
+// (which may lose its separator or its start of run) are listed, the rest
+// is taken over; null when the page's days come back later in the list.
+function prepended(msgs, prev) {
+  const added = msgs.length - prev.msgs.length;
+  const firstRow = prev.items[0].kind === 'day' ? 1 : 0;
+  const items = [];
+  const seen = new Set();
+  addItems(items, seen, msgs, 0, added + 1);
+  const later = new Set(prev.seen);
+  if (firstRow) later.delete(prev.items[0].key);
+  for (const key of seen) if (later.has(key)) return null;
+  for (const key of later) seen.add(key);
+  const to = items.length;
+  const count = prev.items.length - firstRow - 1;
+  for (let i = firstRow + 1; i < prev.items.length; i++) items.push(prev.items[i]);
+  return { msgs, items, seen, keep: { from: firstRow + 1, to, count } };
+}
+
 /**
  * What the list shows, top to bottom: a day separator {key, kind: 'day', ts}
  * before the first message of each local day, and a row {key, kind: 'row',
  * m, first, last} per message. Keys of the two kinds never meet ("d:" and
  * "m:" with the message id); a day that comes back out of order gets a key
- * of its own. With `prev` (an earlier answer) and `msgs` being its messages
- * with more after them (an arrival), only the new end is listed again.
- * Answers {msgs, items, kept}: `kept` items lead unchanged from `prev`.
+ * of its own. With `prev` (an earlier answer) whose messages `msgs` only
+ * extends at one end (an arrival, an older page), only that end is listed
+ * again. Answers {msgs, items, seen, keep}: `keep` says which items come
+ * unchanged from `prev` ({from, to, count}: prev's items from `from` are
+ * these items from `to`), or is null.
  */
 export function listItems(msgs, prev = null) {
-  const old = prev?.msgs ?? [];
-  const n = old.length;
-  let grows = n > 0 && msgs.length > n;
-  for (let i = 0; grows && i < n; i++) grows = msgs[i] === old[i];
-  if (grows) {
-    // The old last row may lose its end of run; everything before it stays.
-    const lastRow = prev.items.length - 1;
-    const items = prev.items.slice(0, lastRow);
-    const seen = new Set(prev.seen);
-    items.push(rowOf(msgs[n - 1], prev.items[lastRow].first, endsRun(msgs, n - 1)));
-    addItems(items, seen, msgs, n, msgs.length);
-    return { msgs, items, seen, kept: lastRow };
+  const n = prev?.msgs.length ?? 0;
+  if (n > 0 && msgs.length > n) {
+    if (sameRun(msgs, 0, prev.msgs)) return appended(msgs, prev);
+    if (sameRun(msgs, msgs.length - n, prev.msgs)) {
+      const listed = prepended(msgs, prev);
+      if (listed) return listed;
+    }
   }
   const items = [];
   const seen = new Set();
   addItems(items, seen, msgs, 0, msgs.length);
-  return { msgs, items, seen, kept: 0 };
+  return { msgs, items, seen, keep: null };
 }
 
 /** The text of a day separator for `ts`, seen at `now`. */

@@ -220,10 +220,15 @@ export function createMainStore() {
         oldest = list[0];
       }
       if (!oldest) return 0;
+      // Up to and with the oldest loaded time, and as many more as are loaded
+      // of it: messages sharing that millisecond with the page's edge (a burst
+      // of arrivals) would otherwise never come.
+      const sameTime = list.filter((m) => m.ts === oldest.ts && (ch === null || (m.ch ?? '') === ch)).length;
+      const limit = PAGE + sameTime;
       return whileLoading(conv, async () => {
         let page;
         try {
-          page = await api.messages(conv, oldest.ts, PAGE, ch);
+          page = await api.messages(conv, oldest.ts + 1, limit, ch);
         } catch {
           return 0;
         }
@@ -232,7 +237,7 @@ export function createMainStore() {
           const before = now.msgs.get(conv) ?? [];
           const known = new Set(before.map((m) => m.id));
           added = page.filter((m) => !known.has(m.id)).length;
-          return { msgs: withEntry(now.msgs, conv, mergeMessages(before, page)), ...moreFlag(now, conv, ch, page.length === PAGE) };
+          return { msgs: withEntry(now.msgs, conv, mergeMessages(before, page)), ...moreFlag(now, conv, ch, page.length === limit) };
         });
         return added;
       });

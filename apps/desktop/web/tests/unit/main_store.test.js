@@ -248,6 +248,19 @@ describe('older pages and jumps', () => {
     expect(await store.loadOlder('c1')).toBe(0);
   });
 
+  it('loadOlder reaches the messages that share the oldest loaded millisecond', async () => {
+    // A burst: m36 to m45 all at one time, the first page's edge among them.
+    const all = history(100).map((m, i) => (i >= 35 && i < 45 ? { ...m, ts: 36 } : m));
+    setup({ messages: pager(all) });
+    await store.open('c1');
+    expect(ids()[0]).toBe('m41');
+    expect(await store.loadOlder('c1')).toBe(40);
+    expect(ids()).toEqual(all.map((m) => m.id));
+    // Five of that time were loaded already: five more than a page.
+    expect(fake.callsOf('messages').at(-1).args).toMatchObject({ before: 37, limit: PAGE + 5 });
+    expect(store.get().hasMore.get('c1')).toBe(false);
+  });
+
   it('jumpTo loads 40 pages back and highlights for 2.2 s', async () => {
     setup({ messages: pager(history(PAGE * 41)) });
     await store.open('c1');

@@ -135,6 +135,22 @@ describe('what the list draws', () => {
     expect(anchorAt([], offsets, 0)).toBeNull();
   });
 
+  const plain = (built) => built.items.map(({ key, first, last }) => [key, first, last]);
+  const heights = new Map([['m:0-3', 80], ['m:1-2', 20]]);
+  it.each([
+    ['an arrival', all.slice(10, 60), all.slice(10, 61)],
+    ['an arrival on a new day', all.slice(10, 50), all.slice(10, 51)],
+    ['an older page of the same day', all.slice(30, 60), all.slice(5, 60)],
+    ['an older page of the day before', all.slice(50, 60), all.slice(20, 60)],
+    ['an older page whose day comes back later', [all[0], all[70], all[71]], [all[60], all[61], all[0], all[70], all[71]]],
+  ])('lists %s as listing it all again would, and adds up the same offsets', (_, before, after) => {
+    const prev = listItems(before);
+    const grown = listItems(after, prev);
+    const fresh = listItems(after);
+    expect(plain(grown)).toEqual(plain(fresh));
+    expect(itemOffsets(grown.items, heights, itemOffsets(prev.items, heights), grown.keep)).toEqual(itemOffsets(fresh.items, heights));
+  });
+
   it.each([
     ['an older page holds the view', { atBottom: true, olderPage: true }, 'anchor'],
     ['a highlight holds it', { atBottom: true, lit: true }, 'anchor'],
