@@ -11,7 +11,7 @@ import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { useFocusOnMount } from '../ui/focus_on_mount.js';
 import { Toast } from '../ui/Toast.jsx';
-import { AppMark } from './AppMark.jsx';
+import { AppMark } from '../ui/AppMark.jsx';
 import { canCreate, canGoBack, canLogin, DEFAULT_SERVER, guessLang, moveSlide, NAME_MAX, serverAddress, startStep } from './rules.js';
 import { SLIDES } from './slides.js';
 
