@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openApp, startBrowser, startHost, startTestServer } from './harness.js';
+import { openApp, recordCommands, startBrowser, startHost, startTestServer } from './harness.js';
 import { startPeer } from './peer.js';
 
 const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-keyboard-shots');
@@ -22,7 +22,7 @@ let browser;
 let page;
 let me;
 let peerId;
-const commands = [];
+let commands = [];
 
 const shot = (stage) => page.screenshot({ path: join(SHOTS, `keyboard-${stage}.png`), animations: 'disabled' });
 const active = () =>
@@ -44,11 +44,7 @@ before(async () => {
   [host, peer, browser] = await Promise.all([startHost(), startPeer(), startBrowser()]);
   page = await openApp(browser, host.url);
   await page.setViewportSize({ width: 1100, height: 720 });
-  page.on('websocket', (socket) =>
-    socket.on('framesent', ({ payload }) => {
-      if (typeof payload === 'string' && payload.startsWith('{')) commands.push(JSON.parse(payload));
-    }),
-  );
+  commands = recordCommands(page);
   await page.evaluate(() => localStorage.setItem('dil', 'tr'));
   await page.reload();
   await page.waitForFunction(() => window.lumbrioTest?.transport !== undefined);

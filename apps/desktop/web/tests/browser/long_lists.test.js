@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openApp, startBrowser, startHost, startTestServer, within } from './harness.js';
+import { openApp, recordCommands, startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-long-lists-shots');
 const CHATS = 2000;
@@ -21,7 +21,7 @@ let host;
 let browser;
 let page;
 let me;
-const commands = [];
+let commands = [];
 
 const shot = (stage) => page.screenshot({ path: join(SHOTS, `long-lists-${stage}.png`), animations: 'disabled' });
 const rowCount = () => page.evaluate(() => document.querySelectorAll('.message-list [data-id]').length);
@@ -32,11 +32,7 @@ before(async () => {
   [host, browser] = await Promise.all([startHost(), startBrowser()]);
   page = await openApp(browser, host.url);
   await page.setViewportSize({ width: 1100, height: 720 });
-  page.on('websocket', (socket) =>
-    socket.on('framesent', ({ payload }) => {
-      if (typeof payload === 'string' && payload.startsWith('{')) commands.push(JSON.parse(payload));
-    }),
-  );
+  commands = recordCommands(page);
   await page.evaluate(() => localStorage.setItem('dil', 'tr'));
   await page.evaluate((address) => window.lumbrioTest.api.register('Deniz', address), server.address);
   me = await page.evaluate(() => window.lumbrioTest.api.appState());

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { EN } from '../../src/i18n/en/index.js';
-import { openApp, startBrowser, startHost, startTestServer } from './harness.js';
+import { openApp, recordCommands, startBrowser, startHost, startTestServer } from './harness.js';
 import { startPeer } from './peer.js';
 
 const HISTORY = 150;
@@ -20,17 +20,13 @@ let page;
 let me;
 let peerId;
 // Every command the page sent, in order, across reloads.
-const commands = [];
+let commands = [];
 
 before(async () => {
   server = await startTestServer();
   [host, peer, browser] = await Promise.all([startHost(), startPeer(), startBrowser()]);
   page = await openApp(browser, host.url);
-  page.on('websocket', (socket) =>
-    socket.on('framesent', ({ payload }) => {
-      if (typeof payload === 'string' && payload.startsWith('{')) commands.push(JSON.parse(payload));
-    }),
-  );
+  commands = recordCommands(page);
   await page.evaluate(() => localStorage.setItem('dil', 'tr'));
   await page.evaluate((address) => window.lumbrioTest.api.register('Deniz', address), server.address);
   me = await page.evaluate(() => window.lumbrioTest.api.appState());
