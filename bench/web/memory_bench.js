@@ -9,8 +9,8 @@
 //             chat through its composer;
 //   scrolled  the receiver after opening that chat and scrolling to its first
 //             message (with the time that took and what its pages cost).
-// Run by `bench_memory` on a private display (the smoke tests' with_display.sh):
-//   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… with_display.sh node bench/web/memory_bench.js [count]
+// Run by `bench_memory` on a private display (`tools/with_display.sh`):
+//   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… tools/with_display.sh node bench/web/memory_bench.js [count]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
