@@ -4,6 +4,8 @@
 //   paint  one incoming message drawn and laid out (ms) after scrolling up
 //          through 5,000 messages, beside the same pane holding only the
 //          messages of its visible window;
+//   bottom the same once the view is back at the bottom (the new row is
+//          drawn and followed), beside the same;
 //   nodes  the list's DOM nodes at that point, beside the same;
 //   frame  the 95th-percentile frame while scrolling (ms), beside a plain
 //          list of the same 10,000 bodies;
@@ -14,7 +16,7 @@ import { runPageBench } from './page_bench.js';
 
 const MESSAGES = 10000;
 const SCROLLED = 5000;
-const GOALS = { paint: 1.5, nodes: 1.5, frame: 1.5, scan: 3 };
+const GOALS = { paint: 1.5, bottom: 1.5, nodes: 1.5, frame: 1.5, scan: 3 };
 
 // Runs in the page.
 async function measure({ count, scrolled }) {
@@ -84,6 +86,9 @@ async function measure({ count, scrolled }) {
     .map((r) => r.dataset.id);
   const nodesLong = el.querySelectorAll('*').length;
   const paintLong = await paintTimes(count);
+  el.scrollTop = el.scrollHeight;
+  for (let i = 0; i < 4; i++) await frame();
+  const paintBottom = await paintTimes(count + 15);
 
   // The same pane holding only what that view showed.
   const windowOnly = msgs.filter((m) => visible.includes(m.id));
@@ -140,6 +145,7 @@ async function measure({ count, scrolled }) {
   return {
     rows: count,
     paint: { list: paintLong, plain: paintWindow },
+    bottom: { list: paintBottom, plain: paintWindow },
     nodes: { list: nodesLong, plain: nodesWindow },
     frame: frames,
     scan,

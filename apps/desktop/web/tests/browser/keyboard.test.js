@@ -86,7 +86,7 @@ test('the onboarding focuses the name field, and the login field after the move 
   await chatRow(me.userId).waitFor();
 });
 
-test('openers put the focus where the next keys belong: Ctrl+F, a new folder', async () => {
+test('openers put the focus where the next keys belong: Ctrl+F, the contact picker, a new folder', async () => {
   await chatRow(peerId).click();
   await rowWith(`Mesaj ${HISTORY}`).waitFor();
   await field().click();
@@ -96,6 +96,19 @@ test('openers put the focus where the next keys belong: Ctrl+F, a new folder', a
       open: () => page.keyboard.press('Control+f'),
       expected: { tag: 'input', placeholder: 'Bu sohbette ara' },
       close: () => page.keyboard.press('Escape'),
+    },
+    {
+      opener: "a privacy rule's list",
+      open: async () => {
+        await page.keyboard.press('Control+Comma');
+        await page.locator('.settings-nav [data-section="privacy"]').click();
+        await page.locator('[data-rule="photo"] [data-side="deny"]').click();
+      },
+      expected: { tag: 'input', placeholder: 'Kişilerde ara' },
+      close: async () => {
+        await page.keyboard.press('Escape');
+        await page.locator('.settings').waitFor({ state: 'detached' });
+      },
     },
     {
       opener: 'the new folder chip',
