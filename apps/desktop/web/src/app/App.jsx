@@ -19,12 +19,14 @@ import { settingsStore } from '../store/settings_store.js';
 import '../settings/register.js';
 import { useField } from '../store/store.js';
 import { wireMainEvents } from '../store/event_wiring.js';
+import { dialogEntry } from '../ui/dialogs.js';
 import { menuStore } from '../ui/menu_store.js';
 import { trackActivity } from './activity.js';
 import { Shell } from './Shell.jsx';
 
 const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
+const SHORTCUTS = { n: 'new', N: 'new', ',': 'settings' };
 
 exposeForTests({ mainStore, settingsStore, menuStore, lockStore });
 
@@ -60,15 +62,13 @@ function useStartup() {
       const view = active ? convs.get(active) : null;
       if (view && (view.unread > 0 || view.markedUnread) && windowHasFocus()) api.markRead(active).catch(ignore);
     };
+    // Each only once its dialog is registered.
     const onKey = (event) => {
       if (!event.ctrlKey || !mainStore.get().app?.registered) return;
-      if (event.key === 'n' || event.key === 'N') {
-        event.preventDefault();
-        mainStore.setModal('new');
-      } else if (event.key === ',') {
-        event.preventDefault();
-        mainStore.setModal('settings');
-      }
+      const name = SHORTCUTS[event.key];
+      if (!name || !dialogEntry(name)) return;
+      event.preventDefault();
+      mainStore.setModal(name);
     };
     window.addEventListener('focus', onFocus);
     window.addEventListener('keydown', onKey);

@@ -156,6 +156,17 @@ export async function openApp(browser, url) {
   return page;
 }
 
+/** Every command `page` sends over its bridge socket from now on, in order, across reloads (a live array). */
+export function recordCommands(page) {
+  const commands = [];
+  page.on('websocket', (socket) =>
+    socket.on('framesent', ({ payload }) => {
+      if (typeof payload === 'string' && payload.startsWith('{')) commands.push(JSON.parse(payload));
+    }),
+  );
+  return commands;
+}
+
 /** Starts the loopback test server; resolves with its pinned `address` and `stop()`. */
 export async function startTestServer() {
   const child = spawn(required('LUMBRIO_TEST_SERVER'), [], { stdio: ['ignore', 'pipe', 'inherit'] });

@@ -74,11 +74,14 @@ describe('main window root', () => {
   });
 
   it.each([
-    ['Ctrl+N opens the new chat', { key: 'n', ctrlKey: true }, 'new'],
-    ['Ctrl+, opens the settings', { key: ',', ctrlKey: true }, 'settings'],
-    ['N alone opens nothing', { key: 'n' }, null],
-  ])('%s', async (_, init, modal) => {
+    ['Ctrl+N opens the new chat', { key: 'n', ctrlKey: true }, ['new', 'settings'], 'new'],
+    ['Ctrl+, opens the settings', { key: ',', ctrlKey: true }, ['new', 'settings'], 'settings'],
+    ['N alone opens nothing', { key: 'n' }, ['new'], null],
+    ['Ctrl+N opens nothing before its dialog is registered', { key: 'n', ctrlKey: true }, ['settings'], null],
+  ])('%s', async (_, init, dialogs, modal) => {
     const { mainStore } = await mount(registered);
+    const { registerDialog } = await import('../../src/ui/dialogs.js');
+    dialogs.forEach((name) => registerDialog(name, { title: name, component: () => null }));
     act(() => key(init));
     expect(mainStore.get().modal).toBe(modal);
   });

@@ -1,7 +1,7 @@
 // Calls: call screen, devices, quality and the call log.
 export default {
   "Bazı katılımcılar eski sürüm kullandığı için görüntünü göremeyebilir.": "Some participants may not see your video because they use an older version.",
-  "Ulaşılamıyor — kişi çevrimdışı": "Unreachable — the person is offline",
+  "Ulaşılamıyor — kişi çevrimdışı": "Can't reach them — they're offline",
   "Yanıt yok": "No answer",
   "Arama reddedildi": "Call declined",
   "Meşgul": "Busy",
