@@ -5,7 +5,7 @@ import { useEffect } from 'preact/hooks';
 import { api } from '../api/commands.js';
 import { installLook } from '../appearance/look.js';
 import { exposeForTests } from '../bridge/test_hooks.js';
-import { handleCallEvent } from '../calls/call_engine.js';
+import { callEngine, startCallEngine } from '../calls/engine.js';
 import { currentLang } from '../i18n/lang.js';
 import { windowHasFocus } from '../store/focus.js';
 import { mainStore } from '../store/main_store.js';
@@ -26,8 +26,9 @@ async function start() {
   api.setLanguage(currentLang).catch(ignore);
   const app = await mainStore.boot();
   if (app?.registered) {
+    // In order, each done before the next: an offer before its candidates and hang-up.
     const parked = await api.takeParkedCalls().catch(() => []);
-    parked.forEach((event) => handleCallEvent(event));
+    for (const event of Array.isArray(parked) ? parked : []) await callEngine.handleCallEvent(event);
   }
   await settingsStore.load();
 }
@@ -39,6 +40,7 @@ function useStartup() {
     wireMainEvents(mainStore).then((end) => (gone ? end() : (unwire = end)));
     const stopActivity = trackActivity(window);
     const stopLook = installLook(settingsStore);
+    const stopCalls = startCallEngine();
     start();
 
     const onFocus = () => {
@@ -63,6 +65,7 @@ function useStartup() {
       unwire?.();
       stopActivity();
       stopLook();
+      stopCalls();
       window.removeEventListener('focus', onFocus);
       window.removeEventListener('keydown', onKey);
     };

@@ -1,6 +1,7 @@
 // The registered account's window: the sidebar, the chat pane and the layers
-// every screen shares (dialogs, menu, confirmation, toast).
+// every screen shares (dialogs, the call screen, menu, confirmation, toast).
 import { lazy, Suspense } from 'preact/compat';
+import { CallScreen } from '../call_screen/CallScreen.jsx';
 import { ForwardDialog } from '../rows/ForwardDialog.jsx';
 import { Welcome } from '../pane/Welcome.jsx';
 import { Sidebar } from '../sidebar/Sidebar.jsx';
@@ -11,8 +12,14 @@ import { DialogHost } from '../ui/DialogHost.jsx';
 import { PopupMenu } from '../ui/PopupMenu.jsx';
 import { Toast } from '../ui/Toast.jsx';
 
-// Loaded on the first opened chat: the window starts without the pane's modules.
-const ChatPane = lazy(() => import('../pane/ChatPane.jsx').then((m) => ({ default: m.ChatPane })));
+// Loaded on the first opened chat: the window starts without the pane's
+// modules. The screens that fill the pane's slots come with it.
+const ChatPane = lazy(() =>
+  Promise.all([import('../pane/ChatPane.jsx'), import('../call_screen/pane_slots.js')]).then(([m, slots]) => {
+    slots.fillPaneSlots();
+    return { default: m.ChatPane };
+  }),
+);
 
 export function Shell() {
   const active = useField(mainStore, 'active');
@@ -28,6 +35,7 @@ export function Shell() {
       )}
       <DialogHost />
       <ForwardDialog />
+      <CallScreen />
       <PopupMenu />
       <ConfirmDialog />
       <Toast />
