@@ -305,5 +305,30 @@ TEST_F(WebSmoke, TheWindowAndAHeadlessPeerExchangeMessages) {
   stop(*program);
 }
 
+// The window's own page gets a live microphone and camera (the devtools
+// build's fake devices); a frame of another origin inside it gets neither.
+TEST_F(WebSmoke, OnlyTheAppPageOpensDevices) {
+  auto program = start({}, {{"LUMBRIO_FAKE_MEDIA", "1"},
+                            {"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "devices").string()}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  const char* open_both =
+      "navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then((s) => {"
+      " const kinds = s.getTracks().map((t) => t.kind + ':' + t.readyState).sort().join(' ');"
+      " s.getTracks().forEach((t) => t.stop()); return kinds; }, (e) => e.name)";
+  EXPECT_EQ(app->evaluate(open_both), "audio:live video:live") << read_text(output_);
+
+  ASSERT_EQ(app->evaluate("new Promise((resolve) => { const f = document.createElement('iframe');"
+                          " f.sandbox = 'allow-scripts'; f.allow = 'microphone; camera'; f.srcdoc = '<p>başka</p>';"
+                          " f.onload = () => resolve(1); document.body.append(f); })"),
+            "1");
+  const auto other = app->evaluate_in_child_frame(
+      "[location.origin, navigator.mediaDevices ? await navigator.mediaDevices.getUserMedia({ audio: true })"
+      ".then(() => 'granted', (e) => e.name) : 'no devices'].join(' ')");
+  ASSERT_TRUE(other) << read_text(output_);
+  EXPECT_EQ(*other, "null NotAllowedError") << read_text(output_);
+  stop(*program);
+}
+
 }  // namespace
 }  // namespace lumbrio::desktop::testing
