@@ -5,6 +5,7 @@ import { useEffect } from 'preact/hooks';
 import { api } from '../api/commands.js';
 import { installLook } from '../appearance/look.js';
 import { exposeForTests } from '../bridge/test_hooks.js';
+import { callStore } from '../calls/call_store.js';
 import { callEngine, startCallEngine } from '../calls/engine.js';
 import { currentLang } from '../i18n/lang.js';
 import { windowHasFocus } from '../store/focus.js';
@@ -19,7 +20,7 @@ import { Shell } from './Shell.jsx';
 const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
 
-exposeForTests({ mainStore, settingsStore, menuStore });
+exposeForTests({ mainStore, settingsStore, menuStore, callStore });
 
 async function start() {
   mainStore.loadAccounts();
