@@ -91,7 +91,10 @@ export async function startRelay() {
   };
 }
 
-/** Run in a page before its scripts: every peer connection it makes is kept in `window.callTest.connections`. */
+/**
+ * Run in a page before its scripts: every peer connection it makes is kept in
+ * `window.callTest.connections`, with the times (`made`, `connectedAt`) it was made and first connected.
+ */
 export function recordConnections() {
   const made = [];
   window.callTest = { connections: made };
@@ -99,6 +102,10 @@ export function recordConnections() {
   window.RTCPeerConnection = class extends Real {
     constructor(...args) {
       super(...args);
+      this.made = Date.now();
+      this.addEventListener('connectionstatechange', () => {
+        if (this.connectionState === 'connected') this.connectedAt ??= Date.now();
+      });
       made.push(this);
     }
   };

@@ -106,6 +106,7 @@ export async function startBrowser({ media = false } = {}) {
   context.setDefaultTimeout(STEP_MS);
   return {
     context,
+    profile,
     async newPage() {
       return context.newPage();
     },
