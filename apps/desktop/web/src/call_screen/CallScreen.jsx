@@ -97,7 +97,7 @@ function FullScreen({ call }) {
   });
   const remoteShown = call.remoteVideo && !ended;
   return (
-    <div class={'call-screen' + (remoteShown ? ' with-video' : '')} role="dialog" aria-modal="true" aria-label={tr('Arama')} ref={layer}>
+    <div class={'call-screen' + (remoteShown ? ' with-video' : '')} role="dialog" aria-modal="true" aria-label={tr('Arama')} tabIndex={-1} ref={layer}>
       {remoteShown ? (
         <StreamVideo stream={call.remote} className="call-remote" />
       ) : (

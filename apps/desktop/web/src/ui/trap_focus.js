@@ -1,5 +1,6 @@
-// Focus for a layer drawn over the window: it takes the focus when it shows,
-// keeps Tab inside and gives the focus back when it goes.
+// Focus for a layer drawn over the window: the layer itself takes the focus
+// when it shows (no button is pressed by a stray Enter), Tab stays inside,
+// and the focus goes back when it leaves.
 import { useEffect } from 'preact/hooks';
 
 const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea, [tabindex]:not([tabindex="-1"])';
@@ -10,7 +11,7 @@ export function useTrapFocus(ref) {
     if (!layer) return undefined;
     const before = document.activeElement;
     const inside = () => [...layer.querySelectorAll(FOCUSABLE)];
-    (inside()[0] ?? layer).focus();
+    layer.focus();
     const onKey = (event) => {
       if (event.key !== 'Tab') return;
       const items = inside();
