@@ -76,15 +76,28 @@ test('A calls by video, B answers, and media flow both ways over the relay', asy
   await shot('02-active', a, b);
 });
 
+test('A shares the screen once it said yes, and B is told', async () => {
+  await control(a, 'Ekranını paylaş').click();
+  const question = a.page.getByRole('alertdialog', { name: 'Ekranını paylaş' });
+  await question.waitFor();
+  await shot('03-share-question', a);
+  await question.getByRole('button', { name: 'Paylaş', exact: true }).click();
+  await control(a, 'Ekran paylaşımını durdur').waitFor({ timeout: CALL_MS });
+  await b.page.waitForFunction(() => window.lumbrioTest.callStore.get().call?.peers[0]?.screen === true, null, { timeout: CALL_MS });
+  await shot('04-sharing', a, b);
+  await control(a, 'Ekran paylaşımını durdur').click();
+  await b.page.waitForFunction(() => window.lumbrioTest.callStore.get().call?.peers[0]?.screen === false, null, { timeout: CALL_MS });
+});
+
 test('A mutes, B is told; A hangs up and both keep the call in their chat and log', async () => {
   await control(a, 'Sessize al').click();
   await b.page.locator('.call-notice').filter({ hasText: 'Deniz mikrofonunu kapattı' }).waitFor({ timeout: CALL_MS });
-  await shot('03-muted', a, b);
+  await shot('05-muted', a, b);
 
   await control(a, 'Kapat').click();
   const ended = Date.now();
   for (const who of [a, b]) await status(who).filter({ hasText: /^Arama sona erdi · \d+:\d\d$/ }).waitFor({ timeout: CALL_MS });
-  await shot('04-ended', a, b);
+  await shot('06-ended', a, b);
   await Promise.all([a, b].map(noCall));
   assert.ok(Date.now() - ended >= 1500, 'the end note stays about 1800 ms');
 
@@ -99,12 +112,12 @@ test('A mutes, B is told; A hangs up and both keep the call in their chat and lo
     assert.ok(last.durationMs > 0, `${who.name}: ${last.durationMs}`);
     await who.page.locator('.call-line .call-text').filter({ hasText: line }).waitFor({ timeout: CALL_MS });
   }
-  await shot('05-logged', a, b);
+  await shot('07-logged', a, b);
 });
 
 const CASES = [
   {
-    stage: '06-declined',
+    stage: '08-declined',
     proves: 'B declines: A reads "Arama reddedildi", both log it',
     async run() {
       await status(b).filter({ hasText: 'Gelen sesli arama' }).waitFor({ timeout: CALL_MS });
@@ -114,7 +127,7 @@ const CASES = [
     outcomes: ['rejected', 'declined'],
   },
   {
-    stage: '07-privacy',
+    stage: '09-privacy',
     proves: 'B lets nobody call: A reads the privacy text, B sees nothing',
     async before() {
       await setCallRule(b, 'nobody');
@@ -126,7 +139,7 @@ const CASES = [
     },
   },
   {
-    stage: '08-no-relay',
+    stage: '10-no-relay',
     proves: 'no relay while the IP is hidden: no connection is attempted',
     async before() {
       await server.command('relay off');
@@ -139,7 +152,7 @@ const CASES = [
     },
   },
   {
-    stage: '09-no-answer',
+    stage: '11-no-answer',
     proves: 'B does not answer: after 45 s A reads "Yanıt yok" and B "Cevapsız arama"',
     async run() {
       await status(b).filter({ hasText: 'Gelen sesli arama' }).waitFor({ timeout: CALL_MS });
@@ -150,7 +163,7 @@ const CASES = [
     outcomes: ['unanswered', 'missed'],
   },
   {
-    stage: '10-offline',
+    stage: '12-offline',
     proves: 'B is offline: A rings until the time-out',
     async before() {
       await b.page.close();

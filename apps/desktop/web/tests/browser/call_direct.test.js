@@ -62,7 +62,7 @@ if (!process.env[INSIDE]) {
     assert.equal(await a.page.evaluate(() => window.lumbrioTest.callStore.get().call.relayed), false);
     const counts = await inboundCounts(b);
     assert.ok(counts.packets > 0, JSON.stringify(counts));
-    await callShots(SHOTS, '11-direct', a, b);
+    await callShots(SHOTS, '13-direct', a, b);
     await control(a, 'Kapat').click();
     await status(b).filter({ hasText: /^Arama sona erdi/ }).waitFor({ timeout: CALL_MS });
   });
