@@ -25,6 +25,8 @@ let b;
 
 const person = (host, name) => callPerson(browser, server, host, name);
 const shot = (stage, ...people) => callShots(SHOTS, stage, ...people);
+const history = (who) => who.page.evaluate(() => window.lumbrioTest.api.callHistory());
+const noCall = (who) => who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: CALL_MS });
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
@@ -146,7 +148,7 @@ const CASES = [
     },
     noteA: 'IP gizleme açık ama sunucuda aktarıcı yok',
     connections: 0,
-    outcomes: [null, null],
+    outcomes: ['unanswered', null],
     async after() {
       await server.command('relay on');
     },
@@ -164,21 +166,46 @@ const CASES = [
   },
   {
     stage: '12-offline',
-    proves: 'B is offline: A rings until the time-out',
+    proves: 'B is offline: the offer reaches no device and A reads that B cannot be reached',
     async before() {
       await b.page.close();
       await b.host.stop();
       hosts[1] = null;
     },
-    async run() {
-      await status(a).filter({ hasText: 'Çalıyor…' }).waitFor({ timeout: CALL_MS });
-      await browser.context.clock.fastForward(RING_MS);
-    },
-    noteA: 'Yanıt yok',
+    noteA: 'Ulaşılamıyor — kişi çevrimdışı',
     outcomes: ['unanswered', null],
     offline: true,
   },
 ];
+
+async function placeUnanswered(c) {
+  const counts = await Promise.all([a, ...(c.offline ? [] : [b])].map((who) => history(who).then((h) => h.length)));
+  const made = await a.page.evaluate(() => window.callTest.connections.length);
+  if (!c.offline) await b.page.evaluate(() => (window.callTest.shown = false));
+  await callButton(a, 'Sesli arama').click();
+  await c.run?.();
+  await status(a).filter({ hasText: c.noteA }).waitFor({ timeout: CALL_MS });
+  if (!c.offline && c.outcomes[1] === null) assert.equal(await b.page.evaluate(() => window.callTest.shown), false, 'B saw no call');
+  await shot(c.stage, a, ...(c.offline ? [] : [b]));
+  if (c.connections === 0) assert.equal(await a.page.evaluate(() => window.callTest.connections.length), made);
+  await noCall(a);
+  const people = c.offline ? [a] : [a, b];
+  for (const [i, who] of people.entries()) {
+    const log = await within(
+      (async () => {
+        for (;;) {
+          const list = await history(who);
+          if (c.outcomes[i] === null || list.length > counts[i]) return list;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+      })(),
+      `${who.name}'s call log`,
+    );
+    if (c.outcomes[i] === null) assert.equal(log.length, counts[i], `${who.name} logs nothing`);
+    else assert.equal(log[0].outcome, c.outcomes[i], who.name);
+  }
+  if (!c.offline) await noCall(b);
+}
 
 async function setCallRule(who, rule) {
   await who.page.evaluate(async (w) => {
@@ -192,33 +219,11 @@ test('calls that do not connect, each with its note and its log', async (t) => {
   for (const c of CASES) {
     await t.test(c.proves, async () => {
       await c.before?.();
-      const counts = await Promise.all([a, ...(c.offline ? [] : [b])].map((who) => history(who).then((h) => h.length)));
-      const made = await a.page.evaluate(() => window.callTest.connections.length);
-      if (!c.offline) await b.page.evaluate(() => (window.callTest.shown = false));
-      await callButton(a, 'Sesli arama').click();
-      await c.run?.();
-      await status(a).filter({ hasText: c.noteA }).waitFor({ timeout: CALL_MS });
-      if (!c.offline && c.outcomes[1] === null) assert.equal(await b.page.evaluate(() => window.callTest.shown), false, 'B saw no call');
-      await shot(c.stage, a, ...(c.offline ? [] : [b]));
-      if (c.connections === 0) assert.equal(await a.page.evaluate(() => window.callTest.connections.length), made);
-      await noCall(a);
-      const people = c.offline ? [a] : [a, b];
-      for (const [i, who] of people.entries()) {
-        const log = await within(
-          (async () => {
-            for (;;) {
-              const list = await history(who);
-              if (c.outcomes[i] === null || list.length > counts[i]) return list;
-              await new Promise((resolve) => setTimeout(resolve, 100));
-            }
-          })(),
-          `${who.name}'s call log`,
-        );
-        if (c.outcomes[i] === null) assert.equal(log.length, counts[i], `${who.name} logs nothing`);
-        else assert.equal(log[0].outcome, c.outcomes[i], who.name);
+      try {
+        await placeUnanswered(c);
+      } finally {
+        await c.after?.();
       }
-      if (!c.offline) await noCall(b);
-      await c.after?.();
     });
   }
 });

@@ -111,9 +111,9 @@ export function recordConnections() {
   };
 }
 
-/** Inbound audio packets and decoded video frames of the page's open connections, summed. */
-export async function inboundCounts(page) {
-  return page.evaluate(async () => {
+/** Inbound audio packets and decoded video frames of `who`'s open connections, summed. */
+export async function inboundCounts(who) {
+  return who.page.evaluate(async () => {
     let packets = 0;
     let frames = 0;
     for (const pc of window.callTest.connections.filter((c) => c.connectionState === 'connected')) {
