@@ -148,9 +148,11 @@ export function runInNamespace(script, env = {}) {
     ...VETH.flatMap(([name, address]) => [`ip addr add ${address} dev ${name}`, `ip link set ${name} up`]),
     'exec "$0" "$@"',
   ].join('\n');
-  const child = spawn('unshare', ['-rn', 'sh', '-c', setup, process.execPath, '--test', '--test-reporter=dot', script], {
+  // Its own test run, not a part of this one's (which would skip it).
+  const { NODE_TEST_CONTEXT: _, ...inherited } = process.env;
+  const child = spawn('unshare', ['-rn', 'sh', '-c', setup, process.execPath, '--test-reporter=dot', script], {
     stdio: 'inherit',
-    env: { ...process.env, ...env },
+    env: { ...inherited, ...env },
   });
   return new Promise((resolve) => child.once('exit', (code) => resolve(code)));
 }
