@@ -1,7 +1,8 @@
 // A call between two windows against a bare two-page WebRTC loop, both over
 // the same coturn on 127.0.0.1 with fake media, in one browser: the set-up
-// (answer pressed -> both active, offer -> connected; median of 10) and the
-// browser's CPU time and memory over a 20 s video call.
+// (answer pressed -> both active; on the answering side, its connection made
+// for the offer -> connected; median of 10) and the browser's CPU time and
+// memory over a 20 s video call.
 //   node bench/web/call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
 import { readFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -49,8 +50,12 @@ async function overCall(profile) {
   return { cpu: end.cpuS - start.cpuS, rss: end.rssMb };
 }
 
-// The bare loop's page: two of them talk through a broadcast channel.
-const BARE = `<!doctype html><script>
+// The bare loop's page: two of them talk through a broadcast channel, each
+// showing the other's video full size and its own in a corner, as a call does.
+const BARE = `<!doctype html><body style="margin:0;background:#000">
+<video id="remote" autoplay muted playsinline style="position:fixed;inset:0;width:100%;height:100%"></video>
+<video id="local" autoplay muted playsinline style="position:fixed;right:12px;bottom:12px;width:240px"></video>
+<script>
 window.bare = async (role, ice) => {
   const channel = new BroadcastChannel('bare');
   const pc = new RTCPeerConnection({ iceServers: ice, iceTransportPolicy: 'relay', bundlePolicy: 'max-bundle', rtcpMuxPolicy: 'require' });
@@ -58,7 +63,17 @@ window.bare = async (role, ice) => {
   const times = {};
   pc.onicecandidate = (e) => e.candidate && channel.postMessage({ ice: e.candidate.toJSON(), from: role });
   const connected = new Promise((resolve) => (pc.onconnectionstatechange = () => pc.connectionState === 'connected' && resolve(Date.now())));
-  const media = () => navigator.mediaDevices.getUserMedia({ audio: true, video: { width: 1280, height: 720, frameRate: 30 } });
+  const remote = new MediaStream();
+  document.getElementById('remote').srcObject = remote;
+  pc.ontrack = (e) => {
+    remote.addTrack(e.track);
+    if (e.track.kind === 'audio') new Audio().srcObject = new MediaStream([e.track]);
+  };
+  const media = async () => {
+    const stream = await navigator.mediaDevices.getUserMedia({ audio: true, video: { width: 1280, height: 720, frameRate: 30 } });
+    document.getElementById('local').srcObject = new MediaStream(stream.getVideoTracks());
+    return stream;
+  };
   channel.onmessage = async ({ data }) => {
     if (data.from === role) return;
     if (data.ice) pc.addIceCandidate(data.ice).catch(() => {});
@@ -73,7 +88,6 @@ window.bare = async (role, ice) => {
   };
   if (role === 'a') {
     (await media()).getTracks().forEach((t) => pc.addTrack(t));
-    times.offer = Date.now();
     await pc.setLocalDescription(await pc.createOffer());
     channel.postMessage({ offer: pc.localDescription.toJSON(), from: role });
   }
@@ -83,7 +97,7 @@ window.bare = async (role, ice) => {
 </script>`;
 
 async function bareLoop(browser, relay) {
-  const server = createServer((_, res) => res.end(BARE)).listen(0, '127.0.0.1');
+  const server = createServer((_, res) => res.writeHead(200, { 'content-type': 'text/html' }).end(BARE)).listen(0, '127.0.0.1');
   await new Promise((resolve) => server.once('listening', resolve));
   const url = `http://127.0.0.1:${server.address().port}/`;
   const ice = [{ urls: relay.url, username: relay.username, credential: relay.credential }];
@@ -97,7 +111,7 @@ async function bareLoop(browser, relay) {
     const ta = await pa.evaluate((arg) => window.bare('a', arg), ice);
     const b = await tb;
     answer.push(Math.max(ta.connected, b.connected) - b.pressed);
-    offer.push(ta.connected - ta.offer);
+    offer.push(b.connected - b.pressed);
   }
   await Promise.all([pa.reload(), pb.reload()]);
   const tb = pb.evaluate((arg) => window.bare('b', arg), ice);
@@ -133,7 +147,7 @@ async function appCalls(browser, relay, server) {
     await control(b, 'Görüntülü yanıtla').click();
     for (const who of [a, b]) await who.page.waitForFunction(() => window.callTimes.active, null, { timeout: 30_000 });
     const [ta, tb] = await Promise.all([a, b].map((who) => who.page.evaluate(() => window.callTimes.active)));
-    const pc = await a.page.evaluate(() => {
+    const pc = await b.page.evaluate(() => {
       const [last] = window.callTest.connections.slice(-1);
       return { made: last.made, connected: last.connectedAt };
     });

@@ -161,12 +161,21 @@ export function createCallEngine(deps) {
       volumes = map;
     },
 
-    /** The ICE servers, fetched once per call; a relay is required while the IP is hidden. */
+    /** The call's ICE servers, asked for once (early, so a connection need not wait); a failure gives none. */
+    iceServers(s) {
+      s.ice ??= api.iceServers().then(
+        (list) => (Array.isArray(list) ? list : []),
+        () => [],
+      );
+      return s.ice;
+    },
+
+    /** Makes `link`'s connection; a relay is required while the IP is hidden. */
     async connection(s, link) {
-      if (!s.ice) s.ice = await api.iceServers().catch(() => []);
+      const ice = await core.iceServers(s);
       const relayOnly = deps.settings().hideIp !== false;
-      if (relayOnly && !hasRelay(s.ice)) throw new CallFailure('norelay');
-      link.open(Array.isArray(s.ice) ? s.ice : [], relayOnly);
+      if (relayOnly && !hasRelay(ice)) throw new CallFailure('norelay');
+      link.open(ice, relayOnly);
     },
 
     async openMic(s) {
@@ -261,11 +270,22 @@ export function createCallEngine(deps) {
     },
   };
 
-  // A one-to-one call goes on without the camera.
-  const cameraOrNotice = (s) =>
-    core.startCamera(s).catch(() =>
-      core.notice(s, tr('Kamera bulunamadı veya başka bir uygulama kullanıyor — karşı taraf seni göremez, sen onu görebilirsin.')),
-    );
+  // The microphone and, for video, the camera, opened side by side; a
+  // one-to-one call goes on without the camera, but not without the microphone.
+  async function openMedia(s, video) {
+    const camera = video
+      ? core.startCamera(s).catch(() =>
+          core.notice(s, tr('Kamera bulunamadı veya başka bir uygulama kullanıyor — karşı taraf seni göremez, sen onu görebilirsin.')),
+        )
+      : null;
+    try {
+      await core.openMic(s);
+    } finally {
+      await camera;
+      // Ended while the devices opened: they close again.
+      if (s.ended) s.media.stopAll();
+    }
+  }
 
   function onConnected(s, link) {
     if (s.ended || s.peers.get(link.user) !== link) return;
@@ -294,10 +314,8 @@ export function createCallEngine(deps) {
     const s = core.newSession({ id: newCallId(), dir: 'out', video: !!video, main: user, phase: 'outgoing' });
     core.publish(s);
     // Kept: a crossed call taken over meanwhile answers once the media are ready.
-    s.ready = (async () => {
-      await core.openMic(s);
-      if (video) await cameraOrNotice(s);
-    })();
+    core.iceServers(s);
+    s.ready = openMedia(s, video);
     try {
       await s.ready;
       if (s.ended || s.answered) return;
@@ -327,10 +345,7 @@ export function createCallEngine(deps) {
     s.phase = 'connecting';
     core.publish(s);
     try {
-      await core.openMic(s);
-      if (video && s.video) {
-        await cameraOrNotice(s);
-      }
+      await openMedia(s, video && s.video);
       if (s.ended) return;
       const link = s.peers.get(s.main);
       if (!link?.offerSdp) throw new Error('no offer');

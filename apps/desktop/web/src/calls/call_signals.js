@@ -43,6 +43,7 @@ function ringIn(core, event) {
   }
   s.stopTone = deps.sounds.ring();
   core.ringFor(s, RING_MS - waited, 'missed');
+  core.iceServers(s);
   core.publish(s);
 }
 

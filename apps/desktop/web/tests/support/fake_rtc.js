@@ -144,8 +144,9 @@ export function fakeMediaDevices({ fail = {} } = {}) {
     async getUserMedia(constraints) {
       const kinds = ['audio', 'video'].filter((k) => constraints[k]);
       for (const kind of kinds) if (fail[kind]) throw new DOMException('refused', fail[kind]);
-      devices.opened.push({ kinds, constraints });
-      return new FakeStream(kinds.map((k) => new FakeTrack(k)));
+      const stream = new FakeStream(kinds.map((k) => new FakeTrack(k)));
+      devices.opened.push({ kinds, constraints, stream });
+      return stream;
     },
     async getDisplayMedia() {
       if (fail.screen) throw new DOMException('refused', fail.screen);

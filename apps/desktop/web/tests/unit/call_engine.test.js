@@ -166,6 +166,18 @@ describe('an outgoing one-to-one call', () => {
     expect(a.signals).toEqual([]);
   });
 
+  it('closes the devices again when the call ended while they opened', async () => {
+    const a = createCallFixture({ user: 'AAAA' });
+    a.engine.startCall('BBBB', true);
+    a.engine.hangUpCall();
+    await settle();
+    expect(a.media.opened.map((o) => o.kinds[0]).sort()).toEqual(['audio', 'video']);
+    for (const { stream } of a.media.opened) expect(stream.getTracks().map((t) => t.readyState)).toEqual(['ended']);
+    expect(a.call().phase).toBe('ended');
+    expect(a.engine.inCall()).toBe(false);
+    expect(connections()).toEqual([]);
+  });
+
   it('goes on without the camera, with the notice, when it cannot be opened', async () => {
     const a = createCallFixture({ user: 'AAAA', fail: { video: 'NotReadableError' } });
     a.engine.startCall('BBBB', true);
@@ -187,7 +199,7 @@ describe('an incoming one-to-one call', () => {
 
     b.engine.acceptCall(true);
     await settle();
-    expect(b.media.opened.map((o) => o.kinds)).toEqual([['audio'], ['video']]);
+    expect(b.media.opened.map((o) => o.kinds[0]).sort()).toEqual(['audio', 'video']);
     const pc = connections()[0];
     expect(pc.remoteDescription).toEqual({ type: 'offer', sdp: 'v=0 remote-offer' });
     expect(b.sent('answer')).toMatchObject([{ peer: 'AAAA', device: 'dA' }]);
