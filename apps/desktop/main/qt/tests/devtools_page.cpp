@@ -269,7 +269,8 @@ std::optional<std::string> DevtoolsPage::evaluate_in_child_frame(std::string_vie
     w.key("frameId");
     w.string(frame_id);
   });
-  const auto id = world ? proto::json::from_json<WorldReply>(*world) : std::nullopt;
+  if (!world) return std::nullopt;
+  const auto id = proto::json::from_json<WorldReply>(*world);
   if (!id || id->result.executionContextId == 0) return std::nullopt;
   return evaluate_in(expression, id->result.executionContextId);
 }
