@@ -15,10 +15,9 @@ import { Toast } from '../ui/Toast.jsx';
 // Loaded on the first opened chat: the window starts without the pane's
 // modules. The screens that fill the pane's slots come with it.
 const ChatPane = lazy(() =>
-  Promise.all([import('../pane/ChatPane.jsx'), import('../call_screen/pane_slots.js')]).then(([m, slots]) => {
-    slots.fillPaneSlots();
-    return { default: m.ChatPane };
-  }),
+  import('../call_screen/register.js')
+    .then(() => import('../pane/ChatPane.jsx'))
+    .then((m) => ({ default: m.ChatPane })),
 );
 
 export function Shell() {
