@@ -134,12 +134,13 @@ async function onAnswer(core, event) {
   const s = core.current;
   if (!s || s.id !== event.callId || s.ended) return;
   const link = s.peers.get(event.from);
-  if (!link?.pc || (link.device && link.device !== event.device)) return;
+  if (!link?.pc) return;
   if (link.answered) {
     // Another device of the peer answered too late: it must not wait for a connection.
     if (link.device !== event.device) core.hangUpTo(s, event.from, event.device, 'answered_elsewhere');
     return;
   }
+  if (link.device && link.device !== event.device) return;
   link.answered = true;
   link.device = event.device;
   s.answered = true;

@@ -76,6 +76,18 @@ describe('an outgoing one-to-one call', () => {
     expect(pc.added.map((c) => c.candidate)).toEqual(['r2']);
   });
 
+  it('tells a second device of the peer that answered too late that the call went elsewhere', async () => {
+    const a = createCallFixture({ user: 'AAAA' });
+    a.engine.startCall('BBBB', false);
+    await settle();
+    const id = a.call().id;
+    await a.receive({ s: 'answer', sdp: 'x' }, { from: 'BBBB', device: 'dB1', callId: id });
+    await a.receive({ s: 'answer', sdp: 'y' }, { from: 'BBBB', device: 'dB2', callId: id });
+    await settle();
+    expect(a.sent('hangup').map((x) => [x.device, x.signal.reason])).toEqual([['dB2', 'answered_elsewhere']]);
+    expect(connections()[0].remoteDescription.sdp).toBe('x');
+  });
+
   it('keeps at most 64 remote candidates, queued and applied together', async () => {
     const a = createCallFixture({ user: 'AAAA' });
     a.engine.startCall('BBBB', false);
