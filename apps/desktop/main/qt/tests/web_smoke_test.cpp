@@ -326,7 +326,9 @@ TEST_F(WebSmoke, OnlyTheAppPageOpensDevices) {
       "[location.origin, navigator.mediaDevices ? await navigator.mediaDevices.getUserMedia({ audio: true })"
       ".then(() => 'granted', (e) => e.name) : 'no devices'].join(' ')");
   ASSERT_TRUE(other) << read_text(output_);
-  EXPECT_EQ(*other, "null NotAllowedError") << read_text(output_);
+  // The engine refuses an opaque origin before asking the program; the
+  // program's own rule for other origins is `grants_feature`'s table.
+  EXPECT_TRUE(*other == "null NotAllowedError" || *other == "null SecurityError") << *other << "\n" << read_text(output_);
   stop(*program);
 }
 
