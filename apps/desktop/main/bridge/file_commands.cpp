@@ -77,11 +77,12 @@ asio::awaitable<Answer> send_files(Call& call) {
   std::string views = "[";
   const std::size_t count = std::min(paths.size(), SEND_FILES_MAX_PATHS);
   for (std::size_t i = 0; i < count; ++i) {
-    const fs::path path(paths[i]);
-    auto bytes = co_await net::run_blocking(client.blocking, [&] { return read_chosen_file(path, limits); });
+    const std::string& path = paths[i];
+    auto bytes = co_await net::run_blocking(client.blocking,
+                                            [&] { return read_chosen_file(*call.services.handed, path, limits); });
     if (!bytes) co_return error_of(bytes);
     media::FileDraft draft{.conv = conv,
-                           .name = path.filename().string(),
+                           .name = fs::path(path).filename().string(),
                            .bytes = bytes->span(),
                            .caption = caption,
                            .ch = ch,
@@ -125,9 +126,10 @@ asio::awaitable<Answer> send_file_bytes(Call& call) {
 }
 
 asio::awaitable<Answer> read_local_file(Call& call) {
-  const fs::path path(call.args.get<std::string>(0));
+  const auto& path = call.args.get<std::string>(0);
   const FileLimits limits{READ_LOCAL_FILE_MAX_BYTES, LOCAL_FILE_UNREADABLE_TEXT, LOCAL_FILE_UNREADABLE_TEXT};
-  auto bytes = co_await net::run_blocking(*call.blocking, [&] { return read_chosen_file(path, limits); });
+  auto bytes = co_await net::run_blocking(*call.blocking,
+                                          [&] { return read_chosen_file(*call.services.handed, path, limits); });
   if (!bytes) co_return error_of(bytes);
   co_return Answer::raw(std::move(*bytes));
 }
@@ -148,8 +150,9 @@ asio::awaitable<Answer> save_file(Call& call) {
   auto& client = *call.client;
   auto bytes = co_await media::read_attachment(client, call.args.get<std::string>(0));
   if (!bytes) co_return error_of(bytes);
-  const fs::path dest(call.args.get<std::string>(1));
-  auto written = co_await net::run_blocking(client.blocking, [&] { return write_chosen_file(dest, bytes->span()); });
+  const auto& dest = call.args.get<std::string>(1);
+  auto written = co_await net::run_blocking(
+      client.blocking, [&] { return write_chosen_file(*call.services.handed, dest, bytes->span()); });
   bytes->wipe();
   if (!written) co_return error_of(written);
   co_return Answer::null();

@@ -49,6 +49,8 @@ class FileCommandsBase : public BridgeTest {
  protected:
   FileCommandsBase() {
     fs::create_directories(disk_);
+    hand(disk_);
+    hand(disk_ / "yok");
     auto opener = opener_;
     services_.open_file = [opener](const fs::path& file) -> Result<void> {
       std::lock_guard lock(opener->mutex);
@@ -61,6 +63,7 @@ class FileCommandsBase : public BridgeTest {
   fs::path on_disk(const std::string& name, std::string_view content) {
     const fs::path p = disk_ / name;
     std::ofstream(p, std::ios::binary) << content;
+    hand(p);
     return p;
   }
   fs::path sparse(const std::string& name, std::uintmax_t size) {

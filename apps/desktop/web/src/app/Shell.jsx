@@ -20,10 +20,11 @@ const ChatPane = lazy(() =>
     .then((m) => ({ default: m.ChatPane })),
 );
 
-export function Shell() {
+/** `locked`: out of sight and out of reach behind the lock screen. */
+export function Shell({ locked = false }) {
   const active = useField(mainStore, 'active');
   return (
-    <div class="shell">
+    <div class="shell" hidden={locked} inert={locked}>
       <Sidebar />
       {active ? (
         <Suspense fallback={<main class="pane" />}>

@@ -7,9 +7,9 @@ import { api } from '../api/index.js';
 import { Composer } from '../composer/Composer.jsx';
 import { tr } from '../i18n/translate.js';
 import { SelectionBar } from '../rows/SelectionBar.jsx';
-import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
+import { useNow } from '../store/use_now.js';
 import { createChatSearch } from './chat_search.js';
 import { groupPermissions } from './group_permissions.js';
 import { Calendar } from './Calendar.jsx';
@@ -17,6 +17,7 @@ import { Header } from './Header.jsx';
 import { CategoryBar, ChannelBar, PinBar, SafetyBar, SearchBar } from './Bars.jsx';
 import { inCategory } from './message_list.js';
 import { MessageList } from './MessageList.jsx';
+import './screens.js';
 
 const REDRAW_MS = 30000;
 const SAVED_FETCH = 5000;
@@ -27,15 +28,6 @@ const SAVED_FETCH = 5000;
  * the user may post); each takes the contact view.
  */
 export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null, callBar: null, dropZone: null };
-
-function useNow() {
-  const [now, setNow] = useState(clock.now());
-  useEffect(() => {
-    const id = clock.every(REDRAW_MS, () => setNow(clock.now()));
-    return () => clock.stopEvery(id);
-  }, []);
-  return now;
-}
 
 // Up to 5000 newest messages of Saved Messages, fetched again when the loaded count changes.
 function useSavedAll(conv, active, loadedCount) {
@@ -95,7 +87,7 @@ export function ChatPane() {
   const searchOpen = useField(search, 'open');
   const [cat, setCat] = useState('all');
   const [calendarAt, setCalendarAt] = useState(null);
-  const now = useNow();
+  const now = useNow(REDRAW_MS);
   const ownId = mainStore.ownId();
   const conv = convs.get(active);
   const saved = active === ownId;

@@ -137,7 +137,8 @@ export function createMainStore() {
     ownId: () => ownId,
     channelOf,
 
-    async boot() {
+    /** `onApp` runs once the account has answered, before its lists are fetched. */
+    async boot({ onApp } = {}) {
       let app;
       for (let delay = BOOT_RETRY_FIRST_MS; ; delay = Math.min(delay * 2, BOOT_RETRY_MAX_MS)) {
         try {
@@ -147,6 +148,7 @@ export function createMainStore() {
           await sleep(delay);
         }
       }
+      onApp?.(app);
       if (!app?.registered) return app;
       await whileLoading(CHAT_LIST, async () => {
         try {
