@@ -78,12 +78,12 @@ test('A calls by video, B answers, and media flow both ways over the relay', asy
   await shot('02-active', a, b);
 });
 
-test('A shares the screen once it said yes, and B is told', async () => {
+test('A shares the screen once it said yes in the native box, and B is told', async () => {
+  const asked = a.host.nextAsked();
   await control(a, 'Ekranını paylaş').click();
-  const question = a.page.getByRole('alertdialog', { name: 'Ekranını paylaş' });
-  await question.waitFor();
+  assert.deepEqual(await asked, { kind: 'confirm', title: 'Ekranını paylaş', text: 'Ekranının tamamı görüşmedeki herkese gösterilir.', ok: 'Paylaş' });
   await shot('03-share-question', a);
-  await question.getByRole('button', { name: 'Paylaş', exact: true }).click();
+  await a.host.answerDialog({ ok: true });
   await control(a, 'Ekran paylaşımını durdur').waitFor({ timeout: CALL_MS });
   await b.page.waitForFunction(() => window.lumbrioTest.callStore.get().call?.peers[0]?.screen === true, null, { timeout: CALL_MS });
   await shot('04-sharing', a, b);
