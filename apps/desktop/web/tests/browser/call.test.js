@@ -64,6 +64,16 @@ test('A calls by video, B answers, and media flow both ways over the relay', asy
 
   await control(b, 'Görüntülü yanıtla').click();
   for (const who of [a, b]) await status(who).filter({ hasText: /^\d+:\d\d$/ }).waitFor({ timeout: CALL_MS });
+  // Video starts after sound (a key frame first): both begin before the two reads.
+  await within(
+    (async () => {
+      while ((await Promise.all([a, b].map(inboundCounts))).some((c) => !c.frames || !c.packets)) {
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+    })(),
+    'media on both sides',
+    CALL_MS,
+  );
   const first = await Promise.all([a, b].map(inboundCounts));
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const second = await Promise.all([a, b].map(inboundCounts));
