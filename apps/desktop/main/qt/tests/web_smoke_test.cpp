@@ -221,39 +221,63 @@ TEST_F(WebSmoke, TheFrontEndBootsOverTheChannelInBothLanguages) {
   stop(*program);
 }
 
-// The page's dialogs are the window's own: a file dialog and a message box
-// open over it as real windows, and what the user does there is the answer.
+// The page's dialogs are the window's own: the attach menu's file dialog
+// and a message box open over it as real windows, and what the user does
+// there is the answer.
 TEST_F(WebSmoke, FileDialogsAndMessageBoxesAreNativeWindows) {
   if (output_of("command -v xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
-  auto program = start({});
+  testserver::TestServer server;
+  server.start();
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "dialogs").string()}});
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
-  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
+  // Saved Messages, where the composer and its attach menu are.
+  const auto own = register_by_command(*app, server.address());
+  ASSERT_EQ(own.size(), 12u) << own;
+  ASSERT_TRUE(reload_and_boot(*app, ""));
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
+  ASSERT_EQ(app->evaluate(command("send_message", R"({"conv":")" + own +
+                                                      R"(","body":"not","replyTo":null,"story":null,"ch":null,"x":null})"))
+                .value_or("")
+                .substr(0, 3),
+            "ok ");
+  const std::string saved_row = ".chat-row[data-conv=\"" + own + "\"]";
+  ASSERT_TRUE(shows(*app, saved_row));
+  app->evaluate(click(saved_row));
+  ASSERT_TRUE(shows(*app, "button.attach-button"));
 
   const struct {
     const char* what;
-    const char* call;
+    std::string open;       // a statement that makes the page ask
+    const char* menu_item;  // then chosen in the menu that opened, if any
     const char* title;
     const char* key;
-    const char* answer;
+    const char* answer;  // of the page's call
   } rows[] = {
-      {"a file dialog closed with Escape answers nothing chosen",
-       R"(window.smokeCall('dialog_open', '{"title":"Gönderilecek dosyaları seç","filters":[{"name":"Fotoğraf / video","extensions":["jpg","png"]}],"multiple":true}'))",
-       "Gönderilecek dosyaları seç", "Escape", "ok null"},
-      {"a message box's OK answers true", R"(window.smokeCall('dialog_confirm', '{"title":"Lumbrio sınama","message":"Devam edilsin mi?"}'))",
-       "Lumbrio sınama", "Return", "ok true"},
+      {"the attach menu's file dialog closed with Escape chooses nothing",
+       click("button.attach-button"), "Dosya, fotoğraf veya video", "Gönderilecek dosyaları seç", "Escape", "ok null"},
+      {"a message box's OK answers true",
+       R"((window.smokeCall('dialog_confirm', '{"title":"Lumbrio sınama","message":"Devam edilsin mi?"}').then((a) => (window.smokeBox = a)), 1))",
+       nullptr, "Lumbrio sınama", "Return", "ok true"},
+  };
+  const auto answered = [&](const std::string& title) {
+    return title == "Lumbrio sınama" ? app->evaluate("window.smokeBox ?? ''").value_or("") : app->evaluate(answer_of("dialog_open")).value_or("");
   };
   for (const auto& r : rows) {
-    app->evaluate(std::string("(window.smokeAnswer = '', ") + r.call + ".then((a) => (window.smokeAnswer = a)), 1)");
+    app->evaluate("(" + r.open + ", 1)");
+    if (r.menu_item) {
+      ASSERT_TRUE(shows(*app, ".popup-menu")) << r.what;
+      app->evaluate(press(r.menu_item));
+    }
     std::string window;
     ASSERT_TRUE(wait_for([&] { return !(window = window_titled(r.title)).empty(); }, BOOT_WAIT)) << r.what;
-    EXPECT_EQ(app->evaluate("window.smokeAnswer"), "") << r.what << ": answered before the user did";
+    EXPECT_EQ(answered(r.title), "") << r.what << ": answered before the user did";
     press_key_in(window, r.key);
-    EXPECT_TRUE(wait_for([&] { return app->evaluate("window.smokeAnswer") == r.answer; }, BOOT_WAIT))
-        << r.what << ": " << app->evaluate("window.smokeAnswer").value_or("<no page>");
+    EXPECT_TRUE(wait_for([&] { return answered(r.title) == r.answer; }, BOOT_WAIT)) << r.what << ": " << answered(r.title);
     EXPECT_TRUE(wait_for([&] { return window_titled(r.title).empty(); }, BOOT_WAIT)) << r.what << ": still open";
   }
+  EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
   stop(*program);
 }
 

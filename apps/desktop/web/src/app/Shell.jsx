@@ -13,9 +13,9 @@ import { PopupMenu } from '../ui/PopupMenu.jsx';
 import { Toast } from '../ui/Toast.jsx';
 
 // Loaded on the first opened chat: the window starts without the pane's
-// modules. The screens that fill the pane's slots come with it.
+// modules; the screens that plug into it come first.
 const ChatPane = lazy(() =>
-  import('../call_screen/register.js')
+  import('../pane/screens.js')
     .then(() => import('../pane/ChatPane.jsx'))
     .then((m) => ({ default: m.ChatPane })),
 );

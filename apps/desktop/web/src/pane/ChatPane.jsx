@@ -17,17 +17,17 @@ import { Header } from './Header.jsx';
 import { CategoryBar, ChannelBar, PinBar, SafetyBar, SearchBar } from './Bars.jsx';
 import { inCategory } from './message_list.js';
 import { MessageList } from './MessageList.jsx';
-import './screens.js';
 
 const REDRAW_MS = 30000;
 const SAVED_FETCH = 5000;
 
 /**
  * Filled by other screens: the footer's buttons, voice channels, the bar of a
- * group call going on (a group not left) and the drop zone for files (where
- * the user may post); each takes the contact view.
+ * group call going on (a group not left), the drop zone for files (where
+ * the user may post), each taking the contact view, and the layers drawn
+ * over the pane (`layers()`, the attachment viewers).
  */
-export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null, callBar: null, dropZone: null };
+export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null, callBar: null, dropZone: null, layers: null };
 
 // Up to 5000 newest messages of Saved Messages, fetched again when the loaded count changes.
 function useSavedAll(conv, active, loadedCount) {
@@ -145,6 +145,7 @@ export function ChatPane() {
       <Footer conv={conv} notice={notice} selected={selected} msgs={loaded} />
       {notice ? null : paneSlots.dropZone?.(conv) ?? null}
       {calendarAt !== null ? <Calendar conv={active} ch={withChannels ? chan : null} at={calendarAt} onClose={() => setCalendarAt(null)} /> : null}
+      {paneSlots.layers?.() ?? null}
     </main>
   );
 }

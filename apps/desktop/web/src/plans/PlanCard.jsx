@@ -1,6 +1,6 @@
 // A planned call inside its message bubble: its kind, title, time and how far
-// off it is, redrawn every 30 s. "Katıl" shows only once the call engine has
-// filled `planSlots.join` (plan, conversation view).
+// off it is, redrawn every 30 s. "Katıl" shows only where the call screen's
+// `planSlots.join(conv)` gives a way to start the plan's call (plan -> void).
 import { callStore } from '../calls/call_store.js';
 import { tr } from '../i18n/translate.js';
 import { useField } from '../store/store.js';
@@ -16,7 +16,7 @@ export function PlanCard({ m, conv }) {
   const now = useNow(REDRAW_MS);
   const { at, video } = m.x.plan;
   const d = at - now;
-  const join = planSlots.join;
+  const join = planSlots.join?.(conv) ?? null;
   const inCall = useField(callStore, 'call') !== null;
   return (
     <div class="plan">
@@ -28,7 +28,7 @@ export function PlanCard({ m, conv }) {
         {formatWhen(at)} · {relativeText(d)}
       </div>
       {join && joinable(d) && !inCall ? (
-        <button type="button" class="btn primary plan-join" onClick={() => join(m.x.plan, conv)}>
+        <button type="button" class="btn primary plan-join" onClick={() => join(m.x.plan)}>
           {tr('Katıl')}
         </button>
       ) : null}

@@ -231,7 +231,13 @@ describe('composer doors', () => {
     show(<Composer key="c1" conv={peer} />);
     await settle();
     openAttach();
-    expect(menuItems().map((item) => item.label)).toEqual(['📊 Anket', '📅 Görüşme planla', '🕓 Mesajı zamanla']);
+    expect(menuItems().map((item) => item.label)).toEqual([
+      'Dosya, fotoğraf veya video',
+      'Tek gösterimlik fotoğraf',
+      '📊 Anket',
+      '📅 Görüşme planla',
+      '🕓 Mesajı zamanla',
+    ]);
     chooseMenu('🕓 Mesajı zamanla');
     expect(toast()).toBe('Önce mesajını yaz, sonra zamanla');
     expect($('.schedule-dialog')).toBeNull();
