@@ -4,6 +4,7 @@
 import { api } from '../api/commands.js';
 import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
+import { fillSettingsSlot } from '../settings/slots.js';
 import { settingsStore } from '../store/settings_store.js';
 import { userLabel } from '../text/names.js';
 import { createCallEngine } from './call_engine.js';
@@ -13,6 +14,7 @@ import { logProblem } from './problems.js';
 import { confirmScreenShare } from './screen_question.js';
 
 const settings = () => settingsStore.get().s;
+const sounds = createCallSounds({ speakerId: () => settings().speakerId });
 
 export const callEngine = createCallEngine({
   api,
@@ -25,13 +27,17 @@ export const callEngine = createCallEngine({
     AudioContextImpl: globalThis.AudioContext,
     createAudio: () => new Audio(),
   },
-  sounds: createCallSounds({ speakerId: () => settings().speakerId }),
+  sounds,
   me: () => ({ user: mainStore.get().app?.userId ?? '', device: mainStore.get().app?.deviceId ?? '' }),
   settings,
   nameOf: (user) => userLabel(user, mainStore.get().convs, mainStore.ownId()),
   confirmScreenShare,
   log: logProblem,
 });
+
+// The settings' speaker test plays in the calls' own sound context, so it
+// comes out of the very output a ring would.
+fillSettingsSlot('speakerTest', () => sounds.speakerTest());
 
 /** Starts following the settings and the call store; returns the function that stops it. */
 export function startCallEngine() {

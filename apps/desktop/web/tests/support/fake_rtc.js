@@ -162,13 +162,39 @@ export function fakeMediaDevices({ fail = {} } = {}) {
 
 const node = () => ({ connect: (next) => next, disconnect() {} });
 
+// Every context made, with the tones it played and the outputs it was routed to.
 export class FakeAudioContext {
   constructor() {
     this.state = 'running';
     this.currentTime = 0;
+    this.destination = node();
+    this.tones = [];
+    this.sinks = [];
   }
   createGain() {
-    return { ...node(), gain: { value: 1, setTargetAtTime(v) { this.value = v; } } };
+    const points = [];
+    const set = (value, time) => points.push([time, value]);
+    return { ...node(), gain: { value: 1, points, setTargetAtTime(v) { this.value = v; }, setValueAtTime: set, linearRampToValueAtTime: set } };
+  }
+  createOscillator() {
+    const tones = this.tones;
+    return {
+      ...node(),
+      type: 'sine',
+      frequency: { value: 0 },
+      connect(gain) {
+        this.gain = gain;
+        return gain;
+      },
+      start() {
+        tones.push({ type: this.type, frequency: this.frequency.value, points: this.gain.gain.points });
+      },
+      stop() {},
+    };
+  }
+  async setSinkId(id) {
+    if (id === 'gone') throw new DOMException('no such device', 'NotFoundError');
+    this.sinks.push(id);
   }
   createMediaStreamDestination() {
     return { ...node(), stream: new FakeStream([new FakeTrack('audio')]) };

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { BOXES, boxPlace, boxRect, callName, qualityOf, readBoxPlace, statusText } from '../../src/call_screen/screen_rules.js';
+import { createCallSounds } from '../../src/calls/call_sounds.js';
 import { deviceLabel, listDevices, micConstraints } from '../../src/calls/devices.js';
 import { createMicPipeline } from '../../src/calls/mic_pipeline.js';
 import { logProblem } from '../../src/calls/problems.js';
@@ -108,5 +109,34 @@ describe('media helpers', () => {
     const error = new DOMException('Failed to set remote answer sdp: a=candidate:1 1 udp 1 192.0.2.9 5000 typ host', 'OperationError');
     logProblem('yanıt uygulanamadı', error, { warn: (line) => lines.push(line) });
     expect(lines).toEqual(['yanıt uygulanamadı: OperationError']);
+  });
+});
+
+describe('call sounds', () => {
+  it('plays the speaker test through the chosen output, and the default one when that is gone', async () => {
+    let speaker = 'spk1';
+    const made = [];
+    class Context extends FakeAudioContext {
+      constructor() {
+        super();
+        made.push(this);
+      }
+    }
+    const sounds = createCallSounds({ AudioContextImpl: Context, speakerId: () => speaker });
+    await sounds.speakerTest();
+    const [context] = made;
+    expect(context.sinks).toEqual(['spk1']);
+    expect(context.tones.map((t) => [t.type, t.frequency])).toEqual([
+      ['triangle', 523.25],
+      ['triangle', 659.25],
+      ['triangle', 783.99],
+    ]);
+    // 20 ms ahead, up in 20 ms, held to 40 ms before its end, silent at 0.5 s.
+    expect(context.tones[1].points.flat()).toEqual([0.14, 0, 0.16, 0.08, 0.6, 0.08, 0.64, 0].map((v) => expect.closeTo(v)));
+    speaker = 'gone';
+    await sounds.speakerTest();
+    expect(made).toHaveLength(1);
+    expect(context.sinks).toEqual(['spk1', '']);
+    expect(context.tones).toHaveLength(6);
   });
 });
