@@ -8,7 +8,8 @@ import { api } from '../api/commands.js';
 import { followSettings } from '../appearance/appearance.js';
 import { trackIdle } from '../appearance/idle.js';
 import { exposeForTests } from '../bridge/test_hooks.js';
-import { handleCallEvent } from '../calls/call_engine.js';
+import { callStore } from '../calls/call_store.js';
+import { callEngine, startCallEngine } from '../calls/engine.js';
 import { currentLang } from '../i18n/lang.js';
 import { LockScreen } from '../lock/LockScreen.jsx';
 import { lockStore } from '../lock/lock_store.js';
@@ -28,7 +29,7 @@ const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
 const SHORTCUTS = { n: 'new', N: 'new', ',': 'settings' };
 
-exposeForTests({ mainStore, settingsStore, menuStore, lockStore });
+exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore });
 
 async function start() {
   mainStore.loadAccounts();
@@ -37,8 +38,9 @@ async function start() {
   let settings = null;
   const app = await mainStore.boot({ onApp: () => (settings = settingsStore.load()) });
   if (app?.registered) {
+    // In order, each done before the next: an offer before its candidates and hang-up.
     const parked = await api.takeParkedCalls().catch(() => []);
-    parked.forEach((event) => handleCallEvent(event));
+    for (const event of Array.isArray(parked) ? parked : []) await callEngine.handleCallEvent(event);
   }
   await settings;
 }
@@ -53,6 +55,7 @@ function useStartup() {
       trackActivity(window),
       trackIdle(window),
       followSettings(settingsStore),
+      startCallEngine(),
     ];
     lockStore.start();
     start();

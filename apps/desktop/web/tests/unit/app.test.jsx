@@ -19,8 +19,8 @@ async function mount(answers) {
   const { replaceFocusProbe } = await import('../../src/store/focus.js');
   useTransport(fake);
   replaceFocusProbe(() => focused);
-  const calls = await import('../../src/calls/call_engine.js');
-  const handled = vi.spyOn(calls, 'handleCallEvent');
+  const { callEngine } = await import('../../src/calls/engine.js');
+  const handled = vi.spyOn(callEngine, 'handleCallEvent');
   const { default: App } = await import('../../src/app/App.jsx');
   const { mainStore } = await import('../../src/store/main_store.js');
   root = document.createElement('div');
