@@ -5,3 +5,4 @@ import '../attachments/register.js';
 import '../plans/index.jsx';
 import '../polls/index.jsx';
 import '../scheduled/index.jsx';
+import '../call_screen/register.js';
