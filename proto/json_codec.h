@@ -434,6 +434,15 @@ void write_fields(Writer& w, const T& v) {
 
 }  // namespace detail
 
+// The keys of a record's field table, in declared order.
+template <class T>
+inline constexpr const auto& record_keys = detail::field_keys<T>;
+
+template <class T>
+bool is_record_key(std::string_view key) noexcept {
+  return detail::find_field<T>(key) < detail::field_count<T>;
+}
+
 template <class T>
 struct Codec<T, std::enable_if_t<IsRecord<T>>> {
   static bool read(ReadContext& ctx, std::uint32_t at, Path path, T& out) {

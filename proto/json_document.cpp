@@ -269,6 +269,9 @@ class ZeroingAllocator {
 
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ZeroingAllocator>;
 
+// Continuation bytes after the lead byte of the longest UTF-8 character.
+constexpr std::size_t UTF8_TAIL_MAX = 3;
+
 constexpr std::string_view NUMBER_CHARS = "0123456789+-.eE";
 
 // The number text that starts at `offset`.
@@ -317,8 +320,13 @@ Result<Document> Document::parse(std::string_view text, Nesting nesting) {
   constexpr unsigned FLAGS = rapidjson::kParseNumbersAsStringsFlag;
   Document doc;
   doc.nodes_.reserve(16 + text.size() / 8);
-  // Parsed in place: one copy of the text, which the document zeroes when it goes.
+  // Parsed in place: one copy of the text, which the document zeroes when it
+  // goes, and NUL bytes behind it that are never part of the text: RapidJSON's
+  // encoding check reads and copies back the continuation bytes a lead byte
+  // promises before it looks at them, also past the end of the text.
+  doc.buffer_.reserve(text.size() + UTF8_TAIL_MAX);
   doc.buffer_.assign(text);
+  doc.buffer_.append(UTF8_TAIL_MAX, '\0');
   InPlaceStream stream(doc.buffer_.data());
   DocumentBuilder builder(doc, stream, nesting, text.find("\\u") != std::string_view::npos);
   Reader reader;

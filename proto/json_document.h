@@ -81,7 +81,7 @@ class Document {
  private:
   friend class DocumentBuilder;
   std::vector<Node> nodes_;
-  std::string buffer_;
+  std::string buffer_;  // the text, then a few NUL bytes the parser may touch past its end
   // (node index, offset of its opening bracket) of each value one level past
   // MAX_DEPTH, in document order.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> too_deep_;

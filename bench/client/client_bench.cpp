@@ -121,10 +121,7 @@ class World {
   // `make_handler`: none for the program's own handler.
   std::shared_ptr<Client> open_as(const std::string& profile, const HandlerFactory& make_handler, const Me& me) {
     ClientEnv env{.runtime = tasks_.get_executor(), .blocking = blocking_, .app_handle = {}};
-    auto account = open_account(std::move(env), dir_.path() / profile, profile, credentials_,
-                                [&](const std::shared_ptr<Devices>& devices) {
-                                  return make_handler ? make_handler(devices) : nullptr;
-                                });
+    auto account = open_account(std::move(env), dir_.path() / profile, profile, credentials_, make_handler);
     if (!account) std::abort();
     accounts_.push_back(*account);
     auto& client = (*account)->client;

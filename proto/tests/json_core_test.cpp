@@ -309,6 +309,14 @@ TEST(JsonReader, StringsDecodeEscapesAndRefuseBadText) {
       {"raw control byte", "{\"name\":\"a\x01\",\"kind\":0}", nullptr,
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
       {"invalid utf-8", "{\"name\":\"\xff\",\"kind\":0}", nullptr, "invalid unicode code point at line 1 column 10"},
+      // The encoding check reads the bytes a lead byte promises before it
+      // looks at them: never past the copy it parses.
+      {"a text ending in a four-byte lead", "\"" + std::string(27, 'a') + "\xf1", nullptr,
+       "invalid unicode code point at line 1 column 29"},
+      {"a text ending in a three-byte lead", "\"" + std::string(40, 'a') + "\xe2", nullptr,
+       "invalid unicode code point at line 1 column 42"},
+      {"a text ending in a four-byte lead and one continuation", "\"" + std::string(30, 'a') + "\xf0\x9f", nullptr,
+       "invalid unicode code point at line 1 column 32"},
       {"lone surrogate", R"({"name":"\ud83d","kind":0})", nullptr, "lone leading surrogate in hex escape at line 1 column 10"},
       {"lone trailing surrogate", R"({"name":"\udc00","kind":0})", nullptr,
        "lone leading surrogate in hex escape at line 1 column 16"},

@@ -126,10 +126,8 @@ asio::awaitable<Result<void>> login_on_strand(std::shared_ptr<client::Client> cl
 
 }  // namespace
 
-asio::awaitable<Result<void>> login_with_box(client::Client& client, std::string query, std::string password,
+asio::awaitable<Result<void>> login_with_box(client::Client& client, std::string query, SecretBytes typed,
                                              std::string server_url, const ParkEnv& env) {
-  SecretBytes typed = SecretBytes::copy_of(std::string_view(password));
-  wipe(password);
   std::string trimmed(trim(query));
   if (trimmed.empty()) co_return fail(QUERY_MISSING_TEXT);
   std::string address(trim(server_url));

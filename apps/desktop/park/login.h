@@ -7,6 +7,7 @@
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/park/park_env.h"
 #include "base/result.h"
+#include "base/secret_bytes.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -17,7 +18,7 @@ namespace lumbrio::park {
 // Nothing once the box waits for its install; the caller then restarts the
 // program. The box's master key goes to the profile's credential entry, not
 // into the file.
-boost::asio::awaitable<Result<void>> login_with_box(client::Client& client, std::string query, std::string password,
+boost::asio::awaitable<Result<void>> login_with_box(client::Client& client, std::string query, SecretBytes password,
                                                     std::string server_url, const ParkEnv& env);
 
 }  // namespace lumbrio::park

@@ -167,9 +167,11 @@ asio::awaitable<Result<void>> logout_on_strand(client::Account& account, SecretB
       co_await net::run_blocking(client.blocking, [&] { return derive_box_key(typed.view(), salt, env.cost); });
   if (!box_key) co_return box_key.error();
 
+  auto frozen = co_await client.leave_lock.lock();
   client.leaving = true;
   if (auto parked = co_await park_frozen(account, *me, *box_key, salt, env); !parked) {
     client.leaving = false;
+    frozen.release();
     client::messaging::start_flush(client);
     co_return parked.error();
   }
@@ -179,9 +181,7 @@ asio::awaitable<Result<void>> logout_on_strand(client::Account& account, SecretB
 
 }  // namespace
 
-asio::awaitable<Result<void>> logout_with_box(client::Account& account, std::string password, const ParkEnv& env) {
-  SecretBytes typed = SecretBytes::copy_of(std::string_view(password));
-  wipe(password);
+asio::awaitable<Result<void>> logout_with_box(client::Account& account, SecretBytes typed, const ParkEnv& env) {
   co_return co_await asio::co_spawn(account.client->strand, logout_on_strand(account, std::move(typed), env),
                                     asio::use_awaitable);
 }

@@ -8,6 +8,7 @@
 #include "apps/desktop/client/account/account.h"
 #include "apps/desktop/park/park_env.h"
 #include "base/result.h"
+#include "base/secret_bytes.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -25,10 +26,10 @@ inline constexpr std::string_view DB_COPY_FILE = "cikis-kopya.db";
 // Nothing once the box is parked and the marker written; the caller then
 // leaves the account list and restarts the program. The account must be
 // registered and online. From the key's derivation to the park request it is
-// frozen (`leaving`, the send lock, the Olm state while copied); a failure
-// there unfreezes it and flushes its outbox. A marker that cannot be written
-// leaves it frozen with the box parked.
-boost::asio::awaitable<Result<void>> logout_with_box(client::Account& account, std::string password,
+// frozen (`leaving` under `leave_lock`, the send lock, the Olm state while
+// copied); a failure there unfreezes it and flushes its outbox. A marker that
+// cannot be written leaves it frozen with the box parked.
+boost::asio::awaitable<Result<void>> logout_with_box(client::Account& account, SecretBytes password,
                                                      const ParkEnv& env);
 
 // After a logout: with other accounts open the profile leaves the list and

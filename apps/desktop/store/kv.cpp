@@ -4,27 +4,44 @@
 
 #include "apps/desktop/store/record_names.h"
 #include "apps/desktop/store/sealing.h"
+#include "apps/desktop/store/store_log.h"
+#include "apps/desktop/store/transaction.h"
 
 #include <vector>
 
 namespace lumbrio::store {
 
+Result<std::optional<std::vector<std::uint8_t>>> kv_get_sealed(Store& store, std::string_view key) {
+  auto locked = store.lock();
+  return sqlite::select_blob(locked.conn(), "SELECT v FROM kv WHERE k = ?", key);
+}
+
 Result<std::optional<SecretBytes>> kv_get_bytes(Store& store, std::string_view key) {
-  std::vector<std::uint8_t> sealed;
-  {
-    auto locked = store.lock();
-    auto stmt = sqlite::Statement::prepare(locked.conn(), "SELECT v FROM kv WHERE k = ?", key);
-    if (!stmt) return stmt.error();
-    auto row = stmt->step();
-    if (!row) return row.error();
-    if (!*row) return std::optional<SecretBytes>();
-    auto blob = stmt->column_blob(0);
-    if (!blob) return blob.error();
-    sealed.assign(blob->begin(), blob->end());
-  }
-  auto plain = open_record(store.data_key(), names::kv_data(key), sealed);
+  auto sealed = kv_get_sealed(store, key);
+  if (!sealed) return sealed.error();
+  if (!*sealed) return std::optional<SecretBytes>();
+  auto plain = open_record(store.data_key(), names::kv_data(key), **sealed);
   if (!plain) return plain.error();
   return std::optional<SecretBytes>(std::move(*plain));
+}
+
+std::string unreadable_key(std::string_view key) { return std::string(key) + "_unreadable"; }
+
+Result<void> kv_set_aside(Store& store, std::string_view key, std::span<const std::uint8_t> sealed, const Error& why) {
+  const std::string aside = unreadable_key(key);
+  Transaction tx(store);
+  if (!tx.begun()) return tx.begun();
+  auto locked = store.lock();
+  if (auto copied = sqlite::run(locked.conn(), "INSERT OR REPLACE INTO kv (k, v) SELECT ?, v FROM kv WHERE k = ? AND v = ?",
+                                aside, key, sealed);
+      !copied)
+    return copied;
+  if (auto removed = sqlite::run(locked.conn(), "DELETE FROM kv WHERE k = ? AND v = ?", key, sealed); !removed)
+    return removed;
+  const bool moved = sqlite3_changes(locked.conn().get()) > 0;
+  if (auto committed = tx.commit(); !committed) return committed;
+  if (moved) log().warn("{} okunamadı, {} altına kondu, boş başlanıyor: {}", key, aside, why.for_log());
+  return {};
 }
 
 Result<void> kv_put_bytes(Store& store, std::string_view key, std::span<const std::uint8_t> plaintext) {

@@ -1,9 +1,12 @@
 // The kv table: one sealed JSON value per clear key name, bound to its key by
 // the associated data "kv:{key}". Rows are only ever replaced, never removed:
-// a value that has to go is overwritten (null, false, a shorter list).
+// a value that has to go is overwritten (null, false, a shorter list). The one
+// exception is an unreadable list that starts afresh (kv_get_or_set_aside),
+// whose row moves to another key.
 #pragma once
 
 #include "apps/desktop/store/my_avatar.h"
+#include "apps/desktop/store/record_names.h"
 #include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/settings.h"
 #include "apps/desktop/store/store.h"
@@ -59,6 +62,32 @@ Result<std::optional<T>> kv_get(Store& store, std::string_view key) {
   auto value = read_json_record<T>((*plain)->span());
   if (!value) return value.error();
   return std::optional<T>(std::move(*value));
+}
+
+// Where kv_get_or_set_aside keeps an unreadable value of `key`.
+std::string unreadable_key(std::string_view key);
+
+// The row's sealed bytes as stored; absent when no row has the key.
+Result<std::optional<std::vector<std::uint8_t>>> kv_get_sealed(Store& store, std::string_view key);
+
+// Moves the row of `key` to unreadable_key(key), as long as it still holds
+// `sealed` (a save that came in between is kept), and logs why, once.
+Result<void> kv_set_aside(Store& store, std::string_view key, std::span<const std::uint8_t> sealed,
+                          const Error& why);
+
+// For what the program can start afresh (its lists): a value that does not
+// open or read is moved aside with kv_set_aside and reads as absent, so one
+// damaged record never disables a feature. The copy keeps its sealed bytes
+// (still bound to `key`). Only a database error is an error.
+template <class T>
+Result<std::optional<T>> kv_get_or_set_aside(Store& store, std::string_view key) {
+  auto sealed = kv_get_sealed(store, key);
+  if (!sealed) return sealed.error();
+  if (!*sealed) return std::optional<T>();
+  auto value = open_json_record<T>(store.data_key(), names::kv_data(key), **sealed);
+  if (value) return std::optional<T>(std::move(*value));
+  if (auto moved = kv_set_aside(store, key, **sealed, value.error()); !moved) return moved.error();
+  return std::optional<T>();
 }
 
 // Seals and stores a value's JSON text, then zeroes the text.

@@ -25,28 +25,32 @@ bool outside_f32(proto::json::ValueRef value) {
   return value.kind() == proto::json::Kind::Number && !proto::json::number_to_f32(value.text());
 }
 
-// The first key given twice in one object of the record, its privacy or a rule.
+// The first key of the table of T given twice in one object; unknown keys
+// are skipped however often they come.
+template <class T>
 std::optional<std::string> repeated_in(proto::json::ValueRef object) {
   if (object.kind() != proto::json::Kind::Object) return std::nullopt;
   const auto& doc = object.document();
   std::vector<std::string_view> keys;
   for (std::uint32_t k = object.index() + 1; k < doc.node(object.index()).end; k = doc.node(k + 1).end) {
     const std::string_view key = doc.text_of(doc.node(k));
+    if (!proto::json::is_record_key<T>(key)) continue;
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) return std::string(key);
     keys.push_back(key);
   }
   return std::nullopt;
 }
 
+// In the record, its privacy or one of the rules.
 std::optional<std::string> repeated_key(proto::json::ValueRef record) {
-  if (auto key = repeated_in(record)) return key;
+  if (auto key = repeated_in<Settings>(record)) return key;
   const auto privacy = record.kind() == proto::json::Kind::Object ? record.get("privacy") : std::nullopt;
   if (!privacy) return std::nullopt;
-  if (auto key = repeated_in(*privacy)) return key;
+  if (auto key = repeated_in<Privacy>(*privacy)) return key;
   if (privacy->kind() != proto::json::Kind::Object) return std::nullopt;
-  for (const auto rule : {"messages", "calls", "groups", "presence", "photo", "about"}) {
+  for (const auto rule : proto::json::record_keys<Privacy>) {
     if (auto member = privacy->get(rule); member) {
-      if (auto key = repeated_in(*member)) return key;
+      if (auto key = repeated_in<PrivacyRule>(*member)) return key;
     }
   }
   return std::nullopt;
@@ -70,7 +74,8 @@ Result<Settings> Settings::deserialize_value(proto::json::ValueRef value) {
       if (auto member = value.get(key); member && outside_f32(*member)) return invalid_number(key);
     }
   }
-  // Unlike other parsed arguments, a key given twice is refused, as in a stored record.
+  // Unlike other parsed arguments, a known key given twice is refused, as in a
+  // stored record; unknown keys are skipped, repeated or not.
   if (auto key = repeated_key(value)) return Error(fmt::format("duplicate field `{}`", *key));
   return proto::json::from_json_value<Settings>(value);
 }

@@ -58,7 +58,7 @@ Result<void> add_to_new_pack(Lib& library, Pack pack, Item item, bool at_front) 
 }  // namespace
 
 Result<Lib> load_sticker_library(Store& store) {
-  auto stored = kv_get<Lib>(store, kv_keys::STICKERS);
+  auto stored = kv_get_or_set_aside<Lib>(store, kv_keys::STICKERS);
   if (!stored) return stored.error();
   return std::move(*stored).value_or(Lib{});
 }

@@ -66,9 +66,9 @@ struct Lib {
   friend bool operator==(const Lib&, const Lib&) = default;
 };
 
-// The stored library; the empty one when none was ever saved. A value that
-// does not open or read is an error, never an empty library, so that no
-// caller's next save writes over it.
+// The stored library; the empty one when none was ever saved, and when the
+// stored one could not be read (it is moved aside, kv_get_or_set_aside). An
+// error only from the database.
 Result<Lib> load_sticker_library(Store& store);
 
 // Replaces the stored library as a whole.

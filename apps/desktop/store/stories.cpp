@@ -5,7 +5,7 @@
 namespace lumbrio::store {
 
 Result<std::optional<std::vector<Story>>> kv_get_stories(Store& store) {
-  return kv_get<std::vector<Story>>(store, kv_keys::STORIES);
+  return kv_get_or_set_aside<std::vector<Story>>(store, kv_keys::STORIES);
 }
 
 Result<void> kv_set_stories(Store& store, const std::vector<Story>& stories) {

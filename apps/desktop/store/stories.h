@@ -31,8 +31,8 @@ struct Story {
   friend bool operator==(const Story&, const Story&) = default;
 };
 
-// None when the key is absent; an error when the list cannot be read, so
-// that no writer replaces a list it could not see.
+// None when the key is absent, and when the list could not be read: it is
+// then moved aside (kv_get_or_set_aside). An error only from the database.
 Result<std::optional<std::vector<Story>>> kv_get_stories(Store& store);
 Result<void> kv_set_stories(Store& store, const std::vector<Story>& stories);
 

@@ -99,8 +99,9 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
   account->stickers = std::make_shared<stickers::Stickers>();
   // Wired before any task of the account starts.
   hooks->wire(account);
-  account->envelope_handler = make_handler ? make_handler(account->devices)
-                                           : incoming::make_incoming_handler(account->incoming);
+  if (make_handler) account->envelope_handler = make_handler(account->devices);
+  // The envelope task calls it for every envelope: never without one.
+  if (!account->envelope_handler) account->envelope_handler = incoming::make_incoming_handler(account->incoming);
 
   if (opened->box_installed) {
     auto flagged = store::kv_set_bool(*client->store, store::kv_keys::UNPARK_PENDING, true);

@@ -19,7 +19,8 @@ namespace lumbrio::client {
 // with that error and leaves no Client behind. Starts the envelope and
 // housekeeping tasks, and the connection task for a registered profile.
 // `env.hooks`: the features' hooks. `make_handler`: the handler of incoming
-// envelopes; none: one that decrypts and drops the plaintexts.
+// envelopes; none, or one that makes none: the program's own
+// (`incoming::make_incoming_handler`).
 Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesystem::path& folder,
                                               std::string_view profile, store::CredentialStore& credentials,
                                               MakeEnvelopeHandler make_handler = {});

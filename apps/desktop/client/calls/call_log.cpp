@@ -44,9 +44,10 @@ Result<Log> rebuild(Client& client) {
   return log;
 }
 
-// Under the call-log lock.
+// Under the call-log lock. A log that could not be read is moved aside and
+// rebuilt as if there were none.
 Result<Log> load_locked(Client& client) {
-  auto stored = store::kv_get<Log>(*client.store, store::kv_keys::CALL_LOG);
+  auto stored = store::kv_get_or_set_aside<Log>(*client.store, store::kv_keys::CALL_LOG);
   if (!stored) return stored.error();
   if (*stored) return std::move(**stored);
   return rebuild(client);
@@ -66,7 +67,7 @@ CallRecord record_of(Client& client, std::string_view conv, std::string_view tex
   };
 }
 
-// A log that cannot be read is never stored over: the record is dropped.
+// A log that cannot be read or rebuilt (a database error) loses the record.
 void add_to_log(Client& client, CallsState& state, CallRecord record) {
   std::lock_guard guard(state.call_log_lock);
   auto log = load_locked(client);

@@ -26,20 +26,20 @@ inline constexpr std::uint32_t REBUILD_MESSAGES_PER_CONV = 2000;
 
 // Puts the call at the front of the log (emitting "calls"), then stores its
 // summary as a "call" message and updates the chat-list line. A log that
-// cannot be read or stored only loses this record (an unreadable one is left
-// as it is); the message and chat-list steps return their store errors. The
+// cannot be loaded or stored only loses this record; the message and
+// chat-list steps return their store errors. The
 // store work runs on the blocking pool under the client's contact lock.
 boost::asio::awaitable<Result<messaging::MessageView>> record_call(Client& client, CallsState& state, std::string conv,
                                                                    std::string text, bool from_me,
                                                                    std::optional<CallMeta> meta);
 
-// The stored log; rebuilt and stored once when there is none. Blocking (store
+// The stored log; rebuilt and stored once when there is none, or when the
+// stored one could not be read (it is moved aside first). Blocking (store
 // work): callers run it on the blocking pool.
 Result<std::vector<CallRecord>> load_call_log(Client& client, CallsState& state);
 
 // Forgets the records with these ids (no ids: every record) and emits
-// "calls"; ids of no record are ignored. A log that cannot be read is left as
-// it is. Blocking, like load_call_log.
+// "calls"; ids of no record are ignored. Blocking, like load_call_log.
 Result<void> delete_call_records(Client& client, CallsState& state, const std::vector<std::string>& ids);
 
 }  // namespace lumbrio::client::calls

@@ -132,11 +132,12 @@ asio::awaitable<void> housekeeping_pass(const HousekeepingStates& states) {
   co_await fire_due_reminders(states, now);
 }
 
+// A logout may fail and unfreeze the account: while it is leaving the
+// passes are skipped, never the loop, which ends only with the account.
 asio::awaitable<void> run_housekeeping(HousekeepingStates states) {
   Client& client = states.messaging->client();
-  while (!client.leaving.load()) {
-    co_await housekeeping_pass(states);
-    if (client.leaving.load()) break;
+  for (;;) {
+    if (!client.leaving.load()) co_await housekeeping_pass(states);
     co_await client.clock->sleep(HOUSEKEEPING_PAUSE);
   }
 }

@@ -1,5 +1,5 @@
 // The housekeeping of one account: a pass at once, then one 15 s after the
-// end of each pass, until the account leaves. A pass removes expired
+// end of each pass, none while the account is leaving (a logout under way). A pass removes expired
 // disappearing messages (at most 500), drops stories a day old, sends due
 // scheduled messages and fires due reminders; a failure ends its own step
 // only. Each list's rest is saved before anything of it is sent or fired, so
@@ -34,7 +34,7 @@ struct HousekeepingStates {
 // One pass. Checks the account's `leaving` before each step and stops there.
 boost::asio::awaitable<void> housekeeping_pass(const HousekeepingStates& states);
 
-// Passes until `leaving` is set (or the account stops).
+// Passes until the account stops, skipping those that fall while `leaving` is set.
 boost::asio::awaitable<void> run_housekeeping(HousekeepingStates states);
 
 }  // namespace lumbrio::client::housekeeping

@@ -42,7 +42,8 @@ class Incoming : public std::enable_shared_from_this<Incoming> {
   std::shared_ptr<calls::CallsState> calls;
   std::shared_ptr<media::MediaState> media;
   std::shared_ptr<scheduled::Schedules> schedules;  // the reminder list, for planned calls
-  // Throttle key ("{peer}|{kind}", "{group}|leave") -> Unix ms of the last send.
+  // Throttle key ("{peer}|{kind}", "{group}|leave", "{adder}|adds") -> Unix ms
+  // of the last send; at most NOTICE_THROTTLE_MAX keys.
   Guarded<TextMap<std::int64_t>> notice_throttle;
   // Authors with a delivered receipt in flight -> the ids that wait for it.
   Guarded<TextMap<std::vector<std::string>>> delivered_waiting;

@@ -5,9 +5,11 @@
 #include "apps/desktop/client/incoming/texts.h"
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/session/client.h"
+#include "base/saturating.h"
 #include "proto/payload.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <fmt/format.h>
 
@@ -16,21 +18,35 @@ namespace {
 
 namespace asio = boost::asio;
 
-// Records a send under `key` unless one went less than the window ago and
-// `always` is not set; true when the send may go.
-bool admit(Incoming& incoming, const std::string& key, bool always) {
+bool within_window(const TextMap<std::int64_t>& last, const std::string& key, std::int64_t now) {
+  const auto it = last.find(key);
+  return it != last.end() && saturating_sub(now, it->second) < NOTICE_WINDOW_MS;
+}
+
+// Records a send under every key unless one of them went less than the
+// window ago and `always` is not set; true when the send may go. A full table
+// first drops the entries whose window is over (they hold nothing back any
+// more); still full, it records nothing new and lets only `always` through.
+bool admit(Incoming& incoming, std::initializer_list<std::string> keys, bool always) {
   const std::int64_t now = now_ms(incoming.client());
   return incoming.notice_throttle.with([&](TextMap<std::int64_t>& last) {
-    auto it = last.find(key);
-    if (!always && it != last.end() && now - it->second < NOTICE_WINDOW_MS) return false;
-    last.insert_or_assign(key, now);
+    if (!always && std::any_of(keys.begin(), keys.end(), [&](const auto& key) { return within_window(last, key, now); }))
+      return false;
+    const auto missing = static_cast<std::size_t>(
+        std::count_if(keys.begin(), keys.end(), [&](const auto& key) { return !last.contains(key); }));
+    if (last.size() + missing > NOTICE_THROTTLE_MAX)
+      std::erase_if(last, [&](const auto& entry) { return saturating_sub(now, entry.second) >= NOTICE_WINDOW_MS; });
+    if (last.size() + missing > NOTICE_THROTTLE_MAX) return always;
+    for (const auto& key : keys) last.insert_or_assign(key, now);
     return true;
   });
 }
 
 // A send that could not be queued must not hold the next one back.
-void forget(Incoming& incoming, const std::string& key) {
-  incoming.notice_throttle.with([&](TextMap<std::int64_t>& last) { last.erase(key); });
+void forget(Incoming& incoming, std::initializer_list<std::string> keys) {
+  incoming.notice_throttle.with([&](TextMap<std::int64_t>& last) {
+    for (const auto& key : keys) last.erase(key);
+  });
 }
 
 }  // namespace
@@ -38,17 +54,19 @@ void forget(Incoming& incoming, const std::string& key) {
 asio::awaitable<Result<>> throttled_notice(Incoming& incoming, std::string peer, std::string kind,
                                            std::vector<std::string> ids, std::optional<std::string> group) {
   const std::string key = peer + "|" + kind;
-  if (!admit(incoming, key, !ids.empty())) co_return Result<>();
+  if (!admit(incoming, {key}, !ids.empty())) co_return Result<>();
   proto::Payload notice = proto::payload::Refused{.ids = std::move(ids), .kind = std::move(kind), .group = std::move(group)};
   auto queued = co_await messaging::enqueue_payload(incoming.client(), std::move(peer), std::move(notice));
-  if (!queued) forget(incoming, key);
+  if (!queued) forget(incoming, {key});
   co_return queued;
 }
 
 asio::awaitable<Result<>> leave_group_for_privacy(Incoming& incoming, proto::GroupState state, std::string adder,
                                                   std::string me) {
-  const std::string key = state.id + "|leave";
-  if (!admit(incoming, key, false)) {
+  // Per group and per adder: fresh group ids from one adder make no new fan-out.
+  const std::string group_key = state.id + "|leave";
+  const std::string adder_key = adder + "|adds";
+  if (!admit(incoming, {group_key, adder_key}, false)) {
     log().info(fmt::runtime(texts::LEAVE_THROTTLED), adder, state.id);
     co_return Result<>();
   }
@@ -64,7 +82,7 @@ asio::awaitable<Result<>> leave_group_for_privacy(Incoming& incoming, proto::Gro
     auto queued = co_await messaging::enqueue_payload(incoming.client(), group, std::move(update),
                                                       std::move(recipients));
     if (!queued) {
-      forget(incoming, key);
+      forget(incoming, {group_key, adder_key});
       co_return queued;
     }
     std::string kind = "groups";

@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,8 +17,10 @@
 namespace lumbrio::client::incoming {
 
 // Within this window after a notice only one naming no message goes to the
-// same peer under the same rule, and one leave fan-out per group.
+// same peer under the same rule, and one leave fan-out per group and per adder.
 inline constexpr std::int64_t NOTICE_WINDOW_MS = 600'000;
+// Keys the throttle keeps at most; those whose window is over make room.
+inline constexpr std::size_t NOTICE_THROTTLE_MAX = 4096;
 
 // Queues a "refused" to `peer`. Notices naming message ids always go (and
 // restart the window); the others at most once per window per peer and
@@ -27,8 +30,9 @@ boost::asio::awaitable<Result<>> throttled_notice(Incoming& incoming, std::strin
 
 // In place of joining: sends the other members the state without the user
 // (one of them made admin when none is), tells the adder, stores nothing. A
-// group seen again within the window only logs, so a peer repeating the add
-// cannot make the user send without end.
+// group or an adder seen again within the window only logs, so a peer
+// repeating the add, under the same group id or fresh ones, cannot make the
+// user send without end.
 boost::asio::awaitable<Result<>> leave_group_for_privacy(Incoming& incoming, proto::GroupState state,
                                                          std::string adder, std::string me);
 

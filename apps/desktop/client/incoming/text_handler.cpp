@@ -44,7 +44,8 @@ Result<std::optional<store::ChatMessage>> build_text(Client& client, const Envel
 // The reminder of a planned call; the reminder list's own refusals drop it.
 asio::awaitable<void> remind_of_plan(Incoming& incoming, const store::ChatMessage& m) {
   if (!incoming.schedules || !m.x || !m.x->plan) co_return;
-  scheduled::Reminder reminder{.id = m.id, .conv = m.conv, .at = m.x->plan->at, .text = m.body, .call = true};
+  scheduled::Reminder reminder{
+      .id = m.id, .conv = m.conv, .at = m.x->plan->at, .text = m.body, .call = true, .incoming = !m.from_me};
   (void)co_await scheduled::add_reminder(*incoming.schedules, std::move(reminder));
 }
 

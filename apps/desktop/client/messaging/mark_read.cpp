@@ -35,17 +35,10 @@ Result<void> clear_unread(Messaging& messaging, std::string_view conv) {
   if (!*loaded) return {};
   store::Contact& contact = **loaded;
   const std::vector<std::string> ids = std::exchange(contact.unread_ids, {});
-  if (!ids.empty()) {
-    contact.marked_unread = false;
-    contact.mentioned = false;
-  } else if (contact.marked_unread) {
-    // Only the mark goes: a mention waiting in the chat stays flagged.
-    contact.marked_unread = false;
-  } else if (contact.mentioned) {
-    contact.mentioned = false;
-  } else {
-    return {};
-  }
+  // Opening the chat shows its mention too: both flags go together.
+  if (ids.empty() && !contact.marked_unread && !contact.mentioned) return {};
+  contact.marked_unread = false;
+  contact.mentioned = false;
   auto saved = store::save_contact(*client.store, contact);
   if (!saved) return saved.error();
   people::emit_contact(client, contact);

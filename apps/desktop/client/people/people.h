@@ -1,11 +1,14 @@
 // The people state of one account: the devices profiles are sent through,
-// the lock of contact photos and that of user-name changes. Owned by the
+// the lock of contact photos and that of user-name changes, the generation
+// of the own profile. Owned by the
 // account object; profile steps are given it.
 #pragma once
 
 #include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/net/async_mutex.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +34,9 @@ class People : public std::enable_shared_from_this<People> {
   // One change of the user name at a time, from the request to the store, so
   // the stored name is the last one the server accepted.
   net::AsyncMutex username_lock;
+  // Moves on, under the contact lock, whenever the profile becomes due again:
+  // a send that read an older generation must not mark the newer profile sent.
+  std::atomic<std::uint64_t> profile_generation{0};
 };
 
 }  // namespace lumbrio::client::people

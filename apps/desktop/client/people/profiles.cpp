@@ -95,6 +95,8 @@ Result<std::optional<ProfileParts>> read_profile_parts(Client& client, const std
 asio::awaitable<Result<>> push_profile(People& people, std::string peer) {
   Client& client = people.client();
   if (proto::is_group_id(peer)) co_return Result<>{};
+  // Read before the parts: a change after this point leaves the profile due.
+  const std::uint64_t generation = people.profile_generation.load();
   auto parts = co_await net::run_blocking(client.blocking, [&] { return read_profile_parts(client, peer); });
   if (!parts) co_return parts.error();
   if (!*parts) co_return Result<>{};
@@ -113,6 +115,7 @@ asio::awaitable<Result<>> push_profile(People& people, std::string peer) {
 
   // Another run may have changed the record meanwhile; its flags are kept apart from these two.
   co_return co_await change_contacts(client, [&]() -> Result<void> {
+    if (people.profile_generation.load() != generation) return {};  // what went out is already old
     auto after = store::load_contact(*client.store, peer);
     if (!after) return after.error();
     store::Contact updated = *after ? std::move(**after) : got.before;
@@ -138,6 +141,7 @@ asio::awaitable<void> push_profile_to_all(std::shared_ptr<People> people) {
 asio::awaitable<Result<void>> reset_profile_sent(People& people) {
   Client& client = people.client();
   auto reset = co_await change_contacts(client, [&]() -> Result<void> {
+    ++people.profile_generation;
     auto records = store::load_contacts(*client.store);
     if (!records) return records.error();
     for (auto& record : records->contacts) {
@@ -159,6 +163,7 @@ asio::awaitable<void> mark_trusted(People& people, std::string peer) {
   (void)co_await change_contacts(client, [&]() -> Result<void> {
     auto record = store::load_contact(*client.store, peer);
     if (!record || !*record || (*record)->trusted) return {};
+    ++people.profile_generation;
     (*record)->trusted = true;
     (*record)->profile_sent = false;
     return store::save_contact(*client.store, **record);

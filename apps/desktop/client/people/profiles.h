@@ -2,7 +2,9 @@
 // rules: sent lazily, once per change, and once more when a conversation has
 // begun since (only then may the presence token go along). Each record keeps
 // whether the current profile reached that peer (`profile_sent`) and whether a
-// conversation existed then (`presence_sent`).
+// conversation existed then (`presence_sent`). A send marks its peer only
+// when the profile did not become due again while it was out
+// (`People::profile_generation`).
 #pragma once
 
 #include "apps/desktop/client/people/people.h"

@@ -6,6 +6,8 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <mutex>
 
 namespace lumbrio::client::plans {
@@ -74,10 +76,52 @@ void on_characters(void* data, const xmlChar* chars, int length) {
 // The parser's complaints go nowhere (never to stderr).
 void quiet(void*, const char*, ...) {}
 
+// A code point the parser takes from a numeric reference (XML's Char).
+bool is_xml_char(std::uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The value libxml2 gives the numeric reference at `at` ("&#"): its digits up
+// to the first other character, growth stopped past U+10FFFF as there.
+std::uint32_t reference_value(std::string_view html, std::size_t at) {
+  std::size_t i = at + 2;
+  const bool hex = i < html.size() && (html[i] == 'x' || html[i] == 'X');
+  if (hex) ++i;
+  std::uint32_t value = 0;
+  for (; i < html.size() && html[i] != ';'; ++i) {
+    const char c = html[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    if (value < 0x110000) value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+// libxml2 turns a numeric reference it cannot take ("&#+65;", "&#xD800;")
+// into a NUL inside an attribute value, which cuts the value there; written
+// as text ("&amp;#"), such a reference stays as it was and the rest is kept.
+std::string escape_bad_references(std::string_view html) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = html.find("&#"); at != std::string_view::npos; at = html.find("&#", at + 2)) {
+    if (is_xml_char(reference_value(html, at))) continue;
+    out.append(html.substr(copied, at - copied)).append("&amp;");
+    copied = at + 1;
+  }
+  if (copied == 0) return std::string(html);
+  out.append(html.substr(copied));
+  return out;
+}
+
 }  // namespace
 
-PageScan scan_html(std::string_view html) {
+PageScan scan_html(std::string_view page) {
   parser_ready();
+  const std::string html = escape_bad_references(page);
   htmlSAXHandler sax{};
   sax.startElement = on_start;
   sax.endElement = on_end;

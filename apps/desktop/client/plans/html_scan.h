@@ -1,6 +1,7 @@
 // What a preview takes from a page: its meta tags as (key, content) pairs
 // and the first title element's text, read by libxml2's HTML parser in SAX
-// mode (no tree is built). Values come decoded by the parser; keys and
+// mode (no tree is built). Values come decoded by the parser, but for
+// numeric references it cannot take, which stay as written; keys and
 // contents are otherwise as written.
 #pragma once
 

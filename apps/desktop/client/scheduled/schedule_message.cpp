@@ -52,12 +52,27 @@ messaging::TextDraft text_draft(Scheduled record) {
                               .extras = std::move(record.x)};
 }
 
+namespace {
+
+// Whether `list` (the reminder's own id already gone) has room for it.
+bool has_room(const std::vector<Reminder>& list, const Reminder& reminder) {
+  const auto count = [&](auto&& pred) { return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), pred)); };
+  if (!reminder.incoming) return count([](const Reminder& r) { return !r.incoming; }) < REMINDERS_MAX;
+  return count([](const Reminder& r) { return r.incoming; }) < PEER_PLAN_REMINDERS_MAX &&
+         count([&](const Reminder& r) { return r.incoming && r.conv == reminder.conv; }) < PEER_PLAN_REMINDERS_PER_CONV;
+}
+
+}  // namespace
+
 asio::awaitable<Result<void>> add_reminder(Schedules& schedules, Reminder reminder) {
   if (reminder.at < saturating_sub(now_ms(schedules.client()), REMINDER_PAST_MS)) co_return Result<void>{};
   reminder.text = std::string(cut_chars(reminder.text, REMINDER_TEXT_MAX_CHARS));
   co_return co_await change_reminders(schedules, [&](std::vector<Reminder>& list) -> Result<void> {
-    std::erase_if(list, [&](const Reminder& r) { return r.id == reminder.id; });
-    if (list.size() >= REMINDERS_MAX) return fail(texts::TOO_MANY_REMINDERS);
+    const auto same = [&](const Reminder& r) { return r.id == reminder.id; };
+    if (reminder.incoming && std::any_of(list.begin(), list.end(), [&](const Reminder& r) { return same(r) && !r.incoming; }))
+      return {};
+    std::erase_if(list, same);
+    if (!has_room(list, reminder)) return fail(texts::TOO_MANY_REMINDERS);
     insert_sorted(list, reminder);
     return {};
   });

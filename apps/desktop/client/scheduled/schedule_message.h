@@ -37,7 +37,9 @@ boost::asio::awaitable<Result<Scheduled>> schedule_message(Schedules& schedules,
 messaging::TextDraft text_draft(Scheduled record);
 
 // A reminder due more than a minute ago is dropped without error; one with
-// the id of a stored reminder replaces it.
+// the id of a stored reminder replaces it. A peer's (`incoming`) counts only
+// against the peers' room (PEER_PLAN_REMINDERS_*) and never replaces one the
+// user made; the user's own count only against REMINDERS_MAX.
 boost::asio::awaitable<Result<void>> add_reminder(Schedules& schedules, Reminder reminder);
 
 }  // namespace lumbrio::client::scheduled

@@ -31,6 +31,7 @@ struct Reminder {
   std::int64_t at = 0;
   std::string text;
   bool call = false;  // the reminder of a planned call
+  bool incoming = false;  // made for a call a peer planned, not by the user
   friend bool operator==(const Reminder&, const Reminder&) = default;
 };
 
@@ -38,7 +39,7 @@ struct Reminder {
 
 namespace lumbrio::proto::json {
 
-// Every key is written, absent optionals as null.
+// Every key is written, absent optionals as null (but a reminder's "incoming").
 template <>
 struct Record<client::scheduled::Scheduled> {
   using S = client::scheduled::Scheduled;
@@ -64,6 +65,8 @@ struct Record<client::scheduled::Reminder> {
       field("at", &R::at),
       field("text", &R::text),
       field("call", &R::call),
+      // Written only when set: lists stored before it read as the user's own.
+      field("incoming", &R::incoming, defaulted | omit_empty),
   };
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 template <class T>
 Result<std::vector<T>> load_list(store::Store& store, std::string_view key) {
-  auto stored = store::kv_get<std::vector<T>>(store, key);
+  auto stored = store::kv_get_or_set_aside<std::vector<T>>(store, key);
   if (!stored) return stored.error();
   if (!*stored) return std::vector<T>{};
   return std::move(**stored);

@@ -2,8 +2,8 @@
 // of either list (scheduling, reminding, the housekeeping pass, the list and
 // cancel commands) runs under that list's own lock: the store's lock covers
 // one statement only, and two changes made at once must not undo each other.
-// A stored list that does not open or parse is an error, never an empty list,
-// so no save replaces what could not be read.
+// A stored list that does not open or parse is moved aside and the list
+// starts empty (store::kv_get_or_set_aside).
 #pragma once
 
 #include "apps/desktop/client/scheduled/schedule_records.h"
@@ -25,7 +25,11 @@ class Client;
 namespace lumbrio::client::scheduled {
 
 inline constexpr std::size_t SCHEDULED_MAX = 200;
+// The user's own reminders; those made for calls peers planned have room of
+// their own, so peers can never fill the user's.
 inline constexpr std::size_t REMINDERS_MAX = 500;
+inline constexpr std::size_t PEER_PLAN_REMINDERS_MAX = 500;
+inline constexpr std::size_t PEER_PLAN_REMINDERS_PER_CONV = 20;
 
 // The list state of one account; owned by the account object.
 class Schedules {

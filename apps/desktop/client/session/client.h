@@ -149,7 +149,11 @@ class Client : public std::enable_shared_from_this<Client> {
   // in between (an incoming profile, a command) is never written over.
   net::AsyncMutex contact_lock;
   std::atomic<bool> active{true};   // the account in the foreground
+  // Set while a logout packs the account, and for good once it parked it.
   std::atomic<bool> leaving{false};
+  // Held by a logout from setting `leaving` to the end of its try: an
+  // envelope that arrives meanwhile waits for it and is handled if it failed.
+  net::AsyncMutex leave_lock;
   // Set under the register lock when the account is discarded: a
   // registration waiting for that lock must not register a removed account.
   std::atomic<bool> discarded{false};

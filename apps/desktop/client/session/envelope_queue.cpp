@@ -50,7 +50,14 @@ asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client, std::sh
   std::vector<std::string> batch;
   bool pending = false;  // envelopes handled since the last end of a batch
   while (auto envelope = co_await queue->pop()) {
-    if (!client->leaving.load()) {  // else neither handled nor acknowledged
+    if (client->leaving.load()) {
+      // A logout under way packs what the open batch holds, so that batch ends
+      // first; this envelope waits for the logout's outcome.
+      if (pending) co_await end_batch(*client, *handler, batch);
+      pending = false;
+      auto outcome_known = co_await client->leave_lock.lock();
+    }
+    if (!client->leaving.load()) {  // else the account is parked: neither handled nor acknowledged
       pending = true;
       if (auto id = co_await take_envelope(*client, *handler, *envelope)) batch.push_back(std::move(*id));
     }

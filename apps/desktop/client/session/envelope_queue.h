@@ -5,7 +5,9 @@
 // `end_batch` made them durable. One that failed before anything of it was
 // used up is not acknowledged and leaves the duplicate filter, so the server
 // delivers it again instead of it being lost; so does every envelope of a
-// batch whose end failed.
+// batch whose end failed. An envelope that arrives during a logout waits for
+// its end (`Client::leave_lock`): handled if the logout failed, else left to
+// the server.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>

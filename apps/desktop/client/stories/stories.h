@@ -45,9 +45,8 @@ class Stories {
   net::AsyncMutex list_lock;
 };
 
-// No list gives the empty one; a list that cannot be read is an error, so
-// that no writer replaces what it could not see. Readers may take it as
-// empty. Blocking.
+// No list gives the empty one, and so does a list that could not be read
+// (moved aside); an error only from the database. Blocking.
 Result<std::vector<store::Story>> load_stories(store::Store& store);
 // Blocking.
 Result<void> save_stories(store::Store& store, const std::vector<store::Story>& stories);

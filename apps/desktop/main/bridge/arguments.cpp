@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <system_error>
@@ -59,6 +60,13 @@ Result<void> read_f64(json::ValueRef v, ArgValue& out) {
   return {};
 }
 
+// Copied straight from the document, which zeroes its own buffer.
+Result<void> read_secret(json::ValueRef v, ArgValue& out) {
+  if (v.kind() != json::Kind::String) return read_as<std::string>(v, out);  // its type error
+  out.emplace<SecretBytes>(SecretBytes::copy_of(v.text()));
+  return {};
+}
+
 Result<void> read_settings(json::ValueRef v, ArgValue& out) {
   auto read = store::Settings::deserialize_value(v);
   if (!read) return read.error();
@@ -71,6 +79,8 @@ Result<void> read_arg(ArgType type, json::ValueRef v, ArgValue& out) {
     case ArgType::text:
     case ArgType::opt_text:
       return read_as<std::string>(v, out);
+    case ArgType::secret_text:
+      return read_secret(v, out);
     case ArgType::texts:
       return read_as<std::vector<std::string>>(v, out);
     case ArgType::boolean:
@@ -107,7 +117,9 @@ Error invalid_args(std::string_view key, std::string_view command, std::string_v
   return Error(fmt::format(fmt::runtime(INVALID_ARGS_TEXT), key, command, reason));
 }
 
-Result<Arguments> decode_arguments(const Command& command, const Payload& payload) {
+namespace {
+
+Result<Arguments> decode(const Command& command, const Payload& payload) {
   const auto args = command.args();
   if (args.empty()) return Arguments{};
   if (!std::holds_alternative<JsonPayload>(payload))
@@ -139,6 +151,22 @@ Result<Arguments> decode_arguments(const Command& command, const Payload& payloa
       return invalid_args(arg.key, command.name, read.error().text());
   }
   return Arguments(std::move(values));
+}
+
+bool has_secret(const Command& command) {
+  const auto args = command.args();
+  return std::any_of(args.begin(), args.end(), [](const ArgSpec& a) { return a.type == ArgType::secret_text; });
+}
+
+}  // namespace
+
+Result<Arguments> decode_arguments(const Command& command, Payload& payload) {
+  auto decoded = decode(command, payload);
+  if (auto* json = std::get_if<JsonPayload>(&payload); json && has_secret(command)) {
+    wipe(json->text);
+    json->text.clear();
+  }
+  return decoded;
 }
 
 }  // namespace lumbrio::bridge

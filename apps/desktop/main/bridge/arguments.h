@@ -8,6 +8,7 @@
 #include "apps/desktop/store/settings.h"
 #include "proto/json_codec.h"
 #include "base/result.h"
+#include "base/secret_bytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +19,11 @@
 
 namespace lumbrio::bridge {
 
-// Absent optionals are monostate; records without a reader yet stay JSON.
+// Absent optionals are monostate; records without a reader yet stay JSON;
+// secret texts are SecretBytes.
 using ArgValue = std::variant<std::monostate, std::string, bool, double, std::int64_t, std::uint32_t,
                               std::vector<std::string>, std::vector<std::uint8_t>, proto::json::RawJson,
-                              store::Settings>;
+                              store::Settings, SecretBytes>;
 
 // The decoded arguments, by their position in the command's table entry.
 class Arguments {
@@ -53,6 +55,8 @@ class Arguments {
 // "invalid args `{key}` for command `{command}`: {reason}"
 Error invalid_args(std::string_view key, std::string_view command, std::string_view reason);
 
-Result<Arguments> decode_arguments(const Command& command, const Payload& payload);
+// A command with a secret argument has its payload's text zeroed and
+// emptied once read, whether the decoding succeeded or not.
+Result<Arguments> decode_arguments(const Command& command, Payload& payload);
 
 }  // namespace lumbrio::bridge

@@ -69,7 +69,7 @@ struct Services {
 
 struct Call {
   const Command& command;
-  const Invoke& invoke;
+  Invoke& invoke;  // its payload is the dispatcher's to clear
   const Services& services;
   Arguments args;
   std::shared_ptr<client::Account> account;  // account-bound commands: its feature states

@@ -32,8 +32,8 @@ const Command COMMANDS[] = {
     // Accounts, profile and avatars.
     at_once("app_state", Bound::account).with(app_state),
     task("register", Bound::account, {{"name", text}, {"serverUrl", text}}).with(register_profile),
-    task("login_account", Bound::account, {{"query", text}, {"password", text}, {"serverUrl", text}}).with(login_account),
-    task("logout", Bound::account, {{"password", text}}).with(logout),
+    task("login_account", Bound::account, {{"query", text}, {"password", secret_text}, {"serverUrl", text}}).with(login_account),
+    task("logout", Bound::account, {{"password", secret_text}}).with(logout),
     at_once("accounts_list", Bound::accounts).with(accounts_list),
     at_once("account_switch", Bound::accounts, {{"profile", text}}).with(account_switch),
     at_once("account_add", Bound::accounts).with(account_add),

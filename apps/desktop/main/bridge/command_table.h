@@ -32,6 +32,7 @@ enum class Bound {
 
 enum class ArgType {
   text,
+  secret_text,  // a text that never stays in memory in the clear (a password)
   opt_text,
   texts,
   boolean,

@@ -20,11 +20,16 @@ void restart_after_answer(Call& call) {
   };
 }
 
+// The password's only copies are the decoded argument and the one handed on,
+// both zeroed when they go.
+SecretBytes password_of(const Call& call, std::size_t at) {
+  return SecretBytes::copy_of(call.args.get<SecretBytes>(at).view());
+}
+
 }  // namespace
 
 asio::awaitable<Answer> logout(Call& call) {
-  std::string password = call.args.get<std::string>(0);
-  auto done = co_await park::logout_with_box(*call.account, std::move(password), call.services.park);
+  auto done = co_await park::logout_with_box(*call.account, password_of(call, 0), call.services.park);
   if (!done) co_return error_of(done);
   if (call.accounts) {
     const std::string profile = call.client->profile;
@@ -37,9 +42,8 @@ asio::awaitable<Answer> logout(Call& call) {
 
 asio::awaitable<Answer> login_account(Call& call) {
   std::string query = call.args.get<std::string>(0);
-  std::string password = call.args.get<std::string>(1);
   std::string server_url = call.args.get<std::string>(2);
-  auto done = co_await park::login_with_box(*call.client, std::move(query), std::move(password),
+  auto done = co_await park::login_with_box(*call.client, std::move(query), password_of(call, 1),
                                             std::move(server_url), call.services.park);
   if (!done) co_return error_of(done);
   restart_after_answer(call);

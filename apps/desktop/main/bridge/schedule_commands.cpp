@@ -1,5 +1,5 @@
 // The lists change only through the scheduled folder's list changes, each
-// under its list's lock; a list that cannot be read is never written over.
+// under its list's lock.
 #include "apps/desktop/main/bridge/schedule_commands.h"
 
 #include "apps/desktop/client/messaging/emitters.h"

@@ -20,13 +20,11 @@ asio::awaitable<Answer> set_locked(Call& call) {
 }
 
 // The link is checked before the opener sees it, and given to it as one
-// address, never as a command line.
+// address, never as a command line; the opener's refusal is answered as it is.
 asio::awaitable<Answer> open_link(Call& call) {
   auto link = desktop::checked_web_link(call.args.get<std::string>(0));
   if (!link) co_return error_of(link);
-  if (auto opened = call.services.shell->open_link(*link); !opened) {
-    co_return Answer::error(fmt::format(fmt::runtime(desktop::texts::OPEN_FAILED), opened.error().text()));
-  }
+  if (auto opened = call.services.shell->open_link(*link); !opened) co_return error_of(opened);
   co_return Answer::null();
 }
 

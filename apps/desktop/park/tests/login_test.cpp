@@ -26,13 +26,13 @@ class LoginTest : public ParkTest {
     client::Me me;
     auto a = online("a", &me);
     store_file_message(*a, me.user_id, SAVED_ID, "kayıtlı");
-    EXPECT_TRUE(run(*a, logout_with_box(account(*a), std::string(PASSWORD), env_)));
+    EXPECT_TRUE(run(*a, logout_with_box(account(*a), SecretBytes::copy_of(PASSWORD), env_)));
     return me;
   }
   Result<void> login(client::Client& c, std::string query, std::string password = std::string(PASSWORD),
                      std::string address = {}) {
     if (address.empty()) address = server_.address();
-    return run(c, login_with_box(c, std::move(query), std::move(password), std::move(address), env_));
+    return run(c, login_with_box(c, std::move(query), SecretBytes::copy_of(password), std::move(address), env_));
   }
 };
 

@@ -2,15 +2,21 @@
 // this computer, and how a failed step leaves the account.
 #include "apps/desktop/park/logout.h"
 
+#include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/housekeeping/housekeeping.h"
+#include "apps/desktop/client/scheduled/schedule_message.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/park/park_log.h"
 #include "apps/desktop/park/tests/park_fixture.h"
 #include "apps/desktop/store/base64.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/private_files.h"
+#include "proto/payload.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace lumbrio::park::testing {
@@ -26,7 +32,7 @@ const std::string STICKER = "stk-3123456789abcdef0123456789abcdef.bin";
 class LogoutTest : public ParkTest {
  protected:
   Result<void> logout(client::Client& c, std::string password = std::string(PASSWORD)) {
-    return run(c, logout_with_box(account(c), std::move(password), env_));
+    return run(c, logout_with_box(account(c), SecretBytes::copy_of(password), env_));
   }
   std::set<std::string> packed_names(const Bundle& bundle) {
     std::set<std::string> names;
@@ -119,6 +125,54 @@ TEST_F(LogoutTest, AFailedParkUnfreezesTheAccount) {
   reconnect();
   ASSERT_TRUE(logout(*c));
   EXPECT_TRUE(server_.parked_box(me.user_id));
+}
+
+// Unanswered, the park request fails on the manual clock after 20 s; the
+// housekeeping pause of 15 s ends while the account is frozen.
+TEST_F(LogoutTest, AfterAParkThatTimedOutTheAccountCatchesUp) {
+  using namespace std::chrono_literals;
+  client::Me me, peer;
+  auto c = online("a", &me);
+  auto b = online("b", &peer);
+  auto has_body = [](client::Client& on, const std::string& conv, std::string_view body) {
+    auto messages = store::load_messages_before(*on.store, conv, std::nullopt, 10);
+    return messages && std::any_of(messages->begin(), messages->end(),
+                                   [&](const store::ChatMessage& m) { return m.body == body; });
+  };
+  server_.set_request_fault("park", testserver::RequestFault::silent);
+  auto done = start(*c, logout_with_box(account(*c), SecretBytes::copy_of(PASSWORD), env_));
+  ASSERT_TRUE(server_.wait_until([&] { return server_.received("park") == 1; }));
+
+  // Straight to the device, so that this is the one envelope the account gets.
+  proto::payload::Text text;
+  text.id = OTHER_CHAT_ID;
+  text.to = me.user_id;
+  text.body = "çıkış sırasında";
+  const proto::Payload payload = text;
+  ASSERT_TRUE(run(*b, client::encrypt_for_devices(devices(*b), me.user_id, payload)));
+  ASSERT_TRUE(server_.wait_until([&] { return !server_.stored_envelopes(me.device_id).empty(); }));
+  // An answer after the envelope on the same connection, then a turn of the
+  // strand behind it: the envelope task has taken the envelope by then.
+  ASSERT_TRUE(run(*c, client::testing::ask(*c, proto::request::GetDevices{me.user_id})));
+  run(*c, []() -> boost::asio::awaitable<void> { co_return; }());
+  clock_->advance(15s);
+  ASSERT_TRUE(client::testing::wait_sleeping(*clock_, client::housekeeping::HOUSEKEEPING_PAUSE, 2))
+      << "both accounts' housekeeping sleeps on";
+  EXPECT_FALSE(has_body(*c, peer.user_id, "çıkış sırasında")) << "nothing is handled while the account is frozen";
+
+  clock_->advance(5s);
+  ASSERT_FALSE(done.get());
+  EXPECT_FALSE(c->leaving);
+  EXPECT_TRUE(client::testing::eventually([&] { return has_body(*c, peer.user_id, "çıkış sırasında"); }))
+      << "the message that came meanwhile is handled without a reconnect";
+
+  auto due = run(*c, client::scheduled::schedule_message(
+                         *account(*c).schedules, {.conv = peer.user_id, .body = "zamanı geldi",
+                                                  .at = clock_->now_ms() + client::scheduled::SCHEDULE_MIN_AHEAD_MS}));
+  ASSERT_TRUE(due) << due.error().text();
+  clock_->advance(30s);
+  EXPECT_TRUE(client::testing::eventually([&] { return has_body(*b, me.user_id, "zamanı geldi"); }))
+      << "the housekeeping of the account sends what fell due";
 }
 
 TEST_F(LogoutTest, SideFilesAndSavedFilesShareOneRunningTotal) {

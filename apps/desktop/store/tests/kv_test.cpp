@@ -3,6 +3,7 @@
 #include "apps/desktop/store/kv.h"
 #include "tests/support/temp_profile.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,44 @@ TEST_F(Kv, AvatarTellsNoRowNullAndPhotoApart) {
   EXPECT_EQ(out_of_range.error().text().rfind("invalid value: integer `9223372036854775808`, expected i64", 0), 0u);
   set_plain(kv_keys::AVATAR, R"({"uploaded_at":1})");
   EXPECT_EQ(kv_get_avatar(*store_).error().text(), "missing field `r` at line 1 column 17");
+}
+
+TEST_F(Kv, AnUnreadableListMovesAsideOnceAndReadsAsAbsent) {
+  using List = std::vector<std::string>;
+  const auto key = kv_keys::REMINDERS;
+  auto read = [&] {
+    auto r = kv_get_or_set_aside<List>(*store_, key);
+    if (!r) return "error: " + r.error().text();
+    if (!*r) return std::string("absent");
+    return proto::json::to_json(**r);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+  } cases[] = {
+      {"a value that does not open", [&] { set_raw(key, std::vector<std::uint8_t>(40, 1)); }},
+      {"a value moved from another key",
+       [&] {
+         ASSERT_TRUE(kv_set_string(*store_, kv_keys::NAME, "Ayşe"));
+         set_raw(key, raw(kv_keys::NAME));
+       }},
+      {"a value that is no list", [&] { set_plain(key, R"({"a":1})"); }},
+  };
+  for (const auto& c : cases) {
+    c.damage();
+    const auto bad = raw(key);
+    EXPECT_EQ(read(), "absent") << c.what;
+    EXPECT_EQ(raw(unreadable_key(key)), bad) << c.what << ": kept as it was";
+    EXPECT_EQ(plain(key), "absent") << c.what << ": the next read has nothing to move";
+  }
+  set_plain(key, R"(["a"])");
+  EXPECT_EQ(read(), R"(["a"])");
+
+  // A value saved after the damaged one was read stays where it is.
+  ASSERT_TRUE(kv_set_aside(*store_, key, std::vector<std::uint8_t>(40, 1), Error("bozuk")));
+  EXPECT_EQ(read(), R"(["a"])");
+  ASSERT_TRUE(store_->lock().conn().exec("DROP TABLE kv"));
+  EXPECT_EQ(read(), "error: no such table: kv") << "only the database's own errors reach the caller";
 }
 
 }  // namespace

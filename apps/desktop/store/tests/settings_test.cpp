@@ -151,6 +151,18 @@ TEST(SettingsRecord, StoredTextRefusesRepeatsAndMalformedSkippedValues) {
   EXPECT_EQ(repeated.error().text(), "duplicate field `deny`");
 }
 
+TEST(SettingsRecord, RepeatedUnknownKeysAreSkippedByBothReaders) {
+  for (const char* text : {R"({"x":1,"x":2,"theme":"dark"})", R"({"theme":"dark","privacy":{"zz":1,"zz":1}})",
+                           R"({"theme":"dark","privacy":{"calls":{"who":"nobody","zz":[],"zz":{}}}})"}) {
+    auto from_text = read_text(text);
+    ASSERT_TRUE(from_text) << text << ": " << from_text.error().text();
+    EXPECT_EQ(from_text->theme, "dark") << text;
+    auto from_value = read_value(text);
+    ASSERT_TRUE(from_value) << text << ": " << from_value.error().text();
+    EXPECT_EQ(*from_value, *from_text) << text;
+  }
+}
+
 TEST(SettingsRecord, WrittenRecordReadsBackEqual) {
   const Settings s = with([](Settings& s) {
     s.hide_ip = false;

@@ -1,5 +1,5 @@
 // The sticker library in kv "stickers": an absent record is the empty library,
-// an unreadable one is an error, so no caller saves a fresh one over it.
+// and so is an unreadable one, which is moved aside.
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/sticker_library.h"
 #include "tests/support/temp_profile.h"
@@ -72,24 +72,25 @@ TEST_F(StickerLibrary, StoredFormsReadByTheirRules) {
       {"an item without upload time or name", R"({"packs":[{"id":"p","name":"P","items":[)" + item + "]}]}",
        R"({"packs":[{"id":"p","name":"P","items":[)" + item_read +
            R"(]}],"gifs":[],"favorites":[],"recents":[],"builtin":{}})"},
-      {"no packs is unreadable", R"({"gifs":[]})", "error: missing field `packs` at line 1 column 11"},
-      {"a pack without items", R"({"packs":[{"id":"p","name":"P"}]})", "error: missing field `items` at line 1 column 31"},
-      {"trailing text", std::string(EMPTY_LIB) + "x", "error: trailing characters at line 1 column 64"},
+      {"no packs is unreadable", R"({"gifs":[]})", "set aside"},
+      {"a pack without items", R"({"packs":[{"id":"p","name":"P"}]})", "set aside"},
+      {"trailing text", std::string(EMPTY_LIB) + "x", "set aside"},
   };
   for (const auto& c : cases) {
     store_plain(c.stored);
-    EXPECT_EQ(loaded(), c.loaded) << c.what;
+    const std::string got = loaded();
+    EXPECT_EQ(stored_plain() == "absent" && got == EMPTY_LIB ? "set aside" : got, c.loaded) << c.what;
   }
 }
 
-TEST_F(StickerLibrary, AnUnreadableLibraryOrADatabaseErrorIsAnError) {
+TEST_F(StickerLibrary, AnUnreadableLibraryStartsEmptyAndOnlyADatabaseErrorIsAnError) {
   ASSERT_TRUE(save_sticker_library(*store_, Lib{{{"p", "Paket", {sticker("s1")}}}, {}, {}, {}, {}}));
-  ASSERT_TRUE(sqlite::run(store_->lock().conn(), "UPDATE kv SET v = ? WHERE k = ?",
-                          std::vector<std::uint8_t>(30, 1), kv_keys::STICKERS));
-  EXPECT_EQ(loaded(), "error: yerel kayıt çözülemedi");
-  ASSERT_TRUE(sqlite::run(store_->lock().conn(), "UPDATE kv SET v = ? WHERE k = ?",
-                          std::vector<std::uint8_t>(3, 1), kv_keys::STICKERS));
-  EXPECT_EQ(loaded(), "error: bozuk kayıt");
+  const std::vector<std::uint8_t> damaged(30, 1);
+  ASSERT_TRUE(sqlite::run(store_->lock().conn(), "UPDATE kv SET v = ? WHERE k = ?", damaged, kv_keys::STICKERS));
+  EXPECT_EQ(loaded(), EMPTY_LIB);
+  EXPECT_EQ(kv_get_sealed(*store_, unreadable_key(kv_keys::STICKERS)).value(), damaged) << "the damaged copy is kept";
+  ASSERT_TRUE(save_sticker_library(*store_, Lib{{{"q", "Yeni", {}}}, {}, {}, {}, {}}));
+  EXPECT_NE(loaded(), EMPTY_LIB) << "the next save is read back";
   ASSERT_TRUE(store_->lock().conn().exec("DROP TABLE kv"));
   EXPECT_EQ(loaded(), "error: no such table: kv");
 }

@@ -97,6 +97,17 @@ TEST_F(OpenAccountTest, WhatAProfileHoldsDecidesIdentityOlmStateAndConnection) {
   EXPECT_TRUE(recording_hooks_->calls.wait_count([](auto& c) { return c == "run_housekeeping"; }, 4));
 }
 
+TEST_F(OpenAccountTest, AFactoryThatMakesNoHandlerGetsTheProgramsOwn) {
+  make_handler_ = [](const std::shared_ptr<Devices>&) { return std::shared_ptr<EnvelopeHandler>(); };
+  auto client = open("a");
+  ASSERT_NE(account(*client).envelope_handler, nullptr);
+  EXPECT_NE(account(*client).envelope_handler, recording_handler_);
+  proto::InEnvelope envelope;
+  envelope.id = "e1";
+  client->envelope_queue->try_push(envelope);
+  EXPECT_TRUE(logs_.wait_for("gelen zarf işlenemedi")) << "handled, and refused for want of keys";
+}
+
 TEST_F(OpenAccountTest, FreshClientStartsOfflineWithRequestIdOne) {
   auto client = open("a");
   EXPECT_EQ(client->next_request_id.load(), 1u);

@@ -4,6 +4,7 @@
 #include "apps/desktop/client/calls/call_text.h"
 
 #include "apps/desktop/client/people/tests/offline_account.h"
+#include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/sqlite.h"
 #include "base/text.h"
 
@@ -95,15 +96,6 @@ class CallLogTest : public OfflineAccountTest {
     m.status = "received";
     m.kind = std::move(kind);
     save(m);
-  }
-  std::vector<std::uint8_t> stored_log_bytes() {
-    auto locked = store().lock();
-    auto stmt = store::sqlite::Statement::prepare(locked.conn(), "SELECT v FROM kv WHERE k = 'call_log'");
-    EXPECT_TRUE(stmt);
-    EXPECT_TRUE(stmt->step());
-    auto bytes = stmt->column_blob(0);
-    EXPECT_TRUE(bytes);
-    return {bytes->begin(), bytes->end()};
   }
 };
 
@@ -203,19 +195,21 @@ TEST_F(CallLogTest, AnEmptyRebuildIsStoredToo) {
   EXPECT_TRUE(log().empty()) << "rebuilt only once";
 }
 
-TEST_F(CallLogTest, AnUnreadableLogKeepsItsBytes) {
+TEST_F(CallLogTest, AnUnreadableLogIsRebuiltAndKeptAside) {
+  record("u-p", "Giden arama", true);
   {
     auto locked = store().lock();
     ASSERT_TRUE(locked.conn().exec("INSERT OR REPLACE INTO kv (k, v) VALUES ('call_log', zeroblob(40))"));
   }
-  const auto before = stored_log_bytes();
-  const auto view = record("u-p", "Gelen arama", false);
-  EXPECT_EQ(view.kind, "call") << "the message is still written";
-  EXPECT_EQ(stored_log_bytes(), before);
-  EXPECT_EQ(count("calls"), 0u);
-  auto loaded = calls::load_call_log(*client_, state());
-  ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().text(), "yerel kayıt çözülemedi");
+  const auto before = count("calls");
+  record("u-p", "Gelen arama", false);
+  const auto rebuilt = log();
+  ASSERT_EQ(rebuilt.size(), 2u) << "rebuilt from the call messages, then the new one";
+  EXPECT_FALSE(rebuilt[0].out);
+  EXPECT_TRUE(rebuilt[1].out);
+  EXPECT_EQ(count("calls"), before + 1);
+  EXPECT_EQ(store::kv_get_sealed(store(), store::unreadable_key(store::kv_keys::CALL_LOG)).value(),
+            std::vector<std::uint8_t>(40, 0));
 }
 
 TEST_F(CallLogTest, DeletingForgetsTheNamedRecordsOrAll) {
@@ -231,13 +225,6 @@ TEST_F(CallLogTest, DeletingForgetsTheNamedRecordsOrAll) {
   EXPECT_TRUE(log().empty()) << "no ids: every record";
   EXPECT_EQ(count("calls"), calls_before + 3) << "every write is told, an unchanged one too";
 
-  {
-    auto locked = store().lock();
-    ASSERT_TRUE(locked.conn().exec("INSERT OR REPLACE INTO kv (k, v) VALUES ('call_log', zeroblob(40))"));
-  }
-  const auto bytes = stored_log_bytes();
-  EXPECT_FALSE(calls::delete_call_records(*client_, state(), {}));
-  EXPECT_EQ(stored_log_bytes(), bytes) << "an unreadable log is not written over";
 }
 
 }  // namespace

@@ -229,18 +229,26 @@ TEST_F(HousekeepingTest, ABackgroundAccountNotifiesButTellsNoPage) {
   EXPECT_TRUE(events("reminder").empty());
 }
 
-TEST_F(HousekeepingTest, ALeavingAccountStopsBeforeAnyStep) {
+TEST_F(HousekeepingTest, ALeavingAccountSkipsPassesUntilItStays) {
   message("u-1", now());
   save(std::vector<Reminder>{reminder("r1", now(), "not")});
   client_->leaving = true;
   pass();
-  auto loop = start(*client_, housekeeping::run_housekeeping(states()));
-  EXPECT_EQ(loop.wait_for(PATIENCE), std::future_status::ready) << "the loop ends instead of pausing";
+  EXPECT_EQ(expired_left(), 1u) << "a pass stops before any step";
+  // The account's own loop wakes while leaving and sleeps on.
   clock_->advance(HOUSEKEEPING_PAUSE);
-  EXPECT_TRUE(eventually([&] { return clock_->sleepers(HOUSEKEEPING_PAUSE) == 0; }));
+  ASSERT_TRUE(wait_sleeping(*clock_, HOUSEKEEPING_PAUSE));
   EXPECT_EQ(expired_left(), 1u);
   EXPECT_EQ(scheduled::load_reminders(store())->size(), 1u);
   EXPECT_TRUE(notes_->shown.entries().empty());
+
+  // The logout failed: the next pause ends in a whole pass.
+  client_->leaving = false;
+  clock_->advance(HOUSEKEEPING_PAUSE);
+  ASSERT_TRUE(wait_sleeping(*clock_, HOUSEKEEPING_PAUSE));
+  EXPECT_EQ(expired_left(), 0u);
+  EXPECT_TRUE(scheduled::load_reminders(store())->empty());
+  EXPECT_EQ(notes_->shown.entries(), std::vector<std::string>{"⏰ Hatırlatma | not"});
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include "apps/desktop/client/incoming/new_message.h"
 #include "apps/desktop/client/incoming/tests/offline_incoming.h"
+#include "apps/desktop/client/messaging/message_id.h"
+#include "apps/desktop/client/scheduled/schedule_message.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace lumbrio::client::testing {
@@ -145,6 +148,47 @@ TEST_F(KindsTest, AReceiptFromTheUsersOwnDeviceIsIgnored) {
   ASSERT_TRUE(store::insert_message(store(), m));
   ASSERT_TRUE(receipt(me_.user_id, {"p2"}, true, true));
   EXPECT_EQ(stored("p2")->status, "sent");
+}
+
+TEST_F(KindsTest, PeersPlannedCallsNeverTakeTheUsersReminders) {
+  auto& schedules = *in().schedules;
+  const std::int64_t later = now() + 3'600'000;
+  for (int i = 0; i < 500; ++i) {
+    pl::Text t = text_payload(messaging::new_message_id(client_->random), me_.user_id, "arama");
+    t.x.emplace();
+    t.x->plan = proto::CallPlan{later + i, false};
+    ASSERT_TRUE(text(from("u-b"), std::move(t)));
+  }
+  auto list = scheduled::load_reminders(store());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), scheduled::PEER_PLAN_REMINDERS_PER_CONV) << "one conversation's plans are capped";
+  EXPECT_TRUE(std::all_of(list->begin(), list->end(), [](const auto& r) { return r.incoming && r.call; }));
+
+  // The user's own room is whole.
+  for (std::size_t i = 0; i < scheduled::REMINDERS_MAX; ++i) {
+    scheduled::Reminder own{.id = "own-" + std::to_string(i), .conv = "u-b", .at = later, .text = "benim"};
+    ASSERT_TRUE(run(*client_, scheduled::add_reminder(schedules, own))) << i;
+  }
+  scheduled::Reminder one_more{.id = "own-extra", .conv = "u-b", .at = later, .text = "benim"};
+  auto refused = run(*client_, scheduled::add_reminder(schedules, one_more));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "çok fazla hatırlatıcı var");
+
+  // A user's reminder of a planned message replaces the peer's; the peer's never replaces it.
+  const std::string planned = list->front().id;
+  scheduled::Reminder mine{.id = planned, .conv = "u-b", .at = later, .text = "kendi notum"};
+  ASSERT_TRUE(run(*client_, scheduled::change_reminders(schedules, [](auto& all) -> Result<void> {
+    std::erase_if(all, [](const scheduled::Reminder& r) { return r.id == "own-0"; });  // room for it
+    return {};
+  })));
+  ASSERT_TRUE(run(*client_, scheduled::add_reminder(schedules, mine)));
+  scheduled::Reminder theirs{.id = planned, .conv = "u-b", .at = later, .text = "arama", .call = true, .incoming = true};
+  ASSERT_TRUE(run(*client_, scheduled::add_reminder(schedules, theirs)));
+  list = scheduled::load_reminders(store());
+  const auto kept = std::find_if(list->begin(), list->end(), [&](const auto& r) { return r.id == planned; });
+  ASSERT_NE(kept, list->end());
+  EXPECT_EQ(kept->text, "kendi notum");
+  EXPECT_FALSE(kept->incoming);
 }
 
 }  // namespace

@@ -80,6 +80,42 @@ TEST_F(RefusalTest, LeavingSendsTheStateWithoutTheUserOnceAndStoresNothing) {
   EXPECT_EQ(outbox().size(), 4u);  // the state and, its window over too, the notice
 }
 
+TEST_F(RefusalTest, FreshGroupIdsFromOneAdderMakeOneFanOut) {
+  auto group = [&](char last) {
+    proto::GroupState s = group_with({"u-b", "u-c", "u-d"});
+    s.id.back() = last;
+    return s;
+  };
+  for (const char id : {'a', 'b', 'c'}) ASSERT_TRUE(leave(group(id), "u-b"));
+  EXPECT_EQ(outbox().size(), 2u) << "one state to the members and one notice, for the first group only";
+  ASSERT_TRUE(leave(group('d'), "u-c"));
+  EXPECT_EQ(outbox().size(), 4u) << "another adder has a window of its own";
+  clock_->advance(600'000ms);
+  ASSERT_TRUE(leave(group('e'), "u-b"));
+  EXPECT_EQ(outbox().size(), 6u) << "the adder's window is over";
+}
+
+TEST_F(RefusalTest, TheThrottleIsBoundedAndForgetsWhatNoLongerHoldsBack) {
+  auto fill = [&](std::int64_t at) {
+    in().notice_throttle.with([&](auto& last) {
+      last.clear();
+      for (std::size_t i = 0; i < incoming::NOTICE_THROTTLE_MAX; ++i) last["u-" + std::to_string(i) + "|messages"] = at;
+    });
+  };
+  auto size = [&] { return in().notice_throttle.with([](auto& last) { return last.size(); }); };
+  fill(now() - incoming::NOTICE_WINDOW_MS);
+  notice("u-new", "messages");
+  EXPECT_EQ(outbox().size(), 1u);
+  EXPECT_EQ(size(), 1u) << "entries past their window made room";
+
+  fill(now());
+  notice("u-other", "messages");
+  EXPECT_EQ(outbox().size(), 1u) << "a full table of fresh entries lets no new empty notice through";
+  notice("u-other", "messages", {"m1"});
+  EXPECT_EQ(outbox().size(), 2u) << "one naming a message still goes";
+  EXPECT_EQ(size(), incoming::NOTICE_THROTTLE_MAX);
+}
+
 TEST_F(RefusalTest, AGroupOfTheUserAloneOnlyLogs) {
   LineCapture lines(incoming::log());
   ASSERT_TRUE(leave(group_with({})));

@@ -52,11 +52,10 @@ TEST_F(MarkReadTest, ChangesOnlyWhatIsSet) {
   flagged.marked_unread = true;
   save(flagged);
   EXPECT_TRUE(mark_read("u-flag"));
-  EXPECT_TRUE(stored("u-flag").mentioned) << "the mark goes first, the mention stays";
+  EXPECT_FALSE(stored("u-flag").mentioned) << "the mark and the mention go together";
   EXPECT_FALSE(stored("u-flag").marked_unread);
   EXPECT_TRUE(mark_read("u-flag"));
-  EXPECT_FALSE(stored("u-flag").mentioned);
-  EXPECT_EQ(event_names(), (std::vector<std::string>{"contact", "contact"}));
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"contact"})) << "then nothing is left to change";
 }
 
 TEST_F(MarkReadTest, AFailedReadReceiptIsADebugLine) {

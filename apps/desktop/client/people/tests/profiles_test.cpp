@@ -188,6 +188,27 @@ TEST_F(ProfilesTest, EveryoneOnceButBlockedPeersAndLeftGroups) {
   EXPECT_FALSE(record(a, blocked.user()).profile_sent);
 }
 
+TEST_F(ProfilesTest, AProfileChangedWhileAnOlderOneIsOutStaysDue) {
+  Peer& a = peer("a");
+  Peer& b = peer("b");
+  set_text(a, store::kv_keys::NAME, "Eski");
+  edit(a, b.user(), [](store::Contact&) {});  // no conversation: only a later push reaches them
+  server_.set_request_fault("send", testserver::RequestFault::held);
+  auto old_one = start(*a.client, people::push_profile(people(a), b.user()));
+  ASSERT_TRUE(server_.wait_until([&] { return sends() == 1; }));
+
+  ASSERT_TRUE(run(*a.client, people::set_profile_fields(people(a), "Yeni", std::nullopt)));
+  server_.set_request_fault("send", testserver::RequestFault::none);
+  server_.release_held();
+  ASSERT_TRUE(old_one.get());
+  EXPECT_EQ(nth(b, 1).name, "Eski");
+  EXPECT_FALSE(record(a, b.user()).profile_sent) << "what went out is older than the profile";
+
+  ASSERT_TRUE(push(a, b));
+  EXPECT_EQ(nth(b, 2).name, "Yeni");
+  EXPECT_TRUE(record(a, b.user()).profile_sent);
+}
+
 TEST_F(ProfilesTest, RulesFilterTheFields) {
   Peer& a = peer("a");
   Peer& b = peer("b");

@@ -78,13 +78,19 @@ TEST(Extraction, MetaTagsAndTitles) {
   }
 }
 
-TEST(Extraction, ReferencesTheParserDoesNotTake) {
-  for (const char* reference : {"&#+65;", "&#xD800;"}) {
-    auto preview = preview_of(std::string(R"(<meta property="og:title" content="x)") + reference + R"("><title>T</title>)");
+TEST(Extraction, ReferencesTheParserDoesNotTakeStayAndKeepTheRest) {
+  for (const std::string reference : {"&#+65;", "&#xD800;", "&#0;", "&#;", "&#x110000;", "&#99999999999;"}) {
+    auto preview =
+        preview_of(R"(<meta property="og:title" content="a)" + reference + R"(b c"><title>x)" + reference + "y</title>");
     ASSERT_TRUE(preview) << reference;
-    EXPECT_NE(preview->title, "xA") << reference;
-    EXPECT_EQ(preview->title.value_or("").find('A'), std::string::npos) << reference;
+    EXPECT_EQ(preview->title, "a" + reference + "b c") << reference;
+    auto titled = preview_of("<title>x" + reference + "y</title>");
+    ASSERT_TRUE(titled) << reference;
+    EXPECT_EQ(titled->title, "x" + reference + "y") << reference;
   }
+  auto good = preview_of(R"(<meta property="og:title" content="&#65x; &#x42; &amp;#+65;">)");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->title, "Ax; B &#+65;") << "references it takes are decoded as before";
 }
 
 TEST(Extraction, NothingToShowFailsEvenWithASite) {

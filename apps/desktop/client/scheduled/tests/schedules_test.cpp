@@ -3,7 +3,9 @@
 #include "apps/desktop/client/scheduled/schedule_message.h"
 
 #include "apps/desktop/client/people/tests/offline_account.h"
+#include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/sqlite.h"
+#include "apps/desktop/store/store_log.h"
 
 namespace lumbrio::client::testing {
 namespace {
@@ -96,20 +98,20 @@ TEST_F(SchedulesTest, RefusesTheTwoHundredFirstAndABlockedPeer) {
   EXPECT_EQ(no.error().text(), "engellediğin kişiye mesaj gönderemezsin");
 }
 
-TEST_F(SchedulesTest, AnUnreadableListIsAnErrorAndStaysAsStored) {
+TEST_F(SchedulesTest, AnUnreadableListStartsAfreshAndIsKeptAside) {
+  LineCapture lines(store::log());
   for (const auto key : {store::kv_keys::SCHEDULED, store::kv_keys::REMINDERS}) {
     std::string not_a_list = "{\"broken\":1}";
     ASSERT_TRUE(store::kv_put_json(store(), key, not_a_list));
   }
-  const auto before = store::kv_get_bytes(store(), store::kv_keys::SCHEDULED);
-  EXPECT_FALSE(schedule({.conv = PEER, .body = "x", .at = NOW + 60'000}));
-  EXPECT_FALSE(remind(reminder("r", NOW)));
-  const auto after = store::kv_get_bytes(store(), store::kv_keys::SCHEDULED);
-  ASSERT_TRUE(before && after && *before && *after);
-  EXPECT_TRUE(std::equal((*before)->span().begin(), (*before)->span().end(), (*after)->span().begin(),
-                         (*after)->span().end()));
-  EXPECT_FALSE(scheduled::load_reminders(store()));
-  EXPECT_EQ(signals("scheduled") + signals("reminders"), 0u);
+  const auto bad = store::kv_get_sealed(store(), store::kv_keys::SCHEDULED).value();
+  ASSERT_TRUE(schedule({.conv = PEER, .body = "x", .at = NOW + 60'000}));
+  ASSERT_TRUE(remind(reminder("r", NOW)));
+  EXPECT_EQ(scheduled_list().size(), 1u);
+  EXPECT_EQ(reminders().size(), 1u);
+  EXPECT_EQ(store::kv_get_sealed(store(), store::unreadable_key(store::kv_keys::SCHEDULED)).value(), bad);
+  EXPECT_TRUE(store::kv_get_sealed(store(), store::unreadable_key(store::kv_keys::REMINDERS)).value());
+  EXPECT_EQ(lines.count("okunamadı"), 2u) << "once for each list";
 }
 
 TEST_F(SchedulesTest, SimultaneousSchedulesKeepBoth) {

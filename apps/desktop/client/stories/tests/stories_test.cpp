@@ -291,13 +291,15 @@ TEST_F(StoriesTest, AFailedDownloadCanBeStartedAgain) {
   EXPECT_EQ(server_.received("blob_get"), 2u) << "the mark was cleared";
 }
 
-TEST_F(StoriesTest, AnUnreadableListIsKept) {
+TEST_F(StoriesTest, AnUnreadableListStartsAfreshAndIsKeptAside) {
   auto [a, b] = pair_of_chats();
   ASSERT_TRUE(store::kv_set_string(store(a), store::kv_keys::STORIES, "kein json"));
-  EXPECT_FALSE(post(a, text_story("selam")));
-  EXPECT_FALSE(start_download(a, "0123456789abcdef0123456789abcdef").get());
-  EXPECT_EQ(*store::kv_get_string(store(a), store::kv_keys::STORIES), "kein json");
-  EXPECT_TRUE(store::outbox_load(store(a))->items.empty());
+  const auto bad = store::kv_get_sealed(store(a), store::kv_keys::STORIES).value();
+  ASSERT_TRUE(post(a, text_story("selam")));
+  ASSERT_EQ(list(a).size(), 1u);
+  EXPECT_EQ(list(a)[0].text, "selam");
+  EXPECT_EQ(store::kv_get_sealed(store(a), store::unreadable_key(store::kv_keys::STORIES)).value(), bad);
+  EXPECT_EQ(store::outbox_load(store(a))->items.size(), 1u) << "the story went out";
 }
 
 TEST_F(StoriesTest, ConcurrentPostAndDownloadKeepBothChanges) {

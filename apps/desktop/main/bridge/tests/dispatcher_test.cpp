@@ -51,8 +51,16 @@ boost::asio::awaitable<Answer> held_in_line(Call& call) {
   co_return co_await held(call);
 }
 
+// Tells what is left of its payload and what it was given.
+boost::asio::awaitable<Answer> secret(Call& call) {
+  const std::string& left = std::get<JsonPayload>(call.invoke.payload).text;
+  co_return Answer::json("\"" + std::string(left.empty() ? "wiped" : "kept") + " " +
+                         std::string(call.args.get<SecretBytes>(0).view()) + "\"");
+}
+
 const Command SMALL[] = {
     at_once("echo", Bound::account, {{"n", ArgType::u32}}).with(echo),
+    at_once("secret", Bound::none, {{"word", ArgType::secret_text}, {"n", ArgType::u32}}).with(secret),
     task("held", Bound::account).with(held),
     at_once("held_in_line", Bound::account).with(held_in_line),
 };
@@ -88,6 +96,12 @@ TEST_F(SmallTable, AtOnceCommandsAnswerInArrivalOrderWhileATaskWaits) {
 
   gate_.try_push(true);
   EXPECT_EQ(answer_of(waiting).text, "\"p1\"");
+}
+
+TEST_F(SmallTable, ASecretArgumentLeavesNoTextInThePayload) {
+  EXPECT_EQ(call("secret", R"({"word":"gizli parola","n":1})").text, R"("wiped gizli parola")");
+  EXPECT_EQ(call("secret", R"({"word":5,"n":1})").text,
+            "invalid args `word` for command `secret`: invalid type: integer `5`, expected a string");
 }
 
 TEST_F(SmallTable, ProgramEndsWhileAnAtOnceCommandWaits) {

@@ -5,6 +5,7 @@
 #include "apps/desktop/client/scheduled/schedules.h"
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/store/contacts.h"
+#include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/messages.h"
 #include "proto/payload.h"
 
@@ -204,7 +205,7 @@ TEST_F(ScheduleCommands, RemindersTakeTheirTextFromTheMessage) {
   EXPECT_EQ(reminders_now().size(), 2u);
 }
 
-TEST_F(ScheduleCommands, AnUnreadableListIsShownEmptyAndNeverWrittenOver) {
+TEST_F(ScheduleCommands, AnUnreadableListIsShownEmptyAndKeptAside) {
   for (const char* key : {"scheduled", "reminders"}) {
     auto locked = store().lock();
     const std::string sql = std::string("INSERT OR REPLACE INTO kv (k, v) VALUES ('") + key + "', zeroblob(40))";
@@ -212,10 +213,11 @@ TEST_F(ScheduleCommands, AnUnreadableListIsShownEmptyAndNeverWrittenOver) {
   }
   EXPECT_EQ(answer("scheduled_list", R"({"conv":null})"), "[]");
   EXPECT_EQ(answer("reminders_list"), "[]");
-  EXPECT_TRUE(answer("scheduled_cancel", R"({"id":"x"})").starts_with("error: "));
-  EXPECT_TRUE(answer("reminder_cancel", R"({"id":"x"})").starts_with("error: "));
-  EXPECT_FALSE(scheduled::load_scheduled(store())) << "still the unreadable bytes";
-  EXPECT_FALSE(scheduled::load_reminders(store()));
+  EXPECT_EQ(answer("scheduled_cancel", R"({"id":"x"})"), "null");
+  EXPECT_EQ(answer("reminder_cancel", R"({"id":"x"})"), "null");
+  for (const auto key : {store::kv_keys::SCHEDULED, store::kv_keys::REMINDERS})
+    EXPECT_EQ(store::kv_get_sealed(store(), store::unreadable_key(key)).value(), std::vector<std::uint8_t>(40, 0))
+        << key;
 }
 
 }  // namespace

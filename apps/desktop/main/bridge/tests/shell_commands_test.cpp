@@ -81,7 +81,7 @@ TEST_F(ShellCommands, OpenLinkHandsOnlyACheckedLinkToTheOpener) {
   EXPECT_EQ(call("open_link", R"({"url":"file:///etc/passwd"})").text, "geçersiz bağlantı");
   EXPECT_EQ(call("open_link", R"({"url":"https://a.com/x\ny"})").text, "geçersiz bağlantı");
   shell_.fail_links("tarayıcı yok");
-  EXPECT_EQ(call("open_link", R"({"url":"https://ornek.com"})").text, "açılamadı: tarayıcı yok");
+  EXPECT_EQ(call("open_link", R"({"url":"https://ornek.com"})").text, "tarayıcı yok") << "the opener's own text";
   EXPECT_THAT(shell_.calls(), ElementsAre("open_link HTTPS://Ornek.com/A", "open_link https://ornek.com"));
 }
 

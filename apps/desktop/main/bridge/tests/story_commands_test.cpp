@@ -148,6 +148,8 @@ TEST_F(StoryCommands, TextStoriesAndTheRefusals) {
        "error: hikayede yalnızca fotoğraf veya video paylaşılabilir"},
       {"no such file", R"({"path":")" + hand(root_.path() / "yok.jpg") + "\"}",
        "error: No such file or directory"},
+      {"a device without end is read only up to the limit", R"({"path":")" + hand("/dev/zero") + "\"}",
+       "error: hikaye en fazla 30 MB olabilir"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(answer(row.args.starts_with(R"({"text")") ? "post_story_text" : "post_story_file", row.args), row.error)

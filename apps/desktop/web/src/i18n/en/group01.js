@@ -11,6 +11,8 @@ export default {
   "kayıt yok": "Not registered",
   "anahtar yok": "No key",
   "pencere yok": "No window",
+  "varsayılan program başlatılamadı": "Couldn't start the default program",
+  "açıcı yanıt vermedi": "The opener didn't respond",
   "ham veri bekleniyordu": "Raw data was expected",
   "sohbet yok": "Chat not found",
   "geçersiz bağlantı": "Invalid link",
