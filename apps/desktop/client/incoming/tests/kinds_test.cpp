@@ -147,5 +147,20 @@ TEST_F(KindsTest, AReceiptFromTheUsersOwnDeviceIsIgnored) {
   EXPECT_EQ(stored("p2")->status, "sent");
 }
 
+TEST_F(KindsTest, ResetsFromTwoUsersWithTheSameDeviceIdBothResend) {
+  for (const std::string peer : {"u-b", "u-c"}) {
+    auto m = incoming::new_chat_message("to-" + peer, peer, true, "x", now(), "text");
+    ASSERT_TRUE(store::insert_message(store(), m));
+  }
+  for (const std::string peer : {"u-b", "u-c"}) {
+    incoming::EnvelopeContext ctx = from(peer);
+    ctx.from_device = "d-1";  // device ids are unique only within a user
+    ASSERT_TRUE(run(*client_, incoming::handle_session_reset(in(), ctx, pl::SessionReset{})));
+  }
+  std::vector<std::string> peers;
+  for (const auto& row : outbox()) peers.push_back(row.peer);
+  EXPECT_EQ(peers, (std::vector<std::string>{"u-b", "u-c"}));
+}
+
 }  // namespace
 }  // namespace lumbrio::client::testing

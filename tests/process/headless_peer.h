@@ -1,9 +1,10 @@
-// The other side of a conversation with the window: `lumbrio-headless` as a
-// child process with its own home, driven over its page socket with the
-// frames the front end sends. Every step has a time limit.
+// `lumbrio-headless` as a child process with its own home, driven over its
+// page socket with the frames the front end sends: the other side of a
+// conversation, or a host a test kills and starts again. Every step has a
+// time limit.
 #pragma once
 
-#include "apps/desktop/main/qt/tests/program_process.h"
+#include "tests/process/program_process.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -14,18 +15,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumbrio::desktop::testing {
 
 class HeadlessPeer {
  public:
+  struct Options {
+    std::vector<std::string> args = {};
+    std::string output_name = "headless.out";  // the file under `home` its output is appended to
+  };
+
   // Starts `program` with its folders under `home`; none when it never printed its first line.
-  static std::unique_ptr<HeadlessPeer> start(const std::filesystem::path& program, const std::filesystem::path& home);
+  static std::unique_ptr<HeadlessPeer> start(const std::filesystem::path& program, const std::filesystem::path& home,
+                                             Options options = {});
+  // Ends it with SIGTERM (or, after kill(), only reaps it).
   ~HeadlessPeer();
 
   // The command's result as JSON; the error text as `error` when it failed;
   // none when the host did not answer.
   std::optional<std::string> invoke(std::string_view cmd, std::string_view args_json, std::string* error = nullptr);
+
+  // SIGKILL, then waits for the process to be gone.
+  void kill();
+  // SIGKILL alone, from any thread (an invoke may be waiting on another);
+  // kill() on the owning thread reaps it afterwards.
+  void send_kill() const;
 
   const std::filesystem::path& output() const { return output_; }
 
