@@ -19,12 +19,14 @@
 
 namespace lumbrio::desktop::testing {
 
+struct HeadlessOptions {
+  std::vector<std::string> args = {};
+  std::string output_name = "headless.out";  // the file under `home` its output is appended to
+};
+
 class HeadlessPeer {
  public:
-  struct Options {
-    std::vector<std::string> args = {};
-    std::string output_name = "headless.out";  // the file under `home` its output is appended to
-  };
+  using Options = HeadlessOptions;
 
   // Starts `program` with its folders under `home`; none when it never printed its first line.
   static std::unique_ptr<HeadlessPeer> start(const std::filesystem::path& program, const std::filesystem::path& home,
