@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,13 +144,15 @@ class Person {
     return rows ? std::move(*rows) : std::vector<MessageRow>{};
   }
 
-  std::size_t undecryptable_lines() const {
-    std::size_t count = 0;
+  // The lines of every run of this person's hosts that tell of a decryption failure.
+  std::vector<std::string> undecryptable_lines() const {
+    std::vector<std::string> found;
     for (const auto& output : outputs_) {
-      const std::string text = desktop::testing::read_text(output);
-      for (auto at = text.find(UNDECRYPTABLE); at != std::string::npos; at = text.find(UNDECRYPTABLE, at + 1)) ++count;
+      std::istringstream lines(desktop::testing::read_text(output));
+      for (std::string line; std::getline(lines, line);)
+        if (line.find(UNDECRYPTABLE) != std::string::npos) found.push_back(output.filename().string() + ": " + line);
     }
-    return count;
+    return found;
   }
 
   const std::string& name() const { return name_; }
@@ -247,8 +250,11 @@ class RestartTest : public ::testing::Test {
     check_pair(a_, b_);
     check_pair(b_, a_);
     EXPECT_TRUE(settled) << "not settled within " << SETTLE.count() << " s of the last start";
-    EXPECT_EQ(a_.undecryptable_lines(), 0u) << a_.name() << " failed to decrypt";
-    EXPECT_EQ(b_.undecryptable_lines(), 0u) << b_.name() << " failed to decrypt";
+    for (const Person* p : {&a_, &b_}) {
+      const auto lines = p->undecryptable_lines();
+      EXPECT_TRUE(lines.empty()) << p->name() << " failed to decrypt " << lines.size() << " times, first: "
+                                 << (lines.empty() ? "" : lines.front());
+    }
   }
 
   // Every own text has left "sending" and is at the receiver.
@@ -298,6 +304,7 @@ struct Row {
   Scenario scenario;
   Sizes sizes;  // CI's
 };
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 class RestartRows : public RestartTest, public ::testing::WithParamInterface<Row> {
  protected:
@@ -352,7 +359,7 @@ TEST_P(RestartRows, NothingIsLostShownTwiceOrUndecryptable) {
 const Row ROWS[] = {
     {"SenderKilledMidFlush", Scenario::sender_killed_mid_flush, {3, 150}},
     {"ReceiverKilledMidCatchUp", Scenario::receiver_killed_mid_catch_up, {3, 150}},
-    {"BothKilledAlternately", Scenario::both_killed_alternately, {4, 60}},
+    {"BothKilledAlternately", Scenario::both_killed_alternately, {12, 100}},
 };
 
 std::vector<Row> seeded_rows() {
