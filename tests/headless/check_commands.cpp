@@ -1,10 +1,12 @@
 #include "tests/headless/check_commands.h"
 
 #include "apps/desktop/main/bridge/call.h"
+#include "apps/desktop/main/bridge/dialog_commands.h"
 #include "proto/json_writer.h"
 
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace lumbrio::headless {
 namespace {
@@ -44,7 +46,13 @@ const bridge::Command COMMANDS[] = {
 
 std::span<const bridge::Command> check_commands(bridge::EventHub& hub) {
   check_hub = &hub;
-  return COMMANDS;
+  static const std::vector<bridge::Command> with_dialogs = [] {
+    std::vector<bridge::Command> all(std::begin(COMMANDS), std::end(COMMANDS));
+    const auto dialogs = bridge::dialog_commands();
+    all.insert(all.end(), dialogs.begin(), dialogs.end());
+    return all;
+  }();
+  return with_dialogs;
 }
 
 }  // namespace lumbrio::headless

@@ -11,7 +11,8 @@
 namespace lumbrio::headless {
 
 // `echo` {"text"} answers the text; `echo_raw` answers its body as raw
-// bytes; `emit` {"event","text"} sends the event with the text to every page.
+// bytes; `emit` {"event","text"} sends the event with the text to every page;
+// and the dialogs, answered by the test's control lines.
 std::span<const bridge::Command> check_commands(bridge::EventHub& hub);
 
 }  // namespace lumbrio::headless

@@ -29,9 +29,11 @@
 #include "tests/headless/file_credential_store.h"
 #include "tests/headless/http_server.h"
 #include "tests/headless/recording_shell.h"
+#include "tests/headless/test_control.h"
 #include "tests/headless/web_root.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -179,7 +181,7 @@ int run(int argc, char** argv) {
       .update = updates,
       .runtime = tasks.get_executor(),
       .blocking = blocking,
-      .table = check ? check_commands(*hub) : bridge::command_table(),
+      .table = check ? check_commands(*hub) : bridge::page_commands(),
       .services = {
           .link_previews = std::make_shared<client::plans::LinkPreviews>(),
           .shell = shell_link,
@@ -190,6 +192,7 @@ int run(int argc, char** argv) {
   });
 
   RecordingShell shell;
+  shell.on_asked([](const std::string& json) { print_line("{\"asked\":" + json + "}"); });
   shell_link->attach(&shell);
   if (auto opened = desktop::open_shell(*shell_link, options, setup->accounts); !opened) {
     std::cerr << opened.error().text() << "\n";
@@ -200,7 +203,8 @@ int run(int argc, char** argv) {
   server.start();
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
-  std::cout << first_line(server.origin(), token) << std::endl;
+  print_line(first_line(server.origin(), token));
+  boost::asio::co_spawn(io, read_test_control(host, shell), boost::asio::detached);
   io.run();
 
   std::vector<std::future<void>> ended;

@@ -2,6 +2,7 @@
 
 #include "apps/desktop/main/main_log.h"
 #include "apps/desktop/main/texts.h"
+#include "proto/json_writer.h"
 
 namespace lumbrio::headless {
 
@@ -74,6 +75,108 @@ Result<void> RecordingShell::open_link(const std::string& url) {
   std::lock_guard lock(mutex_);
   if (link_failure_) return fail(*link_failure_);
   return {};
+}
+
+namespace {
+
+std::string_view kind_name(desktop::FileDialog::Kind kind) {
+  switch (kind) {
+    case desktop::FileDialog::Kind::open_one: return "open_one";
+    case desktop::FileDialog::Kind::open_many: return "open_many";
+    case desktop::FileDialog::Kind::save: return "save";
+  }
+  return "";
+}
+
+}  // namespace
+
+void RecordingShell::choose_paths(const desktop::FileDialog& dialog, desktop::ChosenPaths done) {
+  std::string call = "dialog " + std::string(kind_name(dialog.kind)) + " " + dialog.title;
+  proto::json::Writer w;
+  w.begin_object();
+  w.key("kind");
+  w.string(kind_name(dialog.kind));
+  w.key("title");
+  w.string(dialog.title);
+  w.key("filters");
+  w.begin_array();
+  for (const auto& f : dialog.filters) {
+    std::string extensions;
+    w.begin_object();
+    w.key("name");
+    w.string(f.name);
+    w.key("extensions");
+    w.begin_array();
+    for (const auto& e : f.extensions) {
+      w.string(e);
+      extensions += (extensions.empty() ? "" : ",") + e;
+    }
+    w.end_array();
+    w.end_object();
+    call += " | " + f.name + ": " + extensions;
+  }
+  w.end_array();
+  w.key("name");
+  w.string(dialog.proposed_name);
+  w.end_object();
+  if (dialog.kind == desktop::FileDialog::Kind::save) call += " | " + dialog.proposed_name;
+  const bool one = dialog.kind != desktop::FileDialog::Kind::open_many;
+  ask(std::move(call), std::move(w).take(), [done = std::move(done), one](DialogAnswer a) {
+    if (one && a.paths.size() > 1) a.paths.resize(1);
+    done(std::move(a.paths));
+  });
+}
+
+void RecordingShell::message_box(const desktop::MessageBox& box, desktop::BoxAnswer done) {
+  const std::string_view kind = box.ok_cancel ? "confirm" : "alert";
+  proto::json::Writer w;
+  w.begin_object();
+  w.key("kind");
+  w.string(kind);
+  w.key("title");
+  w.string(box.title);
+  w.key("text");
+  w.string(box.text);
+  w.end_object();
+  ask("box " + std::string(kind) + " " + box.title + " | " + box.text, std::move(w).take(),
+      [done = std::move(done)](DialogAnswer a) { done(a.ok); });
+}
+
+void RecordingShell::ask(std::string call, const std::string& json, Waiting waiting) {
+  record(std::move(call));
+  std::optional<DialogAnswer> answer;
+  std::function<void(const std::string&)> told;
+  {
+    std::lock_guard lock(mutex_);
+    told = told_;
+    if (answers_.empty()) {
+      waiting_.push_back(std::move(waiting));
+    } else {
+      answer = std::move(answers_.front());
+      answers_.pop_front();
+    }
+  }
+  if (told) told(json);
+  if (answer) waiting(std::move(*answer));
+}
+
+void RecordingShell::answer_dialog(DialogAnswer answer) {
+  Waiting waiting;
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) {
+      answers_.push_back(std::move(answer));
+      return;
+    }
+    waiting = std::move(waiting_.front());
+    waiting_.pop_front();
+  }
+  waiting(std::move(answer));
+}
+
+void RecordingShell::on_asked(std::function<void(const std::string& json)> told) {
+  std::lock_guard lock(mutex_);
+  told_ = std::move(told);
 }
 
 void RecordingShell::quit(int code) { record("quit " + std::to_string(code)); }

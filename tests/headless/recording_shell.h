@@ -1,10 +1,14 @@
 // The test host's stand-in for the window, tray and desktop services: no
 // window, each call kept in order (and logged), so a test can tell what the
-// shell was asked. What the window system would answer is set by the test.
+// shell was asked. What the window system would answer is set by the test;
+// file dialogs and message boxes are answered from the test's queue, in
+// order, and wait while it is empty.
 #pragma once
 
 #include "apps/desktop/main/shell.h"
 
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,13 +28,29 @@ class RecordingShell final : public desktop::Shell {
   Result<void> show_notification(std::string_view title, std::string_view body) override;
   Result<void> set_capture_protection(bool on) override;
   Result<void> open_link(const std::string& url) override;
+  void choose_paths(const desktop::FileDialog& dialog, desktop::ChosenPaths done) override;
+  void message_box(const desktop::MessageBox& box, desktop::BoxAnswer done) override;
   void quit(int code) override;
+
+  // The next dialog's answer: the chosen paths (none: cancelled), or for a
+  // box whether OK was pressed. Answers the oldest waiting dialog at once.
+  struct DialogAnswer {
+    std::vector<std::string> paths;
+    bool ok = false;
+  };
+  void answer_dialog(DialogAnswer answer);
+  // Told every dialog and box as it is asked, as one JSON object:
+  // {"kind": "open_one"|"open_many"|"save"|"alert"|"confirm", "title",
+  //  "filters": [{name, extensions}], "name", "text"}.
+  void on_asked(std::function<void(const std::string& json)> told);
 
   // In order: "open_main_window visible {title}" (or hidden), "show_main_window",
   // "hide_main_window", "attention informational" (or critical),
   // "tray {id}={caption},…", "tray_menu {id}={caption},…",
   // "notification {title} | {body}", "capture_protection on" (or off),
-  // "open_link {url}", "quit {code}".
+  // "open_link {url}", "dialog {kind} {title}" (and " | {name}: {ext},…" per
+  // filter, " | {proposed name}" for a save), "box {kind} {title} | {text}",
+  // "quit {code}".
   std::vector<std::string> calls() const;
   void clear();
 
@@ -55,6 +75,13 @@ class RecordingShell final : public desktop::Shell {
   desktop::WindowState state_{.exists = true, .visible = true, .focused = false, .minimized = false};
   std::optional<std::string> notification_failure_;
   std::optional<std::string> link_failure_;
+
+  // A dialog asked and not answered yet.
+  using Waiting = std::function<void(DialogAnswer)>;
+  void ask(std::string call, const std::string& json, Waiting waiting);
+  std::deque<DialogAnswer> answers_;
+  std::deque<Waiting> waiting_;
+  std::function<void(const std::string&)> told_;
 };
 
 }  // namespace lumbrio::headless

@@ -56,6 +56,15 @@ Result<void> ShellLink::set_capture_protection(bool on) {
 Result<void> ShellLink::open_link(const std::string& url) {
   return with(no_window(), [&](Shell& s) { return s.open_link(url); });
 }
+// Without a shell `done` is still ours: it hears that no window is there.
+void ShellLink::choose_paths(const FileDialog& dialog, ChosenPaths done) {
+  const bool asked = with(false, [&](Shell& s) { return s.choose_paths(dialog, std::move(done)), true; });
+  if (!asked) done(no_window().error());
+}
+void ShellLink::message_box(const MessageBox& box, BoxAnswer done) {
+  const bool asked = with(false, [&](Shell& s) { return s.message_box(box, std::move(done)), true; });
+  if (!asked) done(no_window().error());
+}
 void ShellLink::quit(int code) {
   with(0, [&](Shell& s) { return s.quit(code), 0; });
 }

@@ -45,6 +45,33 @@ using TrayMenu = std::vector<TrayItem>;
 // Asked when the main window is to close: true keeps it, hidden.
 using CloseHandler = std::function<bool()>;
 
+// One entry of a file dialog's type list: its caption and the extensions
+// (without the dot) it shows.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct FileDialog {
+  enum class Kind { open_one, open_many, save };
+  Kind kind = Kind::open_one;
+  std::string title;
+  std::vector<FileFilter> filters;
+  std::string proposed_name;  // save only: the name the dialog starts with
+};
+
+// The chosen paths, none when the user cancelled; or why no dialog opened.
+using ChosenPaths = std::function<void(Result<std::vector<std::string>>)>;
+
+struct MessageBox {
+  std::string title;
+  std::string text;
+  bool ok_cancel = false;  // else an alert with OK alone
+};
+
+// True on OK; or why no box opened.
+using BoxAnswer = std::function<void(Result<bool>)>;
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -69,6 +96,11 @@ class Shell {
   virtual Result<void> set_capture_protection(bool on) = 0;
   // Opens a checked web link with the user's browser; the error is the opener's.
   virtual Result<void> open_link(const std::string& url) = 0;
+  // A file dialog over the main window; `done` gets the answer later, once,
+  // from whichever thread (at once with "pencere yok" without a window).
+  virtual void choose_paths(const FileDialog& dialog, ChosenPaths done) = 0;
+  // A message box over the main window; `done` as for the file dialogs.
+  virtual void message_box(const MessageBox& box, BoxAnswer done) = 0;
   // Ends the event loop with that exit code.
   virtual void quit(int code) = 0;
 };
@@ -93,6 +125,8 @@ class ShellLink final : public Shell {
   Result<void> show_notification(std::string_view title, std::string_view body) override;
   Result<void> set_capture_protection(bool on) override;
   Result<void> open_link(const std::string& url) override;
+  void choose_paths(const FileDialog& dialog, ChosenPaths done) override;
+  void message_box(const MessageBox& box, BoxAnswer done) override;
   void quit(int code) override;
 
  private:

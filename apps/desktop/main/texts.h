@@ -28,6 +28,10 @@ inline constexpr Text BACKGROUND_BODY{
     "Mesaj ve aramalar gelmeye devam eder. Açmak için saatin yanındaki simgeye tıkla.",
     "You'll keep receiving messages and calls. Click the icon near the clock to open it."};
 
+// The buttons of the message boxes.
+inline constexpr Text BOX_OK{"Tamam", "OK"};
+inline constexpr Text BOX_CANCEL{"Vazgeç", "Cancel"};
+
 // Notifications, windows and links.
 inline constexpr std::string_view NOTIFICATION_FAILED = "bildirim gösterilemedi: {}";
 inline constexpr std::string_view ACCOUNT_TITLE = "{} · {}";

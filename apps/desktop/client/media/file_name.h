@@ -10,8 +10,8 @@ namespace lumbrio::client::media {
 inline constexpr std::size_t FILE_NAME_MAX_CHARS = 120;
 inline constexpr std::string_view DEFAULT_FILE_NAME = "dosya";
 
-// The last path segment without control characters and without the
-// characters Windows refuses in names, trimmed of white space and then of
+// The last path segment without control characters, direction marks and
+// the characters Windows refuses in names, trimmed of white space and then of
 // leading and trailing dots, at most 120 characters; "dosya" when nothing is left.
 std::string sanitize_file_name(std::string_view name);
 

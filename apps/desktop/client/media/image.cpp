@@ -88,10 +88,7 @@ VipsImage* load_header(ImageFormat format, std::span<const std::uint8_t> bytes) 
 bool within_limit(const VipsImage* image) {
   const std::uint64_t per_pixel =
       static_cast<std::uint64_t>(image->Bands) * static_cast<std::uint64_t>(vips_format_sizeof(image->BandFmt));
-  const std::uint64_t width = static_cast<std::uint64_t>(image->Xsize);
-  const std::uint64_t height = static_cast<std::uint64_t>(image->Ysize);
-  if (per_pixel == 0 || width == 0 || height == 0) return false;
-  return width <= DECODE_LIMIT_BYTES / per_pixel / height;
+  return decodable_size(static_cast<std::uint64_t>(image->Xsize), static_cast<std::uint64_t>(image->Ysize), per_pixel);
 }
 
 Result<Ref> decode_bmp(std::span<const std::uint8_t> bytes) {
@@ -198,6 +195,11 @@ Result<std::vector<std::uint8_t>> Image::fitted_jpeg(std::uint32_t box, int qual
   std::vector<std::uint8_t> jpeg(begin, begin + length);
   g_free(buffer);
   return jpeg;
+}
+
+bool decodable_size(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept {
+  if (bytes_per_pixel == 0 || width == 0 || height == 0) return false;
+  return width <= DECODE_MAX_PIXELS / height && width <= DECODE_LIMIT_BYTES / bytes_per_pixel / height;
 }
 
 Result<Image> decode_image(std::span<const std::uint8_t> bytes) {

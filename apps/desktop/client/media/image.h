@@ -16,6 +16,10 @@ namespace lumbrio::client::media {
 
 // The most memory a decoded image may take (width × height × bands × band size).
 inline constexpr std::uint64_t DECODE_LIMIT_BYTES = 536'870'912;
+// The most pixels a compressed picture may decode to, whatever its bands: a
+// small file must not unpack into an image no screen needs. (An uncompressed
+// BMP holds all its pixels in the file, which the file limits bound.)
+inline constexpr std::uint64_t DECODE_MAX_PIXELS = 40'000'000;
 
 // A decoded picture in memory, its stored orientation applied (GIF: the first frame).
 class Image {
@@ -43,9 +47,13 @@ class Image {
 
 // The format comes from the leading bytes. Fails with "bu dosya bir görsel
 // değil veya desteklenmiyor" when no allowed format fits, "görsel açılamadı"
-// when the content does not decode or would pass DECODE_LIMIT_BYTES (checked
-// on the header, before the pixels are decoded).
+// when the content does not decode or would pass DECODE_LIMIT_BYTES or
+// DECODE_MAX_PIXELS (checked on the header, before the pixels are decoded).
 Result<Image> decode_image(std::span<const std::uint8_t> bytes);
+
+// Whether a picture of that size (from its header) may be decoded: at most
+// DECODE_MAX_PIXELS pixels and DECODE_LIMIT_BYTES of memory.
+bool decodable_size(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) noexcept;
 
 // True when the GIF loader accepts the content's header.
 bool gif_header_readable(std::span<const std::uint8_t> bytes);

@@ -25,6 +25,7 @@ bool is_optional(ArgType t) {
     case ArgType::opt_u32:
     case ArgType::opt_text_extra:
     case ArgType::opt_call_meta:
+    case ArgType::opt_file_filters:
       return true;
     default:
       return false;
@@ -94,6 +95,7 @@ Result<void> read_arg(ArgType type, json::ValueRef v, ArgValue& out) {
     case ArgType::call_signal:
     case ArgType::group_patch:
     case ArgType::contact_patch:
+    case ArgType::opt_file_filters:
       return read_as<json::RawJson>(v, out);
   }
   return Error("unknown argument type");

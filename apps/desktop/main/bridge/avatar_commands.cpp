@@ -40,7 +40,7 @@ asio::awaitable<Answer> set_photo(Call& call, std::optional<std::string> group, 
 
 asio::awaitable<Result<std::vector<std::uint8_t>>> read_picture(Call& call, const std::string& path) {
   co_return co_await net::run_blocking(call.client->blocking, [&]() -> Result<std::vector<std::uint8_t>> {
-    auto bytes = read_chosen_file(std::filesystem::path(path), IMAGE_LIMITS);
+    auto bytes = read_chosen_file(*call.services.handed, path, IMAGE_LIMITS);
     if (!bytes) return bytes.error();
     return std::vector<std::uint8_t>(bytes->span().begin(), bytes->span().end());
   });

@@ -9,6 +9,7 @@
 #include "apps/desktop/main/bridge/arguments.h"
 #include "apps/desktop/main/bridge/command_table.h"
 #include "apps/desktop/main/bridge/file_opener.h"
+#include "apps/desktop/main/bridge/handed_paths.h"
 #include "apps/desktop/main/bridge/invoke.h"
 #include "apps/desktop/main/instance_lock.h"
 #include "apps/desktop/main/shell.h"
@@ -62,6 +63,8 @@ struct Services {
   std::function<Result<void>()> restart = desktop::restart_this_program;
   // Opens an attachment's plain copy with its default program.
   FileOpener open_file = desktop_file_opener();
+  // The paths the user chose or dropped in this run, the only ones commands take.
+  std::shared_ptr<HandedPaths> handed = std::make_shared<HandedPaths>();
 };
 
 struct Call {

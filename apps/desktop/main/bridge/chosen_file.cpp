@@ -21,7 +21,8 @@ Error system_error(int err) { return Error(std::generic_category().message(err))
 
 }  // namespace
 
-Result<SecretBytes> read_chosen_file(const std::filesystem::path& path, const FileLimits& limits) {
+Result<SecretBytes> read_chosen_file(const HandedPaths& handed, const std::string& path, const FileLimits& limits) {
+  if (auto allowed = handed.check(path, PathUse::read); !allowed) return allowed.error();
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return system_error(errno);
   struct stat st {};
@@ -52,7 +53,8 @@ Result<SecretBytes> read_chosen_file(const std::filesystem::path& path, const Fi
   return out;
 }
 
-Result<void> write_chosen_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Result<void> write_chosen_file(const HandedPaths& handed, const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (auto allowed = handed.check(path, PathUse::write); !allowed) return allowed.error();
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return system_error(errno);
   for (std::size_t done = 0; done < bytes.size();) {

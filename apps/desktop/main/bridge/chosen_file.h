@@ -1,14 +1,17 @@
 // Files the user picked on disk: read whole for a command under its size
-// limit, and written where a save dialog pointed. Failures carry the
-// system's own description. Blocking.
+// limit, and written where a save dialog pointed. Only paths handed over in
+// this run pass (`HandedPaths`); failures carry the system's own
+// description. Blocking.
 #pragma once
 
+#include "apps/desktop/main/bridge/handed_paths.h"
 #include "base/result.h"
 #include "base/secret_bytes.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace lumbrio::bridge {
@@ -21,9 +24,9 @@ struct FileLimits {
 
 // The metadata of the opened file decides, and the read stops past the limit,
 // so a file that grows meanwhile (or a device without end) is refused too.
-Result<SecretBytes> read_chosen_file(const std::filesystem::path& path, const FileLimits& limits);
+Result<SecretBytes> read_chosen_file(const HandedPaths& handed, const std::string& path, const FileLimits& limits);
 
 // Creates the file (as any saved document, under the user's umask) or replaces its content.
-Result<void> write_chosen_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+Result<void> write_chosen_file(const HandedPaths& handed, const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace lumbrio::bridge

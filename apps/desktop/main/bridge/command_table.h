@@ -51,6 +51,7 @@ enum class ArgType {
   call_signal,
   group_patch,
   contact_patch,
+  opt_file_filters,  // the dialogs' [{name, extensions}]
 };
 
 struct ArgSpec {

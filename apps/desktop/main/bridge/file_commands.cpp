@@ -13,6 +13,7 @@
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/once/open_once.h"
 #include "apps/desktop/main/bridge/chosen_file.h"
+#include "apps/desktop/main/bridge/openable_file.h"
 #include "apps/desktop/main/bridge/raw_headers.h"
 #include "apps/desktop/main/bridge/texts.h"
 #include "apps/desktop/net/blocking.h"
@@ -51,17 +52,6 @@ std::optional<std::uint32_t> voice_length(std::string_view text) {
   return ms;
 }
 
-// The text after the last ".", ASCII letters lowered; none without a dot.
-bool refused_to_open(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string extension(name.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return std::find(OPEN_REFUSED_EXTENSIONS.begin(), OPEN_REFUSED_EXTENSIONS.end(), extension) !=
-         OPEN_REFUSED_EXTENSIONS.end();
-}
-
 }  // namespace
 
 asio::awaitable<Answer> send_files(Call& call) {
@@ -77,11 +67,12 @@ asio::awaitable<Answer> send_files(Call& call) {
   std::string views = "[";
   const std::size_t count = std::min(paths.size(), SEND_FILES_MAX_PATHS);
   for (std::size_t i = 0; i < count; ++i) {
-    const fs::path path(paths[i]);
-    auto bytes = co_await net::run_blocking(client.blocking, [&] { return read_chosen_file(path, limits); });
+    const std::string& path = paths[i];
+    auto bytes = co_await net::run_blocking(client.blocking,
+                                            [&] { return read_chosen_file(*call.services.handed, path, limits); });
     if (!bytes) co_return error_of(bytes);
     media::FileDraft draft{.conv = conv,
-                           .name = path.filename().string(),
+                           .name = fs::path(path).filename().string(),
                            .bytes = bytes->span(),
                            .caption = caption,
                            .ch = ch,
@@ -125,9 +116,10 @@ asio::awaitable<Answer> send_file_bytes(Call& call) {
 }
 
 asio::awaitable<Answer> read_local_file(Call& call) {
-  const fs::path path(call.args.get<std::string>(0));
+  const auto& path = call.args.get<std::string>(0);
   const FileLimits limits{READ_LOCAL_FILE_MAX_BYTES, LOCAL_FILE_UNREADABLE_TEXT, LOCAL_FILE_UNREADABLE_TEXT};
-  auto bytes = co_await net::run_blocking(*call.blocking, [&] { return read_chosen_file(path, limits); });
+  auto bytes = co_await net::run_blocking(*call.blocking,
+                                          [&] { return read_chosen_file(*call.services.handed, path, limits); });
   if (!bytes) co_return error_of(bytes);
   co_return Answer::raw(std::move(*bytes));
 }
@@ -148,8 +140,9 @@ asio::awaitable<Answer> save_file(Call& call) {
   auto& client = *call.client;
   auto bytes = co_await media::read_attachment(client, call.args.get<std::string>(0));
   if (!bytes) co_return error_of(bytes);
-  const fs::path dest(call.args.get<std::string>(1));
-  auto written = co_await net::run_blocking(client.blocking, [&] { return write_chosen_file(dest, bytes->span()); });
+  const auto& dest = call.args.get<std::string>(1);
+  auto written = co_await net::run_blocking(
+      client.blocking, [&] { return write_chosen_file(*call.services.handed, dest, bytes->span()); });
   bytes->wipe();
   if (!written) co_return error_of(written);
   co_return Answer::null();
@@ -162,11 +155,16 @@ asio::awaitable<Answer> open_file(Call& call) {
   if (!loaded) co_return error_of(loaded);
   if (!*loaded) co_return Answer::error(std::string(client::texts::NO_MESSAGE));
   const std::string name = (*loaded)->file ? media::sanitize_file_name((*loaded)->file->r.name) : std::string();
-  if (refused_to_open(name)) co_return Answer::error(std::string(OPEN_REFUSED_TEXT));
+  if (refused_by_name(name)) co_return Answer::error(std::string(OPEN_REFUSED_TEXT));
   // The id names a folder: only ids of the form this program gives (a peer's
   // id could climb out of the folder), and those are the only ones with a file.
   if (!media::is_file_id(id)) co_return Answer::error(std::string(media::NO_FILE_TEXT));
 
+  auto bytes = co_await media::read_attachment(client, id);
+  if (!bytes) co_return error_of(bytes);
+  // Refused bytes zero themselves as they go.
+  const bool openable = co_await net::run_blocking(client.blocking, [&] { return may_open(name, bytes->span()); });
+  if (!openable) co_return Answer::error(std::string(OPEN_REFUSED_TEXT));
   auto folder = co_await net::run_blocking(client.blocking, [&]() -> Result<fs::path> {
     auto copies = store::plain_copies_dir();
     if (!copies) return copies.error();
@@ -175,8 +173,6 @@ asio::awaitable<Answer> open_file(Call& call) {
     return dir;
   });
   if (!folder) co_return error_of(folder);
-  auto bytes = co_await media::read_attachment(client, id);
-  if (!bytes) co_return error_of(bytes);
   const fs::path file = *folder / name;
   auto written = co_await net::run_blocking(client.blocking, [&] { return store::write_private_file(file, bytes->span()); });
   bytes->wipe();

@@ -47,6 +47,7 @@ std::vector<std::shared_ptr<HostPage>> Host::Pages::snapshot() {
 Host::Host(HostConfig config)
     : hub_(std::move(config.hub)),
       clock_(std::move(config.clock)),
+      handed_(config.services.handed),
       dispatcher_(config.table, config.runtime, config.blocking, std::move(config.services)) {
   if (auto state = managed(config)) dispatcher_.manage(std::move(state));
   if (config.update) dispatcher_.manage(std::move(config.update));
@@ -119,6 +120,19 @@ std::optional<SecretBytes> Host::take_raw_answer(std::string_view id) {
   for (const auto& page : pages_->snapshot())
     if (auto bytes = page->take_raw_answer(id)) return bytes;
   return std::nullopt;
+}
+
+void Host::files_dropped(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  handed_->hand(paths, PathUse::read);
+  proto::json::Writer w;
+  w.begin_object();
+  w.key("paths");
+  w.begin_array();
+  for (const auto& p : paths) w.string(p);
+  w.end_array();
+  w.end_object();
+  hub_->emit_to(MAIN_PAGE_LABEL, DROP_EVENT, std::move(w).take());
 }
 
 Result<Headers> headers_from_json(std::string_view json) {

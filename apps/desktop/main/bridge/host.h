@@ -12,6 +12,7 @@
 #include "apps/desktop/accounts/accounts.h"
 #include "apps/desktop/main/bridge/call.h"
 #include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/dialog_commands.h"
 #include "apps/desktop/main/bridge/dispatcher.h"
 #include "apps/desktop/main/bridge/event_hub.h"
 #include "apps/desktop/main/bridge/invoke.h"
@@ -47,9 +48,12 @@ struct HostConfig {
   boost::asio::any_io_executor runtime;
   boost::asio::thread_pool& blocking;
   std::shared_ptr<net::Clock> clock = net::system_clock();
-  std::span<const Command> table = command_table();
+  std::span<const Command> table = page_commands();
   Services services = {};
 };
+
+inline constexpr std::string_view MAIN_PAGE_LABEL = "main";
+inline constexpr std::string_view DROP_EVENT = "drop";
 
 // One answer as a page receives it.
 struct Reply {
@@ -118,6 +122,10 @@ class Host {
   // A raw answer of any attached page, by its id (the ids are unguessable).
   std::optional<SecretBytes> take_raw_answer(std::string_view id);
 
+  // Files the user dropped on the main window: readable by the commands from
+  // now on, and announced to the main window's pages as "drop" {paths}.
+  void files_dropped(const std::vector<std::string>& paths);
+
  private:
   // Shared with the sweep, which outlives the host until its next wake.
   struct Pages {
@@ -130,6 +138,7 @@ class Host {
 
   const std::shared_ptr<EventHub> hub_;
   const std::shared_ptr<net::Clock> clock_;
+  const std::shared_ptr<HandedPaths> handed_;
   const std::shared_ptr<Pages> pages_ = std::make_shared<Pages>();
   Dispatcher dispatcher_;
 };

@@ -1,6 +1,7 @@
 // The user's own file is read on the blocking pool; everything else is the
 // story services' work.
 #include "apps/desktop/main/bridge/story_commands.h"
+#include "apps/desktop/main/bridge/chosen_file.h"
 
 #include "apps/desktop/client/stories/delete_story.h"
 #include "apps/desktop/client/stories/download_story.h"
@@ -8,7 +9,6 @@
 #include "apps/desktop/client/stories/post_story.h"
 #include "apps/desktop/client/stories/texts.h"
 #include "apps/desktop/net/blocking.h"
-#include "apps/desktop/store/private_files.h"
 
 #include <filesystem>
 #include <optional>
@@ -29,23 +29,20 @@ asio::awaitable<Answer> post(Call& call, stories::StoryDraft draft) {
   co_return Answer::json(stories::story_view_json(*view));
 }
 
-// The file chosen for a story, its size checked before it is read; blocking.
-Result<stories::StoryFile> read_story_file(const fs::path& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec) return Error(ec.message());
-  if (size > stories::STORY_MAX_FILE_BYTES) return fail(stories::STORY_TOO_BIG_TEXT);
-  auto bytes = store::read_secret_file(path);
+// The file chosen for a story, under its size limit; blocking.
+Result<stories::StoryFile> read_story_file(const HandedPaths& handed, const std::string& path) {
+  constexpr FileLimits limits{stories::STORY_MAX_FILE_BYTES, stories::STORY_TOO_BIG_TEXT, {}};
+  auto bytes = read_chosen_file(handed, path, limits);
   if (!bytes) return bytes.error();
   const auto content = bytes->span();
-  return stories::StoryFile{path.filename().string(), {content.begin(), content.end()}};
+  return stories::StoryFile{fs::path(path).filename().string(), {content.begin(), content.end()}};
 }
 
 }  // namespace
 
 asio::awaitable<Answer> post_story_file(Call& call) {
-  const fs::path path(call.args.get<std::string>(0));
-  auto file = co_await net::run_blocking(call.client->blocking, [&] { return read_story_file(path); });
+  const auto& path = call.args.get<std::string>(0);
+  auto file = co_await net::run_blocking(call.client->blocking, [&] { return read_story_file(*call.services.handed, path); });
   if (!file) co_return error_of(file);
   stories::StoryDraft draft;
   draft.file = std::move(*file);

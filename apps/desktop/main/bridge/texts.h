@@ -25,6 +25,8 @@ inline constexpr std::string_view LOCAL_FILE_UNREADABLE_TEXT = "dosya okunamadı
 inline constexpr std::string_view OPEN_REFUSED_TEXT =
     "güvenliğin için bu tür dosyalar doğrudan açılmaz; önce kaydet ve kaynağından eminsen kendin aç";
 inline constexpr std::string_view OPEN_FAILED_TEXT = "açılamadı: {}";
+inline constexpr std::string_view NOT_HANDED_TEXT = "bu dosyayı seçmedin; dosyayı pencereden seç ya da pencereye bırak";
+inline constexpr std::string_view FILTERS_INVALID_TEXT = "geçersiz dosya türü listesi";
 inline constexpr std::string_view NO_UPLOAD_TEXT = "yükleme bulunamadı";
 inline constexpr std::string_view PAST_SIZE_TEXT = "yükleme bildirilen boyutu aştı";
 inline constexpr std::string_view INCOMPLETE_TEXT = "yükleme eksik";

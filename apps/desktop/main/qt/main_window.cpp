@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -16,7 +19,8 @@ namespace lumbrio::desktop {
 
 MainWindow::MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title, CloseHandler on_close,
                        WindowWatch& watch)
-    : page_(new AppPage(profile, this)),
+    : host_(host),
+      page_(new AppPage(profile, this)),
       view_(new QWebEngineView(this)),
       bridge_(new BridgeObject(host, QStringLiteral("main"), this)),
       on_close_(std::move(on_close)),
@@ -29,6 +33,10 @@ MainWindow::MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QSt
   setCentralWidget(view_);
   view_->load(QUrl(QString::fromUtf8(APP_ENTRY_URL.data(), static_cast<qsizetype>(APP_ENTRY_URL.size()))));
   watch_.exists = true;
+  // The web view's own child widget takes the drop (it comes with the first
+  // page), so the drop is watched on its way there.
+  view_->installEventFilter(this);
+  for (QWidget* child : view_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->installEventFilter(this);
 }
 
 // The page goes before the profile it was made with, which outlives the window.
@@ -76,6 +84,23 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::hideEvent(QHideEvent* event) {
   QMainWindow::hideEvent(event);
   update_watch();
+}
+
+// The page still gets the drop (it hides its drop zone); the paths reach it
+// from the host, which alone decides what the commands may read.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_) {
+    if (event->type() == QEvent::ChildAdded) {
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) child->installEventFilter(this);
+    }
+    return false;  // a drop the child left goes on to the view: seen once already
+  }
+  if (event->type() != QEvent::Drop) return false;
+  std::vector<std::string> paths;
+  for (const QUrl& url : static_cast<QDropEvent*>(event)->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  host_.files_dropped(paths);
+  return false;
 }
 
 void MainWindow::update_watch() {

@@ -1,7 +1,7 @@
 // The main window: the app page in a web view with the command channel, its
 // own title whatever the page's, the request that brings it forward, the
-// close request asked of the shell's handler, and its state kept where any
-// thread may read it.
+// close request asked of the shell's handler, its state kept where any
+// thread may read it, and the files dropped on it handed to the host.
 #pragma once
 
 #include "apps/desktop/main/bridge/host.h"
@@ -46,10 +46,12 @@ class MainWindow final : public QMainWindow {
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void update_watch();
 
+  bridge::Host& host_;
   AppPage* page_;
   QWebEngineView* view_;
   BridgeObject* bridge_;

@@ -4,6 +4,7 @@
 #include "apps/desktop/client/session/capture_protection.h"
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/main_log.h"
+#include "apps/desktop/main/qt/qt_dialogs.h"
 #include "apps/desktop/main/texts.h"
 #include "apps/desktop/main/tray.h"
 
@@ -231,6 +232,20 @@ Result<void> QtShell::open_link(const std::string& url) {
   }
   if (!opened) return fail(texts::OPENER_FAILED);
   return {};
+}
+
+void QtShell::choose_paths(const FileDialog& dialog, ChosenPaths done) {
+  on_window_thread([this, dialog, done = std::move(done)]() mutable {
+    if (!window_) return done(fail(texts::NO_WINDOW));
+    open_file_dialog(window_.get(), dialog, std::move(done));
+  });
+}
+
+void QtShell::message_box(const MessageBox& box, BoxAnswer done) {
+  on_window_thread([this, box, done = std::move(done)]() mutable {
+    if (!window_) return done(fail(texts::NO_WINDOW));
+    open_message_box(window_.get(), box, std::move(done));
+  });
 }
 
 void QtShell::quit(int code) {

@@ -35,6 +35,8 @@ class QtShell final : public Shell {
   Result<void> show_notification(std::string_view title, std::string_view body) override;
   Result<void> set_capture_protection(bool on) override;
   Result<void> open_link(const std::string& url) override;
+  void choose_paths(const FileDialog& dialog, ChosenPaths done) override;
+  void message_box(const MessageBox& box, BoxAnswer done) override;
   void quit(int code) override;
 
  private:

@@ -4,6 +4,8 @@
 import { h, render } from 'preact';
 import { useTransport } from './api/transport.js';
 import { api } from './api/commands.js';
+import { applyStoredAppearance } from './appearance/appearance.js';
+import { installNativeDialogs } from './api/dialogs.js';
 import { connectTransport } from './bridge/connect.js';
 import { enableTestHooks, exposeForTests } from './bridge/test_hooks.js';
 import { loadDictionary } from './i18n/dictionary.js';
@@ -14,8 +16,12 @@ document.addEventListener('contextmenu', (event) => {
   if (!event.target.closest?.('input, textarea, .text')) event.preventDefault();
 });
 
+// The saved look first, so even the first frame is drawn in it.
+applyStoredAppearance();
+
 const transport = connectTransport(window);
 useTransport(transport);
+installNativeDialogs(window);
 if (transport.kind === 'test') {
   enableTestHooks(window);
   exposeForTests({ api, transport });

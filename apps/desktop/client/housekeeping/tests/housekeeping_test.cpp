@@ -188,7 +188,7 @@ TEST_F(HousekeepingTest, DueScheduledMessagesGoOutOnceAndARefusedOneStaysAsAFail
   muted.user_id = group;
   muted.group.emplace();
   muted.group->state.id = group;
-  for (const std::string user : {std::string("u-1"), current_me(*client_)->user_id}) {
+  for (const std::string& user : {std::string("u-1"), current_me(*client_)->user_id}) {
     proto::GroupMember member;
     member.user = user;
     member.muted_until = user == "u-1" ? 0 : now() + 3'600'000;

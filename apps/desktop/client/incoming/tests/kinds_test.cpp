@@ -148,18 +148,19 @@ TEST_F(KindsTest, AReceiptFromTheUsersOwnDeviceIsIgnored) {
 }
 
 TEST_F(KindsTest, ResetsFromTwoUsersWithTheSameDeviceIdBothResend) {
-  for (const std::string peer : {"u-b", "u-c"}) {
+  const std::vector<std::string> peers{"u-b", "u-c"};
+  for (const auto& peer : peers) {
     auto m = incoming::new_chat_message("to-" + peer, peer, true, "x", now(), "text");
     ASSERT_TRUE(store::insert_message(store(), m));
   }
-  for (const std::string peer : {"u-b", "u-c"}) {
+  for (const auto& peer : peers) {
     incoming::EnvelopeContext ctx = from(peer);
     ctx.from_device = "d-1";  // device ids are unique only within a user
     ASSERT_TRUE(run(*client_, incoming::handle_session_reset(in(), ctx, pl::SessionReset{})));
   }
-  std::vector<std::string> peers;
-  for (const auto& row : outbox()) peers.push_back(row.peer);
-  EXPECT_EQ(peers, (std::vector<std::string>{"u-b", "u-c"}));
+  std::vector<std::string> queued_for;
+  for (const auto& row : outbox()) queued_for.push_back(row.peer);
+  EXPECT_EQ(queued_for, peers);
 }
 
 }  // namespace

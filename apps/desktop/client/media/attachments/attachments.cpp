@@ -43,6 +43,13 @@ void describe_voice(proto::FileRef& ref, const VoiceNote& voice) {
   ref.waveform = drawable ? voice.waveform : std::nullopt;
 }
 
+// A received view-once photo is shown once, by open_once alone: nothing else
+// fetches, reads, saves or opens it.
+Result<void> may_fetch(const store::ChatMessage& m) {
+  if (m.once && !m.from_me) return fail(texts::ONCE_OPENS_ONLY_ONCE);
+  return {};
+}
+
 bool may_show_once(std::string_view mime) { return mime.starts_with("image/") || mime.starts_with("video/"); }
 
 }  // namespace
@@ -120,6 +127,7 @@ asio::awaitable<Result<void>> download_attachment(messaging::SendStates states, 
   if (!found) co_return found.error();
   if (!*found) co_return fail(texts::NO_MESSAGE);
   if (!(*found)->file) co_return fail(NO_FILE_TEXT);
+  if (auto shown = may_fetch(**found); !shown) co_return shown;
   if ((*found)->file->local) co_return Result<void>{};
   const proto::FileRef ref = (*found)->file->r;
   auto path = attachment_file_path(client.profile_dir, message_id);
@@ -154,6 +162,7 @@ asio::awaitable<Result<SecretBytes>> read_attachment(Client& client, std::string
     if (!found) return found.error();
     if (!*found) return fail(texts::NO_MESSAGE);
     if (!(*found)->file) return fail(NO_FILE_TEXT);
+    if (auto shown = may_fetch(**found); !shown) return shown.error();
     if (!(*found)->file->local) return fail(texts::NOT_DOWNLOADED);
     auto path = attachment_file_path(client.profile_dir, message_id);
     if (!path) return path.error();

@@ -104,6 +104,26 @@ TEST(Image, OnlyTheAllowedLoadersRun) {
   vips_error_clear();
 }
 
+// A few kilobytes of PNG or JPEG can name a picture of billions of pixels:
+// the header's size decides before a pixel is decoded.
+TEST(Image, RefusesMoreThanFortyMegapixelsByTheHeader) {
+  const struct {
+    const char* proves;
+    std::uint64_t width, height, per_pixel;
+    bool decodable;
+  } rows[] = {
+      {"forty megapixels exactly", 8000, 5000, 4, true},
+      {"one row more", 8000, 5001, 1, false},
+      {"few pixels but past the memory limit", 4000, 4000, 48, false},
+      {"a side of nothing", 0, 10, 3, false},
+      {"sizes whose product overflows", 1ULL << 33, 1ULL << 33, 3, false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(decodable_size(r.width, r.height, r.per_pixel), r.decodable) << r.proves;
+  auto bomb = decode_image(testing::png_header_only(20000, 20000));
+  ASSERT_FALSE(bomb);
+  EXPECT_EQ(bomb.error().text(), "görsel açılamadı");
+}
+
 TEST(Image, FitsWithinABox) {
   EXPECT_EQ(fit_within(100, 50, 320), (FittedSize{320, 160}));
   EXPECT_EQ(fit_within(300, 200, 640), (FittedSize{640, 427}));

@@ -47,6 +47,10 @@ TEST(SealFile, CleansTheNameAndTakesTheTypeFromIt) {
       {"a\x01" "b\x7f" "c\xc2\x85" "d<>|*\":.png", "abcd.png", "image/png", "control, C1 and refused characters"},
       {"  ses.m4a.  ", "ses.m4a", "audio/m4a", "white space, then trailing dots"},
       {"", "dosya", "application/octet-stream", "empty"},
+      {"rapor\u202Efdp.exe", "raporfdp.exe", "application/octet-stream", "a right-to-left override shows the real extension"},
+      {"a\u200Eb\u200Fc\u202Ad\u202Be\u202Cf\u202Dg\u2066h\u2067i\u2068j\u2069.txt", "abcdefghij.txt", "text/plain",
+       "every direction mark, embedding, override and isolate"},
+      {"\u2065\u2010\u202F.txt", "\u2065\u2010\u202F.txt", "text/plain", "their neighbours stay"},
   };
   for (const Case& c : cases) {
     auto sealed = seal_file(bytes_of("x"), c.given);

@@ -134,7 +134,7 @@ TEST_F(SendStickerTest, AMessageThatCannotBeQueuedIsNotStored) {
   ASSERT_FALSE(sent);
   EXPECT_TRUE(store::load_messages_before(*a.client->store, b.user(), std::nullopt, 10)->empty());
   auto conv = store::load_contact(*a.client->store, b.user());
-  EXPECT_TRUE(conv && (!*conv || (*conv)->last_body.empty())) << "no chat-list line for a message that is not there";
+  EXPECT_TRUE(conv && (!*conv || !(*conv)->last_body)) << "no chat-list line for a message that is not there";
 }
 
 }  // namespace

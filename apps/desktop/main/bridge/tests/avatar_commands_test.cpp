@@ -65,6 +65,7 @@ class AvatarCommands : public BridgeTest {
     const fs::path p = disk_ / name;
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                              static_cast<std::streamsize>(bytes.size()));
+    hand(p);
     return p;
   }
   fs::path sparse(const std::string& name, std::uintmax_t size) {
@@ -94,7 +95,7 @@ TEST_F(AvatarCommands, TheOwnPhotoIsSetReadBackAndRemoved) {
   EXPECT_EQ(answer("avatar_data", "{}"), "error: profil fotoğrafı yok");
   EXPECT_EQ(answer("set_avatar", R"({"path":")" + png.string() + "\"}"), "null");
   EXPECT_TRUE(is_jpeg(answer("avatar_data", R"({"user":null})")));
-  EXPECT_EQ(answer("set_avatar", R"({"path":")" + (disk_ / "yok.png").string() + "\"}"),
+  EXPECT_EQ(answer("set_avatar", R"({"path":")" + hand(disk_ / "yok.png") + "\"}"),
             "error: No such file or directory");
 
   const std::size_t before = me_events();

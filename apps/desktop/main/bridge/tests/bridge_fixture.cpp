@@ -38,6 +38,7 @@ BridgeTest::~BridgeTest() {
 }
 
 void BridgeTest::start(std::span<const Command> table, bool managed, Services services) {
+  services.handed = handed_;
   dispatcher_ =
       std::make_unique<Dispatcher>(table, runtime().tasks.get_executor(), runtime().blocking, std::move(services));
   if (managed) dispatcher_->manage(accounts_);

@@ -8,6 +8,7 @@
 #include "apps/desktop/main/bridge/event_hub.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,7 +55,14 @@ class BridgeTest : public client::testing::ClientTest {
   ~BridgeTest() override;
 
   // A dispatcher over `table`; with `managed`, an accounts state is set up.
+  // The services' handed paths are the fixture's own.
   void start(std::span<const Command> table, bool managed = true, Services services = {});
+  // As if the user had chosen `path` in a dialog: readable and writable.
+  std::string hand(const std::filesystem::path& path) {
+    handed_->hand({path.string()}, PathUse::read);
+    handed_->hand({path.string()}, PathUse::write);
+    return path.string();
+  }
 
   // The account this fixture opened around `client`, made the active one.
   void activate(const std::shared_ptr<client::Client>& client);
@@ -77,6 +85,7 @@ class BridgeTest : public client::testing::ClientTest {
   std::shared_ptr<EventHub> hub_ = std::make_shared<EventHub>();
   std::shared_ptr<RecordingPage> page_ = std::make_shared<RecordingPage>();
   std::shared_ptr<PageLink> link_ = hub_->attach("main", page_->events_to_me());
+  std::shared_ptr<HandedPaths> handed_ = std::make_shared<HandedPaths>();
   std::unique_ptr<Dispatcher> dispatcher_;
   std::uint64_t next_call_ = 1;
 };

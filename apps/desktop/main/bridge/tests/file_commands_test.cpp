@@ -4,6 +4,7 @@
 // view-once photos through the loopback server.
 #include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/client/media/sealed_file.h"
+#include "apps/desktop/client/media/tests/test_images.h"
 #include "apps/desktop/client/messaging/message_id.h"
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/session/capture_protection.h"
@@ -11,6 +12,8 @@
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/store/app_dirs.h"
 #include "apps/desktop/store/messages.h"
+#include "apps/desktop/main/account_shell.h"
+#include "tests/headless/recording_shell.h"
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +52,8 @@ class FileCommandsBase : public BridgeTest {
  protected:
   FileCommandsBase() {
     fs::create_directories(disk_);
+    hand(disk_);
+    hand(disk_ / "yok");
     auto opener = opener_;
     services_.open_file = [opener](const fs::path& file) -> Result<void> {
       std::lock_guard lock(opener->mutex);
@@ -61,6 +66,7 @@ class FileCommandsBase : public BridgeTest {
   fs::path on_disk(const std::string& name, std::string_view content) {
     const fs::path p = disk_ / name;
     std::ofstream(p, std::ios::binary) << content;
+    hand(p);
     return p;
   }
   fs::path sparse(const std::string& name, std::uintmax_t size) {
@@ -240,27 +246,56 @@ TEST_F(FileCommands, AnAttachmentIsReadAndSaved) {
   EXPECT_EQ(answer("file_data", R"({"id":"yok"})"), "error: mesaj yok");
 }
 
-TEST_F(FileCommands, OpenWritesAPlainCopyAndRefusesWhatRunsCode) {
+// Contents as the opener's sniffing would see them.
+std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+const std::string PDF = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+const std::string TEXT = "alışveriş listesi: süt, ekmek\n";
+
+std::string wav() {
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  return "RIFF" + le(36 + 8, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(8000, 4) +
+         le(1, 2) + le(8, 2) + "data" + le(8, 4) + std::string(8, '\x80');
+}
+
+TEST_F(FileCommands, OpenWritesAPlainCopyOnlyOfWhatRunsNoCode) {
   const fs::path copies = store::plain_copies_dir().value();
+  const std::string jpeg = text_of(client::media::testing::jpeg_image(8, 8));
+  const std::string png = text_of(client::media::testing::png_image(8, 8));
   const struct {
     const char* what;
     std::string name;
+    std::string content;
     bool opens;
   } cases[] = {
-      {"an upper-case PDF", "Rapor.PDF", true},
-      {"no dot", "notlar", true},
-      {"EXE", "kurulum.EXE", false},
-      {"Ps1", "betik.Ps1", false},
-      {"a shell script", "x.sh", false},
-      {"a launcher", "oyun.desktop", false},
+      {"an upper-case PDF", "Rapor.PDF", PDF, true},
+      {"a picture", "foto.jpg", jpeg, true},
+      {"a picture under another picture type's name: the same kind", "foto.png", jpeg, true},
+      {"a sound", "kayit.wav", wav(), true},
+      {"plain text", "notlar.txt", TEXT, true},
+      {"no extension: the opener would go by the content alone", "notlar", TEXT, false},
+      {"a program named as a picture", "foto.jpg", "\x7f" "ELF\x02\x01\x01" + std::string(58, '\0'), false},
+      {"a script named as text", "notlar.txt", "#!/bin/sh\nrm -rf ~\n", false},
+      {"a page named as text", "sayfa.txt", "<!DOCTYPE html><html><script>alert(1)</script></html>", false},
+      {"a picture named as a PDF", "rapor.pdf", png, false},
+      {"a PDF named as a picture", "foto.png", PDF, false},
+      {"a package", "paket.deb", "!<arch>\ndebian-binary   1342943816  0     0     100644  4         `\n2.0\n", false},
+      {"a Java launcher", "uygulama.jnlp", "<?xml version=\"1.0\"?>\n<jnlp spec=\"1.0+\"></jnlp>\n", false},
+      {"a drawing that may carry scripts", "cizim.svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>", false},
+      {"EXE", "kurulum.EXE", "MZ" + std::string(62, '\0'), false},
+      {"a launcher of this desktop", "oyun.desktop", "[Desktop Entry]\nType=Application\nExec=sh\n", false},
   };
   for (const auto& c : cases) {
-    const std::string id = sent_named(c.name, "pdf içerik");
+    const std::string id = sent_named(c.name, c.content);
     const std::string opened_now = answer("open_file", R"({"id":")" + id + "\"}");
     const fs::path copy = copies / id / c.name;
     if (c.opens) {
       EXPECT_EQ(opened_now, "null") << c.what;
-      EXPECT_EQ(read_back(copy), "pdf içerik") << c.what;
+      EXPECT_EQ(read_back(copy), c.content) << c.what;
       ASSERT_FALSE(opened().empty()) << c.what;
       EXPECT_EQ(opened().back(), copy) << c.what;
     } else {
@@ -271,11 +306,11 @@ TEST_F(FileCommands, OpenWritesAPlainCopyAndRefusesWhatRunsCode) {
     }
   }
   const std::size_t before = opened().size();
-  const std::string again = sent_named("tekrar.pdf", "ilk");
+  const std::string again = sent_named("tekrar.pdf", PDF);
   EXPECT_EQ(answer("open_file", R"({"id":")" + again + "\"}"), "null");
   fs::remove(copies / again / "tekrar.pdf");
   EXPECT_EQ(answer("open_file", R"({"id":")" + again + "\"}"), "null") << "opened twice: written again";
-  EXPECT_EQ(read_back(copies / again / "tekrar.pdf"), "ilk");
+  EXPECT_EQ(read_back(copies / again / "tekrar.pdf"), PDF);
   EXPECT_EQ(opened().size(), before + 2);
 
   opener_->refusal = "bulunamadı";
@@ -294,18 +329,15 @@ TEST_F(FileCommands, OpenNeverLetsAnIdPointOutOfItsFolder) {
   EXPECT_TRUE(opened().empty());
 }
 
-class AlwaysProtected final : public client::CaptureProtection {
- public:
-  Result<void> set(bool) override { return {}; }
-  bool active() const override { return true; }
-};
-
+// The accounts reach the test host's shell, whose window allows capture protection.
 class ServerFileCommands : public FileCommandsBase {
  protected:
   ServerFileCommands() {
     timings_.idle = std::chrono::hours(24);
     timings_.ping_interval = std::chrono::hours(24);
-    capture_protection_ = std::make_shared<AlwaysProtected>();
+    shell_.open_main_window(true, "Lumbrio", {});
+    link_to_shell_->attach(&shell_);
+    capture_protection_ = desktop::account_shell(link_to_shell_).capture_protection;
     server_.start();
     author_ = client::testing::online_device(*this, server_, "author");
     me_ = client::testing::online_device(*this, server_, "me");
@@ -331,6 +363,8 @@ class ServerFileCommands : public FileCommandsBase {
     return m;
   }
 
+  headless::RecordingShell shell_;
+  std::shared_ptr<desktop::ShellLink> link_to_shell_ = std::make_shared<desktop::ShellLink>();
   testserver::TestServer server_;
   std::unique_ptr<client::testing::Device> author_;
   std::unique_ptr<client::testing::Device> me_;
@@ -347,9 +381,43 @@ TEST_F(ServerFileCommands, ADownloadedFileIsReadAndAViewOnceOneOpensOnce) {
   EXPECT_EQ(answer("download_file", R"({"id":"yok"})"), "error: mesaj yok");
 
   const auto photo = from_author("\xFF\xD8\xFF foto", "foto.jpg", true);
+  EXPECT_EQ(answer("set_capture_protection", R"({"on":true})"), "null");
   EXPECT_EQ(answer("open_once", R"({"id":")" + photo.id + "\"}"), "\xFF\xD8\xFF foto");
   EXPECT_EQ(answer("open_once", R"({"id":")" + photo.id + "\"}"), "error: bu fotoğraf zaten açıldı");
   EXPECT_EQ(answer("open_once", R"({"id":")" + file.id + "\"}"), "error: bu bir tek gösterimlik fotoğraf değil");
+}
+
+// Fetched, read, saved or opened, a received view-once photo would be shown
+// again and again: only open_once shows it, once.
+TEST_F(ServerFileCommands, AReceivedViewOnceIsShownOnlyByOpenOnce) {
+  const auto photo = from_author("\xFF\xD8\xFF bir kez", "bir-kez.jpg", true);
+  const std::string id = R"({"id":")" + photo.id;
+  const std::string dest = hand(disk_ / "kopya.jpg");
+  const std::string refused = "error: tek gösterimlik fotoğraf yalnızca bir kez açılabilir";
+  const struct {
+    const char* command;
+    std::string args;
+  } rows[] = {
+      {"download_file", id + "\"}"},
+      {"file_data", id + "\"}"},
+      {"save_file", id + R"(","dest":")" + dest + "\"}"},
+      {"open_file", id + "\"}"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(answer(r.command, r.args), refused) << r.command;
+  EXPECT_FALSE(fs::exists(dest));
+  EXPECT_TRUE(opened().empty());
+  EXPECT_FALSE(store::load_message(*me_->client->store, photo.id).value()->file->local) << "nothing fetched";
+
+  EXPECT_EQ(answer("set_capture_protection", R"({"on":true})"), "null");
+  EXPECT_EQ(answer("open_once", id + "\"}"), "\xFF\xD8\xFF bir kez");
+  EXPECT_EQ(answer("open_once", id + "\"}"), "error: bu fotoğraf zaten açıldı");
+  EXPECT_EQ(answer("set_capture_protection", R"({"on":false})"), "null");
+  EXPECT_EQ(shell_.calls().back(), "capture_protection off");
+
+  // The sender's own copy stays theirs to see.
+  const std::string own =
+      id_in(send_bytes("\xFF\xD8\xFF kendi", {{"x-conv", author_->user()}, {"x-name", "kendi.jpg"}, {"x-once", "1"}}));
+  EXPECT_EQ(answer("file_data", R"({"id":")" + own + "\"}"), "\xFF\xD8\xFF kendi");
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 #include "apps/desktop/accounts/accounts.h"
 #include "apps/desktop/client/session/async_queue.h"
 #include "apps/desktop/main/bridge/host.h"
+#include "apps/desktop/main/bridge/texts.h"
+#include "tests/headless/recording_shell.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,14 +59,16 @@ class HostTest : public client::testing::ClientTest {
     for (auto& r : runtimes_) r->stop();
   }
 
-  void start(std::span<const Command> table, std::shared_ptr<accounts::Accounts> accounts = nullptr) {
+  void start(std::span<const Command> table, std::shared_ptr<accounts::Accounts> accounts = nullptr,
+             Services services = {}) {
     gate = &gate_;
     host_ = std::make_unique<Host>(HostConfig{.hub = hub_,
                                               .accounts = std::move(accounts),
                                               .runtime = runtime().tasks.get_executor(),
                                               .blocking = runtime().blocking,
                                               .clock = clock_,
-                                              .table = table});
+                                              .table = table,
+                                              .services = std::move(services)});
     page_ = attach("main", events_seen_);
   }
   std::shared_ptr<HostPage> attach(std::string label, Notebook<Event>& seen) {
@@ -240,6 +247,104 @@ TEST_F(HostTest, WithoutAccountsTheStateTextsAnswer) {
   EXPECT_EQ(call("get_settings").body, R"("hesaplar hazır değil")");
   EXPECT_EQ(call("accounts_list").body,
             R"("state not managed for field `a` on command `accounts_list`. You must call `.manage()` before using this command")");
+}
+
+}  // namespace
+}  // namespace lumbrio::bridge::testing
+
+namespace lumbrio::bridge::testing {
+namespace {
+
+// The dialogs over the test host's shell: what was asked, answers that come
+// later, and the paths they hand over to the file commands.
+class HostDialogs : public HostTest {
+ protected:
+  HostDialogs() {
+    std::ofstream(chosen_) << "seçilen";
+    std::ofstream(other_) << "başka";
+    Services services;
+    services.shell = shell_;
+    start(page_commands(), nullptr, std::move(services));
+  }
+  std::string read(const std::filesystem::path& p) {
+    const Replied r = call("read_local_file", R"({"path":")" + p.string() + "\"}");
+    if (r.kind == Reply::Kind::err) return "error " + r.body;
+    auto bytes = host_->take_raw_answer(r.body);
+    return bytes ? std::string(bytes->view()) : "<no bytes>";
+  }
+
+  std::shared_ptr<headless::RecordingShell> shell_ = std::make_shared<headless::RecordingShell>();
+  store::testing::TempDir dir_;
+  const std::filesystem::path chosen_ = dir_.path() / "seçilen.txt";
+  const std::filesystem::path other_ = dir_.path() / "başka.txt";
+};
+
+TEST_F(HostDialogs, AFileDialogAnswersLaterAndHandsOverOnlyWhatWasChosen) {
+  const std::string refused = R"(error ")" + std::string(NOT_HANDED_TEXT) + "\"";
+  EXPECT_EQ(read(chosen_), refused) << "before the dialog";
+  invoke("open", "dialog_open",
+         R"({"title":"Tek gösterimlik fotoğraf veya video seç","filters":[{"name":"Fotoğraf / video","extensions":["jpg","mp4"]}],"multiple":false})");
+  const auto replies = replies_.entries();
+  EXPECT_TRUE(std::none_of(replies.begin(), replies.end(), [](const Replied& r) { return r.call == "open"; }))
+      << "nothing before the answer";
+  shell_->answer_dialog({.paths = {chosen_.string()}});
+  const Replied opened = reply("open");
+  EXPECT_EQ(opened.body, "[\"" + chosen_.string() + "\"]");
+  EXPECT_EQ(read(chosen_), "seçilen");
+  EXPECT_EQ(read(other_), refused) << "a file next to it";
+
+  shell_->answer_dialog({});
+  EXPECT_EQ(call("dialog_open", R"({"title":"Gönderilecek dosyaları seç","filters":null,"multiple":true})").body, "null")
+      << "cancelled";
+  shell_->answer_dialog({.paths = {other_.string()}});
+  EXPECT_EQ(call("dialog_save", R"({"title":"Farklı kaydet","name":"rapor.pdf","filters":null})").body,
+            "\"" + other_.string() + "\"");
+  EXPECT_EQ(read(other_), refused) << "chosen to be written, not read";
+  EXPECT_EQ(shell_->calls(),
+            (std::vector<std::string>{"dialog open_one Tek gösterimlik fotoğraf veya video seç | Fotoğraf / video: jpg,mp4",
+                                      "dialog open_many Gönderilecek dosyaları seç",
+                                      "dialog save Farklı kaydet | rapor.pdf"}));
+}
+
+TEST_F(HostDialogs, BoxesAnswerOkCancelAndClosed) {
+  shell_->answer_dialog({.paths = {}, .ok = true});
+  shell_->answer_dialog({.paths = {}, .ok = false});
+  shell_->answer_dialog({});
+  EXPECT_EQ(call("dialog_confirm", R"({"title":"Lumbrio","message":"Silinsin mi?"})").body, "true");
+  EXPECT_EQ(call("dialog_confirm", R"({"title":"Lumbrio","message":"Silinsin mi?"})").body, "false");
+  EXPECT_EQ(call("dialog_message", R"({"title":"Lumbrio","message":"Bitti"})").body, "null");
+  EXPECT_EQ(shell_->calls().back(), "box alert Lumbrio | Bitti");
+}
+
+TEST_F(HostDialogs, RefusalsAnswerAtOnce) {
+  const struct {
+    const char* what;
+    std::string args;
+  } rows[] = {
+      {"an extension that is a pattern", R"({"title":"t","filters":[{"name":"x","extensions":["*"]}],"multiple":false})"},
+      {"a filter without extensions", R"({"title":"t","filters":[{"name":"x","extensions":[]}],"multiple":false})"},
+      {"a filter without its name", R"({"title":"t","filters":[{"extensions":["jpg"]}],"multiple":false})"},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(call("dialog_open", r.args).body, "\"" + std::string(FILTERS_INVALID_TEXT) + "\"") << r.what;
+  EXPECT_TRUE(shell_->calls().empty()) << "no dialog opened";
+
+  // Without a window nothing can be asked.
+  Services bare;
+  bare.shell = std::make_shared<desktop::ShellLink>();
+  start(page_commands(), nullptr, std::move(bare));
+  EXPECT_EQ(call("dialog_confirm", R"({"title":"t","message":"m"})").body, R"("pencere yok")");
+}
+
+TEST_F(HostDialogs, DroppedFilesReachTheMainPageAndBecomeReadable) {
+  Notebook<Event> camera_seen;
+  auto camera = attach("kamera", camera_seen);
+  host_->files_dropped({chosen_.string()});
+  ASSERT_TRUE(events_seen_.wait_count([](const Event& e) { return e.name == "drop"; }));
+  EXPECT_EQ(events_seen_.entries().back().payload, "{\"paths\":[\"" + chosen_.string() + "\"]}");
+  EXPECT_EQ(read(chosen_), "seçilen");
+  EXPECT_TRUE(camera_seen.entries().empty());
+  host_->detach(camera);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ class StoryCommands : public DeviceBridgeTest {
   fs::path file_named(const std::string& name, std::size_t size) {
     const fs::path path = root_.path() / name;
     std::ofstream(path, std::ios::binary) << std::string(size, 'v');
+    hand(path);
     return path;
   }
 
@@ -140,12 +141,12 @@ TEST_F(StoryCommands, TextStoriesAndTheRefusals) {
     std::string error;
   } rows[] = {
       {"blanks only", R"({"text":"   ","bg":null})", "error: boş hikaye"},
-      {"over 30 MB", R"({"path":")" + big.string() + R"(","caption":null})", "error: hikaye en fazla 30 MB olabilir"},
+      {"over 30 MB", R"({"path":")" + hand(big) + R"(","caption":null})", "error: hikaye en fazla 30 MB olabilir"},
       {"a text file", R"({"path":")" + file_named("not.txt", 10).string() + "\"}",
        "error: hikayede yalnızca fotoğraf veya video paylaşılabilir"},
       {"no extension", R"({"path":")" + file_named("dosya", 10).string() + "\"}",
        "error: hikayede yalnızca fotoğraf veya video paylaşılabilir"},
-      {"no such file", R"({"path":")" + (root_.path() / "yok.jpg").string() + "\"}",
+      {"no such file", R"({"path":")" + hand(root_.path() / "yok.jpg") + "\"}",
        "error: No such file or directory"},
   };
   for (const auto& row : rows)

@@ -7,8 +7,11 @@
 #include "apps/desktop/main/qt/tests/program_test.h"
 #include "tests/server/test_server.h"
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace lumbrio::desktop::testing {
@@ -106,6 +109,27 @@ std::string user_id_of(const std::string& view) {
   return view.substr(from, view.find('"', from) - from);
 }
 
+// What `command` prints, its last line break taken off.
+std::string output_of(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return {};
+  std::string out;
+  std::array<char, 256> chunk{};
+  while (std::fgets(chunk.data(), chunk.size(), pipe.get())) out += chunk.data();
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// The X window titled exactly `title`, as the display's own tool finds it; empty while there is none.
+std::string window_titled(const std::string& title) {
+  return output_of("xdotool search --name '^" + title + "$' 2>/dev/null | head -n 1");
+}
+
+// Gives the window the keyboard and presses `key` there, as a user would.
+void press_key_in(const std::string& window, const std::string& key) {
+  output_of("xdotool windowfocus --sync " + window + " key --clearmodifiers " + key + " 2>&1");
+}
+
 class WebSmoke : public ProgramTest {
  protected:
   // Reloads the page (after `before`, a statement) and waits until the new
@@ -134,6 +158,21 @@ class WebSmoke : public ProgramTest {
     ASSERT_TRUE(shows(app, ".shell", std::chrono::seconds(60)))
         << app.evaluate("document.querySelector('.form-error')?.textContent ?? ''").value_or("") << "\n"
         << read_text(output_);
+  }
+  // Registers "Deniz" at `server` by the test's own command, in Turkish;
+  // answers the new user id, empty (and the test failed) when it did not work.
+  std::string register_by_command(DevtoolsPage& app, const std::string& server) {
+    if (!reload_and_boot(app, "localStorage.setItem('dil', 'tr'),")) {
+      ADD_FAILURE() << read_text(output_);
+      return {};
+    }
+    const auto registered =
+        app.evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server + "\"}")).value_or("");
+    if (registered.substr(0, 3) != "ok ") {
+      ADD_FAILURE() << registered;
+      return {};
+    }
+    return app.evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
   }
   bool shows(DevtoolsPage& app, const std::string& selector, std::chrono::seconds wait = BOOT_WAIT) {
     return wait_for([&] { return app.evaluate(present(selector)) == "true"; }, wait);
@@ -182,6 +221,66 @@ TEST_F(WebSmoke, TheFrontEndBootsOverTheChannelInBothLanguages) {
   stop(*program);
 }
 
+// The page's dialogs are the window's own: the attach menu's file dialog
+// and a message box open over it as real windows, and what the user does
+// there is the answer.
+TEST_F(WebSmoke, FileDialogsAndMessageBoxesAreNativeWindows) {
+  if (output_of("command -v xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  testserver::TestServer server;
+  server.start();
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "dialogs").string()}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  // Saved Messages, where the composer and its attach menu are.
+  const auto own = register_by_command(*app, server.address());
+  ASSERT_EQ(own.size(), 12u) << own;
+  ASSERT_TRUE(reload_and_boot(*app, ""));
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
+  ASSERT_EQ(app->evaluate(command("send_message", R"({"conv":")" + own +
+                                                      R"(","body":"not","replyTo":null,"story":null,"ch":null,"x":null})"))
+                .value_or("")
+                .substr(0, 3),
+            "ok ");
+  const std::string saved_row = ".chat-row[data-conv=\"" + own + "\"]";
+  ASSERT_TRUE(shows(*app, saved_row));
+  app->evaluate(click(saved_row));
+  ASSERT_TRUE(shows(*app, "button.attach-button"));
+
+  const struct {
+    const char* what;
+    std::string open;       // a statement that makes the page ask
+    const char* menu_item;  // then chosen in the menu that opened, if any
+    const char* title;
+    const char* key;
+    const char* answer;  // of the page's call
+  } rows[] = {
+      {"the attach menu's file dialog closed with Escape chooses nothing",
+       click("button.attach-button"), "Dosya, fotoğraf veya video", "Gönderilecek dosyaları seç", "Escape", "ok null"},
+      {"a message box's OK answers true",
+       R"((window.smokeCall('dialog_confirm', '{"title":"Lumbrio sınama","message":"Devam edilsin mi?"}').then((a) => (window.smokeBox = a)), 1))",
+       nullptr, "Lumbrio sınama", "Return", "ok true"},
+  };
+  const auto answered = [&](const std::string& title) {
+    return title == "Lumbrio sınama" ? app->evaluate("window.smokeBox ?? ''").value_or("") : app->evaluate(answer_of("dialog_open")).value_or("");
+  };
+  for (const auto& r : rows) {
+    app->evaluate("(" + r.open + ", 1)");
+    if (r.menu_item) {
+      ASSERT_TRUE(shows(*app, ".popup-menu")) << r.what;
+      app->evaluate(press(r.menu_item));
+    }
+    std::string window;
+    ASSERT_TRUE(wait_for([&] { return !(window = window_titled(r.title)).empty(); }, BOOT_WAIT)) << r.what;
+    EXPECT_EQ(answered(r.title), "") << r.what << ": answered before the user did";
+    press_key_in(window, r.key);
+    EXPECT_TRUE(wait_for([&] { return answered(r.title) == r.answer; }, BOOT_WAIT)) << r.what << ": " << answered(r.title);
+    EXPECT_TRUE(wait_for([&] { return window_titled(r.title).empty(); }, BOOT_WAIT)) << r.what << ": still open";
+  }
+  EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
+  stop(*program);
+}
+
 TEST_F(WebSmoke, ANewUserRegistersFromTheOnboarding) {
   testserver::TestServer server;
   server.start();
@@ -206,14 +305,10 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
-  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
-  const auto registered =
-      app->evaluate(command("register", R"({"name":"Deniz","serverUrl":")" + server.address() + "\"}")).value_or("");
-  ASSERT_EQ(registered.substr(0, 3), "ok ") << registered;
+  const auto own = register_by_command(*app, server.address());
+  ASSERT_EQ(own.size(), 12u) << own;
   ASSERT_TRUE(reload_and_boot(*app, ""));
   ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
-  const auto own = app->evaluate("window.smokeCall('app_state', '').then((a) => JSON.parse(a.slice(3)).userId)").value_or("");
-  ASSERT_EQ(own.size(), 12u) << own;
 
   const std::string stranger = "ZZZZ9999ZZZZ";
   const auto send = [&](const std::string& conv, const std::string& body) {
@@ -252,6 +347,59 @@ TEST_F(WebSmoke, MessagesShowEmojiRichTextAndStatuses) {
   ASSERT_TRUE(shows(*app, ".message-list .status.failed"));
   EXPECT_EQ(app->evaluate("document.querySelector('.message-list .status.failed').title"), "Gönderilemedi — tekrar dene");
   screenshot(*app, "failed-message");
+  EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
+  stop(*program);
+}
+
+// A lock record for the password "kilit", made in the page as the settings
+// dialog makes it, stored with the rest of the settings by the test's own call.
+const char* STORE_LOCK = R"JS(
+(async () => {
+  const salt = crypto.getRandomValues(new Uint8Array(16));
+  const key = await crypto.subtle.importKey('raw', new TextEncoder().encode('kilit'), 'PBKDF2', false, ['deriveBits']);
+  const hash = new Uint8Array(await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations: 210000 }, key, 256));
+  const base64 = (bytes) => btoa(String.fromCharCode(...bytes));
+  const appLock = { hash: base64(hash), salt: base64(salt), iter: 210000, minutes: 5 };
+  return window.smokeCall('set_settings', JSON.stringify({ settings: { appLock } }));
+})()
+)JS";
+
+// A program started with a lock configured draws the lock screen and nothing
+// of the account: no chat row, no message text, and the back end is told.
+TEST_F(WebSmoke, AStartWithALockShowsOnlyTheLockScreen) {
+  testserver::TestServer server;
+  server.start();
+  const auto data = (std::filesystem::path(std::getenv("HOME")) / "locked").string();
+  {
+    auto program = start({}, {{"KELVAROSSA_DATA_DIR", data}});
+    auto app = page();
+    ASSERT_TRUE(app) << read_text(output_);
+    ASSERT_TRUE(app->run_on_new_documents(WATCH));
+    const auto own = register_by_command(*app, server.address());
+    ASSERT_EQ(own.size(), 12u) << own;
+    const auto sent = app->evaluate(command("send_message", R"({"conv":")" + own +
+                                                                R"(","body":"Gizli not","replyTo":null,"story":null,"ch":null,"x":null})"))
+                          .value_or("");
+    ASSERT_EQ(sent.substr(0, 3), "ok ") << sent;
+    const auto locked = app->evaluate(STORE_LOCK).value_or("");
+    ASSERT_EQ(locked.substr(0, 3), "ok ") << locked;
+    stop(*program);
+  }
+
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", data}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  ASSERT_TRUE(reload_and_boot(*app, ""));
+  ASSERT_TRUE(shows(*app, ".lock-screen")) << read_text(output_);
+  // Whatever the settings say once they arrive, the window stays locked.
+  ASSERT_TRUE(wait_for([&] { return !app->evaluate(answer_of("get_settings")).value_or("").empty(); }, BOOT_WAIT));
+  ASSERT_TRUE(wait_for([&] { return app->evaluate(arguments_of("set_locked")) == R"({"locked":true})"; }, BOOT_WAIT));
+  EXPECT_EQ(app->evaluate(present(".shell")), "false");
+  EXPECT_EQ(app->evaluate(present(".chat-row")), "false");
+  EXPECT_EQ(app->evaluate("document.documentElement.outerHTML.includes('Gizli not')"), "false");
+  EXPECT_EQ(app->evaluate("document.querySelector('.lock-title')?.textContent"), "Lumbrio kilitli");
+  screenshot(*app, "locked-start");
   EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
   stop(*program);
 }

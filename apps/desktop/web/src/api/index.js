@@ -4,3 +4,4 @@ export { onEvent, emitPageEvent } from './events.js';
 export { errorRaw, errorText } from './errors.js';
 export { inviteLink, contactLink, shareText, parseTarget, targetHint } from './links.js';
 export { DEFAULT_SETTINGS } from './default_settings.js';
+export { alertBox, chooseFile, chooseFiles, chooseSavePath, confirmBox, onDroppedFiles } from './dialogs.js';

@@ -1,15 +1,22 @@
 // The main window's root: starts the account's state, wires the events and
-// reports activity; shows the splash, the onboarding or the shell.
+// reports activity; shows the splash, the lock screen, the onboarding or the
+// shell. Nothing of the account is drawn before the lock has decided, and
+// while locked the shell (once drawn) stays out of sight and out of reach.
 import { lazy, Suspense } from 'preact/compat';
-import { useEffect } from 'preact/hooks';
+import { useEffect, useRef } from 'preact/hooks';
 import { api } from '../api/commands.js';
-import { installLook } from '../appearance/look.js';
+import { followSettings } from '../appearance/appearance.js';
+import { trackIdle } from '../appearance/idle.js';
 import { exposeForTests } from '../bridge/test_hooks.js';
 import { handleCallEvent } from '../calls/call_engine.js';
 import { currentLang } from '../i18n/lang.js';
+import { LockScreen } from '../lock/LockScreen.jsx';
+import { lockStore } from '../lock/lock_store.js';
+import { watchLock } from '../lock/watch_lock.js';
 import { windowHasFocus } from '../store/focus.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
+import '../settings/register.js';
 import { useField } from '../store/store.js';
 import { wireMainEvents } from '../store/event_wiring.js';
 import { menuStore } from '../ui/menu_store.js';
@@ -19,17 +26,19 @@ import { Shell } from './Shell.jsx';
 const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
 
-exposeForTests({ mainStore, settingsStore, menuStore });
+exposeForTests({ mainStore, settingsStore, menuStore, lockStore });
 
 async function start() {
   mainStore.loadAccounts();
   api.setLanguage(currentLang).catch(ignore);
-  const app = await mainStore.boot();
+  // The settings as soon as the account can answer: the lock waits for them.
+  let settings = null;
+  const app = await mainStore.boot({ onApp: () => (settings = settingsStore.load()) });
   if (app?.registered) {
     const parked = await api.takeParkedCalls().catch(() => []);
     parked.forEach((event) => handleCallEvent(event));
   }
-  await settingsStore.load();
+  await settings;
 }
 
 function useStartup() {
@@ -37,8 +46,13 @@ function useStartup() {
     let unwire = null;
     let gone = false;
     wireMainEvents(mainStore).then((end) => (gone ? end() : (unwire = end)));
-    const stopActivity = trackActivity(window);
-    const stopLook = installLook(settingsStore);
+    const stops = [
+      watchLock(lockStore, settingsStore),
+      trackActivity(window),
+      trackIdle(window),
+      followSettings(settingsStore),
+    ];
+    lockStore.start();
     start();
 
     const onFocus = () => {
@@ -61,8 +75,7 @@ function useStartup() {
     return () => {
       gone = true;
       unwire?.();
-      stopActivity();
-      stopLook();
+      stops.forEach((stop) => stop());
       window.removeEventListener('focus', onFocus);
       window.removeEventListener('keydown', onKey);
     };
@@ -72,7 +85,13 @@ function useStartup() {
 export default function App() {
   useStartup();
   const app = useField(mainStore, 'app');
-  if (!app) return <div class="splash" />;
+  const locked = useField(lockStore, 'locked');
+  const decided = useField(lockStore, 'decided');
+  // The shell is first drawn unlocked; afterwards a lock only hides it, so
+  // drafts and a running call survive it.
+  const shown = useRef(false);
+  if (locked && decided && !shown.current) return <LockScreen />;
+  if (!app || !decided) return <div class="splash" />;
   if (!app.registered) {
     return (
       <Suspense fallback={<div class="splash" />}>
@@ -80,5 +99,11 @@ export default function App() {
       </Suspense>
     );
   }
-  return <Shell />;
+  shown.current = true;
+  return (
+    <>
+      {locked && <LockScreen />}
+      <Shell locked={locked} />
+    </>
+  );
 }

@@ -11,13 +11,19 @@ import { DialogHost } from '../ui/DialogHost.jsx';
 import { PopupMenu } from '../ui/PopupMenu.jsx';
 import { Toast } from '../ui/Toast.jsx';
 
-// Loaded on the first opened chat: the window starts without the pane's modules.
-const ChatPane = lazy(() => import('../pane/ChatPane.jsx').then((m) => ({ default: m.ChatPane })));
+// Loaded on the first opened chat: the window starts without the pane's
+// modules; the screens that plug into it come first.
+const ChatPane = lazy(() =>
+  import('../pane/screens.js')
+    .then(() => import('../pane/ChatPane.jsx'))
+    .then((m) => ({ default: m.ChatPane })),
+);
 
-export function Shell() {
+/** `locked`: out of sight and out of reach behind the lock screen. */
+export function Shell({ locked = false }) {
   const active = useField(mainStore, 'active');
   return (
-    <div class="shell">
+    <div class="shell" hidden={locked} inert={locked}>
       <Sidebar />
       {active ? (
         <Suspense fallback={<main class="pane" />}>

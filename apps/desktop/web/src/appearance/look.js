@@ -1,6 +1,8 @@
 // The look record: chat-list and message sizes, the sidebar width, palette,
 // motion and bubbles. Applied to the root element and mirrored in local
 // storage ("gorunum2") so the window opens in it before settings arrive.
+import { readLocalJson, writeLocal } from '../store/local.js';
+
 export const LOOK_DEFAULTS = Object.freeze({
   density: 'standard',
   avatar: 48,
@@ -52,31 +54,20 @@ export function applyLook(look, root = document.documentElement) {
   const applied = normalizeLook(look);
   for (const [key, , , property] of SIZES) root.style.setProperty(property, applied[key] + 'px');
   for (const [key, attribute] of ATTRIBUTES) root.dataset[attribute] = applied[key];
-  try {
-    localStorage.setItem(STORAGE_KEY, JSON.stringify(applied));
-  } catch {
-    // The settings record still holds it.
-  }
+  writeLocal(STORAGE_KEY, JSON.stringify(applied));
   return applied;
 }
 
-export function storedLook() {
-  try {
-    return JSON.parse(localStorage.getItem(STORAGE_KEY));
-  } catch {
-    return null;
-  }
-}
+export const storedLook = () => readLocalJson(STORAGE_KEY);
+
+/** The density presets: the five chat-list sizes each sets at once. */
+export const DENSITY_PRESETS = Object.freeze({
+  compact: { avatar: 38, rowPad: 6, nameSize: 13.5, previewSize: 12.5, timeSize: 11 },
+  standard: { avatar: 48, rowPad: 10, nameSize: 14.5, previewSize: 13, timeSize: 12 },
+  wide: { avatar: 58, rowPad: 14, nameSize: 16, previewSize: 14, timeSize: 12.5 },
+});
 
 /** Saves the current look with `patch` over it; the settings listener applies it. */
 export function updateLook(settingsStore, patch) {
   return settingsStore.update({ look: { ...normalizeLook(settingsStore.get().s.look), ...patch } });
-}
-
-/** Applies the stored copy now and every look the settings record brings later. */
-export function installLook(settingsStore) {
-  applyLook(storedLook());
-  return settingsStore.listen((record, patch) => {
-    if (!patch || 'look' in patch) applyLook(record.look);
-  });
 }

@@ -17,3 +17,11 @@ export function bytesToBase64(bytes) {
   }
   return btoa(binary);
 }
+
+/** The bytes of standard base64 text; throws on text that is not base64. */
+export function base64ToBytes(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}

@@ -1,6 +1,7 @@
 // The footer of the chat pane where the user writes: the field, the bar of a
-// reply or an edit, the mention list and the preview of the first link.
-// The pane is rebuilt per conversation, so all of this lives as long as one.
+// reply or an edit, the mention list, the preview of the first link, the bar
+// of scheduled messages and the dialogs the attach menu opens. The pane is
+// rebuilt per conversation, so all of this lives as long as one.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from '../api/index.js';
 import { tr } from '../i18n/translate.js';
@@ -8,6 +9,10 @@ import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
 import { ComposerPreview } from '../previews/PreviewCard.jsx';
+import { openScheduleDialog } from '../scheduled/schedule_door.jsx';
+import { ScheduledBar } from '../scheduled/ScheduledBar.jsx';
+import { openMenu } from '../ui/menu_store.js';
+import { AttachButton } from './AttachButton.jsx';
 import { createPreviewState } from '../previews/preview_state.js';
 import { barHeading, barQuote, newestOwnText } from './compose_bar.js';
 import { insertMention, matchingMembers, mentionCandidates, mentionedIds, mentionQuery } from './mentions.js';
@@ -71,6 +76,7 @@ export function Composer({ conv }) {
   const replyTo = replyAny?.conv === conv.userId ? replyAny : null;
   const [text, setText] = useState('');
   const [mention, setMention] = useState(null);
+  const [dialog, setDialog] = useState(null);
   const field = useRef(null);
   const own = useRef(null);
   if (!own.current) {
@@ -155,29 +161,67 @@ export function Composer({ conv }) {
     field.current?.focus();
   };
 
-  async function submit() {
+  /** Clears the field for sending its text; null when it is blank. */
+  const takeDraft = () => {
     const body = state.value.trim();
-    if (editing) {
-      put('');
-      mainStore.saveEdit(body);
-      return;
-    }
-    if (!body) return;
+    if (!body) return null;
     const picked = new Map(state.picked);
     const x = extrasFor(body, picked, state.previews);
     put('');
     state.typing.reset();
     state.picked.clear();
     state.previews.reset();
+    return { body, picked, x };
+  };
+
+  const putBack = (draft, error) => {
+    // Nothing typed meanwhile is lost: the failed text goes back in front of it.
+    put(state.value ? draft.body + '\n' + state.value : draft.body);
+    for (const [name, id] of draft.picked) state.picked.set(name, id);
+    mainStore.showToast(errorText(error));
+  };
+
+  async function submit() {
+    if (editing) {
+      const body = state.value.trim();
+      put('');
+      mainStore.saveEdit(body);
+      return;
+    }
+    const draft = takeDraft();
+    if (!draft) return;
     try {
-      await mainStore.send(body, x);
+      await mainStore.send(draft.body, draft.x);
     } catch (error) {
-      // Nothing typed meanwhile is lost: the failed text goes back in front of it.
-      put(state.value ? body + '\n' + state.value : body);
-      for (const [name, id] of picked) state.picked.set(name, id);
-      mainStore.showToast(errorText(error));
+      putBack(draft, error);
     }
   }
+
+  async function scheduleText(at) {
+    const draft = takeDraft();
+    if (!draft) return;
+    try {
+      await mainStore.schedule(draft.body, at, draft.x);
+      mainStore.showToast(tr('Mesaj zamanlandı'));
+    } catch (error) {
+      putBack(draft, error);
+    }
+  }
+
+  // What the attach menu's entries and the send button's menu may use.
+  const doors = {
+    conv,
+    hasText: () => state.value.trim() !== '',
+    scheduleText,
+    showDialog: setDialog,
+    closeDialog: () => setDialog(null),
+  };
+
+  const onSendMenu = (event) => {
+    event.preventDefault();
+    if (editing || !doors.hasText()) return;
+    openMenu({ x: event.clientX, y: event.clientY }, [{ label: tr('Mesajı zamanla'), onClick: () => openScheduleDialog(doors) }]);
+  };
 
   const endEditOrReply = () => {
     if (editing) mainStore.setEditing(null);
@@ -223,10 +267,12 @@ export function Composer({ conv }) {
   const blank = !text.trim();
   return (
     <div class="composer">
+      <ScheduledBar conv={conv.userId} />
       {target ? <ComposeBar target={target} editing={!!editing} conv={conv} ownId={ownId} convs={convs} onCancel={endEditOrReply} /> : null}
       {card ? <ComposerPreview preview={card} onRemove={() => state.previews.dismiss()} /> : null}
       {mention ? <MentionList list={mention} onPick={pick} /> : null}
       <div class="composer-row">
+        {editing ? null : <AttachButton doors={doors} />}
         <textarea
           ref={field}
           class="composer-field"
@@ -241,12 +287,14 @@ export function Composer({ conv }) {
           class="send-button"
           disabled={blank}
           onMouseDown={(event) => event.preventDefault()}
-          title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter)')}
+          title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter) · sağ tık: zamanla')}
           onClick={submit}
+          onContextMenu={onSendMenu}
         >
           ➤
         </button>
       </div>
+      {dialog}
     </div>
   );
 }

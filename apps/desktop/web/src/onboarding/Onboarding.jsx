@@ -10,7 +10,7 @@ import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { Toast } from '../ui/Toast.jsx';
-import { AppMark } from './AppMark.jsx';
+import { AppMark } from '../ui/AppMark.jsx';
 import { canCreate, canGoBack, canLogin, DEFAULT_SERVER, guessLang, moveSlide, NAME_MAX, serverAddress, startStep } from './rules.js';
 import { SLIDES } from './slides.js';
 

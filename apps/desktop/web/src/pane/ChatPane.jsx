@@ -7,9 +7,9 @@ import { api } from '../api/index.js';
 import { Composer } from '../composer/Composer.jsx';
 import { tr } from '../i18n/translate.js';
 import { SelectionBar } from '../rows/SelectionBar.jsx';
-import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
+import { useNow } from '../store/use_now.js';
 import { createChatSearch } from './chat_search.js';
 import { groupPermissions } from './group_permissions.js';
 import { Calendar } from './Calendar.jsx';
@@ -23,19 +23,11 @@ const SAVED_FETCH = 5000;
 
 /**
  * Filled by other screens: the footer's buttons, voice channels, the bar of a
- * group call going on (a group not left) and the drop zone for files (where
- * the user may post); each takes the contact view.
+ * group call going on (a group not left), the drop zone for files (where
+ * the user may post), each taking the contact view, and the layers drawn
+ * over the pane (`layers()`, the attachment viewers).
  */
-export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null, callBar: null, dropZone: null };
-
-function useNow() {
-  const [now, setNow] = useState(clock.now());
-  useEffect(() => {
-    const id = clock.every(REDRAW_MS, () => setNow(clock.now()));
-    return () => clock.stopEvery(id);
-  }, []);
-  return now;
-}
+export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null, callBar: null, dropZone: null, layers: null };
 
 // Up to 5000 newest messages of Saved Messages, fetched again when the loaded count changes.
 function useSavedAll(conv, active, loadedCount) {
@@ -95,7 +87,7 @@ export function ChatPane() {
   const searchOpen = useField(search, 'open');
   const [cat, setCat] = useState('all');
   const [calendarAt, setCalendarAt] = useState(null);
-  const now = useNow();
+  const now = useNow(REDRAW_MS);
   const ownId = mainStore.ownId();
   const conv = convs.get(active);
   const saved = active === ownId;
@@ -153,6 +145,7 @@ export function ChatPane() {
       <Footer conv={conv} notice={notice} selected={selected} msgs={loaded} />
       {notice ? null : paneSlots.dropZone?.(conv) ?? null}
       {calendarAt !== null ? <Calendar conv={active} ch={withChannels ? chan : null} at={calendarAt} onClose={() => setCalendarAt(null)} /> : null}
+      {paneSlots.layers?.() ?? null}
     </main>
   );
 }

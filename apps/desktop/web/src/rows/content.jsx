@@ -16,16 +16,17 @@ export function sizeText(bytes) {
   return (unit ? value.toFixed(1) : String(value)) + ' ' + UNITS[unit];
 }
 
-const FileText = ({ m }) => (
-  <div class="file-line">
-    {m.file.name} · {sizeText(m.file.size)}
-  </div>
-);
+const FileText = ({ m }) =>
+  m.file ? (
+    <div class="file-line">
+      {m.file.name} · {sizeText(m.file.size)}
+    </div>
+  ) : null;
 const PlainBody = ({ m }) => <span class="text">{m.body}</span>;
 
 // Kinds of content in the order a bubble looks for them; the first whose test holds draws.
 const CONTENT = [
-  { name: 'once', test: (m) => m.once && !!m.file, draw: FileText },
+  { name: 'once', test: (m) => m.once, draw: FileText },
   { name: 'pack', test: (m) => m.kind === 'pack', draw: PlainBody },
   { name: 'sticker', test: (m) => !!m.file?.sticker, draw: FileText },
   { name: 'voice', test: (m) => !!m.file?.voice, draw: FileText },

@@ -1,6 +1,7 @@
 // The left column: header, connection banner, search, chips, the archived
 // row, the chat list, message hits, the update banner and the width handle.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { AccountsMenu } from '../accounts/AccountsMenu.jsx';
 import { api } from '../api/commands.js';
 import { errorText } from '../api/errors.js';
 import { FolderDialog } from '../folders/FolderDialog.jsx';
@@ -55,6 +56,7 @@ function Header() {
             <Icon path={icon} />
           </button>
         ))}
+        <AccountsMenu />
       </header>
       {conn && conn !== 'online' && (
         <div class="conn-banner">

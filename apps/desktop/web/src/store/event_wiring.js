@@ -3,7 +3,7 @@ import { api } from '../api/commands.js';
 import { onEvent as subscribe } from '../api/events.js';
 import { reloadPage } from '../app/page.js';
 import { callInProgress, handleCallEvent } from '../calls/call_engine.js';
-import { appLocked } from '../lock/lock_state.js';
+import { appLocked, lockStore } from '../lock/lock_store.js';
 import * as clock from './clock.js';
 
 const ACCOUNTS_SETTLE_MS = 400;
@@ -35,10 +35,12 @@ export async function wireMainEvents(store, { onEvent = subscribe } = {}) {
       accountsTimer = clock.after(ACCOUNTS_SETTLE_MS, () => store.loadAccounts());
     },
     'account-switched': () => reloadPage(),
-    reminder: ({ id, conv, text }) => {
-      store.showToast(text);
-      if (conv) store.open(conv).then(() => store.jumpTo(conv, id)).catch(ignore);
-    },
+    // Behind the lock a reminder waits: its text and chat are the user's.
+    reminder: ({ id, conv, text }) =>
+      lockStore.whenUnlocked(() => {
+        store.showToast(text);
+        if (conv) store.open(conv).then(() => store.jumpTo(conv, id)).catch(ignore);
+      }),
     // Never behind the app lock, and never out of a call.
     'account-ring': (profile) => {
       if (!callInProgress() && !appLocked()) api.accountSwitch(profile).catch(ignore);

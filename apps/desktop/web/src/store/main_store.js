@@ -68,6 +68,7 @@ export function createMainStore() {
   const store = createStore(initialMainState());
   const { get, set } = store;
   let ownId = null;
+  let mediaComposer = false;
   let toastTimer = null;
   let highlightTimer = null;
 
@@ -137,7 +138,8 @@ export function createMainStore() {
     ownId: () => ownId,
     channelOf,
 
-    async boot() {
+    /** `onApp` runs once the account has answered, before its lists are fetched. */
+    async boot({ onApp } = {}) {
       let app;
       for (let delay = BOOT_RETRY_FIRST_MS; ; delay = Math.min(delay * 2, BOOT_RETRY_MAX_MS)) {
         try {
@@ -147,6 +149,7 @@ export function createMainStore() {
           await sleep(delay);
         }
       }
+      onApp?.(app);
       if (!app?.registered) return app;
       await whileLoading(CHAT_LIST, async () => {
         try {
@@ -298,11 +301,11 @@ export function createMainStore() {
       return record;
     },
 
-    async sendFiles(paths) {
+    async sendFiles(paths, once = false) {
       const { active } = get();
       if (!active) return;
       try {
-        const views = await api.sendFiles(active, paths, false, null, channelOf(active));
+        const views = await api.sendFiles(active, paths, once, null, channelOf(active));
         views.forEach((view) => ops.onMessage(view));
       } catch (error) {
         ops.showToast(errorText(error));
@@ -331,9 +334,22 @@ export function createMainStore() {
       }
     },
 
+    /** Files chosen to send ({path, name} or {name, bytes}): to the media composer, or sent as they are without one. */
     openMedia(seeds, once = false) {
       const { active } = get();
-      if (active && seeds?.length) set({ media: { conv: active, seeds, once } });
+      if (!active || !seeds?.length) return;
+      if (mediaComposer) {
+        set({ media: { conv: active, seeds, once } });
+        return;
+      }
+      const paths = seeds.filter((seed) => seed.path).map((seed) => seed.path);
+      if (paths.length) ops.sendFiles(paths, once);
+      for (const seed of seeds) if (!seed.path && seed.bytes) ops.sendFileBytes(seed.name, seed.bytes);
+    },
+
+    /** The media composer is there to take `openMedia`. */
+    attachMediaComposer: () => {
+      mediaComposer = true;
     },
 
     toggleSelect(id) {

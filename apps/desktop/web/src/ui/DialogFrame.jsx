@@ -4,7 +4,7 @@ import { tr } from '../i18n/translate.js';
 import { useEscape } from './escape.js';
 import { CLOSE, Icon } from './icons.jsx';
 
-export function DialogFrame({ title, onClose, children, wide = false }) {
+export function DialogFrame({ title, onClose, children, wide = false, bare = false, className = '' }) {
   useEscape('frame', onClose);
   return (
     <div
@@ -13,14 +13,20 @@ export function DialogFrame({ title, onClose, children, wide = false }) {
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div class={wide ? 'dialog wide' : 'dialog'} role="dialog" aria-modal="true" aria-label={title}>
-        <header class="dialog-head">
-          <h2 class="dialog-title">{title}</h2>
-          <button type="button" class="icon-btn" title={tr('Kapat (Esc)')} onClick={onClose}>
-            <Icon path={CLOSE} />
-          </button>
-        </header>
-        <div class="dialog-body">{children}</div>
+      <div class={['dialog', wide && 'wide', className].filter(Boolean).join(' ')} role="dialog" aria-modal="true" aria-label={title}>
+        {bare ? (
+          children
+        ) : (
+          <>
+            <header class="dialog-head">
+              <h2 class="dialog-title">{title}</h2>
+              <button type="button" class="icon-btn" title={tr('Kapat (Esc)')} onClick={onClose}>
+                <Icon path={CLOSE} />
+              </button>
+            </header>
+            <div class="dialog-body">{children}</div>
+          </>
+        )}
       </div>
     </div>
   );

@@ -34,7 +34,7 @@ export function DialogHost() {
   const Content = entry.component;
   const close = () => mainStore.setModal(null);
   return (
-    <DialogFrame title={tr(entry.title)} onClose={close} wide={entry.wide}>
+    <DialogFrame title={tr(entry.title)} onClose={close} wide={entry.wide} bare={entry.bare} className={entry.className}>
       <Content onClose={close} />
     </DialogFrame>
   );

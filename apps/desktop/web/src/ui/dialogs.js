@@ -1,6 +1,8 @@
 // Dialogs the main store opens by name (`modal`). Each screen registers its
 // own: {title (Turkish, translated when shown), component} or, for one loaded
-// on first use, {title, load: () => import(...)} whose module exports `default`.
+// on first use, {title, load: () => import(...)} whose module exports `default`;
+// `wide`, `className` and `bare` (the content draws its own head and close
+// button) shape the frame.
 const registry = new Map();
 
 export function registerDialog(name, entry) {

@@ -6,10 +6,9 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openApp, startBrowser, startHost, startTestServer } from './harness.js';
+import { openApp, registerInOnboarding, startBrowser, startHost, startTestServer } from './harness.js';
 
 const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-conversation-shots');
-const REGISTER_MS = 60_000;
 
 let server;
 let hosts;
@@ -18,26 +17,16 @@ let a;
 let b;
 
 const TEXTS = {
-  tr: { skip: 'Geç', advanced: 'Gelişmiş ayarlar', create: 'Hesap oluştur', field: 'Mesaj yaz', reply: 'Yanıtla', edited: 'düzenlendi', typing: 'yazıyor…' },
-  en: { skip: 'Skip', advanced: 'Advanced settings', create: 'Create account', field: 'Message', reply: 'Reply', edited: 'edited', typing: 'typing…' },
+  tr: { field: 'Mesaj yaz', reply: 'Yanıtla', edited: 'düzenlendi', typing: 'yazıyor…' },
+  en: { field: 'Message', reply: 'Reply', edited: 'edited', typing: 'typing…' },
 };
 
 /** A person: a page on its own host, registered through the onboarding in `lang`. */
 async function register(host, name, lang) {
   const page = await openApp(browser, host.url);
   await page.setViewportSize({ width: 1100, height: 720 });
-  const texts = TEXTS[lang];
-  const button = (label) => page.getByRole('button', { name: label, exact: true });
-  await page.locator('[data-lang]').first().waitFor();
-  await page.locator(`[data-lang="${lang}"]`).click();
-  await button(texts.skip).click();
-  await button(texts.advanced).click();
-  await page.locator('input.server').fill(server.address);
-  await page.locator('input.name').fill(name);
-  await button(texts.create).click();
-  await page.locator('.shell').waitFor({ timeout: REGISTER_MS });
-  const app = await page.evaluate(() => window.lumbrioTest.api.appState());
-  return { page, texts, id: app.userId, name };
+  const app = await registerInOnboarding(page, { address: server.address, name, lang });
+  return { page, texts: TEXTS[lang], id: app.userId, name };
 }
 
 let stage = 0;

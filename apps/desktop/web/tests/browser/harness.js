@@ -41,12 +41,16 @@ function tempDir(prefix) {
 
 /**
  * Starts the test host with its own home and data folders. Resolves with its
- * first line ({url, origin, token}), `home` and `stop()`.
+ * first line ({url, origin, token}), `home` and `stop()`, and its shell's
+ * dialogs: `answerDialog({paths, ok})` answers the next file dialog or message
+ * box (the host waits for it; an empty answer cancels), `drop(paths)` drops
+ * files on the window, `asked` lists every dialog asked ({kind, title,
+ * filters, name, text}) and `nextAsked()` waits for the next one.
  */
 export async function startHost({ args = [], env = {} } = {}) {
   const home = tempDir('lumbrio-host-');
   const child = spawn(required('LUMBRIO_HEADLESS'), args, {
-    stdio: ['ignore', 'pipe', 'inherit'],
+    stdio: ['pipe', 'pipe', 'inherit'],
     env: {
       PATH: process.env.PATH,
       HOME: home,
@@ -65,6 +69,31 @@ export async function startHost({ args = [], env = {} } = {}) {
     lines.once('line', (line) => resolve(JSON.parse(line)));
     exited.then(({ code }) => reject(new Error(`lumbrio-headless exited with ${code} before its first line`)));
   });
+  const asked = [];
+  const waiters = { asked: [], done: new Map() };
+  let sent = 0;
+  lines.on('line', (line) => {
+    let value;
+    try {
+      value = JSON.parse(line);
+    } catch {
+      return;
+    }
+    if (value.asked) {
+      asked.push(value.asked);
+      waiters.asked.splice(0).forEach((resolve) => resolve(value.asked));
+    } else if (typeof value.done === 'number') {
+      waiters.done.get(value.done)?.();
+      waiters.done.delete(value.done);
+    }
+  });
+  // One control line; resolves once the host has acted on it.
+  const control = (value) => {
+    const n = ++sent;
+    const done = new Promise((resolve) => waiters.done.set(n, resolve));
+    child.stdin.write(JSON.stringify(value) + '\n');
+    return within(done, 'lumbrio-headless control line');
+  };
   let info;
   try {
     info = await within(first, 'lumbrio-headless start');
@@ -76,8 +105,13 @@ export async function startHost({ args = [], env = {} } = {}) {
   return {
     ...info,
     home,
+    asked,
+    answerDialog: (answer = {}) => control({ answer }),
+    drop: (paths) => control({ drop: paths }),
+    nextAsked: () => within(new Promise((resolve) => waiters.asked.push(resolve)), 'a dialog asked'),
     async stop() {
       lines.close();
+      child.stdin.end();
       child.kill('SIGTERM');
       const end = await within(exited, 'lumbrio-headless exit').catch((error) => {
         child.kill('SIGKILL');
@@ -148,3 +182,28 @@ export async function startTestServer() {
   }
 }
 
+
+const ONBOARDING = {
+  tr: { skip: 'Geç', advanced: 'Gelişmiş ayarlar', create: 'Hesap oluştur' },
+  en: { skip: 'Skip', advanced: 'Advanced settings', create: 'Create account' },
+};
+export const REGISTER_MS = 60_000;
+
+/**
+ * Registers `name` at the test server `address` through the onboarding the
+ * page shows (choosing `lang` when it asks); resolves with the app state.
+ */
+export async function registerInOnboarding(page, { address, name, lang = 'tr' }) {
+  const texts = ONBOARDING[lang];
+  const button = (label) => page.getByRole('button', { name: label, exact: true });
+  const card = page.locator('.onb-card');
+  await card.waitFor();
+  if ((await card.getAttribute('data-step')) === 'lang') await page.locator(`[data-lang="${lang}"]`).click();
+  await button(texts.skip).click();
+  await button(texts.advanced).click();
+  await page.locator('input.server').fill(address);
+  await page.locator('input.name').fill(name);
+  await button(texts.create).click();
+  await page.locator('.shell').waitFor({ timeout: REGISTER_MS });
+  return page.evaluate(() => window.lumbrioTest.api.appState());
+}

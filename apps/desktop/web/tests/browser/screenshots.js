@@ -3,7 +3,8 @@
 // toast, the corner menu, a confirmation over a dialog, every onboarding
 // step, and the chat pane: every row kind with jumbo emoji and reactions,
 // the message menu, the selection bar, the forward dialog, the calendar, a
-// group, a group the user left and an announcement channel.
+// group, a group the user left and an announcement channel; the settings
+// dialog's sections, the accounts menu and the lock screen.
 //   node tests/browser/screenshots.js OUTPUT_FOLDER
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -35,6 +36,14 @@ const SCENES = [
   ['group', { chat: 'g1' }, '[data-id="g-5"]', [], { tall: true }],
   ['left-group', { chat: 'gl' }, '.footer-notice'],
   ['announce', { chat: 'ga', ch: 'duyuru' }, '.footer-notice'],
+  ['accounts-menu', {}, '.accounts-popup', [{ click: '.accounts-button' }]],
+  ['lock', { scene: 'lock' }, '.lock-screen'],
+  ...['account', 'privacy', 'notify', 'media', 'look', 'general', 'about'].map((section) => [
+    `settings-${section}`,
+    { scene: 'settings' },
+    `.settings[data-open="${section}"]`,
+    [{ click: `.settings-nav [data-section="${section}"]` }],
+  ]),
 ];
 const LANGUAGES = ['tr', 'en'];
 const WIDTH = 1200;

@@ -68,6 +68,38 @@ test('raw bodies and raw answers pass byte for byte', async () => {
   await page.close();
 });
 
+test('dialogs wait for the answer the test gives and record what was asked', async () => {
+  const page = await openApp(browser, host.url);
+  await listen(page);
+  const filters = [{ name: 'Fotoğraf / video', extensions: ['jpg', 'mp4'] }];
+  const chosen = page.evaluate(
+    (filters) => window.lumbrioTest.transport.invoke('dialog_open', { title: 'Seç', filters, multiple: true }),
+    filters,
+  );
+  assert.deepEqual(await host.nextAsked(), { kind: 'open_many', title: 'Seç', filters, name: '' });
+  await host.answerDialog({ paths: ['/tmp/a b.jpg', '/tmp/ç.mp4'] });
+  assert.deepEqual(await within(chosen, 'dialog_open'), ['/tmp/a b.jpg', '/tmp/ç.mp4']);
+
+  await host.answerDialog({});
+  const saved = await page.evaluate(() =>
+    window.lumbrioTest.transport.invoke('dialog_save', { title: 'Farklı kaydet', name: 'rapor.pdf', filters: null }),
+  );
+  assert.equal(saved, null, 'cancelled');
+  assert.equal(host.asked.at(-1).name, 'rapor.pdf');
+
+  await host.answerDialog({ ok: true });
+  // eslint-disable-next-line no-alert
+  assert.equal(await page.evaluate(() => window.confirm('Devam?')), true, 'the page confirm is the native box');
+  assert.deepEqual(host.asked.at(-1), { kind: 'confirm', title: 'Lumbrio', text: 'Devam?' });
+
+  await host.drop(['/tmp/bırakılan.png']);
+  await page.waitForFunction(() => window.seen.some(([name]) => name === 'drop'));
+  assert.deepEqual(await page.evaluate(() => window.seen.find(([name]) => name === 'drop')[1]), {
+    paths: ['/tmp/bırakılan.png'],
+  });
+  await page.close();
+});
+
 test('a page with a wrong token runs nothing', async () => {
   const good = await openApp(browser, host.url);
   await listen(good);

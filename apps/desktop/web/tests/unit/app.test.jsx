@@ -33,6 +33,7 @@ async function mount(answers) {
 beforeEach(() => {
   vi.resetModules();
   vi.useFakeTimers();
+  localStorage.clear();
   focused = true;
 });
 
@@ -111,3 +112,70 @@ describe('main window root', () => {
     expect(fake.callsOf('set_active').map((c) => c.args.active)).toEqual([true, false, true]);
   });
 });
+
+describe('behind the app lock', () => {
+  let lock;
+  const secret = { ...registered, conversations: [contact('c1', { name: 'Ayşe', lastBody: 'gizli mesaj', lastTs: 5 })] };
+  const shown = () => root.textContent;
+  const enterPassword = async (password) => {
+    const field = root.querySelector('.lock-field');
+    await act(() => {
+      field.value = password;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await act(() => field.form.dispatchEvent(new Event('submit', { bubbles: true, cancelable: true })));
+    // A derivation takes a while on a busy machine.
+    await vi.waitFor(() => expect(root.querySelector('.lock-card button[type=submit] .spinner')).toBeNull(), { timeout: 15000 });
+  };
+
+  beforeEach(async () => {
+    const { makeLock } = await import('../../src/lock/lock_record.js');
+    lock ??= await makeLock('açıl', 5);
+  });
+
+  it('a window that starts locked draws only the lock screen, and no shortcut but Ctrl+L works', async () => {
+    localStorage.setItem('kilit', '1');
+    const { mainStore } = await mount({ ...secret, get_settings: { appLock: lock }, set_locked: null });
+    expect(root.querySelector('.lock-screen')).not.toBeNull();
+    expect(root.querySelector('.shell')).toBeNull();
+    expect(shown()).not.toContain('gizli');
+    expect(fake.callsOf('set_locked')[0].args).toEqual({ locked: true });
+    act(() => key({ key: 'n', ctrlKey: true }));
+    act(() => key({ key: ',', ctrlKey: true }));
+    expect(mainStore.get().modal).toBeNull();
+
+    await enterPassword('yanlış');
+    expect(root.querySelector('.shell')).toBeNull();
+    await enterPassword('açıl');
+    expect(root.querySelector('.lock-screen')).toBeNull();
+    expect(shown()).toContain('gizli mesaj');
+    expect(fake.callsOf('set_locked').at(-1).args).toEqual({ locked: false });
+  });
+
+  it('with "kilit" missing nothing of the account shows until the settings answer', async () => {
+    let answer;
+    await mount({ ...secret, get_settings: () => new Promise((resolve) => (answer = resolve)), set_locked: null });
+    expect(root.querySelector('.splash')).not.toBeNull();
+    expect(root.querySelector('.shell')).toBeNull();
+    await act(async () => answer({ appLock: lock }));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(root.querySelector('.lock-screen')).not.toBeNull();
+    expect(shown()).not.toContain('gizli');
+    expect(localStorage.getItem('kilit')).toBe('1');
+  });
+
+  it('Ctrl+L puts the shell out of sight and out of reach until unlocked', async () => {
+    const { mainStore } = await mount({ ...secret, get_settings: { appLock: lock }, set_locked: null });
+    await enterPassword('açıl');
+    act(() => key({ key: 'l', ctrlKey: true }));
+    const shell = root.querySelector('.shell');
+    expect(root.querySelector('.lock-screen')).not.toBeNull();
+    expect(shell.hidden).toBe(true);
+    expect(shell.hasAttribute('inert')).toBe(true);
+    act(() => key({ key: 'n', ctrlKey: true }));
+    expect(mainStore.get().modal).toBeNull();
+    await enterPassword('açıl');
+    expect(root.querySelector('.shell').hidden).toBe(false);
+  });
+});
+

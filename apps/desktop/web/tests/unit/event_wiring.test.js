@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
 import { replacePageReload } from '../../src/app/page.js';
-import { setAppLocked } from '../../src/lock/lock_state.js';
+import { lockStore } from '../../src/lock/lock_store.js';
 import { wireMainEvents } from '../../src/store/event_wiring.js';
 import { replaceFocusProbe } from '../../src/store/focus.js';
 import { createMainStore } from '../../src/store/main_store.js';
@@ -34,7 +34,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   unwire();
-  setAppLocked(false);
+  lockStore.set({ locked: false });
   vi.useRealTimers();
 });
 
@@ -55,7 +55,7 @@ describe('event wiring', () => {
     ['switches when free', false, 1],
     ['never behind the app lock', true, 0],
   ])('account-ring %s', async (_, locked, switches) => {
-    setAppLocked(locked);
+    lockStore.set({ locked });
     fake.emit('account-ring', 'is');
     await vi.advanceTimersByTimeAsync(0);
     expect(fake.callsOf('account_switch')).toEqual(switches ? [{ cmd: 'account_switch', args: { profile: 'is' } }] : []);
@@ -68,6 +68,17 @@ describe('event wiring', () => {
 
   it('a reminder shows its text and jumps to the message', async () => {
     fake.emit('reminder', { id: 'm1', conv: 'c1', at: 5, text: 'Faturayı öde', call: false });
+    expect(store.get().toast).toBe('Faturayı öde');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.get()).toMatchObject({ active: 'c1', highlight: 'm1' });
+  });
+
+  it('behind the lock a reminder waits: no text, no chat, until unlocked', async () => {
+    lockStore.set({ locked: true });
+    fake.emit('reminder', { id: 'm1', conv: 'c1', at: 5, text: 'Faturayı öde', call: false });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.get()).toMatchObject({ toast: null, active: null });
+    await lockStore.unlock('');
     expect(store.get().toast).toBe('Faturayı öde');
     await vi.advanceTimersByTimeAsync(0);
     expect(store.get()).toMatchObject({ active: 'c1', highlight: 'm1' });

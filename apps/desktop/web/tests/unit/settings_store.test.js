@@ -60,7 +60,8 @@ describe('settings store', () => {
     await store.load();
     expect(store.get().s).toEqual(DEFAULT_SETTINGS);
     expect(await store.update({ accent: 'blue' })).toBe(true);
-    expect(fake.callsOf('get_settings')).toHaveLength(2);
+    // The failed load, its retry, and the write's own reading of the lock.
+    expect(fake.callsOf('get_settings')).toHaveLength(3);
     expect(fake.callsOf('set_settings')[0].args.settings.appLock).toEqual({ hash: 'h' });
   });
 
@@ -77,7 +78,8 @@ describe('settings store', () => {
   it('an update with no load started starts one', async () => {
     setup(stored);
     await store.update({ theme: 'light' });
-    expect(fake.callsOf('get_settings')).toHaveLength(1);
+    // The load, then the write's own reading of the lock.
+    expect(fake.callsOf('get_settings')).toHaveLength(2);
     expect(fake.callsOf('set_settings')[0].args.settings).toMatchObject({ theme: 'light', appLock: { hash: 'h' } });
   });
 
@@ -89,5 +91,48 @@ describe('settings store', () => {
     await store.load();
     expect(await store.update({ theme: 'light' })).toBe(false);
     expect(errors).toEqual(['bozuk kayıt']);
+  });
+
+  it.each([
+    ['a lock set elsewhere is kept', { hash: 'neu' }],
+    ['a lock removed elsewhere stays removed', null],
+  ])('a write never sends a stale lock: %s', async (_, later) => {
+    setup(stored);
+    await store.load();
+    const heard = [];
+    store.listen((record, patch) => heard.push(patch));
+    fake.answers.get_settings = { ...stored, appLock: later };
+    expect(await store.update({ accent: 'blue' })).toBe(true);
+    expect(fake.callsOf('set_settings')[0].args.settings).toMatchObject({ accent: 'blue', appLock: later });
+    expect(store.get().s.appLock).toEqual(later);
+    expect(heard).toEqual([{ accent: 'blue' }, { appLock: later }]);
+  });
+
+  it('writes go out one at a time; changes made meanwhile share the next write', async () => {
+    setup(stored);
+    await store.load();
+    const first = deferred();
+    fake.answers.set_settings = () => first.promise;
+    const writes = [store.update({ accent: 'blue' })];
+    await vi.waitFor(() => expect(fake.callsOf('set_settings')).toHaveLength(1));
+    fake.answers.set_settings = null;
+    writes.push(store.update({ theme: 'light' }), store.update({ wallpaper: 'plain' }));
+    await Promise.resolve();
+    expect(fake.callsOf('set_settings')).toHaveLength(1);
+    first.resolve(null);
+    expect(await Promise.all(writes)).toEqual([true, true, true]);
+    const sent = fake.callsOf('set_settings').map((call) => call.args.settings);
+    expect(sent).toHaveLength(2);
+    expect(sent[1]).toMatchObject({ accent: 'blue', theme: 'light', wallpaper: 'plain', appLock: { hash: 'h' } });
+  });
+
+  it('a lock change starts from the stored lock and may decline', async () => {
+    setup(stored);
+    await store.load();
+    fake.answers.get_settings = { ...stored, appLock: { hash: 'h2', salt: 's', minutes: 5 } };
+    expect(await store.changeLock((lock) => ({ ...lock, minutes: 15 }))).toBe(true);
+    expect(fake.callsOf('set_settings')[0].args.settings.appLock).toEqual({ hash: 'h2', salt: 's', minutes: 15 });
+    expect(await store.changeLock(() => undefined)).toBe(false);
+    expect(fake.callsOf('set_settings')).toHaveLength(1);
   });
 });

@@ -109,8 +109,9 @@ describe('sidebar', () => {
   });
 
   it('shows header buttons only for dialogs that exist', async () => {
+    // The settings dialog is always there: the window registers it.
     await mount({ dialogs: ['new'] });
-    expect(all('.sidebar-head .icon-btn').map((b) => b.title)).toEqual(['Yeni sohbet (Ctrl+N)']);
+    expect(all('.sidebar-head .icon-btn').map((b) => b.title)).toEqual(['Yeni sohbet (Ctrl+N)', 'Ayarlar (Ctrl+,)']);
   });
 
   it('a double click on the handle saves the default width', async () => {

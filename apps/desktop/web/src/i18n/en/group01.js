@@ -230,4 +230,7 @@ export default {
   "Reddettiğin sesli arama": "Declined voice call",
   "Reddettiğin görüntülü arama": "Declined video call",
   "Başka cihazda yanıtlandı": "Answered on another device",
+  "tek gösterimlik fotoğraf yalnızca bir kez açılabilir": "A view-once photo can only be opened once",
+  "bu dosyayı seçmedin; dosyayı pencereden seç ya da pencereye bırak": "You didn't choose this file; choose it in the window or drop it onto the window",
+  "geçersiz dosya türü listesi": "Invalid list of file types",
 };

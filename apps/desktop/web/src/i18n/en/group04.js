@@ -116,4 +116,8 @@ export default {
   "Çıkartma": "Sticker",
   "İptal": "Cancel",
   "Yükleniyor…": "Loading…",
+  "Bu bilgisayarda tek gösterimlik fotoğraflar açılamaz: bu masaüstü, açıkken pencereyi ekran görüntüsünden ve ekran kaydından koruyamıyor.": "View-once photos can't be opened on this computer: this desktop can't keep the window out of screenshots and screen recordings while one is open.",
+  "bu dosya gösterilemiyor": "This file can't be shown",
+  "Sohbet bilgisi": "Chat info",
+  "Bu sohbette paylaşılan medya, dosya ya da bağlantı yok": "No media, files or links shared in this chat",
 };

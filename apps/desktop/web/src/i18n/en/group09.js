@@ -11,4 +11,7 @@ export default {
   "toggle::Kapat": "Turn off",
   "ban::Kaldır": "Unban",
   "action::Mesaj yaz": "Send message",
+  "strength::Zayıf": "Weak",
+  "strength::Orta": "Fair",
+  "strength::İyi": "Good",
 };

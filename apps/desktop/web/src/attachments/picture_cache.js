@@ -1,0 +1,88 @@
+// The pictures loaded from attachments, as in-memory addresses: at most 40,
+// the oldest released when the 41st comes; one fetch per id however many ask,
+// and a failed one forgotten so a later ask tries again. The bytes decide the
+// type (never the sender's word), and a picture past 40 megapixels is refused
+// before it is decoded; a large one is decoded scaled down.
+import { judgeMedia } from './sniff.js';
+
+export const CACHE_MAX = 40;
+// Pictures past this many pixels are shown decoded to fit SCALED_SIDE.
+export const SCALE_ABOVE_PIXELS = 12_000_000;
+export const SCALED_SIDE = 4096;
+
+export const REFUSED_KIND = 'bu dosya gösterilemiyor';
+export const REFUSED_SIZE = 'görsel çok büyük';
+
+// A bitmap scaled to fit `side`, re-encoded; null where the browser cannot.
+async function scaleDown(blob, size, side) {
+  if (typeof createImageBitmap !== 'function' || typeof OffscreenCanvas !== 'function') return null;
+  const ratio = Math.min(side / size.width, side / size.height);
+  const width = Math.max(1, Math.round(size.width * ratio));
+  const height = Math.max(1, Math.round(size.height * ratio));
+  const bitmap = await createImageBitmap(blob, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+  const canvas = new OffscreenCanvas(width, height);
+  canvas.getContext('2d').drawImage(bitmap, 0, 0);
+  bitmap.close();
+  return canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
+}
+
+/**
+ * `fetch(id)` gives the plain bytes; `urls` makes and revokes addresses
+ * (`URL` in the page); `scale(blob, size, side)` decodes a large picture scaled.
+ */
+export function createPictureCache({ fetch, urls = URL, max = CACHE_MAX, scale = scaleDown }) {
+  const ready = new Map(); // id → {url, type}, oldest first
+  const pending = new Map(); // id → promise
+
+  const keep = (id, entry) => {
+    ready.set(id, entry);
+    while (ready.size > max) {
+      const [oldest, gone] = ready.entries().next().value;
+      ready.delete(oldest);
+      urls.revokeObjectURL(gone.url);
+    }
+  };
+
+  async function load(id) {
+    const bytes = await fetch(id);
+    const judged = judgeMedia(bytes);
+    if (judged.refused) throw judged.refused === 'kind' ? REFUSED_KIND : REFUSED_SIZE;
+    let blob = new Blob([bytes], { type: judged.type });
+    if (judged.size && judged.size.width * judged.size.height > SCALE_ABOVE_PIXELS) {
+      blob = (await scale(blob, judged.size, SCALED_SIDE).catch(() => null)) ?? blob;
+    }
+    return { url: urls.createObjectURL(blob), type: blob.type };
+  }
+
+  return {
+    /** The entry if loaded, else undefined; a hit counts as a fresh use. */
+    peek(id) {
+      const entry = ready.get(id);
+      if (entry) {
+        ready.delete(id);
+        ready.set(id, entry);
+      }
+      return entry;
+    },
+    /** Resolves to {url, type}; rejects with the fetch's error or a refusal text. */
+    get(id) {
+      const hit = this.peek(id);
+      if (hit) return Promise.resolve(hit);
+      if (pending.has(id)) return pending.get(id);
+      const loading = load(id).then(
+        (entry) => {
+          pending.delete(id);
+          keep(id, entry);
+          return entry;
+        },
+        (error) => {
+          pending.delete(id);
+          throw error;
+        },
+      );
+      pending.set(id, loading);
+      return loading;
+    },
+    size: () => ready.size,
+  };
+}

@@ -1,0 +1,7 @@
+// The screens that plug into the pane (bubble content, message menu, attach
+// menu, pane slots), loaded by the shell before the pane, so their entries
+// are there before it first draws.
+import '../attachments/register.js';
+import '../plans/index.jsx';
+import '../polls/index.jsx';
+import '../scheduled/index.jsx';

@@ -1,0 +1,194 @@
+// Files between two people, each on their own host of one test server: A in
+// Turkish attaches from the menu (the test host's dialogs answer), B in
+// English sees the picture, views it, saves a file whose bytes stay equal,
+// sees a peer's direction marks taken out of a name, opens a view-once photo
+// once (A sees it opened), and counts the chat's shared media.
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { deflateSync } from 'node:zlib';
+import { openApp, startBrowser, startHost, startTestServer } from './harness.js';
+
+const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-attachment-shots');
+
+let server;
+let hosts;
+let browser;
+let disk;
+let a;
+let b;
+
+// A real PNG of one colour, so the sender's back end can make its thumbnail.
+function png(width, height, rgb) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'ascii');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
+}
+
+function onDisk(name, bytes) {
+  const path = join(disk, name);
+  writeFileSync(path, bytes);
+  return path;
+}
+
+// Registered through the command table (onboarding has its own test), in `lang`.
+async function register(host, name, lang) {
+  const page = await openApp(browser, host.url);
+  await page.setViewportSize({ width: 1100, height: 720 });
+  await page.evaluate((lang) => localStorage.setItem('dil', lang), lang);
+  await page.evaluate(({ name, address }) => window.lumbrioTest.api.register(name, address), { name, address: server.address });
+  await page.reload();
+  await page.locator('.shell').waitFor({ timeout: 60_000 });
+  const app = await page.evaluate(() => window.lumbrioTest.api.appState());
+  return { page, host, id: app.userId, name };
+}
+
+async function shot(who, stage) {
+  await who.page.screenshot({ path: join(SHOTS, `${stage}.png`), animations: 'disabled' });
+}
+
+async function openChat(who, other) {
+  await who.page.evaluate(async (id) => {
+    const { api, mainStore } = window.lumbrioTest;
+    mainStore.onContact(await api.openConversation(id, null));
+    await mainStore.open(id);
+  }, other.id);
+  await who.page.locator('textarea.composer-field').waitFor();
+}
+
+const bubble = (who, text) => who.page.locator('.bubble-row').filter({ hasText: text }).last();
+
+before(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  disk = mkdtempSync(join(tmpdir(), 'lumbrio-files-'));
+  server = await startTestServer();
+  hosts = await Promise.all([startHost(), startHost()]);
+  browser = await startBrowser();
+  [a, b] = await Promise.all([register(hosts[0], 'Deniz', 'tr'), register(hosts[1], 'Robin', 'en')]);
+  await openChat(a, b);
+  await openChat(b, a);
+});
+
+after(async () => {
+  await browser?.close();
+  await Promise.all((hosts ?? []).map((host) => host.stop()));
+  await server?.stop();
+  if (disk) rmSync(disk, { recursive: true, force: true });
+});
+
+const PDF = Buffer.from('%PDF-1.4\n' + 'rapor içeriği '.repeat(200) + '\n%%EOF\n');
+
+test('A sends a picture and a file from the attach menu', async () => {
+  const photo = onDisk('manzara.png', png(64, 48, [40, 120, 200]));
+  const doc = onDisk('rapor.pdf', PDF);
+  await a.page.getByTitle('Dosya veya fotoğraf gönder', { exact: true }).click();
+  const menu = a.page.locator('.popup-menu');
+  const items = await menu.locator('.menu-item').allTextContents();
+  assert.deepEqual(items.slice(0, 2), ['Dosya, fotoğraf veya video', 'Tek gösterimlik fotoğraf'], 'the file entries come first');
+  await shot(a, '01-attach-menu');
+  const asked = a.host.nextAsked();
+  await menu.getByRole('menuitem', { name: 'Dosya, fotoğraf veya video' }).click();
+  assert.deepEqual(await asked, { kind: 'open_many', title: 'Gönderilecek dosyaları seç', filters: [], name: '' });
+  await a.host.answerDialog({ paths: [photo, doc] });
+  await bubble(a, 'rapor.pdf').waitFor();
+  await a.page.locator('.att-picture').first().waitFor();
+});
+
+test('B sees the picture, views it full size and saves the file byte for byte', async () => {
+  const picture = b.page.locator('.att-picture .att-full img');
+  await picture.waitFor();
+  await shot(b, '02-thumb-on-B');
+  await b.page.locator('.att-full').click();
+  await b.page.locator('.viewer .viewer-picture').waitFor();
+  assert.equal(await b.page.locator('.viewer .viewer-name').textContent(), 'manzara.png');
+  await shot(b, '03-viewer');
+  await b.page.keyboard.press('Escape');
+  await b.page.locator('.viewer').waitFor({ state: 'detached' });
+
+  const card = bubble(b, 'rapor.pdf').locator('.file-card');
+  await card.getByRole('button', { name: 'Download', exact: true }).click();
+  await card.getByRole('button', { name: 'Save', exact: true }).waitFor();
+  const dest = join(disk, 'kaydedilen.pdf');
+  const asked = b.host.nextAsked();
+  await card.getByRole('button', { name: 'Save', exact: true }).click();
+  assert.deepEqual(await asked, { kind: 'save', title: 'Save as', filters: [], name: 'rapor.pdf' });
+  await b.host.answerDialog({ paths: [dest] });
+  await b.page.locator('.toast').filter({ hasText: 'Saved' }).waitFor();
+  assert.ok(readFileSync(dest).equals(PDF), 'the saved bytes are the sent ones');
+  await shot(b, '04-saved-bytes-equal');
+});
+
+test('a file dropped on the window goes out, and its direction marks are gone on both sides', async () => {
+  const tricky = onDisk('fatura\u202Efdp.exe', Buffer.from('MZ not really'));
+  await a.host.drop([tricky]);
+  const name = b.page.locator('.file-card bdi.file-name').filter({ hasText: 'faturafdp.exe' });
+  await name.waitFor();
+  assert.equal(await name.textContent(), 'faturafdp.exe');
+  assert.equal(await bubble(a, 'faturafdp.exe').locator('bdi.file-name').textContent(), 'faturafdp.exe');
+  await shot(b, '05-bidi-name');
+});
+
+test('a view-once photo opens once on B, and A sees it opened', async () => {
+  const secret = onDisk('gizli.png', png(32, 32, [200, 40, 90]));
+  await a.page.getByTitle('Dosya veya fotoğraf gönder', { exact: true }).click();
+  const asked = a.host.nextAsked();
+  await a.page.getByRole('menuitem', { name: 'Tek gösterimlik fotoğraf' }).click();
+  const dialog = await asked;
+  assert.equal(dialog.title, 'Tek gösterimlik fotoğraf veya video seç');
+  assert.deepEqual(dialog.filters, [
+    { name: 'Fotoğraf / video', extensions: ['jpg', 'jpeg', 'png', 'webp', 'gif', 'heic', 'mp4', 'webm', 'mov'] },
+  ]);
+  await a.host.answerDialog({ paths: [secret] });
+  await a.page.locator('.once-chip').filter({ hasText: 'Tek gösterimlik fotoğraf' }).waitFor();
+
+  const button = b.page.getByRole('button', { name: 'Photo · open once' });
+  await button.click();
+  await b.page.locator('.confirm').getByRole('button', { name: 'Open', exact: true }).click();
+  await b.page.locator('.once-viewer img.viewer-picture').waitFor();
+  await shot(b, '06-view-once-open');
+  await b.page.keyboard.press('Escape');
+  await b.page.locator('.once-viewer').waitFor({ state: 'detached' });
+  await b.page.locator('.once-chip').filter({ hasText: 'Opened' }).waitFor();
+
+  await a.page.locator('.once-chip').filter({ hasText: 'Açıldı' }).waitFor();
+  await shot(a, '07-opened');
+});
+
+test('the shared media count what was shared', async () => {
+  await a.page.locator('textarea.composer-field').fill('Belge burada: https://ornek.com/belge');
+  await a.page.locator('textarea.composer-field').press('Enter');
+  await bubble(b, 'https://ornek.com/belge').waitFor();
+  await b.page.locator('.header-who').click();
+  const tabs = b.page.locator('.shared-tabs [role=tab]');
+  await tabs.first().waitFor();
+  assert.deepEqual(await tabs.allTextContents(), ['Media 1', 'Files 2', 'Links 1']);
+  await b.page.locator('.media-tile').first().waitFor();
+  await shot(b, '08-shared-media-counts');
+  await tabs.nth(1).click();
+  await b.page.locator('.shared-row').filter({ hasText: 'rapor.pdf' }).getByRole('button', { name: 'Show in chat' }).click();
+  await b.page.locator('.shared-media').waitFor({ state: 'detached' });
+});

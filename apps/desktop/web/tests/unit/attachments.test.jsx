@@ -1,0 +1,234 @@
+import { describe, expect, it, vi } from 'vitest';
+import { cardState, drawAs, extensionOf, pictureBox, sizeText } from '../../src/attachments/file_rules.js';
+import { CACHE_MAX, REFUSED_KIND, REFUSED_SIZE, createPictureCache } from '../../src/attachments/picture_cache.js';
+import { MAX_PICTURE_PIXELS, judgeMedia, sniffMedia } from '../../src/attachments/sniff.js';
+import { sharedLists, shownAddress } from '../../src/attachments/shared_media.js';
+
+// The header of a PNG of that size, and nothing after it.
+function png(width, height) {
+  const b = new Uint8Array(33);
+  b.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+  new DataView(b.buffer).setUint32(16, width);
+  new DataView(b.buffer).setUint32(20, height);
+  return b;
+}
+// A baseline JPEG: SOI, an APP0 segment, then SOF0 with its size.
+function jpeg(width, height) {
+  const b = [0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, height >> 8, height & 255, width >> 8, width & 255, 3, 0, 0];
+  return new Uint8Array(b);
+}
+const ascii = (text) => [...text].map((c) => c.charCodeAt(0));
+const file = (over = {}) => ({ name: 'a.pdf', mime: 'application/pdf', size: 10, local: false, ...over });
+
+describe('drawing rules', () => {
+  it('sizes, extensions and picture boxes', () => {
+    const rows = [
+      [1023, '1023 B'],
+      [1024, '1 KB'],
+      [1048575, '1023 KB'],
+      [1048576, '1 MB'],
+      [5 * 1048576 + 524288, '5,5 MB'],
+    ];
+    for (const [bytes, text] of rows) expect(sizeText(bytes, 'tr')).toBe(text);
+    expect(sizeText(1572864, 'en')).toBe('1.5 MB');
+    expect([extensionOf('rapor.final.PDF'), extensionOf('arsiv.tar.gzip'), extensionOf('README')]).toEqual(['PDF', 'GZIP', '']);
+    expect(pictureBox(3000, 2000)).toEqual({ width: 300, height: 200 });
+    expect(pictureBox(100, 50)).toEqual({ width: 120, height: 80 }, 'never below 120 × 80, never enlarged');
+    expect(pictureBox(1000, 4000)).toEqual({ width: 120, height: 340 });
+    expect(pictureBox(undefined, 10)).toEqual({ width: 260, height: 200 });
+  });
+
+  it('chooses picture, video or card, and the card state', () => {
+    const rows = [
+      [{ mime: 'image/jpeg', thumb: 'x' }, 'picture', 'a thumbnail is enough'],
+      [{ mime: 'image/png', local: true }, 'picture', 'a local picture'],
+      [{ mime: 'image/png' }, 'card', 'neither thumbnail nor local'],
+      [{ mime: 'image/svg+xml', local: true, thumb: 'x' }, 'card', 'SVG is a file'],
+      [{ mime: 'video/mp4', local: true }, 'video', 'a local video'],
+      [{ mime: 'video/mp4' }, 'card', 'a video not here yet'],
+    ];
+    for (const [over, kind, why] of rows) expect(drawAs({ file: file(over) }), why).toBe(kind);
+    const progress = new Map([['t', 0.4]]);
+    expect(cardState({ id: 'i', file: file() }, progress)).toBe('idle');
+    expect(cardState({ id: 't', file: file() }, progress)).toBe('transfer');
+    expect(cardState({ id: 'l', file: file({ local: true }) }, progress)).toBe('local');
+    expect(cardState({ id: 'f', fromMe: true, status: 'failed', file: file({ local: true }) }, progress)).toBe('failed');
+  });
+});
+
+describe('what the bytes are', () => {
+  it('takes only known picture and video signatures, whatever the sender said', () => {
+    const rows = [
+      [jpeg(10, 10), 'image/jpeg'],
+      [png(10, 10), 'image/png'],
+      [new Uint8Array([...ascii('GIF89a'), 10, 0, 10, 0, 0, 0]), 'image/gif'],
+      [new Uint8Array([...ascii('RIFF'), 0, 0, 0, 0, ...ascii('WEBPVP8X'), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 9, 0, 0]), 'image/webp'],
+      [new Uint8Array([0, 0, 0, 0x18, ...ascii('ftypisom'), 0, 0]), 'video/mp4'],
+      [new Uint8Array([0x1a, 0x45, 0xdf, 0xa3, 0, 0, 0, 0, 0, 0, 0, 0]), 'video/webm'],
+      [new Uint8Array([...ascii('<svg xmlns="">')]), null],
+      [new Uint8Array([...ascii('<html><script>')]), null],
+    ];
+    for (const [bytes, type] of rows) expect(sniffMedia(bytes)).toBe(type);
+  });
+
+  it('refuses a picture past 40 megapixels by its header, before decoding', () => {
+    expect(judgeMedia(png(8000, 5000))).toEqual({ type: 'image/png', size: { width: 8000, height: 5000 } });
+    expect(judgeMedia(png(8000, 5001)).refused).toBe('size');
+    expect(judgeMedia(jpeg(40000, 40000)).refused).toBe('size');
+    expect(judgeMedia(jpeg(640, 480)).size).toEqual({ width: 640, height: 480 });
+    expect(judgeMedia(png(0, 10)).refused).toBe('size');
+    expect(8000 * 5000).toBe(MAX_PICTURE_PIXELS);
+  });
+});
+
+describe('the picture cache', () => {
+  const urls = () => {
+    let n = 0;
+    const revoked = [];
+    return { createObjectURL: () => `blob:${++n}`, revokeObjectURL: (u) => revoked.push(u), revoked };
+  };
+
+  it('keeps 40 addresses, releases the oldest and fetches a released one again', async () => {
+    const fetch = vi.fn(async () => png(10, 10));
+    const u = urls();
+    const cache = createPictureCache({ fetch, urls: u });
+    for (let i = 0; i < CACHE_MAX; i++) await cache.get(`p${i}`);
+    await cache.get('p0'); // a fresh use: p1 is now the oldest
+    await cache.get('p40');
+    expect(cache.size()).toBe(CACHE_MAX);
+    expect(u.revoked).toEqual(['blob:2']);
+    expect(fetch).toHaveBeenCalledTimes(41);
+    await cache.get('p1');
+    expect(fetch).toHaveBeenCalledTimes(42);
+  });
+
+  it('shares a fetch under way, forgets a failed one and refuses what is no picture', async () => {
+    let fail = true;
+    const fetch = vi.fn(async (id) => {
+      if (id === 'svg') return new Uint8Array(ascii('<svg onload="x()">  '));
+      if (id === 'huge') return png(10000, 10000);
+      if (fail) throw 'dosya henüz indirilmedi';
+      return png(2, 2);
+    });
+    const cache = createPictureCache({ fetch, urls: urls() });
+    const [a, b] = [cache.get('x'), cache.get('x')];
+    await expect(a).rejects.toBe('dosya henüz indirilmedi');
+    await expect(b).rejects.toBe('dosya henüz indirilmedi');
+    expect(fetch).toHaveBeenCalledTimes(1);
+    fail = false;
+    expect((await cache.get('x')).type).toBe('image/png');
+    await expect(cache.get('svg')).rejects.toBe(REFUSED_KIND);
+    await expect(cache.get('huge')).rejects.toBe(REFUSED_SIZE);
+  });
+
+  it('decodes a large picture scaled down', async () => {
+    const scale = vi.fn(async () => new Blob(['x'], { type: 'image/jpeg' }));
+    const cache = createPictureCache({ fetch: async () => png(6000, 4000), urls: urls(), scale });
+    expect((await cache.get('big')).type).toBe('image/jpeg');
+    expect(scale.mock.calls[0][1]).toEqual({ width: 6000, height: 4000 });
+  });
+});
+
+describe('shared media lists', () => {
+  it('sorts newest first and splits media, files and each message distinct links', () => {
+    const msgs = [
+      { id: 'a', ts: 1, kind: 'file', file: file({ mime: 'image/png' }) },
+      { id: 'b', ts: 3, kind: 'file', file: file() },
+      { id: 'c', ts: 2, kind: 'text', body: 'https://a.com x https://a.com https://b.com' },
+      { id: 'd', ts: 4, kind: 'file', file: file({ mime: 'image/svg+xml' }) },
+      { id: 'e', ts: 5, kind: 'file', once: true, file: file({ mime: 'image/jpeg' }) },
+      { id: 'f', ts: 6, kind: 'file', deleted: true, file: file({ mime: 'image/jpeg' }) },
+      { id: 'g', ts: 7, kind: 'file', file: file({ mime: 'audio/webm', voice: true }) },
+    ];
+    const lists = sharedLists(msgs);
+    expect(lists.media.map((m) => m.id)).toEqual(['a']);
+    expect(lists.files.map((m) => m.id)).toEqual(['d', 'b']);
+    expect(lists.links.map((l) => l.url)).toEqual(['https://a.com', 'https://b.com']);
+    expect(shownAddress('https://x.com/' + 'a'.repeat(56))).toHaveLength(70);
+    expect(shownAddress('https://x.com/' + 'a'.repeat(57))).toBe('https://x.com/' + 'a'.repeat(53) + '…');
+  });
+});
+
+describe('cards and the view-once button', async () => {
+  const { render } = await import('preact');
+  const { act } = await import('preact/test-utils');
+  const { useTransport } = await import('../../src/api/transport.js');
+  const { FileContent, OnceContent } = await import('../../src/attachments/Attachment.jsx');
+  const { resetOnceWarning, viewerStore } = await import('../../src/attachments/file_actions.js');
+  const { initialMainState, mainStore } = await import('../../src/store/main_store.js');
+  const { menuStore } = await import('../../src/ui/menu_store.js');
+  const { createFakeTransport, deferred } = await import('../support/fake_transport.js');
+  const { msg } = await import('../support/views.js');
+
+  const mount = (node) => {
+    const root = document.createElement('div');
+    document.body.append(root);
+    act(() => render(node, root));
+    return root;
+  };
+  const buttons = (root) => [...root.querySelectorAll('button')].map((b) => b.textContent.trim());
+  const press = async (root, text) => {
+    await act(async () => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text).click());
+  };
+  const settle = async () => {
+    for (let i = 0; i < 5; i++) await act(async () => {});
+  };
+
+  it('a failed download removes the transfer and the download button returns', async () => {
+    const download = deferred();
+    useTransport(createFakeTransport({ download_file: () => download.promise }));
+    mainStore.set(initialMainState());
+    const m = msg('f1', 1, { kind: 'file', file: file({ name: 'rapor\u202Efdp.exe', size: 2048 }) });
+    const root = mount(<FileContent m={m} />);
+    expect(root.querySelector('bdi.file-name').textContent).toBe('rapor\u202Efdp.exe');
+    await press(root, 'İndir');
+    expect(root.querySelector('.file-card').className).toContain('transfer');
+    expect(root.querySelector('.file-size').textContent).toBe('0% · 2 KB');
+    await act(async () => mainStore.onProgress({ id: 'f1', done: 512, total: 1024 }));
+    expect(root.querySelector('.file-size').textContent).toBe('50% · 2 KB');
+    await act(async () => download.reject('indirilemedi'));
+    await settle();
+    expect(buttons(root)).toEqual(['İndir']);
+    expect(mainStore.get().toast).toBe('indirilemedi');
+  });
+
+  it('says honestly when this computer cannot keep a view-once photo out of capture', async () => {
+    const fake = createFakeTransport({ set_capture_protection: ({ on }) => (on ? Promise.reject('ekran görüntüsü koruması açılamadı') : null) });
+    useTransport(fake);
+    resetOnceWarning();
+    const m = msg('o1', 1, { kind: 'file', once: true, file: file({ mime: 'image/jpeg' }) });
+    const root = mount(<OnceContent m={m} />);
+    expect(buttons(root)).toEqual(['Fotoğraf · bir kez aç']);
+    await press(root, 'Fotoğraf · bir kez aç');
+    await settle();
+    expect(menuStore.get().confirm.text).toMatch(/^Bu bilgisayarda tek gösterimlik fotoğraflar açılamaz/);
+    expect(menuStore.get().confirm.buttons).toEqual([]);
+    act(() => menuStore.get().confirm.resolve(null));
+    await settle();
+    expect(fake.callsOf('open_once')).toEqual([]);
+  });
+
+  it('opens once behind protection, refuses what is no picture or video, and switches protection off', async () => {
+    const answers = [new Uint8Array([0x3c, 0x73, 0x76, 0x67, 0, 0, 0, 0, 0, 0, 0, 0]), png(4, 4)];
+    const fake = createFakeTransport({ set_capture_protection: null, open_once: () => answers.shift() });
+    useTransport(fake);
+    resetOnceWarning();
+    globalThis.URL.createObjectURL = () => 'blob:once';
+    globalThis.URL.revokeObjectURL = () => {};
+    const m = msg('o2', 1, { kind: 'file', once: true, file: file({ mime: 'video/mp4' }) });
+    const root = mount(<OnceContent m={m} />);
+    await press(root, 'Fotoğraf · bir kez aç');
+    await settle();
+    expect(menuStore.get().confirm.buttons.map((b) => b.label)).toEqual(['Aç']);
+    act(() => menuStore.get().confirm.resolve(true));
+    await settle();
+    expect(viewerStore.get().once).toBe(null);
+    expect(mainStore.get().toast).toBe('bu dosya gösterilemiyor');
+    expect(buttons(root)).toEqual(['Fotoğraf · bir kez aç']);
+    await press(root, 'Fotoğraf · bir kez aç');
+    await settle();
+    expect(menuStore.get().confirm).toBe(null); // asked once per page
+    expect(viewerStore.get().once).toEqual({ url: 'blob:once', video: false });
+    expect(fake.callsOf('set_capture_protection').map((c) => c.args.on)).toEqual([true, false, true]);
+  });
+});

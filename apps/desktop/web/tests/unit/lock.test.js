@@ -1,0 +1,178 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LOCK_ITERATIONS, checkPassword, makeLock } from '../../src/lock/lock_record.js';
+import { WAIT_MS, createLockStore } from '../../src/lock/lock_store.js';
+
+// The app lock's rules against real derivations: every check below costs a
+// full PBKDF2 run, as the window's does.
+let told;
+let record;
+
+const newStore = () => createLockStore({ setLocked: (on) => told.push(on) });
+const configured = async (lock = record) => {
+  const store = newStore();
+  store.onSettings({ appLock: lock });
+  return store;
+};
+
+beforeEach(async () => {
+  localStorage.clear();
+  told = [];
+  record ??= await makeLock('doğru parola', 5);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('lock record', () => {
+  it.each([
+    ['the right password', (r) => r, 'doğru parola', true],
+    ['a wrong one', (r) => r, 'yanlış', false],
+    ['a record without iter, at the usual count', ({ iter: _, ...r }) => r, 'doğru parola', true],
+    ['a record naming another count', (r) => ({ ...r, iter: 1000 }), 'doğru parola', false],
+    ['a hash of another length', (r) => ({ ...r, hash: btoa('short') }), 'doğru parola', false],
+    ['a salt that is not base64', (r) => ({ ...r, salt: '%%' }), 'doğru parola', false],
+    ['no record at all', () => null, 'doğru parola', false],
+  ])('checks %s', async (_, shape, password, expected) => {
+    expect(await checkPassword(shape(record), password)).toBe(expected);
+  });
+
+  it('draws a fresh salt and keeps only the derived key', async () => {
+    const other = await makeLock('doğru parola', 0);
+    expect(other).toMatchObject({ iter: LOCK_ITERATIONS, minutes: 0 });
+    expect(other.salt).not.toBe(record.salt);
+    expect(other.hash).not.toBe(record.hash);
+    expect(JSON.stringify(other)).not.toContain('doğru');
+  });
+});
+
+describe('unlock', () => {
+  it('four failures leave no wait, the fifth waits 30 s, during which even the right password is refused unchecked', async () => {
+    vi.useFakeTimers({ now: 1_000_000 });
+    const store = await configured();
+    for (let i = 1; i <= 4; i++) {
+      expect(await store.unlock('yanlış')).toBe(false);
+      expect(store.get()).toMatchObject({ fails: i, waitUntil: 0, locked: true });
+    }
+    expect(await store.unlock('yanlış')).toBe(false);
+    expect(store.get()).toMatchObject({ fails: 5, waitUntil: 1_000_000 + WAIT_MS });
+
+    const derive = vi.spyOn(crypto.subtle, 'deriveBits');
+    vi.setSystemTime(1_000_000 + WAIT_MS - 1);
+    expect(await store.unlock('doğru parola')).toBe(false);
+    expect(derive).not.toHaveBeenCalled();
+
+    vi.setSystemTime(1_000_000 + WAIT_MS);
+    expect(await store.unlock('doğru parola')).toBe(true);
+    expect(store.get()).toMatchObject({ locked: false, fails: 0, waitUntil: 0 });
+    expect(told.at(-1)).toBe(false);
+  });
+
+  it('the count runs on until a success: the tenth failure waits again', async () => {
+    vi.useFakeTimers({ now: 0 });
+    const store = await configured();
+    for (let i = 1; i <= 10; i++) {
+      if (store.get().waitUntil) vi.setSystemTime(store.get().waitUntil);
+      await store.unlock('yanlış');
+    }
+    expect(store.get()).toMatchObject({ fails: 10 });
+    expect(store.get().waitUntil).toBeGreaterThan(Date.now());
+  });
+});
+
+describe('throttle across reloads', () => {
+  it.each([
+    ['a fifth failure after four stored ones waits', { fails: 4, waitUntil: 0 }, 'yanlış', { fails: 5, waiting: true }],
+    ['a stored wait still refuses the right password', { fails: 5, waitUntil: 20_000 }, 'doğru parola', { fails: 5, waiting: true }],
+    ['a wait stored by a clock set back lasts 30 s at most', { fails: 5, waitUntil: 10_000_000 }, null, { fails: 5, until: 10_000 + WAIT_MS }],
+    ['unreadable values start afresh', { fails: 'x', waitUntil: 'y' }, null, { fails: 0, until: 0 }],
+  ])('%s', async (_, stored, password, expected) => {
+    vi.useFakeTimers({ now: 10_000 });
+    localStorage.setItem('kilit_deneme', JSON.stringify(stored));
+    const store = await configured();
+    if (password) expect(await store.unlock(password)).toBe(false);
+    expect(store.get().fails).toBe(expected.fails);
+    if ('waiting' in expected) expect(store.get().waitUntil > Date.now()).toBe(expected.waiting);
+    if ('until' in expected) expect(store.get().waitUntil).toBe(expected.until);
+  });
+
+  it('the failures written by one page are read by the next; a success clears them', async () => {
+    vi.useFakeTimers({ now: 0 });
+    const first = await configured();
+    for (let i = 0; i < 5; i++) await first.unlock('yanlış');
+    const reloaded = await configured();
+    expect(reloaded.get()).toMatchObject({ fails: 5, waitUntil: WAIT_MS });
+    vi.setSystemTime(WAIT_MS);
+    expect(await reloaded.unlock('doğru parola')).toBe(true);
+    expect(localStorage.getItem('kilit_deneme')).toBeNull();
+    expect((await configured()).get()).toMatchObject({ fails: 0, waitUntil: 0 });
+  });
+});
+
+describe('lock state and settings', () => {
+  it.each([
+    ['"kilit" set: locked and decided at once', '1', { locked: true, decided: true }],
+    ['"kilit" missing: undecided until the settings say', null, { locked: false, decided: false }],
+  ])('%s', (_, kilit, expected) => {
+    if (kilit) localStorage.setItem('kilit', kilit);
+    const store = newStore();
+    expect(store.get()).toMatchObject(expected);
+    store.start();
+    expect(told).toEqual(kilit ? [true] : []);
+  });
+
+  it.each([
+    ['a lock locks at once and marks "kilit"', null, true, { locked: true, kilit: '1', told: [true] }],
+    ['no lock opens a window that a stale "kilit" locked', '1', false, { locked: false, kilit: null, told: [false] }],
+    ['no lock and no "kilit" stays open', null, false, { locked: false, kilit: null, told: [] }],
+  ])('the first settings: %s', (_, kilit, withLock, expected) => {
+    if (kilit) localStorage.setItem('kilit', kilit);
+    const store = newStore();
+    store.onSettings({ appLock: withLock ? record : null });
+    expect(store.get()).toMatchObject({ locked: expected.locked, decided: true });
+    expect(localStorage.getItem('kilit')).toBe(expected.kilit);
+    expect(told).toEqual(expected.told);
+  });
+
+  it('later: a new lock does not lock at once, a removed one unlocks; other changes leave it', async () => {
+    const store = newStore();
+    store.onSettings({ appLock: null });
+    store.onSettings({ appLock: record }, { appLock: record });
+    expect(store.get().locked).toBe(false);
+    expect(localStorage.getItem('kilit')).toBe('1');
+    store.lockNow();
+    store.onSettings({ appLock: null, theme: 'dark' }, { theme: 'dark' });
+    expect(store.get().locked).toBe(true);
+    store.onSettings({ appLock: null }, { appLock: null });
+    expect(store.get().locked).toBe(false);
+    expect(told).toEqual([true, false]);
+  });
+
+  it.each([
+    ['5 idle minutes lock after them', 5, 5 * 60_000 + 15_000, true],
+    ['an input in between keeps it open', 5, 'input', false],
+    ['minutes 0 never lock by idleness', 0, 60 * 60_000, false],
+  ])('%s', async (_, minutes, wait, locked) => {
+    vi.useFakeTimers({ now: 0 });
+    const store = await configured({ ...record, minutes });
+    await store.unlock('doğru parola');
+    if (wait === 'input') {
+      vi.setSystemTime(4 * 60_000);
+      store.noteInput();
+      vi.setSystemTime(6 * 60_000);
+    } else {
+      vi.setSystemTime(wait);
+    }
+    store.checkIdle();
+    expect(store.get().locked).toBe(locked);
+  });
+
+  it('work held while locked runs once unlocked, in order', async () => {
+    const store = await configured();
+    const done = [];
+    store.whenUnlocked(() => done.push(1));
+    store.whenUnlocked(() => done.push(2));
+    expect(done).toEqual([]);
+    await store.unlock('doğru parola');
+    expect(done).toEqual([1, 2]);
+    store.whenUnlocked(() => done.push(3));
+    expect(done).toEqual([1, 2, 3]);
+  });
+});
