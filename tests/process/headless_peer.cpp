@@ -1,5 +1,6 @@
 // The page socket's frames over Beast: the token first, then one
-// {"call","cmd","args"} frame per command; events in between are skipped.
+// {"call","cmd","args"} frame per command (or {"call","cmd","headers","raw"}
+// and its binary frame); events in between are skipped.
 #include "tests/process/headless_peer.h"
 
 #include "proto/json_codec.h"
@@ -144,10 +145,28 @@ std::optional<std::string> HeadlessPeer::invoke(std::string_view cmd, std::strin
   const auto call = next_call_++;
   const std::string frame = R"({"call":)" + std::to_string(call) + R"(,"cmd":")" + std::string(cmd) + R"(","args":)" +
                             std::string(args_json) + "}";
+  if (!write(frame, true)) return std::nullopt;
+  return answer(call, error);
+}
+
+std::optional<std::string> HeadlessPeer::invoke_raw(std::string_view cmd, std::string_view headers_json,
+                                                    std::string_view body, std::string* error) {
+  const auto call = next_call_++;
+  const std::string frame = R"({"call":)" + std::to_string(call) + R"(,"cmd":")" + std::string(cmd) +
+                            R"(","headers":)" + std::string(headers_json) + R"(,"raw":)" +
+                            std::to_string(body.size()) + "}";
+  if (!write(frame, true) || !write(body, false)) return std::nullopt;
+  return answer(call, error);
+}
+
+bool HeadlessPeer::write(std::string_view frame, bool text) {
   auto& tcp = beast::get_lowest_layer(ws_);
-  if (!step(io_, tcp, [&](auto handler) { ws_.async_write(asio::buffer(frame), std::move(handler)); })) {
-    return std::nullopt;
-  }
+  ws_.text(text);
+  return step(io_, tcp, [&](auto handler) { ws_.async_write(asio::buffer(frame), std::move(handler)); });
+}
+
+std::optional<std::string> HeadlessPeer::answer(std::uint64_t call, std::string* error) {
+  auto& tcp = beast::get_lowest_layer(ws_);
   const auto deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
   while (std::chrono::steady_clock::now() < deadline) {
     beast::flat_buffer buffer;

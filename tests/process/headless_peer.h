@@ -10,6 +10,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ class HeadlessPeer {
   // The command's result as JSON; the error text as `error` when it failed;
   // none when the host did not answer.
   std::optional<std::string> invoke(std::string_view cmd, std::string_view args_json, std::string* error = nullptr);
+  // The same for a command that takes headers (a JSON object) and a raw body.
+  std::optional<std::string> invoke_raw(std::string_view cmd, std::string_view headers_json, std::string_view body,
+                                        std::string* error = nullptr);
 
   // SIGKILL, then waits for the process to be gone.
   void kill();
@@ -48,6 +52,8 @@ class HeadlessPeer {
 
  private:
   HeadlessPeer(std::unique_ptr<ProgramProcess> process, std::filesystem::path output);
+  bool write(std::string_view frame, bool text);
+  std::optional<std::string> answer(std::uint64_t call, std::string* error);
 
   std::unique_ptr<ProgramProcess> process_;
   std::filesystem::path output_;

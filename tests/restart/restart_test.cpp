@@ -137,6 +137,20 @@ class Person {
     return false;
   }
 
+  // A small file with `caption` as its text; false as send() is.
+  bool send_file(const Person& to, std::string caption) {
+    std::string error;
+    const std::string headers = R"({"x-conv":)" + json_text(to.user_) + R"(,"x-name":"note.txt","x-caption":)" +
+                                json_text(caption) + "}";
+    const auto sent = host_->invoke_raw("send_file_bytes", headers, "bytes of " + caption, &error);
+    if (sent) {
+      answered_.push_back(std::move(caption));
+      return true;
+    }
+    EXPECT_TRUE(error.empty()) << name_ << " refused a file: " << error;
+    return false;
+  }
+
   std::vector<MessageRow> messages_with(const Person& other) {
     auto page = invoke("messages", R"({"conv":)" + json_text(other.user_) + R"(,"limit":5000})");
     if (!page) return {};
@@ -235,12 +249,14 @@ class RestartTest : public ::testing::Test {
   }
 
   // A round: `victim` dies at a moment of the seed's choosing while `work` runs
-  // (or after it); then it starts again.
-  void round(Person& victim, std::chrono::milliseconds delay, const std::function<void()>& work) {
+  // (or after it); then `before_start` runs and it starts again.
+  void round(Person& victim, std::chrono::milliseconds delay, const std::function<void()>& work,
+             const std::function<void()>& before_start = [] {}) {
     Killer killer(victim, delay);
     work();
     killer.wait();
     victim.kill();
+    before_start();
     victim.start();
   }
 
@@ -297,7 +313,12 @@ class RestartTest : public ::testing::Test {
   Person b_{home_.path() / "b", "Bora"};
 };
 
-enum class Scenario { sender_killed_mid_flush, receiver_killed_mid_catch_up, both_killed_alternately };
+enum class Scenario {
+  sender_killed_mid_flush,
+  receiver_killed_mid_catch_up,
+  both_killed_alternately,
+  killed_between_storing_and_queueing,
+};
 
 struct Row {
   const char* name;
@@ -335,6 +356,24 @@ class RestartRows : public RestartTest, public ::testing::WithParamInterface<Row
           });
         }
         return;
+      case Scenario::killed_between_storing_and_queueing:
+        // A file is stored at once and queued once its upload is done: the
+        // server holds the upload, so the kill falls between the two, with
+        // texts going out meanwhile.
+        for (unsigned r = 0; r < sizes.rounds; ++r) {
+          const std::string tag = "f" + std::to_string(r);
+          const std::size_t puts = server_.received("blob_put");
+          server_.set_request_fault("blob_put", testserver::RequestFault::held);
+          ASSERT_TRUE(a_.send_file(b_, tag));
+          ASSERT_TRUE(server_.wait_until([&] { return server_.received("blob_put") > puts; }));
+          round(
+              a_, moment(random, 0, 500), [&] { send_texts(a_, b_, tag, sizes.texts); },
+              [&] {
+                server_.set_request_fault("blob_put", testserver::RequestFault::none);
+                server_.release_held();
+              });
+        }
+        return;
     }
   }
 
@@ -360,6 +399,7 @@ const Row ROWS[] = {
     {"SenderKilledMidFlush", Scenario::sender_killed_mid_flush, {3, 150}},
     {"ReceiverKilledMidCatchUp", Scenario::receiver_killed_mid_catch_up, {3, 150}},
     {"BothKilledAlternately", Scenario::both_killed_alternately, {12, 100}},
+    {"KilledBetweenStoringAndQueueing", Scenario::killed_between_storing_and_queueing, {3, 50}},
 };
 
 std::vector<Row> seeded_rows() {
