@@ -48,6 +48,21 @@ class OutboxTest : public DevicesTest {
  protected:
   static store::Store& store(Device& d) { return *d.client->store; }
   void save(Device& on, const store::ChatMessage& m) { ASSERT_TRUE(store::insert_message(store(on), m)); }
+  // `m` as a file message waiting for its upload: three bytes on disk, its
+  // id the only pending upload; gives the file's path.
+  std::filesystem::path save_pending_file(Device& on, store::ChatMessage m) {
+    m.kind = "file";
+    m.file.emplace();
+    m.file->local = true;
+    m.file->r.name = "a.jpg";
+    m.file->r.size = 3;
+    save(on, m);
+    const auto path = *media::attachment_file_path(on.client->profile_dir, m.id);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "abc";
+    EXPECT_TRUE(store::kv_set_pending_uploads(store(on), std::vector<std::string>{m.id}));
+    return path;
+  }
   void queue(Device& on, const std::string& id, const store::OutboxItem& item) {
     ASSERT_TRUE(store::outbox_insert(store(on), id, item));
   }
@@ -321,19 +336,10 @@ TEST_F(OutboxTest, FinishSendUploadsOnceAndQueuesTheFile) {
   Device& b = device("b");
   const std::string id = "0123456789abcdef0123456789abcdef";
   auto m = message(id, b.user());
-  m.kind = "file";
   m.body = "";
   m.once = true;
   m.expires_at = T0 + 500;
-  m.file.emplace();
-  m.file->local = true;
-  m.file->r.name = "a.jpg";
-  m.file->r.size = 3;
-  save(a1, m);
-  const auto path = *media::attachment_file_path(a1.client->profile_dir, id);
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << "abc";
-  ASSERT_TRUE(store::kv_set_pending_uploads(store(a1), std::vector<std::string>{id}));
+  const auto path = save_pending_file(a1, m);
 
   auto first = start(*a1.client, a1.client->hooks->finish_send(*a1.client, id));
   auto second = start(*a1.client, a1.client->hooks->finish_send(*a1.client, id));
@@ -380,17 +386,7 @@ TEST_F(OutboxTest, AFileDeletedWhileItUploadsIsNotSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string id = fmt::format("{:032x}", ++n);
-    auto m = message(id, b.user());
-    m.kind = "file";
-    m.file.emplace();
-    m.file->local = true;
-    m.file->r.name = "a.jpg";
-    m.file->r.size = 3;
-    save(a1, m);
-    const auto path = *media::attachment_file_path(a1.client->profile_dir, id);
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << "abc";
-    ASSERT_TRUE(store::kv_set_pending_uploads(store(a1), std::vector<std::string>{id}));
+    save_pending_file(a1, message(id, b.user()));
 
     const std::size_t puts = server_.received("blob_put");
     server_.set_request_fault("blob_put", testserver::RequestFault::held);

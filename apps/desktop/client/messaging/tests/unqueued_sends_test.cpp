@@ -7,7 +7,18 @@
 namespace lumbrio::client::testing {
 namespace {
 
-using UnqueuedSendsTest = OfflineAccountTest;
+class UnqueuedSendsTest : public OfflineAccountTest {
+ protected:
+  // An own message still "sending", with nothing that sends it.
+  void save_own_sending(const std::string& id) {
+    store::ChatMessage m;
+    m.id = id;
+    m.conv = "u-peer";
+    m.from_me = true;
+    m.status = "sending";
+    save(m);
+  }
+};
 
 TEST_F(UnqueuedSendsTest, FailsOnlyOwnSendingMessagesThatNothingWillSend) {
   const struct {
@@ -54,12 +65,7 @@ TEST_F(UnqueuedSendsTest, FailsOnlyOwnSendingMessagesThatNothingWillSend) {
 }
 
 TEST_F(UnqueuedSendsTest, AnUnreadableUploadListFailsNothing) {
-  store::ChatMessage m;
-  m.id = "m";
-  m.conv = "u-peer";
-  m.from_me = true;
-  m.status = "sending";
-  save(m);
+  save_own_sending("m");
   ASSERT_TRUE(store::kv_set_pending_uploads(store(), {}));
   {
     auto locked = store().lock();
@@ -71,12 +77,7 @@ TEST_F(UnqueuedSendsTest, AnUnreadableUploadListFailsNothing) {
 
 // The sweep runs when the account opens, before any of its tasks.
 TEST_F(UnqueuedSendsTest, RunsWhenTheAccountOpens) {
-  store::ChatMessage m;
-  m.id = "m";
-  m.conv = "u-peer";
-  m.from_me = true;
-  m.status = "sending";
-  save(m);
+  save_own_sending("m");
   restart();
   client_ = open("a");
   EXPECT_EQ((*store::load_message(store(), "m"))->status, "failed");
