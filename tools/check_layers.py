@@ -62,6 +62,9 @@ TABLE["apps/desktop/main/qt"] = TABLE["apps/desktop/main"] + ["apps/desktop/main
 TABLE["tests/server"] = ["base", "proto"]
 TABLE["tests/http"] = ["base", "proto", "tests/server"]
 TABLE["tests/support"] = ALL_CLIENT + ["tests/server"]
+TABLE["tests/process"] = ["base", "proto"]
+# Hosts killed and started again on their profiles, against an in-process test server.
+TABLE["tests/restart"] = ["base", "proto", "tests/process", "tests/server"]
 TABLE["tests/headless"] = TABLE["apps/desktop/main"] + ["apps/desktop/main"]
 # The shell's tests share the test host's recording shell.
 for shell_tests in ("apps/desktop/main/tests", "apps/desktop/main/bridge/tests"):
@@ -69,7 +72,7 @@ for shell_tests in ("apps/desktop/main/tests", "apps/desktop/main/bridge/tests")
 TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/http", "tests/support", "tests/headless", "apps/desktop/accounts",
                                 "apps/desktop/main"]
 # A tests/ folder beside a target: the target's row, the shared test code and the test servers.
-TEST_EXTRA = ["tests/support", "tests/server", "tests/http"]
+TEST_EXTRA = ["tests/support", "tests/server", "tests/http", "tests/process"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -2,7 +2,8 @@
 // 50,000 messages deep and a global search for a word in 1% of them, each
 // against the same SQL run through the plain SQLite API, copying the rows out
 // and then opening them with the same sealing and record reader, as the store
-// does; the search also without the index on ts.
+// does; the search also without the index on ts. And the start-up sweep's
+// scan of every message without an outbox row.
 #include "tests/support/temp_dir.h"
 #include "apps/desktop/store/fold_case.h"
 #include "apps/desktop/store/memory_credential_store.h"
@@ -107,6 +108,16 @@ void BM_StoreSearchAll(benchmark::State& state) {
   }
 }
 
+// What the start-up sweep reads: every row opened, none kept.
+void BM_StoreUnqueuedScan(benchmark::State& state) {
+  auto& c = conversation();
+  for (auto _ : state) {
+    auto stuck = select_unqueued_messages(*c.store, [](const ChatMessage& m) { return m.status == "sending"; });
+    if (!stuck || !stuck->empty()) state.SkipWithError("scan failed");
+    benchmark::DoNotOptimize(stuck);
+  }
+}
+
 // The same work as the store's readers: every row of the statement copied
 // out first (the store does that under its connection lock), then opened and
 // read one by one; `take` returns false to stop early.
@@ -195,6 +206,7 @@ void BM_RawSearchAllWithoutTsIndex(benchmark::State& state) {
 }  // namespace lumbrio::store
 
 BENCHMARK(lumbrio::store::BM_StorePageNewest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(lumbrio::store::BM_StoreUnqueuedScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(lumbrio::store::BM_RawPageNewest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(lumbrio::store::BM_StorePageDeep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(lumbrio::store::BM_RawPageDeep)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,9 @@
-// lumbrio-headless [--web DIR] [--check-commands]
-// The back end set up as the program does it (credentials in memory), with
-// its pages served on 127.0.0.1 for a browser. The first stdout line is
-// {"url": the page with its token, "origin", "token"}; SIGINT or SIGTERM ends it.
+// lumbrio-headless [--web DIR] [--check-commands] [--credentials DIR]
+// The back end set up as the program does it (credentials in memory, or in
+// files under DIR inside the temporary folder so that a restart opens the same
+// profile), with its pages served on 127.0.0.1 for a browser. The first stdout
+// line is {"url": the page with its token, "origin", "token"}; SIGINT or
+// SIGTERM ends it.
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/plans/link_preview.h"
 #include "apps/desktop/main/account_shell.h"
@@ -24,6 +26,7 @@
 #include "base/ui_text.h"
 #include "proto/json_writer.h"
 #include "tests/headless/check_commands.h"
+#include "tests/headless/file_credential_store.h"
 #include "tests/headless/http_server.h"
 #include "tests/headless/recording_shell.h"
 #include "tests/headless/test_control.h"
@@ -94,14 +97,17 @@ std::string first_line(const std::string& origin, const std::string& token) {
 int run(int argc, char** argv) {
   fs::path web_dir = default_web_root();
   bool check = false;
+  std::optional<fs::path> credentials_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--web" && i + 1 < argc) {
       web_dir = argv[++i];
     } else if (arg == "--check-commands") {
       check = true;
+    } else if (arg == "--credentials" && i + 1 < argc) {
+      credentials_dir = argv[++i];
     } else {
-      std::cerr << "usage: lumbrio-headless [--web DIR] [--check-commands]\n";
+      std::cerr << "usage: lumbrio-headless [--web DIR] [--check-commands] [--credentials DIR]\n";
       return 2;
     }
   }
@@ -122,7 +128,17 @@ int run(int argc, char** argv) {
 
   boost::asio::thread_pool tasks{2};
   boost::asio::thread_pool blocking{2};
-  store::MemoryCredentialStore credentials;
+  store::MemoryCredentialStore in_memory;
+  std::unique_ptr<FileCredentialStore> in_files;
+  if (credentials_dir) {
+    auto opened = FileCredentialStore::open(*credentials_dir);
+    if (!opened) {
+      std::cerr << opened.error().text() << "\n";
+      return 2;
+    }
+    in_files = std::move(*opened);
+  }
+  store::CredentialStore& credentials = in_files ? static_cast<store::CredentialStore&>(*in_files) : in_memory;
   auto hub = std::make_shared<bridge::EventHub>();
   // The accounts reach the shell, which comes after them, through the link.
   auto shell_link = std::make_shared<desktop::ShellLink>();

@@ -32,6 +32,17 @@ class FaultPlan {
     return deliver_twice_;
   }
 
+  // Read every acknowledgement and forget it: the envelopes stay stored and
+  // come again at the next connection, as after a kill before the ack went out.
+  void set_drop_acks(bool on) {
+    std::lock_guard lock(mutex_);
+    drop_acks_ = on;
+  }
+  bool drop_acks() const {
+    std::lock_guard lock(mutex_);
+    return drop_acks_;
+  }
+
   // A registration gets its "registered" answer, then the connection closes without "ready".
   void set_close_after_registration(bool on) {
     std::lock_guard lock(mutex_);
@@ -114,6 +125,7 @@ class FaultPlan {
   mutable std::mutex mutex_;
   bool silent_ = false;
   bool deliver_twice_ = false;
+  bool drop_acks_ = false;
   bool close_after_registration_ = false;
   std::optional<std::string> registration_answer_;
   std::optional<std::string> before_ready_;

@@ -371,7 +371,7 @@ void Session::deliver(Session& to, const Envelope& envelope) {
 }
 
 void Session::on_ack(const Ack& msg) {
-  if (in_phase(Phase::ready, "ack")) services_.state.ack(device_id_, msg.envelope_ids);
+  if (in_phase(Phase::ready, "ack") && !services_.faults.drop_acks()) services_.state.ack(device_id_, msg.envelope_ids);
 }
 
 void Session::on_invalid(const Invalid& msg) {

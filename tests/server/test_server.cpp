@@ -256,6 +256,8 @@ void TestServer::set_close_after_registration(bool on) { impl_->faults.set_close
 
 void TestServer::set_deliver_twice(bool on) { impl_->faults.set_deliver_twice(on); }
 
+void TestServer::set_drop_acks(bool on) { impl_->faults.set_drop_acks(on); }
+
 void TestServer::set_registration_answer(std::optional<std::string> frame) {
   impl_->faults.set_registration_answer(std::move(frame));
 }

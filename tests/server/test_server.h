@@ -111,6 +111,9 @@ class TestServer {
   void set_close_after_registration(bool on);
   // While on, every envelope is delivered twice with the same id.
   void set_deliver_twice(bool on);
+  // While on, acknowledgements are read and forgotten: the envelopes come
+  // again at the next connection.
+  void set_drop_acks(bool on);
   // While set, a registration is answered with `frame` instead of "registered",
   // registers nothing and is closed.
   void set_registration_answer(std::optional<std::string> frame);

@@ -20,6 +20,9 @@ constexpr std::string_view INSERT_SQL =
 constexpr std::string_view UPDATE_SQL = "UPDATE messages SET data = ?, ts = ?, expires = ? WHERE id = ?";
 constexpr std::string_view LOAD_SQL = "SELECT data FROM messages WHERE id = ?";
 constexpr std::string_view DELETE_SQL = "DELETE FROM messages WHERE id = ?";
+constexpr std::string_view UNQUEUED_SQL = "SELECT id, data FROM messages WHERE id NOT IN (SELECT id FROM outbox)";
+constexpr std::string_view FROM_SQL =
+    "SELECT id, data FROM messages WHERE conv = ? AND (ts > ? OR (ts = ? AND id > ?)) ORDER BY ts, id LIMIT ?";
 
 // Each query in two forms: every channel of the conversation, or one channel.
 struct ScopedSql {
@@ -65,8 +68,8 @@ Result<sqlite::Statement> prepare_scoped(const sqlite::Connection& conn, const S
   return sqlite::Statement::prepare(conn, sql.all, scope.conv, tail...);
 }
 
-// Opens every row in result order, then turns the list to oldest first.
-Result<std::vector<ChatMessage>> open_newest_first(const Store& store, Result<std::vector<MessageRow>> rows) {
+// Opens every row in result order; one that does not open fails the list.
+Result<std::vector<ChatMessage>> open_in_order(const Store& store, Result<std::vector<MessageRow>> rows) {
   if (!rows) return rows.error();
   std::vector<ChatMessage> messages;
   messages.reserve(rows->size());
@@ -75,7 +78,13 @@ Result<std::vector<ChatMessage>> open_newest_first(const Store& store, Result<st
     if (!message) return message.error();
     messages.push_back(std::move(*message));
   }
-  std::reverse(messages.begin(), messages.end());
+  return messages;
+}
+
+// The same, then turns the list to oldest first.
+Result<std::vector<ChatMessage>> open_newest_first(const Store& store, Result<std::vector<MessageRow>> rows) {
+  auto messages = open_in_order(store, std::move(rows));
+  if (messages) std::reverse(messages->begin(), messages->end());
   return messages;
 }
 
@@ -160,6 +169,29 @@ Result<void> delete_message(Store& store, std::string_view id) {
 Result<std::vector<ChatMessage>> load_messages_before(Store& store, std::string_view conv,
                                                       std::optional<std::int64_t> before, std::uint32_t limit) {
   return open_newest_first(store, select_page(store, scope_of(store, conv, std::nullopt), before, limit));
+}
+
+Result<std::vector<ChatMessage>> load_messages_after(Store& store, std::string_view conv,
+                                                     const MessagePosition& after, std::uint32_t limit) {
+  return open_in_order(store, select_message_rows(store, FROM_SQL, conversation_tag(store, conv), after.ts, after.ts,
+                                                 after.id, static_cast<std::int64_t>(limit)));
+}
+
+Result<std::vector<ChatMessage>> select_unqueued_messages(Store& store,
+                                                          const std::function<bool(const ChatMessage&)>& keep) {
+  std::vector<ChatMessage> kept;
+  auto locked = store.lock();
+  auto stmt = sqlite::Statement::prepare(locked.conn(), UNQUEUED_SQL);
+  if (!stmt) return stmt.error();
+  auto read = stmt->each_row([&](const sqlite::Statement& row) -> Result<void> {
+    auto taken = read_id_data_row(row);
+    if (!taken) return taken.error();
+    auto message = open_message_row(store, *taken);
+    if (message && keep(*message)) kept.push_back(std::move(*message));
+    return {};
+  });
+  if (!read) return read.error();
+  return kept;
 }
 
 Result<MessagePage> query_messages_page(Store& store, std::string_view conv, std::optional<std::int64_t> before,

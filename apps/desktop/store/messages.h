@@ -9,6 +9,7 @@
 #include "base/result.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,24 @@ Result<void> delete_message(Store& store, std::string_view id);
 // strictly below `before` (no bound when absent), oldest first.
 Result<std::vector<ChatMessage>> load_messages_before(Store& store, std::string_view conv,
                                                       std::optional<std::int64_t> before, std::uint32_t limit);
+
+// A place in a conversation's (ts, id) order.
+struct MessagePosition {
+  std::int64_t ts = 0;
+  std::string id;  // empty: before every message of that time
+};
+// At most `limit` messages of the conversation, every channel, past `after`
+// in (ts, id) order, oldest first: paging on from the last one seen gives
+// each message once, also where several share a time.
+Result<std::vector<ChatMessage>> load_messages_after(Store& store, std::string_view conv,
+                                                     const MessagePosition& after, std::uint32_t limit);
+
+// The messages that no outbox row under their own id queues and that `keep`
+// picks, each opened as the table is read (the connection lock held
+// throughout), so only the kept ones are held. One that does not open is
+// skipped.
+Result<std::vector<ChatMessage>> select_unqueued_messages(Store& store,
+                                                          const std::function<bool(const ChatMessage&)>& keep);
 
 // A channel argument: absent means every channel together, the empty text the
 // main channel (messages stored without a channel), any other text that channel.

@@ -24,7 +24,8 @@ constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS messages (id TEXT PRIMARY KEY, conv TEXT NOT NULL, ts INTEGER NOT NULL, data BLOB "
     "NOT NULL);\n"
     "CREATE INDEX IF NOT EXISTS messages_conv_ts ON messages(conv, ts);\n"
-    "CREATE TABLE IF NOT EXISTS outbox   (id TEXT PRIMARY KEY, seq INTEGER NOT NULL, data BLOB NOT NULL);\n";
+    "CREATE TABLE IF NOT EXISTS outbox   (id TEXT PRIMARY KEY, seq INTEGER NOT NULL, data BLOB NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS envelopes (id TEXT PRIMARY KEY);\n";
 
 // A column added after the first release: the probe fails while it is missing.
 struct ColumnMigration {

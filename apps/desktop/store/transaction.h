@@ -7,7 +7,13 @@
 #include "apps/desktop/store/store.h"
 #include "base/result.h"
 
+#include <functional>
+
 namespace lumbrio::store {
+
+// More work for a transaction its caller opens: ordinary store calls, run on
+// the thread that holds the transaction, before its commit. Empty: nothing more.
+using TransactionStep = std::function<Result<void>()>;
 
 class Transaction {
  public:

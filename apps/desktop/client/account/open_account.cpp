@@ -3,6 +3,7 @@
 #include "apps/desktop/client/account/open_account.h"
 
 #include "apps/desktop/client/incoming/incoming_handler.h"
+#include "apps/desktop/client/messaging/unqueued_sends.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/connection_task.h"
@@ -11,6 +12,7 @@
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/store/app_dirs.h"
 #include "apps/desktop/store/contacts.h"
+#include "apps/desktop/store/handled_envelopes.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/open_store.h"
 #include "apps/desktop/store/trust_repair.h"
@@ -20,6 +22,8 @@
 namespace lumbrio::client {
 
 namespace {
+
+static_assert(store::HANDLED_ENVELOPES_KEPT <= SEEN_ENVELOPES, "every stored id fits the memory of recent ones");
 
 // The devices of every contact under the contact's id, then the own devices
 // under the own user id.
@@ -66,7 +70,14 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
 
   auto cache = load_device_cache(st, *me);
   if (!cache) return cache.error();
+  auto handled = store::load_handled_envelopes(st);
+  if (!handled) return handled.error();
   if (auto repaired = store::repair_trust_once(st); !repaired) return repaired.error();
+  // Nothing is sending yet: what still says "sending" without a row or an upload never will.
+  if (auto swept = messaging::fail_unqueued_sends(st); !swept)
+    log().warn("yarıda kalan gönderimler taranamadı: {}", swept.error().for_log());
+  else if (*swept > 0)
+    log().info("yarıda kalan {} gönderim başarısız sayıldı", *swept);
 
   const bool registered = me->has_value();
   auto hooks = std::make_shared<AccountHooks>(std::move(env.hooks));
@@ -80,6 +91,11 @@ Result<std::shared_ptr<Account>> open_account(ClientEnv env, const std::filesyst
                                                                  .me = std::move(*me),
                                                              });
   auto& client = account->client;
+  // Envelopes whose keys the stored sessions spent: should they come again
+  // (their acknowledgement lost), they are known, not decrypted.
+  client->recent_envelope_ids.with([&](RecentIds& seen) {
+    for (const auto& id : *handled) seen.insert(id);
+  });
   account->devices = std::make_shared<Devices>(client, std::move(*cache));
   account->messaging = std::make_shared<messaging::Messaging>(account->devices);
   account->media = std::make_shared<media::MediaState>();

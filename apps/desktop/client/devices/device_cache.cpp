@@ -5,6 +5,14 @@
 
 namespace lumbrio::client {
 
+std::string device_key(std::string_view user_id, std::string_view device_id) {
+  std::string key;
+  key.reserve(user_id.size() + 1 + device_id.size());
+  key.append(user_id).push_back('\0');
+  key.append(device_id);
+  return key;
+}
+
 proto::DeviceKeys canonical_keys(proto::DeviceKeys device) {
   for (std::string* key : {&device.identity_key, &device.signing_key}) {
     if (auto canonical = e2ee::canonical_base64(*key)) *key = std::move(*canonical);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace lumbrio::client {
 // a pinned one look changed, by spelling it differently. A text that does not
 // decode stays as it is.
 proto::DeviceKeys canonical_keys(proto::DeviceKeys device);
+
+// One key for a user's device in a map: device ids are unique only within a
+// user, so a device id alone would let one user's device stand for another's.
+std::string device_key(std::string_view user_id, std::string_view device_id);
 
 // Holds every device with canonical key texts.
 class DeviceCache {

@@ -1,5 +1,9 @@
 // The `e2ee` lock is held to make the keys and save the account, and again to
 // mark them published and save that; never during the request or a wait.
+// Each save also holds the devices' send lock: an open incoming batch holds
+// it until its commit, and the account saved before then would drop the
+// one-time keys the batch's unsaved sessions used, so that their envelopes,
+// coming again after a crash, could not be decrypted.
 #include "apps/desktop/client/devices/key_upload.h"
 
 #include "apps/desktop/client/devices/devices.h"
@@ -25,7 +29,9 @@ struct UploadFlag {
 
 // The published mark in the store: without it the keys would go up again
 // after a restart.
-asio::awaitable<Result<>> save_account(Client& client) {
+asio::awaitable<Result<>> save_account(Devices& devices) {
+  Client& client = *devices.client;
+  auto serial = co_await devices.send_lock.lock();
   auto e2ee = co_await client.e2ee.lock();
   if (!*e2ee) co_return fail(NO_KEYS_TEXT);
   co_return co_await save_olm_account(client, (*e2ee)->olm_account());
@@ -42,6 +48,7 @@ asio::awaitable<void> upload_keys(Devices& devices, std::uint32_t remaining) {
 
   proto::request::UploadOneTimeKeys upload;
   {
+    auto serial = co_await devices.send_lock.lock();
     auto e2ee = co_await client.e2ee.lock();
     if (!*e2ee) co_return;
     auto& account = (*e2ee)->olm_account();
@@ -63,7 +70,7 @@ asio::awaitable<void> upload_keys(Devices& devices, std::uint32_t remaining) {
     auto e2ee = co_await client.e2ee.lock();
     (*e2ee)->olm_account().mark_keys_published();
   }
-  const StoreWrite save = [&client]() { return save_account(client); };
+  const StoreWrite save = [&devices]() { return save_account(devices); };
   if (auto saved = co_await save(); !saved) {
     log().warn("hesap kaydedilemedi, yeniden denenecek: {}", saved.error().for_log());
     if (!co_await keep_writing(client, "hesap", save)) co_return;

@@ -3,6 +3,7 @@
 // another's.
 #include "apps/desktop/client/devices/session_repair.h"
 
+#include "apps/desktop/client/devices/device_cache.h"
 #include "apps/desktop/client/devices/devices.h"
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/session/client.h"
@@ -13,25 +14,13 @@ namespace lumbrio::client {
 
 namespace asio = boost::asio;
 
-namespace {
-
-std::string throttle_key(std::string_view user_id, std::string_view device_id) {
-  std::string key;
-  key.reserve(user_id.size() + 1 + device_id.size());
-  key.append(user_id).push_back('\0');
-  key.append(device_id);
-  return key;
-}
-
-}  // namespace
-
 void repair_after_failed_decrypt(Devices& devices, std::string_view user_id, std::string_view device_id,
                                  const e2ee::E2eeError& error) {
   Client& client = *devices.client;
   log().warn("{} / {}: mesaj çözülemedi ({}), oturum onarılıyor", user_id, device_id, error.display());
   const std::int64_t now = now_ms(client);
   const bool start = devices.repair_times.with([&](TextMap<std::int64_t>& times) {
-    auto [it, added] = times.try_emplace(throttle_key(user_id, device_id), now);
+    auto [it, added] = times.try_emplace(device_key(user_id, device_id), now);
     if (added) return true;
     if (now - it->second < REPAIR_INTERVAL_MS) return false;  // also while the clock went back
     it->second = now;
@@ -51,7 +40,7 @@ asio::awaitable<void> send_session_repair_task(std::shared_ptr<Devices> devices,
     co_return;
   }
   log().warn("{} / {}: oturum onarımı gönderilemedi: {}", user_id, device_id, sent.error().for_log());
-  devices->repair_times.with([&](TextMap<std::int64_t>& times) { times.erase(throttle_key(user_id, device_id)); });
+  devices->repair_times.with([&](TextMap<std::int64_t>& times) { times.erase(device_key(user_id, device_id)); });
 }
 
 }  // namespace lumbrio::client

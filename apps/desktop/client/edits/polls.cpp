@@ -9,6 +9,7 @@
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/messages.h"
+#include "apps/desktop/store/transaction.h"
 
 #include <algorithm>
 
@@ -18,14 +19,14 @@ namespace asio = boost::asio;
 
 namespace {
 
-struct Voted {
-  store::ChatMessage message;
-  std::optional<messaging::Recipients> recipients;
-};
-
-Result<Voted> vote_blocking(Client& client, const std::string& id, std::vector<std::uint8_t> choices, bool close) {
+// The changed message and the vote that tells the others, in one
+// transaction: a kill never keeps a vote here that nobody else will see.
+Result<store::ChatMessage> vote_blocking(Client& client, const std::string& id, std::vector<std::uint8_t> choices,
+                                         bool close) {
   const auto me = current_me(client);
   if (!me) return fail(NOT_REGISTERED_TEXT);
+  store::Transaction tx(*client.store);
+  if (!tx.begun()) return tx.begun().error();
   auto found = store::load_message(*client.store, id);
   if (!found) return found.error();
   if (!*found) return fail(texts::NO_MESSAGE);
@@ -45,7 +46,15 @@ Result<Voted> vote_blocking(Client& client, const std::string& id, std::vector<s
     else m.votes[me->user_id] = std::move(kept);
   }
   if (auto saved = store::update_message(*client.store, m); !saved) return saved.error();
-  return Voted{std::move(m), std::move(*recipients)};
+  proto::payload::Vote payload;
+  payload.to = m.conv;
+  payload.id = m.id;
+  if (auto own = m.votes.find(me->user_id); own != m.votes.end()) payload.choices = own->second;
+  payload.close = close;
+  if (auto queued = messaging::queue_payload_row(client, m.conv, std::move(payload), std::move(*recipients)); !queued)
+    return queued.error();
+  if (auto committed = tx.commit(); !committed) return committed.error();
+  return std::move(m);
 }
 
 }  // namespace
@@ -61,25 +70,15 @@ std::vector<std::uint8_t> clean_choices(std::vector<std::uint8_t> choices, std::
 asio::awaitable<Result<messaging::MessageView>> close_poll(messaging::Messaging& messaging, std::string id,
                                                            std::vector<std::uint8_t> choices, bool close) {
   Client& client = messaging.client();
-  Result<Voted> voted = fail(texts::NO_MESSAGE);
+  Result<store::ChatMessage> voted = fail(texts::NO_MESSAGE);
   {
     auto held = co_await messaging.message_lock.lock();
     voted = co_await net::run_blocking(client.blocking,
                                        [&] { return vote_blocking(client, id, std::move(choices), close); });
   }
   if (!voted) co_return voted.error();
-  const store::ChatMessage& m = voted->message;
-  const auto me = current_me(client);
-  proto::payload::Vote payload;
-  payload.to = m.conv;
-  payload.id = m.id;
-  if (me) {
-    if (auto own = m.votes.find(me->user_id); own != m.votes.end()) payload.choices = own->second;
-  }
-  payload.close = close;
-  auto queued = co_await messaging::enqueue_payload(client, m.conv, std::move(payload), std::move(voted->recipients));
-  if (!queued) co_return queued.error();
-  co_return messaging::message_view(m);
+  messaging::start_flush(client);
+  co_return messaging::message_view(*voted);
 }
 
 }  // namespace lumbrio::client::edits

@@ -9,6 +9,7 @@
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
+#include "apps/desktop/store/transaction.h"
 #include "base/saturating.h"
 #include "proto/group_access.h"
 
@@ -54,25 +55,34 @@ Result<std::vector<std::string>> shared_conversations(store::Store& store, const
   return convs;
 }
 
+// Every message of the window, page by page, and the rows in one
+// transaction: a kill leaves all of them queued or none (the reset's envelope
+// then comes again).
 Result<std::size_t> queue_rows(Client& client, const std::string& peer) {
   const std::int64_t now = now_ms(client);
+  store::Transaction tx(*client.store);
+  if (!tx.begun()) return tx.begun().error();
   auto convs = shared_conversations(*client.store, peer);
   if (!convs) return convs.error();
   std::size_t count = 0;
   for (const auto& conv : *convs) {
-    if (count >= RESEND_MAX) break;
-    auto messages = store::load_messages_before(*client.store, conv, std::nullopt, RESEND_SCAN_PER_CONV);
-    if (!messages) return messages.error();
     const bool in_group = conv != peer;
-    for (const auto& m : *messages) {
-      if (count >= RESEND_MAX) break;
-      auto row = resend_row(m, in_group, peer, now);
-      if (!row) continue;
-      if (auto queued = store::outbox_insert(*client.store, fmt::format("rs-{}-{}", m.id, peer), *row); !queued)
-        return queued.error();
-      ++count;
+    store::MessagePosition after{saturating_sub(now, RESEND_WINDOW_MS), ""};
+    for (;;) {
+      auto page = store::load_messages_after(*client.store, conv, after, RESEND_PAGE);
+      if (!page) return page.error();
+      for (const auto& m : *page) {
+        auto row = resend_row(m, in_group, peer, now);
+        if (!row) continue;
+        if (auto queued = store::outbox_insert(*client.store, fmt::format("rs-{}-{}", m.id, peer), *row); !queued)
+          return queued.error();
+        ++count;
+      }
+      if (page->size() < RESEND_PAGE) break;
+      after = {page->back().ts, page->back().id};
     }
   }
+  if (auto committed = tx.commit(); !committed) return committed.error();
   return count;
 }
 

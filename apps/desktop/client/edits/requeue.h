@@ -1,8 +1,9 @@
 // Re-sending after a peer repaired its session with this device: the user's
-// recent messages that the peer has not confirmed, in every conversation
-// shared with it, queued again for that peer alone under their own ids (a
-// receiver keeps the copy it already has). The rows carry no message id, so
-// the re-send changes no status.
+// messages of the last week that the peer has not confirmed, in every
+// conversation shared with it, all of them (a burst larger than any fixed
+// number must not be lost), queued again for that peer alone under their own
+// ids (a receiver keeps the copy it already has). The rows carry no message
+// id, so the re-send changes no status.
 #pragma once
 
 #include "apps/desktop/store/chat_message.h"
@@ -22,8 +23,7 @@ class Client;
 namespace lumbrio::client::edits {
 
 inline constexpr std::int64_t RESEND_WINDOW_MS = 604'800'000;  // 7 days
-inline constexpr std::uint32_t RESEND_SCAN_PER_CONV = 100;
-inline constexpr std::size_t RESEND_MAX = 100;
+inline constexpr std::uint32_t RESEND_PAGE = 200;               // messages read at a time
 
 boost::asio::awaitable<Result<void>> requeue_after_repair(Client& client, std::string peer);
 

@@ -1,5 +1,6 @@
 // The four steps of a pass, each on its own; a failure is dropped where it
-// happens (a refused scheduled send is logged) and the pass goes on. Locks:
+// happens (a refused scheduled send is logged and kept as a failed message)
+// and the pass goes on. Locks:
 // the message lock for the deletions, then the contact lock per
 // conversation; the story and list locks only inside their own changes.
 #include "apps/desktop/client/housekeeping/housekeeping.h"
@@ -21,6 +22,7 @@
 #include "base/saturating.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace lumbrio::client::housekeeping {
 
@@ -90,17 +92,27 @@ asio::awaitable<void> drop_old_stories(const HousekeepingStates& states, std::in
   if (dropped) messaging::emit_signal(client, events::STORIES);
 }
 
+// A due message that cannot be sent stays in its conversation as a failed
+// text the user can send again; either way its record leaves the list in the
+// same transaction that stores the message.
 asio::awaitable<void> send_due_scheduled(const HousekeepingStates& states, std::int64_t now) {
   Client& client = states.messaging->client();
-  auto due = co_await scheduled::take_due_scheduled(*states.schedules, now);
-  if (!due) co_return;
-  for (auto& record : *due) {
-    const std::string conv = record.conv;
-    auto draft = scheduled::text_draft(std::move(record));
-    auto sent = co_await messaging::send_text(*states.messaging, std::move(draft));
-    if (sent) messaging::emit_message(client, events::MESSAGE, *sent);
-    else log().warn(fmt::runtime(SCHEDULED_SEND_FAILED_LOG), conv, sent.error().for_log());
-  }
+  std::function<bool(const scheduled::Scheduled&)> due = [now](const scheduled::Scheduled& r) { return r.at <= now; };
+  scheduled::ScheduledSend send = [&](scheduled::Scheduled record,
+                                      store::TransactionStep take_out) -> asio::awaitable<void> {
+    messaging::TextDraft draft = scheduled::text_draft(record);
+    store::TransactionStep take_out_if_sent = take_out;
+    auto sent = co_await messaging::send_text(*states.messaging, std::move(draft), std::move(take_out_if_sent));
+    if (sent) {
+      messaging::emit_message(client, events::MESSAGE, *sent);
+      co_return;
+    }
+    log().warn(fmt::runtime(SCHEDULED_SEND_FAILED_LOG), record.conv, sent.error().for_log());
+    messaging::TextDraft failed = scheduled::text_draft(std::move(record));
+    auto kept = co_await messaging::keep_failed_text(*states.messaging, std::move(failed), std::move(take_out));
+    if (kept) messaging::emit_message(client, events::MESSAGE, *kept);
+  };
+  (void)co_await scheduled::send_scheduled(*states.schedules, std::move(due), std::move(send));
 }
 
 asio::awaitable<void> fire_due_reminders(const HousekeepingStates& states, std::int64_t now) {

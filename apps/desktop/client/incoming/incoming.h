@@ -47,7 +47,7 @@ class Incoming : public std::enable_shared_from_this<Incoming> {
   Guarded<TextMap<std::int64_t>> notice_throttle;
   // Authors with a delivered receipt in flight -> the ids that wait for it.
   Guarded<TextMap<std::vector<std::string>>> delivered_waiting;
-  // Sending device -> Unix ms of the last re-send its session reset started.
+  // Sending device (device_key) -> Unix ms of the last re-send its session reset started.
   Guarded<TextMap<std::int64_t>> reset_requeues;
 };
 

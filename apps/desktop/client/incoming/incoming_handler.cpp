@@ -52,19 +52,17 @@ asio::awaitable<EnvelopeOutcome> IncomingHandler::handle_envelope(Client& client
   co_return co_await apply(*incoming, ctx, std::move(*payload));
 }
 
-asio::awaitable<Result<>> IncomingHandler::end_batch(Client&) {
+asio::awaitable<Result<>> IncomingHandler::end_batch(Client&, std::span<const std::string> envelope_ids) {
   if (failed_) co_return *std::exchange(failed_, std::nullopt);
   auto incoming = incoming_.lock();
   if (!incoming) co_return fail(NO_KEYS_TEXT);
-  auto committed = co_await batch_.commit(*incoming);
-  failed_.reset();
-  co_return committed;
+  co_return co_await batch_.commit(*incoming, envelope_ids);
 }
 
-asio::awaitable<Result<>> IncomingHandler::commit(Incoming& incoming) {
-  auto committed = co_await batch_.commit(incoming);
-  if (!committed) failed_ = committed.error();
-  co_return committed;
+asio::awaitable<Result<>> IncomingHandler::write_staged(Incoming& incoming) {
+  auto written = co_await batch_.write_messages(incoming);
+  if (!written) failed_ = written.error();
+  co_return written;
 }
 
 asio::awaitable<Result<Gate>> IncomingHandler::gate_of(Client& client, const EnvelopeContext& ctx,
@@ -96,8 +94,9 @@ asio::awaitable<EnvelopeOutcome> IncomingHandler::apply(Incoming& incoming, cons
     co_return EnvelopeOutcome::handled();
   }
 
-  // Everything else runs alone, with every earlier envelope's work stored.
-  if (auto committed = co_await commit(incoming); !committed) co_return EnvelopeOutcome::retry(committed.error());
+  // Everything else runs in the open batch, with every earlier envelope's
+  // message stored; the sessions wait for the batch's end.
+  if (auto written = co_await write_staged(incoming); !written) co_return EnvelopeOutcome::retry(written.error());
   if (*gate == Gate::refuse) {
     std::vector<std::string> ids{*refusable_id(payload)};
     std::string kind = "messages";

@@ -3,15 +3,16 @@
 // then the handler of the payload's kind.
 //
 // Consecutive envelopes share one store batch (store_batch.h): the senders'
-// sessions and the new messages of kinds that join batches are written at
-// the batch's end, in one commit, before any of them is acknowledged. Every
-// other kind first commits what the batch holds, so it sees every earlier
-// envelope's effect stored, then runs alone as before.
+// sessions, the new messages of kinds that join batches and the envelopes'
+// ids are written at the batch's end, in one commit, before any of them is
+// acknowledged. Every other kind first has the batch's messages written, so
+// it sees every earlier envelope's message stored, then runs inside the
+// batch: its session is saved only with the batch, after its effect.
 //
 // Outcomes: a failure before anything of the envelope was used up (no
 // identity, a device list that could not be fetched, no Olm account) is
 // `retry`, so the server delivers it again; so is every envelope after a
-// failed commit until the batch ends (the Olm state is back to what the
+// failed write until the batch ends (the Olm state is back to what the
 // store holds, so they decrypt again later). Once decrypted, a failure of
 // the envelope's own handling is `failed` and acknowledged with its batch.
 // Errors built from payload content carry a log form of ids, kinds and sizes
@@ -35,7 +36,7 @@ class IncomingHandler final : public EnvelopeHandler {
 
   boost::asio::awaitable<EnvelopeOutcome> handle_envelope(Client& client,
                                                           const proto::InEnvelope& envelope) override;
-  boost::asio::awaitable<Result<>> end_batch(Client& client) override;
+  boost::asio::awaitable<Result<>> end_batch(Client& client, std::span<const std::string> envelope_ids) override;
 
   // Changed only on the account's strand.
   KindTable& kinds() { return kinds_; }
@@ -45,12 +46,12 @@ class IncomingHandler final : public EnvelopeHandler {
                                                 proto::Payload payload);
   boost::asio::awaitable<Result<Gate>> gate_of(Client& client, const EnvelopeContext& ctx,
                                                const proto::Payload& payload, bool staged);
-  boost::asio::awaitable<Result<>> commit(Incoming& incoming);
+  boost::asio::awaitable<Result<>> write_staged(Incoming& incoming);
 
   std::weak_ptr<Incoming> incoming_;
   KindTable kinds_;
   StoreBatch batch_;
-  std::optional<Error> failed_;  // a commit of this batch failed
+  std::optional<Error> failed_;  // a write of this batch failed
 };
 
 // The handler with every kind built so far.

@@ -7,6 +7,7 @@
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/blocking.h"
+#include "apps/desktop/store/handled_envelopes.h"
 #include "apps/desktop/store/transaction.h"
 
 #include <fmt/format.h>
@@ -20,14 +21,17 @@ namespace {
 namespace asio = boost::asio;
 
 // Blocking, inside one transaction: the messages through the one storing
-// path, then the Olm pickles.
+// path, then the Olm pickles and the envelope ids.
 Result<StoredMessages> write_batch(Client& client, std::span<const store::ChatMessage> messages,
-                                   const OlmPickles& pickles) {
+                                   const OlmPickles* pickles, std::span<const std::string> envelope_ids) {
   store::Transaction tx(*client.store);
   if (!tx.begun()) return tx.begun().error();
   auto stored = store_new_messages(client, messages);
   if (!stored) return stored;
-  if (auto written = write_olm_pickles(*client.store, pickles); !written) return written.error();
+  if (pickles) {
+    if (auto written = write_olm_pickles(*client.store, *pickles); !written) return written.error();
+    if (auto known = store::add_handled_envelopes(*client.store, envelope_ids); !known) return known.error();
+  }
   if (auto committed = tx.commit(); !committed) return committed.error();
   return stored;
 }
@@ -46,13 +50,28 @@ std::optional<Gate> StoreBatch::gate(std::string_view key) const {
   return it->second;
 }
 
-asio::awaitable<Result<>> StoreBatch::commit(Incoming& incoming) {
-  auto sends = std::exchange(sends_, {});
-  gates_.clear();
-  const auto keys = std::exchange(identity_keys_, {});
-  const bool account = std::exchange(account_changed_, false);
+asio::awaitable<Result<>> StoreBatch::write_messages(Incoming& incoming) {
+  if (staged_.empty()) co_return Result<>();
+  co_return co_await store(incoming, false, {});
+}
+
+asio::awaitable<Result<>> StoreBatch::commit(Incoming& incoming, std::span<const std::string> envelope_ids) {
+  co_return co_await store(incoming, true, envelope_ids);
+}
+
+asio::awaitable<Result<>> StoreBatch::store(Incoming& incoming, bool with_olm,
+                                            std::span<const std::string> envelope_ids) {
+  HeldSends sends;
+  if (with_olm) sends = std::exchange(sends_, {});
   auto staged = std::exchange(staged_, {});
-  if (keys.empty() && staged.empty()) co_return Result<>();
+  std::vector<std::string> keys;
+  bool account = false;
+  if (with_olm) {
+    gates_.clear();
+    keys = std::exchange(identity_keys_, {});
+    account = std::exchange(account_changed_, false);
+    if (keys.empty() && staged.empty() && envelope_ids.empty()) co_return Result<>();
+  }
 
   Client& client = incoming.client();
   std::vector<store::ChatMessage> messages;
@@ -69,10 +88,15 @@ asio::awaitable<Result<>> StoreBatch::commit(Incoming& incoming) {
     auto contacts = co_await client.contact_lock.lock();
     auto e2ee = co_await client.e2ee.lock();
     if (!*e2ee) co_return fail(NO_KEYS_TEXT);
-    const OlmPickles pickles = pickle_olm_changes(client, **e2ee, keys, account);
-    stored = co_await net::run_blocking(client.blocking, [&] { return write_batch(client, messages, pickles); });
+    std::optional<OlmPickles> pickles;
+    if (with_olm) pickles = pickle_olm_changes(client, **e2ee, keys, account);
+    stored = co_await net::run_blocking(client.blocking, [&] {
+      return write_batch(client, messages, pickles ? &*pickles : nullptr, envelope_ids);
+    });
     if (!stored) {
       log().warn(fmt::runtime(texts::BATCH_NOT_SAVED), messages.size(), stored.error().for_log());
+      // The sessions went on past what the store holds: they go back, and
+      // the batch's envelopes come again.
       auto restored =
           co_await net::run_blocking(client.blocking, [&] { return load_olm_state(*client.store, client.random); });
       if (restored && *restored) {
@@ -81,6 +105,10 @@ asio::awaitable<Result<>> StoreBatch::commit(Incoming& incoming) {
         const Error why = restored ? fail(NO_KEYS_TEXT) : restored.error();
         log().error(fmt::runtime(texts::OLM_NOT_RESTORED), why.for_log());
       }
+      identity_keys_.clear();
+      account_changed_ = false;
+      gates_.clear();
+      sends = std::exchange(sends_, {});
     }
   }
   sends.guard.release();

@@ -1,12 +1,20 @@
 // The store work of consecutive envelopes, committed together: the senders'
 // Olm sessions (and the account when a one-time key was used), the new
 // messages of the kinds that join batches, their conversations' records and
-// unread marks. Until the commit nothing of it is written, so a crash leaves
-// the saved sessions as they were and the envelopes unacknowledged: the
-// server delivers them again and they decrypt again. The commit runs in one
-// transaction under the contact lock and the `e2ee` lock; a failed one puts
-// the in-memory Olm state back to what the store holds. Events,
-// notifications and receipts go out after the commit.
+// unread marks, and the ids of the envelopes. Until the commit no session is
+// written, so a crash leaves the saved sessions as they were and the
+// envelopes unacknowledged: the server delivers them again and they decrypt
+// again. Once committed, the sessions have spent the envelopes' message keys;
+// an acknowledgement lost to a crash brings them again, and their stored ids
+// (store/handled_envelopes.h) make them known without a decryption. The
+// commit runs in one transaction under the contact lock and the `e2ee` lock;
+// a failed one puts the in-memory Olm state back to what the store holds.
+// Events, notifications and receipts go out after the commit.
+//
+// A kind that does not join batches runs in the middle of one: the messages
+// staged before it are written first (without the sessions), so that it sees
+// them; what it stores itself may be stored again when the batch comes again
+// after a crash, as a stored message id keeps the first copy.
 //
 // While a batch holds a sender's unsaved session it also holds the devices'
 // send lock: an own send saves the sessions of the devices it encrypts for,
@@ -24,6 +32,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,10 +54,17 @@ class StoreBatch {
   std::optional<Gate> gate(std::string_view key) const;
   void remember_gate(std::string key, Gate gate) { gates_.insert_or_assign(std::move(key), gate); }
 
-  // Empties the batch whatever the result.
-  boost::asio::awaitable<Result<>> commit(Incoming& incoming);
+  // Writes the staged messages alone and announces them; the sessions and
+  // the sends stay held. A failure empties the batch as a failed commit does.
+  boost::asio::awaitable<Result<>> write_messages(Incoming& incoming);
+  // Everything, with `envelope_ids`; empties the batch whatever the result.
+  boost::asio::awaitable<Result<>> commit(Incoming& incoming, std::span<const std::string> envelope_ids);
 
  private:
+  // The staged messages, and with `with_olm` the sessions, the account and
+  // the ids too; a failure empties the batch and restores the Olm state.
+  boost::asio::awaitable<Result<>> store(Incoming& incoming, bool with_olm, std::span<const std::string> envelope_ids);
+
   std::vector<std::string> identity_keys_;
   bool account_changed_ = false;
   std::vector<StagedMessage> staged_;

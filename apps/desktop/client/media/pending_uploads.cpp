@@ -10,7 +10,7 @@
 namespace lumbrio::client::media {
 
 Result<void> PendingUploads::change(store::Store& store, std::string_view message_id, Change change) {
-  std::lock_guard guard(lock_);
+  const auto locked = store.lock();  // recursive: the reads and writes below take it again
   auto stored = store::kv_get_pending_uploads(store);
   if (!stored) return stored.error();
   std::vector<std::string> ids = std::move(*stored).value_or(std::vector<std::string>{});

@@ -1,9 +1,10 @@
 // The persistent list of messages whose attachments still wait for upload
 // (kv "pending_uploads", oldest first, duplicates allowed). Every change is
-// one read-modify-write under the list's own lock, inside one trip to the
-// blocking pool. A list that cannot be read is never overwritten: the change
-// fails instead, so no other message's id is lost, and the caller marks its
-// message "failed".
+// one read-modify-write under the store's connection lock, so no other
+// thread's write lands in between; inside a caller's store transaction it
+// commits with the rest of that transaction. A list that cannot be read is
+// never overwritten: the change fails instead, so no other message's id is
+// lost, and the caller's send fails with it.
 #pragma once
 
 #include "apps/desktop/store/store.h"
@@ -11,7 +12,6 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -30,9 +30,6 @@ class PendingUploads {
 
   // change() on the client's blocking pool.
   boost::asio::awaitable<Result<void>> change_on(Client& client, std::string message_id, Change change);
-
- private:
-  std::mutex lock_;
 };
 
 }  // namespace lumbrio::client::media

@@ -56,4 +56,30 @@ boost::asio::awaitable<Result<void>> set_message_status_held(Client& client, con
   co_return Result<void>();
 }
 
+boost::asio::awaitable<Result<void>> settle_message_status(Messaging& messaging, std::string id, std::string status,
+                                                           std::optional<std::int64_t> server_ts,
+                                                           store::TransactionStep also) {
+  Client& client = messaging.client();
+  const MessageLock::Guard held = co_await messaging.message_lock.lock();
+  auto changed = co_await net::run_blocking(client.blocking, [&]() -> Result<std::optional<store::ChatMessage>> {
+    store::Transaction tx(*client.store);
+    if (!tx.begun()) return tx.begun().error();
+    auto found = store::load_message(*client.store, id);
+    if (!found) return found.error();
+    std::optional<store::ChatMessage> message = std::move(*found);
+    if (message && !apply_status(*message, status, server_ts)) message.reset();
+    if (message) {
+      if (auto saved = store::update_message(*client.store, *message); !saved) return saved.error();
+    }
+    if (also) {
+      if (auto done = also(); !done) return done.error();
+    }
+    if (auto committed = tx.commit(); !committed) return committed.error();
+    return message;
+  });
+  if (!changed) co_return changed.error();
+  if (*changed) emit_status(client, **changed);
+  co_return Result<void>();
+}
+
 }  // namespace lumbrio::client::messaging

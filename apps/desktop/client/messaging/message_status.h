@@ -7,6 +7,7 @@
 #include "apps/desktop/client/messaging/message_lock.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/store/chat_message.h"
+#include "apps/desktop/store/transaction.h"
 #include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -44,5 +45,12 @@ boost::asio::awaitable<Result<void>> set_message_status(Messaging& messaging, st
 boost::asio::awaitable<Result<void>> set_message_status_held(Client& client, const MessageLock::Guard& held,
                                                              std::string id, std::string status,
                                                              std::optional<std::int64_t> server_ts = std::nullopt);
+// The status change and `also` (what settles with it: its outbox row's
+// removal, say) in one transaction, so that a kill never leaves one without
+// the other; `also` runs for an unknown id too. Any failure commits nothing
+// and is the error.
+boost::asio::awaitable<Result<void>> settle_message_status(Messaging& messaging, std::string id, std::string status,
+                                                           std::optional<std::int64_t> server_ts,
+                                                           store::TransactionStep also);
 
 }  // namespace lumbrio::client::messaging

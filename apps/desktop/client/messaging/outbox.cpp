@@ -22,12 +22,12 @@
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/private_files.h"
+#include "apps/desktop/store/transaction.h"
 #include "base/saturating.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <type_traits>
 #include <variant>
 
@@ -66,9 +66,18 @@ asio::awaitable<void> delete_row(Client& client, std::string id) {
   (void)co_await net::run_blocking(client.blocking, [&] { return store::outbox_delete(*client.store, id); });
 }
 
-asio::awaitable<void> set_status(Messaging& messaging, const std::optional<std::string>& message_id,
-                                 std::string_view status, std::optional<std::int64_t> server_ts = std::nullopt) {
-  if (message_id) (void)co_await set_message_status(messaging, *message_id, std::string(status), server_ts);
+// The row goes in the same transaction that gives its message the outcome:
+// a kill in between would leave a message "sending" that nothing sends.
+asio::awaitable<void> settle(Messaging& messaging, const std::string& row_id,
+                             const std::optional<std::string>& message_id, std::string_view status,
+                             std::optional<std::int64_t> server_ts = std::nullopt) {
+  Client& client = messaging.client();
+  if (!message_id) {
+    co_await delete_row(client, row_id);
+    co_return;
+  }
+  store::TransactionStep drop = [&] { return store::outbox_delete(*client.store, row_id); };
+  (void)co_await settle_message_status(messaging, *message_id, std::string(status), server_ts, std::move(drop));
 }
 
 // "failed" for an own message that has not left "sending": one that reached
@@ -108,14 +117,12 @@ asio::awaitable<Outcome> send_one_to_one(SendStates states, const std::string& r
   }
   if (sent) {
     if (earns_trust(item.payload)) co_await people::mark_trusted(states.people, item.peer);
-    co_await delete_row(client, row_id);
-    co_await set_status(states.messaging, item.message_id, status::SENT, sent->ts);
+    co_await settle(states.messaging, row_id, item.message_id, status::SENT, sent->ts);
     co_return Outcome::done;
   }
   if (!is_online(client)) co_return Outcome::stopped;
   log().warn(fmt::runtime(texts::SEND_FAILED), sent.error().for_log());
-  co_await delete_row(client, row_id);
-  co_await set_status(states.messaging, item.message_id, status::FAILED);
+  co_await settle(states.messaging, row_id, item.message_id, status::FAILED);
   co_return Outcome::done;
 }
 
@@ -151,7 +158,8 @@ asio::awaitable<Outcome> send_group_row(SendStates states, const std::string& ro
       if (sent && !succeeded) {
         succeeded = true;
         // At once: a drop later in the walk must not leave it looking unsent.
-        co_await set_status(states.messaging, item.message_id, status::SENT, sent->ts);
+        if (item.message_id)
+          (void)co_await set_message_status(states.messaging, *item.message_id, std::string(status::SENT), sent->ts);
       }
       if (!sent) served = sent.error();
     }
@@ -163,11 +171,16 @@ asio::awaitable<Outcome> send_group_row(SendStates states, const std::string& ro
     (void)co_await net::run_blocking(client.blocking,
                                      [&] { return store::outbox_update(*client.store, row_id, item); });
   }
+  if (!attempted) {
+    co_await settle(states.messaging, row_id, item.message_id, status::SENT);
+    co_return Outcome::done;
+  }
+  // "sent" came with the first member reached; none reached: "failed",
+  // unless an earlier pass reached someone. A kill between the row's removal
+  // and that leaves "sending" without a row, which the start-up sweep fails
+  // all the same.
   co_await delete_row(client, row_id);
-  if (!attempted)
-    co_await set_status(states.messaging, item.message_id, status::SENT);
-  else if (!succeeded && item.message_id)
-    co_await fail_if_sending(states.messaging, *item.message_id);
+  if (!succeeded && item.message_id) co_await fail_if_sending(states.messaging, *item.message_id);
   co_return Outcome::done;
 }
 
@@ -179,21 +192,40 @@ asio::awaitable<Result<std::vector<std::uint8_t>>> read_sealed_file(Client& clie
   co_return std::vector<std::uint8_t>(bytes->span().begin(), bytes->span().end());
 }
 
-// Load, change and save one stored message under the message lock; the
-// message as saved, or none when it is gone.
-template <class Change>
-asio::awaitable<Result<std::optional<store::ChatMessage>>> change_message(Messaging& messaging, std::string id,
-                                                                          Change change) {
-  Client& client = messaging.client();
-  const MessageLock::Guard held = co_await messaging.message_lock.lock();
-  auto found = co_await net::run_blocking(client.blocking, [&] { return store::load_message(*client.store, id); });
-  if (!found) co_return found.error();
-  if (!*found) co_return std::nullopt;
-  store::ChatMessage message = std::move(**found);
-  change(message);
-  auto saved = co_await net::run_blocking(client.blocking, [&] { return store::update_message(*client.store, message); });
-  if (!saved) co_return saved.error();
-  co_return std::optional<store::ChatMessage>(std::move(message));
+// A file message as stored now still waits to go: not gone, not deleted, an
+// attachment still, and "sending".
+bool still_to_send(const std::optional<store::ChatMessage>& m) {
+  return m && !m->deleted && m->file && m->status == status::SENDING;
+}
+
+// Blocking, in one transaction under the message lock: the message as stored
+// now, with the blob uploaded for it, queued, and its pending upload gone. One
+// deleted or sent meanwhile is not queued. The queued message, if any.
+Result<std::optional<store::ChatMessage>> queue_file(SendStates states, const std::string& id,
+                                                     const std::optional<std::string>& blob) {
+  Client& client = states.messaging.client();
+  store::Transaction tx(*client.store);
+  if (!tx.begun()) return tx.begun().error();
+  auto found = store::load_message(*client.store, id);
+  if (!found) return found.error();
+  std::optional<store::ChatMessage> queued;
+  if (still_to_send(*found)) {
+    store::ChatMessage& m = **found;
+    if (blob) m.file->r.blob = *blob;
+    const ChannelName channel = m.ch ? ChannelName(*m.ch) : std::nullopt;
+    auto recipients = channel_recipients(client, m.conv, channel);
+    if (!recipients) return recipients.error();
+    const store::OutboxItem item{m.conv, file_payload(m), id, std::move(*recipients)};
+    if (auto inserted = store::outbox_insert(*client.store, id, item); !inserted) return inserted.error();
+    // A view-once file keeps no copy here once queued.
+    if (m.once) m.file->local = false;
+    if (auto saved = store::update_message(*client.store, m); !saved) return saved.error();
+    queued = std::move(m);
+  }
+  auto listed = states.media.pending_uploads.change(*client.store, id, media::PendingUploads::Change::remove);
+  if (!listed) return listed.error();
+  if (auto committed = tx.commit(); !committed) return committed.error();
+  return queued;
 }
 
 // Upload when needed, then queue. A message no longer "sending" needs neither.
@@ -202,42 +234,28 @@ asio::awaitable<Result<void>> upload_and_queue(SendStates states, const std::str
   auto found = co_await net::run_blocking(client.blocking, [&] { return store::load_message(*client.store, id); });
   if (!found) co_return found.error();
   if (!*found) co_return fail(texts::NO_MESSAGE);
-  store::ChatMessage message = std::move(**found);
-  if (message.status != status::SENDING) co_return Result<void>();
-  if (!message.file) co_return fail(media::NO_FILE_TEXT);
+  if ((*found)->status == status::SENDING && !(*found)->deleted && !(*found)->file)
+    co_return fail(media::NO_FILE_TEXT);
 
-  if (message.file->r.blob.empty()) {
+  std::optional<std::string> blob;
+  if (still_to_send(*found) && (*found)->file->r.blob.empty()) {
     auto sealed = co_await read_sealed_file(client, id);
     if (!sealed) co_return sealed.error();
-    media::ProgressTarget progress{id, message.conv};
-    auto blob = co_await media::upload_blob(client, *sealed, std::move(progress));
-    if (!blob) co_return blob.error();
-    message.file->r.blob = *blob;
-    auto saved = co_await change_message(states.messaging, id, [&](store::ChatMessage& m) {
-      if (m.file) m.file->r.blob = *blob;
-    });
-    if (!saved) co_return saved.error();
+    media::ProgressTarget progress{id, (*found)->conv};
+    auto uploaded = co_await media::upload_blob(client, *sealed, std::move(progress));
+    if (!uploaded) co_return uploaded.error();
+    blob = std::move(*uploaded);
   }
 
-  auto recipients = co_await net::run_blocking(client.blocking, [&] {
-    const ChannelName channel = message.ch ? ChannelName(*message.ch) : std::nullopt;
-    return channel_recipients(client, message.conv, channel);
-  });
-  if (!recipients) co_return recipients.error();
-  store::OutboxItem item{message.conv, file_payload(message), id, std::move(*recipients)};
-  auto queued = co_await net::run_blocking(client.blocking, [&] { return store::outbox_insert(*client.store, id, item); });
+  Result<std::optional<store::ChatMessage>> queued = Error();
+  {
+    const MessageLock::Guard held = co_await states.messaging.message_lock.lock();
+    queued = co_await net::run_blocking(client.blocking, [&] { return queue_file(states, id, blob); });
+  }
   if (!queued) co_return queued.error();
-
-  if (message.once) {
-    if (auto path = media::attachment_file_path(client.profile_dir, id)) {
-      std::error_code ignored;
-      std::filesystem::remove(*path, ignored);
-    }
-    auto saved = co_await change_message(states.messaging, id, [](store::ChatMessage& m) {
-      if (m.file) m.file->local = false;
-    });
-    if (!saved) co_return saved.error();
-    if (*saved) emit_message(client, events::MSG_UPDATE, **saved);
+  if (*queued && (*queued)->once) {
+    media::remove_attachment_file(client.profile_dir, id);
+    emit_message(client, events::MSG_UPDATE, **queued);
   }
   co_return Result<void>();
 }
@@ -285,11 +303,18 @@ proto::payload::File file_payload(const store::ChatMessage& message) {
 
 void start_flush(Client& client) { spawn(client, client.hooks->flush_outbox(client)); }
 
+Result<void> queue_payload_row(Client& client, std::string conv, proto::Payload payload,
+                               std::optional<Recipients> recipients) {
+  const std::string id = new_message_id(client.random);
+  const store::OutboxItem item{std::move(conv), std::move(payload), std::nullopt, std::move(recipients)};
+  return store::outbox_insert(*client.store, id, item);
+}
+
 asio::awaitable<Result<void>> enqueue_payload(Client& client, std::string conv, proto::Payload payload,
                                               std::optional<Recipients> recipients) {
-  const std::string id = new_message_id(client.random);
-  store::OutboxItem item{std::move(conv), std::move(payload), std::nullopt, std::move(recipients)};
-  auto queued = co_await net::run_blocking(client.blocking, [&] { return store::outbox_insert(*client.store, id, item); });
+  auto queued = co_await net::run_blocking(client.blocking, [&] {
+    return queue_payload_row(client, std::move(conv), std::move(payload), std::move(recipients));
+  });
   if (!queued) co_return queued.error();
   start_flush(client);
   co_return Result<void>();
@@ -329,8 +354,7 @@ asio::awaitable<void> flush_outbox(SendStates states) {
       outcome = co_await send_group_row(states, id, std::move(item), own_id);
     } else if (item.peer == own_id) {
       // The chat with oneself: nothing travels.
-      co_await delete_row(client, id);
-      co_await set_status(messaging, item.message_id, status::SENT);
+      co_await settle(messaging, id, item.message_id, status::SENT);
     } else {
       outcome = co_await send_one_to_one(states, id, item);
     }
@@ -345,14 +369,16 @@ asio::awaitable<void> finish_send(SendStates states, std::string message_id) {
   auto done = co_await upload_and_queue(states, message_id);
   finishing.release();
   if (done) {
-    (void)co_await states.media.pending_uploads.change_on(client, message_id, media::PendingUploads::Change::remove);
     co_await flush_outbox(states);
     co_return;
   }
   log().warn(fmt::runtime(texts::UPLOAD_FAILED), done.error().for_log());
   if (!is_online(client)) co_return;  // kept pending: the next connection tries again
-  (void)co_await states.media.pending_uploads.change_on(client, message_id, media::PendingUploads::Change::remove);
-  co_await set_status(states.messaging, message_id, status::FAILED);
+  store::TransactionStep unlist = [&] {
+    return states.media.pending_uploads.change(*client.store, message_id, media::PendingUploads::Change::remove);
+  };
+  (void)co_await settle_message_status(states.messaging, message_id, std::string(status::FAILED), std::nullopt,
+                                       std::move(unlist));
 }
 
 }  // namespace lumbrio::client::messaging

@@ -36,6 +36,12 @@ struct SendStates {
 // Starts a flush as a task of the account's own (through the session's hook).
 void start_flush(Client& client);
 
+// The row of a payload that carries no message, under a fresh id: for a
+// caller that writes it in its own transaction and starts the flush once that
+// committed. Blocking.
+Result<void> queue_payload_row(Client& client, std::string conv, proto::Payload payload,
+                               std::optional<Recipients> recipients = std::nullopt);
+
 // Queues a payload that carries no message under a fresh row id and starts a
 // flush; a store error is the result (nothing is started then).
 boost::asio::awaitable<Result<void>> enqueue_payload(Client& client, std::string conv, proto::Payload payload,

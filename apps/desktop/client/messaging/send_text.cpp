@@ -5,20 +5,19 @@
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/messaging/preview_text.h"
+#include "apps/desktop/client/messaging/store_and_queue.h"
 #include "apps/desktop/client/messaging/stored_payloads.h"
 #include "apps/desktop/client/messaging/texts.h"
-#include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
-#include "apps/desktop/client/session/contact_record.h"
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/base64.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
-#include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/stories.h"
 #include "base/text.h"
+#include "proto/group_access.h"
 
 #include <algorithm>
 
@@ -95,20 +94,12 @@ struct Prepared {
   std::optional<Recipients> recipients;
 };
 
-// Everything before the first write; blocking.
-Result<Prepared> prepare(Client& client, TextDraft& draft) {
-  const std::string body(trim(draft.body));
-  if (body.empty()) return fail(texts::EMPTY_MESSAGE);
-  if (body.size() > TEXT_MAX_BYTES) return fail(texts::MESSAGE_TOO_LONG);
-  const ChannelName channel = draft.ch ? ChannelName(*draft.ch) : std::nullopt;
-  auto post = check_channel_post(client, draft.conv, channel);
-  if (!post) return post.error();
-  const auto me = current_me(client);
-  if (!me) return fail(NOT_REGISTERED_TEXT);
-
+// The message of the data model from a draft whose checks are done. Blocking.
+Result<Prepared> build(Client& client, TextDraft& draft, std::string body, std::optional<Recipients> recipients,
+                       std::optional<std::string> channel, const std::string& own_id) {
   std::optional<proto::Reply> reply;
   if (draft.reply_to) {
-    auto quoted = reply_to(client, draft.conv, me->user_id, *draft.reply_to);
+    auto quoted = reply_to(client, draft.conv, own_id, *draft.reply_to);
     if (!quoted) return quoted.error();
     reply = std::move(*quoted);
   }
@@ -120,53 +111,69 @@ Result<Prepared> prepare(Client& client, TextDraft& draft) {
   m.ts = now_ms(client);
   std::uint32_t timer = 0;
   if (auto contact = store::load_contact(*client.store, draft.conv); contact && *contact) timer = (*contact)->disappear;
-  if (draft.extras) m.x = clean_text_extra(std::move(*draft.extras), post->recipients, m.ts);
+  if (draft.extras) m.x = clean_text_extra(std::move(*draft.extras), recipients, m.ts);
   m.conv = draft.conv;
   m.from_me = true;
-  m.body = body;
+  m.body = std::move(body);
   m.status = std::string(status::SENDING);
   m.kind = "text";
   m.reply = std::move(reply);
-  m.ch = std::move(post->channel);
-  recipient_set(m, post->recipients, me->user_id);
+  m.ch = std::move(channel);
+  recipient_set(m, recipients, own_id);
   if (timer != 0) m.expires_at = m.ts + static_cast<std::int64_t>(timer) * 1000;
-  p.recipients = std::move(post->recipients);
+  p.recipients = std::move(recipients);
   return p;
 }
 
-// The chat-list line and the outbox row of a stored message; blocking, under
-// the contact lock.
-Result<store::Contact> record_and_queue(Client& client, const Prepared& p) {
-  auto contact = contact_or_default(client, p.message.conv);
-  if (!contact) return contact.error();
-  contact->last_body = body_preview(p.message);
-  contact->last_ts = p.message.ts;
-  contact->last_from_me = true;
-  if (auto saved = store::save_contact(*client.store, *contact); !saved) return saved.error();
-  const store::OutboxItem item{p.message.conv, text_payload(p.message), p.message.id, p.recipients};
-  if (auto queued = store::outbox_insert(*client.store, p.message.id, item); !queued) return queued.error();
-  return contact;
+// Everything before the first write; blocking.
+Result<Prepared> prepare(Client& client, TextDraft& draft) {
+  std::string body(trim(draft.body));
+  if (body.empty()) return fail(texts::EMPTY_MESSAGE);
+  if (body.size() > TEXT_MAX_BYTES) return fail(texts::MESSAGE_TOO_LONG);
+  const ChannelName channel = draft.ch ? ChannelName(*draft.ch) : std::nullopt;
+  auto post = check_channel_post(client, draft.conv, channel);
+  if (!post) return post.error();
+  const auto me = current_me(client);
+  if (!me) return fail(NOT_REGISTERED_TEXT);
+  return build(client, draft, std::move(body), std::move(post->recipients), std::move(post->channel), me->user_id);
+}
+
+// A text that cannot go, as it is kept: the members it would reach when the
+// conversation still names them, the channel as given. Blocking.
+Result<Prepared> prepare_failed(Client& client, TextDraft& draft) {
+  const auto me = current_me(client);
+  if (!me) return fail(NOT_REGISTERED_TEXT);
+  auto members = group_recipients(client, draft.conv);
+  std::optional<std::string> channel;
+  if (draft.ch && !draft.ch->empty() && proto::is_group_id(draft.conv)) channel = draft.ch;
+  auto p = build(client, draft, std::string(trim(draft.body)), members ? std::move(*members) : std::nullopt,
+                 std::move(channel), me->user_id);
+  if (p) p->message.status = std::string(status::FAILED);
+  return p;
 }
 
 }  // namespace
 
-asio::awaitable<Result<store::ChatMessage>> send_text(Messaging& messaging, TextDraft draft) {
+asio::awaitable<Result<store::ChatMessage>> send_text(Messaging& messaging, TextDraft draft,
+                                                      store::TransactionStep also) {
   Client& client = messaging.client();
   auto prepared = co_await net::run_blocking(client.blocking, [&] { return prepare(client, draft); });
   if (!prepared) co_return prepared.error();
-  auto inserted = co_await net::run_blocking(client.blocking,
-                                             [&] { return store::insert_message(*client.store, prepared->message); });
-  if (!inserted) co_return inserted.error();
-  auto contacts = co_await client.contact_lock.lock();
-  auto recorded = co_await net::run_blocking(client.blocking, [&] { return record_and_queue(client, *prepared); });
-  contacts.release();
-  if (!recorded) {
-    // Without its row the message would wait as "sending" for ever.
-    (void)co_await set_message_status(messaging, prepared->message.id, std::string(status::FAILED));
-    co_return recorded.error();
-  }
-  people::emit_contact(client, *recorded);
-  start_flush(client);
+  const store::ChatMessage& m = prepared->message;
+  OwnSend send{store::OutboxItem{m.conv, text_payload(m), m.id, std::move(prepared->recipients)}, std::move(also)};
+  auto stored = co_await store_and_queue(client, m, std::move(send));
+  if (!stored) co_return stored.error();
+  co_return std::move(prepared->message);
+}
+
+asio::awaitable<Result<store::ChatMessage>> keep_failed_text(Messaging& messaging, TextDraft draft,
+                                                             store::TransactionStep also) {
+  Client& client = messaging.client();
+  auto prepared = co_await net::run_blocking(client.blocking, [&] { return prepare_failed(client, draft); });
+  if (!prepared) co_return prepared.error();
+  OwnSend send{std::nullopt, std::move(also)};
+  auto stored = co_await store_and_queue(client, prepared->message, std::move(send));
+  if (!stored) co_return stored.error();
   co_return std::move(prepared->message);
 }
 

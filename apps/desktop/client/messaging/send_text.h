@@ -1,11 +1,13 @@
 // Sending a text: the checks and cleaning of what the user typed, the stored
-// message ("sending") with its chat-list line, and its outbox row. Nothing
-// travels here: the flush started at the end sends it, now or once online.
+// message ("sending") with its chat-list line and its outbox row, in one
+// transaction. Nothing travels here: the flush started at the end sends it,
+// now or once online.
 #pragma once
 
 #include "apps/desktop/client/messaging/membership.h"
 #include "apps/desktop/client/messaging/messaging.h"
 #include "apps/desktop/store/chat_message.h"
+#include "apps/desktop/store/transaction.h"
 #include "base/result.h"
 #include "proto/text_extra.h"
 
@@ -42,9 +44,16 @@ struct TextDraft {
   std::optional<proto::TextExtra> extras = std::nullopt;
 };
 
-// The stored message, or the refusal. A failure once the message is stored
-// leaves it "failed", never "sending" without a row.
-boost::asio::awaitable<Result<store::ChatMessage>> send_text(Messaging& messaging, TextDraft draft);
+// The stored message, or the refusal (then nothing is stored). The message,
+// its chat-list line, its outbox row and `also` commit together.
+boost::asio::awaitable<Result<store::ChatMessage>> send_text(Messaging& messaging, TextDraft draft,
+                                                             store::TransactionStep also = {});
+
+// A text that could not be sent, kept in its conversation as "failed" (no
+// checks, nothing queued) so that the user sees it and can send it again;
+// `also` commits with it.
+boost::asio::awaitable<Result<store::ChatMessage>> keep_failed_text(Messaging& messaging, TextDraft draft,
+                                                                    store::TransactionStep also = {});
 
 // What survives of the extras; none when nothing does. `members`: whom
 // mentions may name (none: a one-to-one chat, where none are kept). `now`:

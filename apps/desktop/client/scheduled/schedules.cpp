@@ -91,8 +91,27 @@ boost::asio::awaitable<Result<void>> change_reminders(Schedules& schedules, List
                                &save_reminders);
 }
 
-boost::asio::awaitable<Result<std::vector<Scheduled>>> take_due_scheduled(Schedules& schedules, std::int64_t now) {
-  return take_due_list<Scheduled>(schedules.client(), schedules.scheduled_lock, now, &load_scheduled, &save_scheduled);
+boost::asio::awaitable<Result<std::size_t>> send_scheduled(Schedules& schedules,
+                                                           std::function<bool(const Scheduled&)> pick,
+                                                           ScheduledSend send) {
+  Client& client = schedules.client();
+  auto guard = co_await schedules.scheduled_lock.lock();
+  auto list = co_await net::run_blocking(client.blocking, [&] { return load_scheduled(*client.store); });
+  if (!list) co_return list.error();
+  std::size_t picked = 0;
+  for (auto& record : *list) {
+    if (!pick(record)) continue;
+    ++picked;
+    // Read again inside the send's transaction: earlier sends of this pass took theirs out.
+    store::TransactionStep take_out = [&client, id = record.id]() -> Result<void> {
+      auto stored = load_scheduled(*client.store);
+      if (!stored) return stored.error();
+      std::erase_if(*stored, [&](const Scheduled& s) { return s.id == id; });
+      return save_scheduled(client, *stored);
+    };
+    co_await send(std::move(record), std::move(take_out));
+  }
+  co_return picked;
 }
 
 boost::asio::awaitable<Result<std::vector<Reminder>>> take_due_reminders(Schedules& schedules, std::int64_t now) {

@@ -9,6 +9,7 @@
 #include "apps/desktop/client/scheduled/schedule_records.h"
 #include "apps/desktop/net/async_mutex.h"
 #include "apps/desktop/store/store.h"
+#include "apps/desktop/store/transaction.h"
 #include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -63,10 +64,20 @@ using ListChange = std::function<Result<void>(std::vector<T>&)>;
 boost::asio::awaitable<Result<void>> change_scheduled(Schedules& schedules, ListChange<Scheduled> change);
 boost::asio::awaitable<Result<void>> change_reminders(Schedules& schedules, ListChange<Reminder> change);
 
-// Takes the records due at `now` (`at` at or before it) out of the list under
-// its lock and saves the rest, so each is handed out once; nothing is written
-// when none is due. A failed load or save hands out nothing.
-boost::asio::awaitable<Result<std::vector<Scheduled>>> take_due_scheduled(Schedules& schedules, std::int64_t now);
+// Hands each stored record that `pick` chooses, in list order, to `send`
+// under the list's lock, with the step that takes that record out of the
+// stored list; `send` runs the step inside the transaction that stores the
+// record's message, so the record leaves the list exactly when its message is
+// stored (a send that stores nothing leaves it listed). The number picked; a
+// failed load hands out nothing.
+using ScheduledSend = std::function<boost::asio::awaitable<void>(Scheduled, store::TransactionStep)>;
+boost::asio::awaitable<Result<std::size_t>> send_scheduled(Schedules& schedules,
+                                                           std::function<bool(const Scheduled&)> pick,
+                                                           ScheduledSend send);
+
+// Takes the reminders due at `now` (`at` at or before it) out of the list
+// under its lock and saves the rest, so each is handed out once; nothing is
+// written when none is due. A failed load or save hands out nothing.
 boost::asio::awaitable<Result<std::vector<Reminder>>> take_due_reminders(Schedules& schedules, std::int64_t now);
 
 // Appends the record and sorts by `at`, equal times keeping their order.

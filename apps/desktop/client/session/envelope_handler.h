@@ -8,6 +8,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <optional>
+#include <span>
+#include <string>
 
 namespace lumbrio::client {
 
@@ -38,9 +40,11 @@ class EnvelopeHandler {
   virtual ~EnvelopeHandler() = default;
   virtual boost::asio::awaitable<EnvelopeOutcome> handle_envelope(Client& client,
                                                                   const proto::InEnvelope& envelope) = 0;
-  // Makes what the batch's envelopes kept durable. A handler that keeps
-  // nothing has nothing to do.
-  virtual boost::asio::awaitable<Result<>> end_batch(Client&) { co_return Result<>(); }
+  // Makes what the batch's envelopes kept durable, with `ids` (the envelopes
+  // about to be acknowledged) when it stores what spent their message keys:
+  // an acknowledgement may be lost, and the server then delivers them again.
+  // A handler that keeps nothing has nothing to do.
+  virtual boost::asio::awaitable<Result<>> end_batch(Client&, std::span<const std::string>) { co_return Result<>(); }
 };
 
 }  // namespace lumbrio::client

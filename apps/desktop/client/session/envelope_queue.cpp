@@ -31,7 +31,7 @@ asio::awaitable<std::optional<std::string>> take_envelope(Client& client, Envelo
 }
 
 asio::awaitable<void> end_batch(Client& client, EnvelopeHandler& handler, std::vector<std::string>& ids) {
-  auto ended = co_await handler.end_batch(client);
+  auto ended = co_await handler.end_batch(client, ids);
   if (ended) {
     if (!ids.empty()) send_acks(client, ids);
   } else {

@@ -1,7 +1,7 @@
-// What follows the insert of an own sticker or pack message: its chat-list
-// line, a change of the library where the command makes one, and its outbox
-// row with a flush. A failure before the row exists turns the message
-// "failed", so that it never waits as "sending" for a send that will not come.
+// What stores an own sticker or pack message: a change of the library where
+// the command makes one, then the message with its chat-list line and its
+// outbox row in one transaction (messaging/store_and_queue.h), and a flush.
+// A failure stores nothing.
 #pragma once
 
 #include "apps/desktop/client/stickers/library.h"

@@ -117,19 +117,17 @@ asio::awaitable<Result<store::ChatMessage>> send_sticker(StickerStates states, s
   m.file = store::Attachment{std::move(*ref), true};
   m.ch = std::move(post->channel);
   messaging::recipient_set(m, post->recipients, me->user_id);
-  auto stored = co_await net::run_blocking(client.blocking, [&]() -> Result<bool> {
-    m.expires_at = messaging::expiry_from_timer(client, m.conv, m.ts);
-    auto inserted = store::insert_message(*client.store, m);
-    if (!inserted) media::remove_attachment_file(client.profile_dir, m.id);
-    return inserted;
-  });
-  if (!stored) co_return stored.error();
+  m.expires_at = co_await net::run_blocking(client.blocking,
+                                            [&] { return messaging::expiry_from_timer(client, m.conv, m.ts); });
 
   std::optional<store::OutboxItem> row;
   if (!self) row = store::OutboxItem{m.conv, messaging::file_payload(m), m.id, std::move(post->recipients)};
   auto recents = [&](store::Lib& lib) { return move_to_front_of_recents(lib, sticker_id); };
   auto queued = co_await record_and_queue(states, m, std::move(row), recents);
-  if (!queued) co_return queued.error();
+  if (!queued) {
+    co_await net::run_blocking(client.blocking, [&] { media::remove_attachment_file(client.profile_dir, m.id); });
+    co_return queued.error();
+  }
   co_return m;
 }
 

@@ -99,8 +99,6 @@ asio::awaitable<Result<messaging::MessageView>> pack_share(StickerStates states,
   m.status = std::string(messaging::status::SENDING);
   m.kind = "pack";
   messaging::recipient_set(m, *recipients, me->user_id);
-  auto stored = co_await net::run_blocking(client.blocking, [&] { return store::insert_message(*client.store, m); });
-  if (!stored) co_return stored.error();
 
   proto::payload::Pack payload{m.id, m.conv, m.ts, std::move(shared)};
   store::OutboxItem row{m.conv, std::move(payload), m.id, std::move(*recipients)};

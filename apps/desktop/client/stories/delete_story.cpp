@@ -11,7 +11,6 @@
 #include "proto/payload.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace lumbrio::client::stories {
 
@@ -21,26 +20,25 @@ asio::awaitable<Result<void>> delete_story(Stories& stories, std::string story_i
   Client& client = stories.client();
   const auto me = current_me(client);
   if (!me) co_return fail(NO_STORY_TEXT);
-  std::optional<store::Story> removed;
+  // Gone here and queued for the audience together.
   auto saved = co_await edit_stories(stories, [&](std::vector<store::Story>& list) -> Result<bool> {
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const store::Story& s) { return s.id == story_id && s.author == me->user_id; });
     if (it == list.end()) return false;
-    removed = std::move(*it);
+    std::vector<std::string> recipients = std::move(it->audience);
+    recipients.push_back(me->user_id);
     list.erase(it);
+    proto::Payload payload = proto::payload::StoryDelete{{story_id}};
+    auto queued = messaging::queue_payload_row(client, std::string(STORY_CONV), std::move(payload), std::move(recipients));
+    if (!queued) return queued.error();
     return true;
   });
   if (!saved) co_return saved.error();
   if (!*saved) co_return fail(NO_STORY_TEXT);
-
+  messaging::start_flush(client);
   co_await net::run_blocking(client.blocking, [&] { remove_story_file(client, story_id); });
-  std::vector<std::string> recipients = std::move(removed->audience);
-  recipients.push_back(me->user_id);
-  proto::Payload payload = proto::payload::StoryDelete{{story_id}};
-  auto queued = co_await messaging::enqueue_payload(client, std::string(STORY_CONV), std::move(payload),
-                                                    std::move(recipients));
   messaging::emit_signal(client, events::STORIES);
-  co_return queued;
+  co_return Result<void>{};
 }
 
 }  // namespace lumbrio::client::stories

@@ -129,26 +129,16 @@ asio::awaitable<Result<StoryView>> post_story(Stories& stories, StoryDraft draft
   payload.caption = story.caption;
   payload.ts = story.ts;
 
-  // Nothing of a story that is not listed or not queued stays behind.
-  auto listed_now = co_await change_stories(stories, [&](std::vector<store::Story>& list) -> Result<void> {
+  // Listed and queued together; nothing of a story that is not stays behind.
+  auto listed = co_await change_stories(stories, [&](std::vector<store::Story>& list) -> Result<void> {
     list.push_back(story);
-    return {};
+    return messaging::queue_payload_row(client, std::string(STORY_CONV), std::move(payload), prepared->audience);
   });
-  if (!listed_now) {
+  if (!listed) {
     co_await drop_file(client, story);
-    co_return listed_now.error();
+    co_return listed.error();
   }
-  auto queued = co_await messaging::enqueue_payload(client, std::string(STORY_CONV), std::move(payload),
-                                                    prepared->audience);
-  if (!queued) {
-    auto unlisted = co_await change_stories(stories, [&](std::vector<store::Story>& list) -> Result<void> {
-      std::erase_if(list, [&](const store::Story& s) { return s.id == story.id; });
-      return {};
-    });
-    if (!unlisted) log().warn("{}", unlisted.error().for_log());
-    co_await drop_file(client, story);
-    co_return queued.error();
-  }
+  messaging::start_flush(client);
   messaging::emit_signal(client, events::STORIES);
   StoryView view = story_view(story);
   view.mine = true;

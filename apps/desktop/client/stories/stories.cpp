@@ -2,6 +2,7 @@
 
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/net/blocking.h"
+#include "apps/desktop/store/transaction.h"
 
 namespace lumbrio::client::stories {
 
@@ -20,11 +21,14 @@ boost::asio::awaitable<Result<bool>> edit_stories(Stories& stories, StoryEdit ed
   auto guard = co_await stories.list_lock.lock();
   Client& client = stories.client();
   co_return co_await net::run_blocking(client.blocking, [&]() -> Result<bool> {
+    store::Transaction tx(*client.store);
+    if (!tx.begun()) return tx.begun().error();
     auto list = load_stories(*client.store);
     if (!list) return list.error();
     auto changed = edit(*list);
     if (!changed || !*changed) return changed;
     if (auto saved = save_stories(*client.store, *list); !saved) return saved.error();
+    if (auto committed = tx.commit(); !committed) return committed.error();
     return true;
   });
 }

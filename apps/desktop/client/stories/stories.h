@@ -51,14 +51,15 @@ Result<std::vector<store::Story>> load_stories(store::Store& store);
 // Blocking.
 Result<void> save_stories(store::Store& store, const std::vector<store::Story>& stories);
 
-// Loads the list under the story lock, lets `change` alter it and saves it;
-// a load error or an error of `change` saves nothing. `change` runs on the
-// blocking pool.
+// Loads the list under the story lock, lets `change` alter it and saves it,
+// in one store transaction that also holds what `change` writes (the outbox
+// row that sends the change, say); a load error or an error of `change`
+// saves nothing. `change` runs on the blocking pool.
 using StoryChange = std::function<Result<void>(std::vector<store::Story>&)>;
 boost::asio::awaitable<Result<void>> change_stories(Stories& stories, StoryChange change);
 
 // As change_stories, but the list is saved only when `edit` says it changed
-// it; true when saved.
+// it (else what `edit` wrote is dropped too); true when saved.
 using StoryEdit = std::function<Result<bool>(std::vector<store::Story>&)>;
 boost::asio::awaitable<Result<bool>> edit_stories(Stories& stories, StoryEdit edit);
 

@@ -22,6 +22,7 @@
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/outbox.h"
+#include "apps/desktop/store/transaction.h"
 #include "base/text.h"
 #include "proto/group_access.h"
 
@@ -79,12 +80,6 @@ Result<std::optional<Resend>> resend_of(const store::ChatMessage& m) {
   return std::nullopt;
 }
 
-// Back to "failed" when the retry could not be queued, so it is offered again.
-asio::awaitable<Answer> retry_failed(messaging::Messaging& messaging, const std::string& id, const Error& error) {
-  (void)co_await messaging::set_message_status(messaging, id, std::string(status::FAILED));
-  co_return Answer::error(error.text());
-}
-
 }  // namespace
 
 asio::awaitable<Answer> send_message(Call& call) {
@@ -140,14 +135,20 @@ asio::awaitable<Answer> edit_message(Call& call) {
   co_return view_of(m);
 }
 
+// Back to "sending" in the same transaction that queues it again (its outbox
+// row, or its pending upload for a file), so a kill leaves it either failed
+// or queued.
 asio::awaitable<Answer> retry_message(Call& call) {
   const auto& id = call.args.get<std::string>(0);
   auto& client = *call.client;
   auto& messaging = *call.account->messaging;
+  auto& pending = call.account->media->pending_uploads;
 
   auto take = [&]() -> asio::awaitable<Result<std::optional<Retried>>> {
     const auto held = co_await messaging.message_lock.lock();
     auto taken = co_await net::run_blocking(client.blocking, [&]() -> Result<std::optional<Retried>> {
+      store::Transaction tx(*client.store);
+      if (!tx.begun()) return tx.begun().error();
       auto found = store::load_message(*client.store, id);
       if (!found) return found.error();
       if (!*found) return fail(client::texts::NO_MESSAGE);
@@ -160,6 +161,15 @@ asio::awaitable<Answer> retry_message(Call& call) {
       // Straight back to "sending": the status rule never moves a status back.
       m.status = std::string(status::SENDING);
       if (auto saved = store::update_message(*client.store, m); !saved) return saved.error();
+      Result<void> queued;
+      if (std::holds_alternative<Upload>(**resend)) {
+        queued = pending.change(*client.store, id, client::media::PendingUploads::Change::add);
+      } else {
+        const store::OutboxItem item{m.conv, std::get<proto::Payload>(**resend), id, *recipients};
+        queued = store::outbox_insert(*client.store, id, item);
+      }
+      if (!queued) return queued.error();
+      if (auto committed = tx.commit(); !committed) return committed.error();
       return Retried{std::move(m), std::move(*recipients), std::move(**resend)};
     });
     if (taken && *taken) messaging::emit_status(client, (*taken)->message);
@@ -168,20 +178,10 @@ asio::awaitable<Answer> retry_message(Call& call) {
   auto retried = co_await take();
   if (!retried) co_return error_of(retried);
   if (!*retried) co_return Answer::null();
-  Retried& r = **retried;
-
-  if (std::holds_alternative<Upload>(r.resend)) {
-    auto added = co_await call.account->media->pending_uploads.change_on(client, id,
-                                                                         client::media::PendingUploads::Change::add);
-    if (!added) co_return co_await retry_failed(messaging, id, added.error());
+  if (std::holds_alternative<Upload>((*retried)->resend))
     spawn(client, client.hooks->finish_send(client, id));
-    co_return Answer::null();
-  }
-  const store::OutboxItem item{r.message.conv, std::get<proto::Payload>(std::move(r.resend)), id,
-                               std::move(r.recipients)};
-  auto queued = co_await net::run_blocking(client.blocking, [&] { return store::outbox_insert(*client.store, id, item); });
-  if (!queued) co_return co_await retry_failed(messaging, id, queued.error());
-  messaging::start_flush(client);
+  else
+    messaging::start_flush(client);
   co_return Answer::null();
 }
 

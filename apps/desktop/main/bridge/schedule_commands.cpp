@@ -14,6 +14,7 @@
 #include "proto/json_writer.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,23 +87,24 @@ asio::awaitable<Answer> scheduled_list(Call& call) {
 
 asio::awaitable<Answer> scheduled_cancel(Call& call) { return cancel_by_id(call, &scheduled::change_scheduled); }
 
+// The record leaves the list only with its stored message: a send that is
+// refused keeps it scheduled and answers the refusal.
 asio::awaitable<Answer> scheduled_send_now(Call& call) {
-  const auto& id = call.args.get<std::string>(0);
-  std::optional<scheduled::Scheduled> taken;
-  auto changed = co_await scheduled::change_scheduled(*call.account->schedules, [&](auto& list) -> Result<void> {
-    const auto found = std::ranges::find(list, id, &scheduled::Scheduled::id);
-    if (found == list.end()) return fail(NO_SCHEDULED_TEXT);
-    taken = std::move(*found);
-    list.erase(found);
-    return {};
-  });
-  if (!changed) co_return error_of(changed);
-
   auto& client = *call.client;
-  auto draft = scheduled::text_draft(std::move(*taken));
-  auto sent = co_await client::messaging::send_text(*call.account->messaging, std::move(draft));
-  if (!sent) co_return error_of(sent);
-  client::messaging::emit_message(client, client::events::MESSAGE, *sent);
+  auto& messaging = *call.account->messaging;
+  std::function<bool(const scheduled::Scheduled&)> pick = [id = call.args.get<std::string>(0)](
+                                                               const scheduled::Scheduled& s) { return s.id == id; };
+  std::optional<Result<store::ChatMessage>> sent;
+  scheduled::ScheduledSend send = [&](scheduled::Scheduled record,
+                                      store::TransactionStep take_out) -> asio::awaitable<void> {
+    client::messaging::TextDraft draft = scheduled::text_draft(std::move(record));
+    sent = co_await client::messaging::send_text(messaging, std::move(draft), std::move(take_out));
+  };
+  auto picked = co_await scheduled::send_scheduled(*call.account->schedules, std::move(pick), std::move(send));
+  if (!picked) co_return error_of(picked);
+  if (!sent) co_return Answer::error(std::string(NO_SCHEDULED_TEXT));
+  if (!*sent) co_return error_of(*sent);
+  client::messaging::emit_message(client, client::events::MESSAGE, **sent);
   co_return Answer::null();
 }
 

@@ -116,28 +116,30 @@ TEST(ResendRow, TtlIsWholeSecondsAtLeastOneAtAnyRange) {
   }
 }
 
-TEST_F(RequeueTest, TakesAHundredInConversationOrderOldestFirst) {
+TEST_F(RequeueTest, QueuesEveryUnconfirmedMessageInConversationOrderOldestFirst) {
   group_with_peer(GROUP);
   group_with_peer(GROUP2);
-  for (int i = 0; i < 60; ++i) save(own(fmt::format("d{:02}", i), PEER, NOW - 1000 + i));
+  // More than a page in the chat, two at each time, so pages end between equals.
+  const int direct = 2 * static_cast<int>(edits::RESEND_PAGE) + 51;
+  for (int i = 0; i < direct; ++i) save(own(fmt::format("d{:03}", i), PEER, NOW - 1000 + i / 2));
   for (int i = 0; i < 60; ++i) save(own(fmt::format("g{:02}", i), GROUP, NOW - 2000 + i));
   for (int i = 0; i < 30; ++i) save(own(fmt::format("h{:02}", i), GROUP2, NOW - 3000 + i));
   LineCapture lines(edits::log());
   ASSERT_TRUE(requeue());
   const auto queued = rows();
-  ASSERT_EQ(queued.size(), 100u);
-  EXPECT_EQ(queued[0].first, "rs-d00-" + PEER);
+  const auto total = static_cast<std::size_t>(direct + 90);
+  ASSERT_EQ(queued.size(), total);
+  for (int i = 0; i < direct; ++i) ASSERT_EQ(queued[i].first, fmt::format("rs-d{:03}-{}", i, PEER)) << i;
   EXPECT_FALSE(queued[0].second.recipients);
-  EXPECT_EQ(queued[59].first, "rs-d59-" + PEER);
-  const auto& first_group = queued[60];
+  const auto& first_group = queued[direct];
   EXPECT_EQ(first_group.first, "rs-g00-" + PEER);
   EXPECT_EQ(first_group.second.peer, GROUP);
   EXPECT_EQ(first_group.second.recipients, std::vector<std::string>{PEER});
-  EXPECT_EQ(queued[99].first, "rs-g39-" + PEER);
-  EXPECT_TRUE(lines.holds("oturum onarımından sonra 100 mesaj yeniden gönderiliyor"));
+  EXPECT_EQ(queued[total - 1].first, "rs-h29-" + PEER);
+  EXPECT_TRUE(lines.holds(fmt::format("oturum onarımından sonra {} mesaj yeniden gönderiliyor", total)));
 
   ASSERT_TRUE(requeue());
-  EXPECT_EQ(rows().size(), 100u) << "a second reset replaces the same rows";
+  EXPECT_EQ(rows().size(), total) << "a second reset replaces the same rows";
 }
 
 TEST_F(RequeueTest, ABlockedPeerKeepsItsGroupsAndALeftGroupIsSkipped) {
@@ -156,10 +158,25 @@ TEST_F(RequeueTest, ABlockedPeerKeepsItsGroupsAndALeftGroupIsSkipped) {
   EXPECT_EQ(queued[0].first, "rs-ingroup-" + PEER);
 }
 
-TEST_F(RequeueTest, OnlyTheNewestHundredOfAConversationAreLookedAt) {
-  for (int i = 0; i < 150; ++i) {
-    auto m = own(fmt::format("m{:03}", i), PEER, NOW - 1000 + i);
-    if (i >= 50) m.status = "delivered";
+TEST_F(RequeueTest, ABurstBehindNewerConfirmedMessagesIsFoundAndOlderOnesAreNot) {
+  save(own("last-week", PEER, NOW - 8 * DAY));
+  for (int i = 0; i < 150; ++i) save(own(fmt::format("m{:03}", i), PEER, NOW - 2000 + i));
+  for (int i = 0; i < 300; ++i) {
+    auto m = own(fmt::format("n{:03}", i), PEER, NOW - 1000 + i);
+    m.status = "delivered";
+    save(m);
+  }
+  ASSERT_TRUE(requeue());
+  const auto queued = rows();
+  ASSERT_EQ(queued.size(), 150u);
+  EXPECT_EQ(queued.front().first, "rs-m000-" + PEER);
+  EXPECT_EQ(queued.back().first, "rs-m149-" + PEER);
+}
+
+TEST_F(RequeueTest, NothingToResendWritesAndLogsNothing) {
+  for (int i = 0; i < 3; ++i) {
+    auto m = own(fmt::format("m{}", i), PEER, NOW - 1000 + i);
+    m.status = "delivered";
     save(m);
   }
   LineCapture lines(edits::log());

@@ -11,6 +11,7 @@
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/expired_messages.h"
 #include "apps/desktop/store/messages.h"
+#include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/sqlite.h"
 #include "tests/support/client_fixture.h"
 
@@ -177,15 +178,28 @@ TEST_F(HousekeepingTest, AStoryGoesAtExactlyADay) {
   EXPECT_EQ(events("stories").size(), 1u) << "nothing expired: nothing written or told";
 }
 
-TEST_F(HousekeepingTest, DueScheduledMessagesGoOutOnceAndARefusedOneIsOnlyLogged) {
+TEST_F(HousekeepingTest, DueScheduledMessagesGoOutOnceAndARefusedOneStaysAsAFailedText) {
   store::Contact blocked;
   blocked.user_id = "u-blocked";
   blocked.blocked = true;
   ASSERT_TRUE(store::save_contact(store(), blocked));
+  const std::string group = "g_0123456789abcdef0123456789abcdef";
+  store::Contact muted;
+  muted.user_id = group;
+  muted.group.emplace();
+  muted.group->state.id = group;
+  for (const std::string& user : {std::string("u-1"), current_me(*client_)->user_id}) {
+    proto::GroupMember member;
+    member.user = user;
+    member.muted_until = user == "u-1" ? 0 : now() + 3'600'000;
+    muted.group->state.members.push_back(member);
+  }
+  ASSERT_TRUE(store::save_contact(store(), muted));
   const auto due = scheduled_text("s1", "u-1", "şimdi", now());
   const auto refused = scheduled_text("s2", "u-blocked", "engelli", now());
+  const auto in_group = scheduled_text("s4", group, "susturuldum", now());
   const auto later = scheduled_text("s3", "u-1", "sonra", now() + 1);
-  save({due, refused, later});
+  save({due, refused, in_group, later});
 
   LineCapture lines(housekeeping::log());
   pass();
@@ -194,12 +208,28 @@ TEST_F(HousekeepingTest, DueScheduledMessagesGoOutOnceAndARefusedOneIsOnlyLogged
   ASSERT_TRUE(sent);
   ASSERT_EQ(sent->size(), 1u);
   EXPECT_EQ(sent->at(0).body, "şimdi");
+  EXPECT_EQ(sent->at(0).status, "sending");
   EXPECT_NE(sent->at(0).id, "s1");
-  EXPECT_TRUE(store::load_messages_before(store(), "u-blocked", std::nullopt, 10)->empty());
+  const struct {
+    std::string conv;
+    const char* body;
+  } kept[] = {{"u-blocked", "engelli"}, {group, "susturuldum"}};
+  for (const auto& k : kept) {
+    auto failed = store::load_messages_before(store(), k.conv, std::nullopt, 10);
+    ASSERT_TRUE(failed);
+    ASSERT_EQ(failed->size(), 1u) << k.conv;
+    EXPECT_EQ(failed->at(0).body, k.body);
+    EXPECT_EQ(failed->at(0).status, "failed") << "shown, and the user can send it again";
+    EXPECT_TRUE(failed->at(0).from_me);
+    EXPECT_EQ((**store::load_contact(store(), k.conv)).last_body, k.body);
+  }
   EXPECT_TRUE(lines.holds("zamanlanmış mesaj gönderilemedi (u-blocked)"));
-  EXPECT_EQ(events("message").size(), 1u);
+  EXPECT_TRUE(lines.holds("zamanlanmış mesaj gönderilemedi (" + group + ")"));
+  EXPECT_TRUE(store::outbox_load(store())->items.size() == 1u) << "only the sent one is queued";
+  EXPECT_EQ(events("message").size(), 3u);
   pass();
   EXPECT_EQ(store::load_messages_before(store(), "u-1", std::nullopt, 10)->size(), 1u) << "sent once";
+  EXPECT_EQ(store::load_messages_before(store(), group, std::nullopt, 10)->size(), 1u) << "kept once";
 }
 
 TEST_F(HousekeepingTest, RemindersFireUpToSixHoursLate) {

@@ -269,6 +269,31 @@ TEST_F(EnvelopeTest, ABatchThatCannotBeCommittedComesAgainAndIsStoredOnce) {
   EXPECT_TRUE(stored(a, "m3"));
 }
 
+// A kill after a batch's commit, before its acknowledgement reached the
+// server: after the restart the envelopes come again, their message keys
+// spent in the stored sessions. They are known by their ids, acknowledged and
+// not decrypted again, so nothing needs a session repair. A kind handled on
+// its own between the texts is among them.
+TEST_F(EnvelopeTest, EnvelopesWhoseAcknowledgementWasLostAreKnownAfterARestart) {
+  Device& b = peer("b");
+  Device& a = offline_receiver("a");
+  send(b, a, text("t1", a.user()));
+  send(b, a, pl::Receipt{{"elsewhere"}, false});
+  send(b, a, text("t2", a.user()));
+  server_.set_drop_acks(true);
+  open_receiver(a, "a");
+  ASSERT_TRUE(server_.wait_until([&] { return server_.received("ack") >= 1 && stored(a, "t2"); }));
+  EXPECT_EQ(server_.stored_envelopes(a.me.device_id).size(), 3u) << "as if the ack never left";
+
+  restart();
+  server_.set_drop_acks(false);
+  open_receiver(a, "a");
+  settled(a);
+  EXPECT_FALSE(logs_.holds("mesaj çözülemedi"));
+  EXPECT_TRUE(stored(a, "t1"));
+  EXPECT_TRUE(stored(a, "t2"));
+}
+
 // One envelope from `from` to `to` carrying `payload`, as the server would
 // hand it over, over the session an earlier payload set up.
 asio::awaitable<Result<proto::InEnvelope>> sealed_envelope(Client& from, Me from_me, std::string identity_key,
@@ -299,7 +324,8 @@ TEST_F(EnvelopeTest, OwnSendsWaitForTheOpenBatchToCommit) {
 
   const proto::Payload answer = text("reply", b.user());  // the send refers to it until it ends
   auto reply = start(*a.client, encrypt_for_devices(devices(*a.client), b.user(), answer));
-  ASSERT_TRUE(run(*a.client, handler.end_batch(*a.client)));
+  const std::vector<std::string> ids{envelope->id};
+  ASSERT_TRUE(run(*a.client, handler.end_batch(*a.client, ids)));
   ASSERT_TRUE(reply.get());
   EXPECT_TRUE(stored(a, "batched"));
   EXPECT_TRUE(b.inbox->wait_count([](const proto::Payload& p) {

@@ -191,5 +191,21 @@ TEST_F(KindsTest, PeersPlannedCallsNeverTakeTheUsersReminders) {
   EXPECT_FALSE(kept->incoming);
 }
 
+TEST_F(KindsTest, ResetsFromTwoUsersWithTheSameDeviceIdBothResend) {
+  const std::vector<std::string> peers{"u-b", "u-c"};
+  for (const auto& peer : peers) {
+    auto m = incoming::new_chat_message("to-" + peer, peer, true, "x", now(), "text");
+    ASSERT_TRUE(store::insert_message(store(), m));
+  }
+  for (const auto& peer : peers) {
+    incoming::EnvelopeContext ctx = from(peer);
+    ctx.from_device = "d-1";  // device ids are unique only within a user
+    ASSERT_TRUE(run(*client_, incoming::handle_session_reset(in(), ctx, pl::SessionReset{})));
+  }
+  std::vector<std::string> queued_for;
+  for (const auto& row : outbox()) queued_for.push_back(row.peer);
+  EXPECT_EQ(queued_for, peers);
+}
+
 }  // namespace
 }  // namespace lumbrio::client::testing

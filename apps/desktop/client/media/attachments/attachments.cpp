@@ -10,6 +10,7 @@
 #include "apps/desktop/client/messaging/message_id.h"
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/own_file_message.h"
+#include "apps/desktop/client/messaging/store_and_queue.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/session/client.h"
@@ -56,29 +57,21 @@ bool may_show_once(std::string_view mime) { return mime.starts_with("image/") ||
 asio::awaitable<Result<void>> store_outgoing_file(messaging::SendStates states, store::ChatMessage& m, bool self,
                                                   bool announce) {
   Client& client = states.messaging.client();
-  auto stored = co_await net::run_blocking(client.blocking, [&]() -> Result<bool> {
-    if (auto expires = messaging::expiry_from_timer(client, m.conv, m.ts)) m.expires_at = expires;
-    auto inserted = store::insert_message(*client.store, m);
-    if (!inserted) remove_attachment_file(client.profile_dir, m.id);
-    return inserted;
-  });
-  if (!stored) co_return stored.error();
-
-  Result<void> queued;
-  {
-    auto guard = co_await client.contact_lock.lock();
-    auto contact = co_await net::run_blocking(client.blocking, [&] { return messaging::record_own_preview(client, m); });
-    if (contact) people::emit_contact(client, *contact);
-    else queued = contact.error();
+  auto expires = co_await net::run_blocking(client.blocking,
+                                            [&] { return messaging::expiry_from_timer(client, m.conv, m.ts); });
+  if (expires) m.expires_at = expires;
+  // Its pending upload is what sends it: listed in the same transaction.
+  store::TransactionStep pending;
+  if (!self) {
+    pending = [&] { return states.media.pending_uploads.change(*client.store, m.id, PendingUploads::Change::add); };
+  }
+  messaging::OwnSend send{std::nullopt, std::move(pending)};
+  auto stored = co_await messaging::store_and_queue(client, m, std::move(send));
+  if (!stored) {
+    co_await net::run_blocking(client.blocking, [&] { remove_attachment_file(client.profile_dir, m.id); });
+    co_return stored.error();
   }
   if (announce) messaging::emit_message(client, events::MESSAGE, m);
-  if (queued && !self)
-    queued = co_await states.media.pending_uploads.change_on(client, m.id, PendingUploads::Change::add);
-  if (!queued) {
-    // Stored but not queued: "failed" lets a retry queue it instead of waiting for ever.
-    (void)co_await messaging::set_message_status(states.messaging, m.id, std::string(messaging::status::FAILED));
-    co_return queued.error();
-  }
   if (!self) spawn(client, client.hooks->finish_send(client, m.id));
   co_return Result<void>{};
 }

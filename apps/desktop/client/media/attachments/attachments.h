@@ -46,10 +46,10 @@ struct FileDraft {
 boost::asio::awaitable<Result<messaging::MessageView>> prepare_files(messaging::SendStates states, FileDraft draft);
 
 // Stores a new outgoing file message whose sealed file, when `local`, is in
-// place: its expiry from the conversation's timer, the row (a failed insert
-// removes the file), the chat-list line, with `announce` the "message" event,
-// and outside the chat with oneself (`self`) its pending upload and the
-// upload's start. Once stored, a failure marks it "failed".
+// place: its expiry from the conversation's timer, then in one transaction the
+// row, the chat-list line and, outside the chat with oneself (`self`), its
+// pending upload; then with `announce` the "message" event and the upload's
+// start. A failure stores nothing and removes the file.
 boost::asio::awaitable<Result<void>> store_outgoing_file(messaging::SendStates states, store::ChatMessage& m, bool self,
                                                          bool announce);
 

@@ -11,8 +11,11 @@
 #include "apps/desktop/store/sqlite.h"
 #include "proto/payload.h"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace lumbrio::client::testing {
 namespace {
@@ -45,6 +48,21 @@ class OutboxTest : public DevicesTest {
  protected:
   static store::Store& store(Device& d) { return *d.client->store; }
   void save(Device& on, const store::ChatMessage& m) { ASSERT_TRUE(store::insert_message(store(on), m)); }
+  // `m` as a file message waiting for its upload: three bytes on disk, its
+  // id the only pending upload; gives the file's path.
+  std::filesystem::path save_pending_file(Device& on, store::ChatMessage m) {
+    m.kind = "file";
+    m.file.emplace();
+    m.file->local = true;
+    m.file->r.name = "a.jpg";
+    m.file->r.size = 3;
+    save(on, m);
+    const auto path = *media::attachment_file_path(on.client->profile_dir, m.id);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "abc";
+    EXPECT_TRUE(store::kv_set_pending_uploads(store(on), std::vector<std::string>{m.id}));
+    return path;
+  }
   void queue(Device& on, const std::string& id, const store::OutboxItem& item) {
     ASSERT_TRUE(store::outbox_insert(store(on), id, item));
   }
@@ -318,19 +336,10 @@ TEST_F(OutboxTest, FinishSendUploadsOnceAndQueuesTheFile) {
   Device& b = device("b");
   const std::string id = "0123456789abcdef0123456789abcdef";
   auto m = message(id, b.user());
-  m.kind = "file";
   m.body = "";
   m.once = true;
   m.expires_at = T0 + 500;
-  m.file.emplace();
-  m.file->local = true;
-  m.file->r.name = "a.jpg";
-  m.file->r.size = 3;
-  save(a1, m);
-  const auto path = *media::attachment_file_path(a1.client->profile_dir, id);
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << "abc";
-  ASSERT_TRUE(store::kv_set_pending_uploads(store(a1), std::vector<std::string>{id}));
+  const auto path = save_pending_file(a1, m);
 
   auto first = start(*a1.client, a1.client->hooks->finish_send(*a1.client, id));
   auto second = start(*a1.client, a1.client->hooks->finish_send(*a1.client, id));
@@ -352,6 +361,50 @@ TEST_F(OutboxTest, FinishSendUploadsOnceAndQueuesTheFile) {
   EXPECT_FALSE(std::filesystem::exists(path)) << "a view-once file keeps no local copy";
   EXPECT_EQ(**store::kv_get_pending_uploads(store(a1)), std::vector<std::string>{});
   EXPECT_TRUE(a1.events->log.wait_count([](const Event& e) { return e.name == "msgupdate"; }));
+}
+
+// A delete while the upload runs: the message as stored after the upload
+// decides, so nothing of a deleted file goes out.
+TEST_F(OutboxTest, AFileDeletedWhileItUploadsIsNotSent) {
+  Device& a1 = device("a1");
+  Device& b = device("b");
+  const struct {
+    const char* what;
+    std::function<void(store::Store&, const std::string&)> remove;
+  } cases[] = {
+      {"deleted for everyone",
+       [](store::Store& st, const std::string& id) {
+         auto m = **store::load_message(st, id);
+         m.deleted = true;
+         m.body.clear();
+         m.file.reset();
+         ASSERT_TRUE(store::update_message(st, m));
+       }},
+      {"deleted for me", [](store::Store& st, const std::string& id) { ASSERT_TRUE(store::delete_message(st, id)); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string id = fmt::format("{:032x}", ++n);
+    save_pending_file(a1, message(id, b.user()));
+
+    const std::size_t puts = server_.received("blob_put");
+    server_.set_request_fault("blob_put", testserver::RequestFault::held);
+    auto finishing = start(*a1.client, a1.client->hooks->finish_send(*a1.client, id));
+    ASSERT_TRUE(server_.wait_until([&] { return server_.received("blob_put") > puts; }));
+    c.remove(store(a1), id);
+    server_.set_request_fault("blob_put", testserver::RequestFault::none);
+    server_.release_held();
+    finishing.get();
+
+    EXPECT_TRUE(rows(a1).empty()) << "nothing queued";
+    EXPECT_EQ(**store::kv_get_pending_uploads(store(a1)), std::vector<std::string>{});
+  }
+  // A text after them arrives alone: no file went before it.
+  queue_text(a1, "after", b.user());
+  flush(a1);
+  ASSERT_TRUE(got(b, "after"));
+  for (const auto& p : b.inbox->entries()) EXPECT_FALSE(std::holds_alternative<pl::File>(p));
 }
 
 class OfflineOutboxTest : public OfflineAccountTest {};

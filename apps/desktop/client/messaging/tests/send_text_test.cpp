@@ -6,6 +6,7 @@
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/sqlite.h"
 #include "apps/desktop/store/stories.h"
+#include "apps/desktop/net/blocking.h"
 
 namespace lumbrio::client::testing {
 namespace {
@@ -190,7 +191,7 @@ TEST_F(SendTextTest, GroupsFillReceiptsAndHonourMutes) {
   EXPECT_EQ(muted ? "sent" : muted.error().text(), "bu grupta sessize alındın");
 }
 
-TEST_F(SendTextTest, AFailedQueueLeavesTheMessageFailed) {
+TEST_F(SendTextTest, AFailedQueueStoresNothing) {
   {
     auto locked = store().lock();
     ASSERT_TRUE(store::sqlite::run(locked.conn(),
@@ -198,11 +199,26 @@ TEST_F(SendTextTest, AFailedQueueLeavesTheMessageFailed) {
   }
   auto sent = send({.conv = PEER, .body = "x"});
   ASSERT_FALSE(sent);
-  const auto messages = *store::load_messages_before(store(), PEER, std::nullopt, 10);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].status, "failed");
-  EXPECT_TRUE(events_->log.wait_count([](const Event& e) { return e.name == "status"; }));
+  EXPECT_TRUE(store::load_messages_before(store(), PEER, std::nullopt, 10)->empty());
+  EXPECT_FALSE(*store::load_contact(store(), PEER)) << "no chat-list line either";
   EXPECT_TRUE(rows().empty());
+}
+
+// A kill while the send waits for the contact lock, held by another writer:
+// what the restarted account finds is the whole send or nothing of it, never
+// a message that nothing will send (which the start-up sweep would fail).
+TEST_F(SendTextTest, AKillWhileTheSendWaitsLeavesAllOrNothing) {
+  auto held = run(*client_, client_->contact_lock.lock());
+  auto sending = start(*client_, messaging::send_text(*account(*client_).messaging, {.conv = PEER, .body = "x"}));
+  for (int i = 0; i < 3; ++i) run(*client_, net::run_blocking(client_->blocking, [] {}));
+  ASSERT_EQ(sending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  restart();
+  held.release();
+  client_ = open("a");
+  const auto messages = *store::load_messages_before(store(), PEER, std::nullopt, 10);
+  const auto queued = rows();
+  ASSERT_EQ(messages.size(), queued.size());
+  for (const auto& m : messages) EXPECT_EQ(m.status, "sending");
 }
 
 TEST(CleanTextExtra, KeepsWhatMayTravel) {

@@ -121,7 +121,7 @@ TEST_F(SendStickerTest, AStickerRemovedWhileItUploadsIsNotSent) {
   EXPECT_TRUE(store::load_messages_before(*a.client->store, b.user(), std::nullopt, 10)->empty());
 }
 
-TEST_F(SendStickerTest, AMessageThatCannotBeQueuedIsFailed) {
+TEST_F(SendStickerTest, AMessageThatCannotBeQueuedIsNotStored) {
   Device& a = device("a");
   Device& b = device("b");
   const std::string id = add_png(*this, *a.client);
@@ -132,12 +132,9 @@ TEST_F(SendStickerTest, AMessageThatCannotBeQueuedIsFailed) {
   }
   auto sent = send(a, b.user(), id);
   ASSERT_FALSE(sent);
-  const auto stored = *store::load_messages_before(*a.client->store, b.user(), std::nullopt, 10);
-  ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].status, "failed");
-  EXPECT_TRUE(a.events->log.wait_count([&](const Event& e) {
-    return e.name == "status" && e.payload && e.payload->find("failed") != std::string::npos;
-  }));
+  EXPECT_TRUE(store::load_messages_before(*a.client->store, b.user(), std::nullopt, 10)->empty());
+  auto conv = store::load_contact(*a.client->store, b.user());
+  EXPECT_TRUE(conv && (!*conv || !(*conv)->last_body)) << "no chat-list line for a message that is not there";
 }
 
 }  // namespace

@@ -248,9 +248,8 @@ TEST_F(StickerPacksTest, SharingRefusals) {
   }
   auto unqueued = share(a, b.user(), full);
   ASSERT_FALSE(unqueued);
-  const auto stored = *store::load_messages_before(*a.client->store, b.user(), std::nullopt, 10);
-  ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].status, "failed");
+  EXPECT_TRUE(store::load_messages_before(*a.client->store, b.user(), std::nullopt, 10)->empty())
+      << "a share is stored with its outbox row or not at all";
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(MessageCommands, RetrySendsTheStoredMessageAgainAndNothingElse) {
   EXPECT_EQ(packs[0].id, "pack");
 }
 
-TEST_F(MessageCommands, ARetryThatCannotBeQueuedIsFailedAgain) {
+TEST_F(MessageCommands, ARetryThatCannotBeQueuedStaysFailed) {
   Device& a1 = device("a1");
   Device& b1 = device("b1");
   use(a1, {&b1});
@@ -249,8 +249,8 @@ TEST_F(MessageCommands, ARetryThatCannotBeQueuedIsFailedAgain) {
                                  "CREATE TRIGGER no_rows BEFORE INSERT ON outbox BEGIN SELECT RAISE(FAIL, 'dolu'); END"));
 
   EXPECT_EQ(retry("m").rfind("error: ", 0), 0u);
-  EXPECT_EQ(stored(a1, "m").status, "failed");
-  EXPECT_EQ(statuses(a1, "m"), (std::vector<std::string>{"sending", "failed"})) << "offered again";
+  EXPECT_EQ(stored(a1, "m").status, "failed") << "offered again";
+  EXPECT_TRUE(statuses(a1, "m").empty()) << "never \"sending\" without its row";
 }
 
 TEST_F(MessageCommands, AReceiptSavedDuringAnEditKeepsBoth) {

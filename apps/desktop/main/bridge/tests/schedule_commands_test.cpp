@@ -133,7 +133,7 @@ TEST_F(ScheduleCommands, TheTwoHundredAndFirstWaitsForACancel) {
   EXPECT_EQ(scheduled_now().size(), 200u);
 }
 
-TEST_F(ScheduleCommands, SendingNowTakesTheEntryOutEvenWhenRefused) {
+TEST_F(ScheduleCommands, SendingNowTakesTheEntryOutOnlyWithItsMessage) {
   auto b = client::testing::online_device(*this, server_, "b");
   schedule(b->user(), "erken", NOW + 600'000);
   const auto list = scheduled_now();
@@ -156,7 +156,8 @@ TEST_F(ScheduleCommands, SendingNowTakesTheEntryOutEvenWhenRefused) {
   ASSERT_TRUE(store::save_contact(store(), group));
   ASSERT_TRUE(scheduled::save_scheduled(*a_->client, {entry("late", GROUP, NOW + 60'000)}));
   EXPECT_EQ(answer("scheduled_send_now", R"({"id":"late"})"), "error: bu grubun üyesi değilsin");
-  EXPECT_TRUE(scheduled_now().empty());
+  ASSERT_EQ(scheduled_now().size(), 1u) << "a refused send keeps it scheduled, nothing is lost";
+  EXPECT_TRUE(store::load_messages_before(store(), GROUP, std::nullopt, 10)->empty());
 }
 
 TEST_F(ScheduleCommands, RemindersTakeTheirTextFromTheMessage) {

@@ -1,7 +1,7 @@
 // Devtools over Beast: the target list by HTTP, then one page's WebSocket.
 #include "apps/desktop/main/qt/tests/devtools_page.h"
 
-#include "apps/desktop/main/qt/tests/program_process.h"
+#include "tests/process/program_process.h"
 #include "proto/json_codec.h"
 #include "proto/json_writer.h"
 

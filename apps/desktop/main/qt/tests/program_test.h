@@ -4,7 +4,7 @@
 #pragma once
 
 #include "apps/desktop/main/qt/tests/devtools_page.h"
-#include "apps/desktop/main/qt/tests/program_process.h"
+#include "tests/process/program_process.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // English, and breaks none of its content security policy. A script put
 // into every document through the devtools protocol watches the page's own
 // channel and the policy's violation events.
-#include "apps/desktop/main/qt/tests/headless_peer.h"
+#include "tests/process/headless_peer.h"
 #include "apps/desktop/main/qt/tests/program_test.h"
 #include "tests/server/test_server.h"
 

@@ -1,5 +1,5 @@
-// Child processes for the smoke test.
-#include "apps/desktop/main/qt/tests/program_process.h"
+// Child processes of a test: their environment, output file and exit.
+#include "tests/process/program_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,7 @@
 // The page socket's frames over Beast: the token first, then one
-// {"call","cmd","args"} frame per command; events in between are skipped.
-#include "apps/desktop/main/qt/tests/headless_peer.h"
+// {"call","cmd","args"} frame per command (or {"call","cmd","headers","raw"}
+// and its binary frame); events in between are skipped.
+#include "tests/process/headless_peer.h"
 
 #include "proto/json_codec.h"
 #include "proto/json_writer.h"
@@ -23,7 +24,8 @@ namespace websocket = beast::websocket;
 
 constexpr auto START_WAIT = std::chrono::seconds(30);
 constexpr auto STEP_WAIT = std::chrono::seconds(15);
-constexpr int MAX_SKIPPED_FRAMES = 1000;
+// Events come between the answers: a busy host may have sent thousands.
+constexpr auto ANSWER_WAIT = std::chrono::seconds(60);
 
 struct FirstLine {
   std::string origin;
@@ -92,10 +94,17 @@ HeadlessPeer::~HeadlessPeer() {
   process_->wait_exit(std::chrono::seconds(10));
 }
 
+void HeadlessPeer::send_kill() const { process_->signal(SIGKILL); }
+
+void HeadlessPeer::kill() {
+  process_->signal(SIGKILL);
+  process_->wait_exit(STEP_WAIT);
+}
+
 std::unique_ptr<HeadlessPeer> HeadlessPeer::start(const std::filesystem::path& program,
-                                                  const std::filesystem::path& home) {
+                                                  const std::filesystem::path& home, Options options) {
   std::filesystem::create_directories(home);
-  const auto output = home / "headless.out";
+  const auto output = home / options.output_name;
   const std::map<std::string, std::optional<std::string>> env = {
       {"HOME", home.string()},
       {"XDG_DATA_HOME", (home / "data").string()},
@@ -106,7 +115,7 @@ std::unique_ptr<HeadlessPeer> HeadlessPeer::start(const std::filesystem::path& p
       {"KELVAROSSA_PROFILE", std::nullopt},
       {"SPDLOG_LEVEL", "warn"},
   };
-  auto process = std::make_unique<ProgramProcess>(program, std::vector<std::string>{}, env, output);
+  auto process = std::make_unique<ProgramProcess>(program, options.args, env, output);
   if (!process->started()) return nullptr;
   std::optional<FirstLine> line;
   if (!wait_for([&] { return (line = first_line(output)).has_value(); }, START_WAIT)) return nullptr;
@@ -136,11 +145,30 @@ std::optional<std::string> HeadlessPeer::invoke(std::string_view cmd, std::strin
   const auto call = next_call_++;
   const std::string frame = R"({"call":)" + std::to_string(call) + R"(,"cmd":")" + std::string(cmd) + R"(","args":)" +
                             std::string(args_json) + "}";
+  if (!write(frame, true)) return std::nullopt;
+  return answer(call, error);
+}
+
+std::optional<std::string> HeadlessPeer::invoke_raw(std::string_view cmd, std::string_view headers_json,
+                                                    std::string_view body, std::string* error) {
+  const auto call = next_call_++;
+  const std::string frame = R"({"call":)" + std::to_string(call) + R"(,"cmd":")" + std::string(cmd) +
+                            R"(","headers":)" + std::string(headers_json) + R"(,"raw":)" +
+                            std::to_string(body.size()) + "}";
+  if (!write(frame, true) || !write(body, false)) return std::nullopt;
+  return answer(call, error);
+}
+
+bool HeadlessPeer::write(std::string_view frame, bool text) {
   auto& tcp = beast::get_lowest_layer(ws_);
-  if (!step(io_, tcp, [&](auto handler) { ws_.async_write(asio::buffer(frame), std::move(handler)); })) {
-    return std::nullopt;
-  }
-  for (int skipped = 0; skipped < MAX_SKIPPED_FRAMES; ++skipped) {
+  ws_.text(text);
+  return step(io_, tcp, [&](auto handler) { ws_.async_write(asio::buffer(frame), std::move(handler)); });
+}
+
+std::optional<std::string> HeadlessPeer::answer(std::uint64_t call, std::string* error) {
+  auto& tcp = beast::get_lowest_layer(ws_);
+  const auto deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
+  while (std::chrono::steady_clock::now() < deadline) {
     beast::flat_buffer buffer;
     if (!step(io_, tcp, [&](auto handler) { ws_.async_read(buffer, std::move(handler)); })) return std::nullopt;
     auto answer = proto::json::from_json<AnswerFrame>(beast::buffers_to_string(buffer.data()));

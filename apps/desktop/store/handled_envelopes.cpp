@@ -1,0 +1,42 @@
+#include "apps/desktop/store/handled_envelopes.h"
+
+#include "apps/desktop/store/messages.h"
+
+namespace lumbrio::store {
+
+namespace {
+
+// The rowid gives the order: the newest has the largest.
+constexpr std::string_view INSERT_SQL = "INSERT OR IGNORE INTO envelopes (id) VALUES (?)";
+constexpr std::string_view PRUNE_SQL =
+    "DELETE FROM envelopes WHERE rowid <= (SELECT MAX(rowid) FROM envelopes) - ?";
+constexpr std::string_view LOAD_SQL = "SELECT id FROM envelopes ORDER BY rowid";
+
+}  // namespace
+
+Result<void> add_handled_envelopes(Store& store, std::span<const std::string> ids) {
+  auto locked = store.lock();
+  for (const auto& id : ids) {
+    if (auto added = sqlite::run(locked.conn(), INSERT_SQL, id); !added) return added;
+  }
+  if (auto pruned = sqlite::run(locked.conn(), PRUNE_SQL, static_cast<std::int64_t>(HANDLED_ENVELOPES_KEPT)); !pruned)
+    return pruned;
+  return {};
+}
+
+Result<std::vector<std::string>> load_handled_envelopes(Store& store) {
+  std::vector<std::string> ids;
+  auto locked = store.lock();
+  auto stmt = sqlite::Statement::prepare(locked.conn(), LOAD_SQL);
+  if (!stmt) return stmt.error();
+  auto read = stmt->each_row([&](const sqlite::Statement& row) -> Result<void> {
+    auto id = read_id_row(row);
+    if (!id) return id.error();
+    ids.push_back(std::move(*id));
+    return {};
+  });
+  if (!read) return read.error();
+  return ids;
+}
+
+}  // namespace lumbrio::store
