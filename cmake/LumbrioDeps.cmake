@@ -17,6 +17,7 @@ pkg_check_modules(rapidjson REQUIRED IMPORTED_TARGET RapidJSON)
 pkg_check_modules(icu REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(vips REQUIRED IMPORTED_TARGET vips)
 pkg_check_modules(libxml2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(libmagic REQUIRED IMPORTED_TARGET libmagic)
 
 if(LUMBRIO_BENCH)
   find_package(benchmark REQUIRED)

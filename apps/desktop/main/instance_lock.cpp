@@ -2,11 +2,9 @@
 #include "apps/desktop/main/instance_lock.h"
 
 #include "apps/desktop/store/app_dirs.h"
+#include "base/file_lock.h"
 
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -17,7 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -26,24 +23,9 @@ namespace lumbrio::desktop {
 namespace fs = std::filesystem;
 
 std::optional<InstanceLock> InstanceLock::acquire(const fs::path& file, std::chrono::milliseconds wait) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock(fd);
-    const bool held = errno == EWOULDBLOCK || errno == EINTR;
-    if (!held || std::chrono::steady_clock::now() >= deadline) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
+  auto fd = lock_file(file, wait);
+  if (!fd) return std::nullopt;
+  return InstanceLock(std::move(*fd));
 }
 
 Result<fs::path> instance_dir() { return store::private_runtime_dir(); }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumbrio::desktop {
@@ -25,13 +27,10 @@ class InstanceLock {
   // None when another process holds the lock through all of `wait`.
   static std::optional<InstanceLock> acquire(const std::filesystem::path& file,
                                              std::chrono::milliseconds wait = std::chrono::milliseconds(0));
-  InstanceLock(InstanceLock&& other) noexcept;
-  InstanceLock& operator=(InstanceLock&&) = delete;
-  ~InstanceLock();
 
  private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstanceLock(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;
 };
 
 // The checked private folder for the lock and the hand-over socket.

@@ -8,6 +8,7 @@
 #include "apps/desktop/main/texts.h"
 #include "apps/desktop/store/account_change.h"
 #include "apps/desktop/store/private_files.h"
+#include "apps/desktop/store/profile_lock.h"
 #include "apps/desktop/update/update_key.h"
 #include "apps/desktop/update/update_task.h"
 
@@ -63,7 +64,11 @@ void wipe_unlisted_logged_out(const fs::path& root, const std::vector<std::strin
     std::error_code kind;
     if (!it->is_directory(kind) || it->is_symlink(kind)) continue;
     if (!fs::exists(fs::symlink_status(folder / store::LOGOUT_MARKER, kind))) continue;
-    if (auto applied = store::apply_pending_account_change(folder, name, credentials); !applied) {
+    // The program that logged it out may still have it open.
+    const auto lock = store::lock_profile(folder);
+    const auto applied =
+        lock ? store::apply_pending_account_change(folder, name, credentials) : Result<bool>(lock.error());
+    if (!applied) {
       log().warn("çıkış yapılmış hesap temizlenemedi: {}: {}", name, applied.error().for_log());
       continue;
     }

@@ -4,6 +4,7 @@
 #include "apps/desktop/store/account_change.h"
 #include "apps/desktop/store/master_key.h"
 #include "apps/desktop/store/private_files.h"
+#include "apps/desktop/store/profile_lock.h"
 #include "apps/desktop/store/sealing.h"
 
 #include <sqlite3.h>
@@ -64,6 +65,8 @@ Result<sqlite::Connection> open_database(const std::filesystem::path& file) {
 Result<OpenedStore> open_profile_store(const std::filesystem::path& folder, std::string_view profile,
                                        CredentialStore& credentials, Random& random) {
   if (auto made = create_private_dirs(folder); !made) return made.error();
+  auto lock = lock_profile(folder);
+  if (!lock) return lock.error();
   auto box_installed = apply_pending_account_change(folder, profile, credentials);
   if (!box_installed) return box_installed.error();
   if (auto made = create_private_dirs(folder); !made) return made.error();
@@ -78,7 +81,8 @@ Result<OpenedStore> open_profile_store(const std::filesystem::path& folder, std:
   SecretKey tag = derive_subkey(*master, SUBKEY_TAG);
   SecretKey pickle = derive_subkey(*master, SUBKEY_PICKLE);
 
-  return OpenedStore{std::make_unique<Store>(data, tag, pickle, std::move(*conn), random), *box_installed};
+  auto store = std::make_unique<Store>(data, tag, pickle, std::move(*conn), random, std::move(*lock));
+  return OpenedStore{std::move(store), *box_installed};
 }
 
 }  // namespace lumbrio::store

@@ -1,5 +1,6 @@
-// Opening a profile's store: pending account change, database with schema and
-// column migrations, master key and sub-keys.
+// Opening a profile's store: the profile's lock (waited for while another
+// process holds it), pending account change, database with schema and column
+// migrations, master key and sub-keys.
 #pragma once
 
 #include "apps/desktop/store/credential_store.h"

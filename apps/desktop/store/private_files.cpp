@@ -17,13 +17,9 @@
 
 namespace lumbrio::store {
 namespace fs = std::filesystem;
-namespace {
-
 Error io_error(const fs::path& path, int err) {
   return Error(fmt::format("{}: {}", path.string(), std::generic_category().message(err)));
 }
-
-}  // namespace
 
 Result<void> create_private_dirs(const fs::path& dir) {
   std::vector<fs::path> missing;

@@ -11,6 +11,9 @@
 
 namespace lumbrio::store {
 
+// "{path}: {the system's text for err}".
+Error io_error(const std::filesystem::path& path, int err);
+
 // Creates the folder and any missing parents, each new one 0700.
 Result<void> create_private_dirs(const std::filesystem::path& dir);
 

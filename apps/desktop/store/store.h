@@ -9,14 +9,18 @@
 #include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/sqlite.h"
 
+#include <memory>
 #include <mutex>
 
 namespace lumbrio::store {
 
+class ProfileLock;
+
 class Store {
  public:
+  // `lock`: the profile's lock (profile_lock.h), let go after the connection closes.
   Store(SecretKey data_key, SecretKey tag_key, SecretKey pickle_key, sqlite::Connection conn,
-        Random& random = system_random());
+        Random& random = system_random(), std::shared_ptr<const ProfileLock> lock = nullptr);
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -39,6 +43,7 @@ class Store {
   Locked lock() const { return Locked(mutex_, conn_); }
 
  private:
+  std::shared_ptr<const ProfileLock> lock_;  // first: it goes last
   SecretKey data_key_;
   SecretKey tag_key_;
   SecretKey pickle_key_;

@@ -33,15 +33,23 @@ class Desktop {
   virtual void exit_app() = 0;
 };
 
+// An installer held open since its bytes were checked: it is started through
+// `fd`, never by `path` (for messages), which may name other bytes by then.
+struct CheckedInstaller {
+  int fd = -1;
+  std::filesystem::path path;
+};
+
 class Launcher {
  public:
   virtual ~Launcher() = default;
-  // Starts the program as a process of its own, not waited for.
-  virtual Result<void> start(const std::filesystem::path& program, const std::vector<std::string>& args) = 0;
+  // Starts the installer as a process of its own, not waited for.
+  virtual Result<void> start(const CheckedInstaller& installer, const std::vector<std::string>& args) = 0;
 };
 
-// The platform's: the file made executable for the user alone and spawned in
-// a session of its own, so it outlives the program it replaces.
+// The platform's: the opened file made executable for the user alone and
+// started from its descriptor in a session of its own, so it outlives the
+// program it replaces.
 std::shared_ptr<Launcher> system_launcher();
 
 }  // namespace lumbrio::update

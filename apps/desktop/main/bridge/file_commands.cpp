@@ -13,6 +13,7 @@
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/once/open_once.h"
 #include "apps/desktop/main/bridge/chosen_file.h"
+#include "apps/desktop/main/bridge/openable_file.h"
 #include "apps/desktop/main/bridge/raw_headers.h"
 #include "apps/desktop/main/bridge/texts.h"
 #include "apps/desktop/net/blocking.h"
@@ -49,17 +50,6 @@ std::optional<std::uint32_t> voice_length(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return ms;
-}
-
-// The text after the last ".", ASCII letters lowered; none without a dot.
-bool refused_to_open(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string extension(name.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return std::find(OPEN_REFUSED_EXTENSIONS.begin(), OPEN_REFUSED_EXTENSIONS.end(), extension) !=
-         OPEN_REFUSED_EXTENSIONS.end();
 }
 
 }  // namespace
@@ -165,11 +155,16 @@ asio::awaitable<Answer> open_file(Call& call) {
   if (!loaded) co_return error_of(loaded);
   if (!*loaded) co_return Answer::error(std::string(client::texts::NO_MESSAGE));
   const std::string name = (*loaded)->file ? media::sanitize_file_name((*loaded)->file->r.name) : std::string();
-  if (refused_to_open(name)) co_return Answer::error(std::string(OPEN_REFUSED_TEXT));
+  if (refused_by_name(name)) co_return Answer::error(std::string(OPEN_REFUSED_TEXT));
   // The id names a folder: only ids of the form this program gives (a peer's
   // id could climb out of the folder), and those are the only ones with a file.
   if (!media::is_file_id(id)) co_return Answer::error(std::string(media::NO_FILE_TEXT));
 
+  auto bytes = co_await media::read_attachment(client, id);
+  if (!bytes) co_return error_of(bytes);
+  // Refused bytes zero themselves as they go.
+  const bool openable = co_await net::run_blocking(client.blocking, [&] { return may_open(name, bytes->span()); });
+  if (!openable) co_return Answer::error(std::string(OPEN_REFUSED_TEXT));
   auto folder = co_await net::run_blocking(client.blocking, [&]() -> Result<fs::path> {
     auto copies = store::plain_copies_dir();
     if (!copies) return copies.error();
@@ -178,8 +173,6 @@ asio::awaitable<Answer> open_file(Call& call) {
     return dir;
   });
   if (!folder) co_return error_of(folder);
-  auto bytes = co_await media::read_attachment(client, id);
-  if (!bytes) co_return error_of(bytes);
   const fs::path file = *folder / name;
   auto written = co_await net::run_blocking(client.blocking, [&] { return store::write_private_file(file, bytes->span()); });
   bytes->wipe();

@@ -9,7 +9,6 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,12 +18,6 @@ namespace lumbrio::bridge {
 inline constexpr std::size_t SEND_FILES_MAX_PATHS = 30;
 inline constexpr std::uint64_t READ_LOCAL_FILE_MAX_BYTES = 104'857'600;
 inline constexpr std::string_view SENT_BYTES_DEFAULT_NAME = "görsel.png";
-// Types that run code when opened; compared in lower case. "desktop" is this
-// desktop's launcher, which the opener may start like a shortcut.
-inline constexpr std::array<std::string_view, 35> OPEN_REFUSED_EXTENSIONS = {
-    "exe", "com", "bat", "cmd", "ps1", "psm1", "vbs", "vbe", "js",   "jse",  "wsf",         "wsh",
-    "msi", "msp", "scr", "pif", "cpl", "hta",  "jar", "lnk", "reg",  "dll",  "sys",         "inf",
-    "url", "appx", "msix", "application", "gadget", "sh", "iso", "img", "vhd", "vhdx", "desktop"};
 
 // A task: the files in order, at most the first 30; the first failure ends it
 // (those before stay sent) and answers only its text.
@@ -39,7 +32,8 @@ boost::asio::awaitable<Answer> file_data(Call& call);
 // Writes the decrypted attachment where the user chose.
 boost::asio::awaitable<Answer> save_file(Call& call);
 // A plain copy in the private folder of opened files, handed to the opener;
-// types that run code are refused before anything is written.
+// only kinds that run no code (openable_file.h), refused before anything is
+// written.
 boost::asio::awaitable<Answer> open_file(Call& call);
 // A task: the view-once photo's bytes, raw, once.
 boost::asio::awaitable<Answer> open_once(Call& call);

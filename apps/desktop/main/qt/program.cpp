@@ -57,12 +57,6 @@ namespace lumbrio::desktop {
 namespace fs = std::filesystem;
 namespace {
 
-#ifdef LUMBRIO_DEVTOOLS
-constexpr bool DEVTOOLS_BUILD = true;
-#else
-constexpr bool DEVTOOLS_BUILD = false;
-#endif
-
 constexpr int START_FAILED_EXIT = 101;
 constexpr auto HANDOVER_WAIT = std::chrono::seconds(5);
 constexpr auto SHUTDOWN_WAIT = std::chrono::seconds(5);
@@ -149,7 +143,7 @@ void stop_accounts(const std::vector<accounts::AccountPtr>& accounts) {
 
 }  // namespace
 
-int app_main(int argc, char** argv) {
+int app_main(int argc, char** argv, bool devtools_build) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const bool restarted = take_restart_marker();
   auto roaming = store::roaming_app_data_dir();
@@ -181,7 +175,7 @@ int app_main(int argc, char** argv) {
     }
   }
 
-  if (prepare_browser_environment(DEVTOOLS_BUILD)) {
+  if (prepare_browser_environment(devtools_build)) {
     log().warn("root olarak çalışıyor: web görünümü korumalı alan olmadan açılıyor");
   }
   register_app_scheme();

@@ -1,15 +1,20 @@
-// Opening a profile: schema and migrations, and the pending logout wipe.
+// Opening a profile: schema and migrations, the pending logout wipe, and
+// the lock that keeps a second program out until the first has closed.
 #include "apps/desktop/store/account_change.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/master_key.h"
 #include "apps/desktop/store/private_files.h"
+#include "apps/desktop/store/profile_lock.h"
 #include "tests/support/temp_profile.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumbrio::store::testing {
@@ -188,6 +193,44 @@ TEST_F(OpenStore, MissingKeyEntryStillCountsAsWiped) {
   auto opened = try_open();
   ASSERT_TRUE(opened) << opened.error().text();
   EXPECT_EQ(stored_key().size(), 44u);
+}
+
+// The program a restart starts, in any mode, wipes or installs the profile
+// only once the exiting one has closed it. The other program is a child
+// process that holds the store a moment, notes that it lets go, and closes.
+TEST_F(OpenStore, ASecondProcessOpensOnlyOnceTheFirstHasClosed) {
+  const fs::path letting_go = root_.path() / "letting-go";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    auto held = try_open();
+    const char opened = held ? '1' : '0';
+    if (::write(ready[1], &opened, 1) != 1) ::_exit(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    touch(letting_go);
+    if (held) held->store.reset();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char opened = 0;
+  ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(opened, '1');
+
+  open();
+  EXPECT_TRUE(fs::exists(letting_go)) << "the second open went ahead while the first held the store";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(OpenStore, OpensOfOneProcessShareItsLock) {
+  open();
+  EXPECT_TRUE(lock_profile(folder_, std::chrono::milliseconds(0))) << "taken at once while our own store holds it";
+  auto second = try_open();
+  ASSERT_TRUE(second) << second.error().text();
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ struct Start {
 
 class RecordingLauncher final : public Launcher {
  public:
-  Result<void> start(const std::filesystem::path& program, const std::vector<std::string>& args) override {
-    starts.add(Start{program, args});
+  Result<void> start(const CheckedInstaller& installer, const std::vector<std::string>& args) override {
+    starts.add(Start{installer.path, args});
     return {};
   }
   Notebook<Start> starts;

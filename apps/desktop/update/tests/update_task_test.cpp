@@ -11,6 +11,10 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace lumbrio::update {
 namespace {
 
@@ -193,6 +197,40 @@ TEST_F(UpdateTask, InstallerRunsOnlyAsDownloaded) {
   ASSERT_TRUE(install(*state, false));
   ASSERT_EQ(launcher_->starts.entries().size(), 1u);
   EXPECT_EQ(launcher_->starts.entries()[0].args, FOREGROUND);
+}
+
+// Puts other bytes in the installer's place once it has been checked, then
+// starts it for real.
+class SwappingLauncher final : public Launcher {
+ public:
+  explicit SwappingLauncher(std::vector<std::uint8_t> other) : other_(std::move(other)) {}
+  Result<void> start(const CheckedInstaller& installer, const std::vector<std::string>& args) override {
+    const auto swap = installer.path.parent_path() / "swap";
+    if (auto written = store::write_private_file(swap, other_); !written) return written;
+    std::filesystem::rename(swap, installer.path);
+    return system_launcher()->start(installer, args);
+  }
+
+ private:
+  std::vector<std::uint8_t> other_;
+};
+
+TEST_F(UpdateTask, TheInstallerStartedIsTheFileChecked) {
+  const auto out = downloads_.path() / "ran";
+  auto script = [&](std::string_view word) {
+    const std::string text = "#!/bin/sh\necho " + std::string(word) + " > '" + out.string() + ".part' && mv '" +
+                             out.string() + ".part' '" + out.string() + "'\n";
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  auto env = make_state()->env();
+  env.launcher = std::make_shared<SwappingLauncher>(script("swapped"));
+  UpdateState state(env);
+  make_ready(state, script("checked"));
+
+  ASSERT_TRUE(boost::asio::co_spawn(runtime().tasks, run_installer(state, false), boost::asio::use_future).get());
+  ASSERT_TRUE(client::testing::eventually([&] { return std::filesystem::exists(out); }));
+  std::ifstream in(out);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "checked\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // view-once photos through the loopback server.
 #include "apps/desktop/client/media/files_folder.h"
 #include "apps/desktop/client/media/sealed_file.h"
+#include "apps/desktop/client/media/tests/test_images.h"
 #include "apps/desktop/client/messaging/message_id.h"
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/session/capture_protection.h"
@@ -245,27 +246,56 @@ TEST_F(FileCommands, AnAttachmentIsReadAndSaved) {
   EXPECT_EQ(answer("file_data", R"({"id":"yok"})"), "error: mesaj yok");
 }
 
-TEST_F(FileCommands, OpenWritesAPlainCopyAndRefusesWhatRunsCode) {
+// Contents as the opener's sniffing would see them.
+std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+const std::string PDF = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+const std::string TEXT = "alışveriş listesi: süt, ekmek\n";
+
+std::string wav() {
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  return "RIFF" + le(36 + 8, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(8000, 4) +
+         le(1, 2) + le(8, 2) + "data" + le(8, 4) + std::string(8, '\x80');
+}
+
+TEST_F(FileCommands, OpenWritesAPlainCopyOnlyOfWhatRunsNoCode) {
   const fs::path copies = store::plain_copies_dir().value();
+  const std::string jpeg = text_of(client::media::testing::jpeg_image(8, 8));
+  const std::string png = text_of(client::media::testing::png_image(8, 8));
   const struct {
     const char* what;
     std::string name;
+    std::string content;
     bool opens;
   } cases[] = {
-      {"an upper-case PDF", "Rapor.PDF", true},
-      {"no dot", "notlar", true},
-      {"EXE", "kurulum.EXE", false},
-      {"Ps1", "betik.Ps1", false},
-      {"a shell script", "x.sh", false},
-      {"a launcher", "oyun.desktop", false},
+      {"an upper-case PDF", "Rapor.PDF", PDF, true},
+      {"a picture", "foto.jpg", jpeg, true},
+      {"a picture under another picture type's name: the same kind", "foto.png", jpeg, true},
+      {"a sound", "kayit.wav", wav(), true},
+      {"plain text", "notlar.txt", TEXT, true},
+      {"no extension: the opener would go by the content alone", "notlar", TEXT, false},
+      {"a program named as a picture", "foto.jpg", "\x7f" "ELF\x02\x01\x01" + std::string(58, '\0'), false},
+      {"a script named as text", "notlar.txt", "#!/bin/sh\nrm -rf ~\n", false},
+      {"a page named as text", "sayfa.txt", "<!DOCTYPE html><html><script>alert(1)</script></html>", false},
+      {"a picture named as a PDF", "rapor.pdf", png, false},
+      {"a PDF named as a picture", "foto.png", PDF, false},
+      {"a package", "paket.deb", "!<arch>\ndebian-binary   1342943816  0     0     100644  4         `\n2.0\n", false},
+      {"a Java launcher", "uygulama.jnlp", "<?xml version=\"1.0\"?>\n<jnlp spec=\"1.0+\"></jnlp>\n", false},
+      {"a drawing that may carry scripts", "cizim.svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>", false},
+      {"EXE", "kurulum.EXE", "MZ" + std::string(62, '\0'), false},
+      {"a launcher of this desktop", "oyun.desktop", "[Desktop Entry]\nType=Application\nExec=sh\n", false},
   };
   for (const auto& c : cases) {
-    const std::string id = sent_named(c.name, "pdf içerik");
+    const std::string id = sent_named(c.name, c.content);
     const std::string opened_now = answer("open_file", R"({"id":")" + id + "\"}");
     const fs::path copy = copies / id / c.name;
     if (c.opens) {
       EXPECT_EQ(opened_now, "null") << c.what;
-      EXPECT_EQ(read_back(copy), "pdf içerik") << c.what;
+      EXPECT_EQ(read_back(copy), c.content) << c.what;
       ASSERT_FALSE(opened().empty()) << c.what;
       EXPECT_EQ(opened().back(), copy) << c.what;
     } else {
@@ -276,11 +306,11 @@ TEST_F(FileCommands, OpenWritesAPlainCopyAndRefusesWhatRunsCode) {
     }
   }
   const std::size_t before = opened().size();
-  const std::string again = sent_named("tekrar.pdf", "ilk");
+  const std::string again = sent_named("tekrar.pdf", PDF);
   EXPECT_EQ(answer("open_file", R"({"id":")" + again + "\"}"), "null");
   fs::remove(copies / again / "tekrar.pdf");
   EXPECT_EQ(answer("open_file", R"({"id":")" + again + "\"}"), "null") << "opened twice: written again";
-  EXPECT_EQ(read_back(copies / again / "tekrar.pdf"), "ilk");
+  EXPECT_EQ(read_back(copies / again / "tekrar.pdf"), PDF);
   EXPECT_EQ(opened().size(), before + 2);
 
   opener_->refusal = "bulunamadı";

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -71,6 +72,32 @@ std::optional<int> ProgramProcess::wait_exit(std::chrono::milliseconds wait) {
       },
       wait);
   return code_;
+}
+
+std::vector<std::vector<std::string>> child_environments(pid_t parent, const std::string& name) {
+  std::vector<std::vector<std::string>> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    // stat: "pid (comm) state ppid ..."; comm may hold spaces, so read from its last ")".
+    const std::string stat = read_text(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    if (!(rest >> state >> ppid) || ppid != parent) continue;
+    std::error_code link;
+    if (std::filesystem::read_symlink(entry.path() / "exe", link).filename() != name) continue;
+    const std::string environ_text = read_text(entry.path() / "environ");
+    if (environ_text.empty()) continue;
+    std::vector<std::string> variables;
+    std::istringstream in(environ_text);
+    for (std::string variable; std::getline(in, variable, '\0');) variables.push_back(variable);
+    found.push_back(std::move(variables));
+  }
+  return found;
 }
 
 std::string read_text(const std::filesystem::path& file) {

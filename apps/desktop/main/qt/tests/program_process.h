@@ -25,6 +25,7 @@ class ProgramProcess {
   ~ProgramProcess();
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int sig) const;
   // The exit code, or none when it did not end within `wait` (or died by a signal: -signal).
   std::optional<int> wait_exit(std::chrono::milliseconds wait);
@@ -33,6 +34,10 @@ class ProgramProcess {
   pid_t pid_ = -1;
   std::optional<int> code_;
 };
+
+// The environments of the process's direct children whose program is named
+// `name` and whose environment can be read, one "KEY=value" list each.
+std::vector<std::vector<std::string>> child_environments(pid_t parent, const std::string& name);
 
 // Whatever the file holds now.
 std::string read_text(const std::filesystem::path& file);

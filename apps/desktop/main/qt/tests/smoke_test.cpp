@@ -1,7 +1,8 @@
 // The program started for real on a private display: the page over
 // lumbrio://app, the command channel, the navigation lock, switches the
-// program does not take, background start and hand-over, the tray icon,
-// clean shutdown, a keyring it cannot reach.
+// program does not take, the plain program's dropped debugging port,
+// background start and hand-over, the tray icon, clean shutdown, a keyring
+// it cannot reach.
 #include "apps/desktop/main/qt/tests/program_test.h"
 
 #include <signal.h>
@@ -111,6 +112,28 @@ TEST_F(Smoke, DebuggingSwitchesFromOutsideOpenNoPort) {
   EXPECT_FALSE(port_open(argument_port));
   EXPECT_FALSE(port_open(inherited_port));
   stop(*program);
+}
+
+// The program `./dev run` starts: an inherited debugging port never reaches
+// its web engine, whose processes start without the variable.
+TEST_F(Smoke, ThePlainProgramDropsAnInheritedDebuggingPort) {
+  const char* plain = std::getenv("LUMBRIO_PLAIN_PROGRAM");
+  ASSERT_TRUE(plain) << "LUMBRIO_PLAIN_PROGRAM names the program without devtools";
+  const unsigned short port = free_port();
+  const std::string variable = "QTWEBENGINE_REMOTE_DEBUGGING";
+  ProgramProcess program(plain, {}, {{variable, "127.0.0.1:" + std::to_string(port)}}, output_);
+  std::vector<std::vector<std::string>> engines;
+  ASSERT_TRUE(wait_for([&] { return !(engines = child_environments(program.pid(), "QtWebEngineProcess")).empty(); },
+                       START_WAIT))
+      << read_text(output_);
+  for (const auto& environment : engines) {
+    for (const auto& entry : environment) EXPECT_FALSE(entry.starts_with(variable + "=")) << entry;
+  }
+  EXPECT_TRUE(wait_for([&] { return read_text(log_file()).find("tepsi simgesi kuruldu") != std::string::npos; },
+                       START_WAIT))
+      << read_text(log_file());
+  EXPECT_FALSE(port_open(port));
+  stop(program);
 }
 
 TEST_F(Smoke, ABackgroundStartIsHiddenUntilASecondStartShowsIt) {
