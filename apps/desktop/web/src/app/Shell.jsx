@@ -1,5 +1,5 @@
 // The registered account's window: the sidebar, the chat pane and the layers
-// every screen shares (dialogs, menu, confirmation, toast).
+// every screen shares (dialogs, menu, confirmation, text question, toast).
 import { lazy, Suspense } from 'preact/compat';
 import { ForwardDialog } from '../rows/ForwardDialog.jsx';
 import { Welcome } from '../pane/Welcome.jsx';
@@ -9,6 +9,7 @@ import { useField } from '../store/store.js';
 import { ConfirmDialog } from '../ui/ConfirmDialog.jsx';
 import { DialogHost } from '../ui/DialogHost.jsx';
 import { PopupMenu } from '../ui/PopupMenu.jsx';
+import { TextPrompt } from '../ui/TextPrompt.jsx';
 import { Toast } from '../ui/Toast.jsx';
 
 // Loaded on the first opened chat: the window starts without the pane's
@@ -36,6 +37,7 @@ export function Shell({ locked = false }) {
       <ForwardDialog />
       <PopupMenu />
       <ConfirmDialog />
+      <TextPrompt />
       <Toast />
     </div>
   );
