@@ -355,3 +355,47 @@ describe('the picker on the page', async () => {
     expect(mainStore.get().toast).toBe('bir pakette en fazla 120 çıkartma olabilir');
   });
 });
+
+describe('the pack menu and the message menu', async () => {
+  const { useTransport } = await import('../../src/api/transport.js');
+  const { packMenu } = await import('../../src/pickers/sticker_actions.js');
+  const { messageMenuItems } = await import('../../src/rows/message_menu.js');
+  await import('../../src/pickers/index.jsx');
+  const { createFakeTransport } = await import('../support/fake_transport.js');
+  const { readView } = await import('../../src/rows/read_view.js');
+  const settle = async () => {
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+  };
+
+  it('delete a pack only after OK in the native box', async () => {
+    for (const ok of [false, true]) {
+      const fake = createFakeTransport({ dialog_confirm: ok, pack_delete: { packs: [], gifs: [], favorites: [], recents: [], builtin: [] } });
+      useTransport(fake);
+      const menu = packMenu('c1', { id: 'p1', name: 'Kediler', items: [] });
+      expect(menu.map((i) => [i.label, !!i.danger])).toEqual([
+        ['Bu sohbette paylaş', false],
+        ['Çıkartma ekle…', false],
+        ['Yeniden adlandır…', false],
+        ['Paketi sil', true],
+      ]);
+      menu[3].onClick();
+      await settle();
+      expect(fake.callsOf('dialog_confirm')[0].args.message).toBe('"Kediler" paketi silinsin mi?');
+      expect(fake.callsOf('pack_delete').map((c) => c.args), String(ok)).toEqual(ok ? [{ id: 'p1' }] : []);
+    }
+  });
+
+  it('keep a received GIF among the GIFs and any other picture among the stickers', () => {
+    const rows = [
+      [{ mime: 'image/gif' }, "GIF'lerime kaydet"],
+      [{ mime: 'image/gif', sticker: true }, 'Çıkartmalarıma kaydet'],
+      [{ mime: 'image/webp', sticker: true }, 'Çıkartmalarıma kaydet'],
+      [{ mime: 'image/jpeg' }, 'Çıkartmalarıma kaydet'],
+    ];
+    for (const [file, label] of rows) {
+      const m = readView({ id: 'm1', kind: 'file', body: '', file: { name: 'x', size: 1, local: true, ...file } });
+      const labels = messageMenuItems({ m, raw: m, conv: { userId: 'c1' }, ownId: 'me' }).map((i) => i.label);
+      expect(labels, file.mime).toContain(label);
+    }
+  });
+});
