@@ -12,7 +12,7 @@ export function EmojiButton({ doors }) {
       <button
         type="button"
         class={open ? 'icon-btn emoji-button open' : 'icon-btn emoji-button'}
-        title={tr('Emoji, çıkartma, GIF')}
+        title={tr('Emoji')}
         aria-expanded={open}
         onMouseDown={(event) => event.preventDefault()}
         onClick={() => setOpen(!open)}

@@ -55,7 +55,7 @@ export function PackCard({ m }) {
         <bdi class="pack-name">{pack.name}</bdi>
         <span class="pack-count">{tr('Çıkartma paketi · {n} çıkartma', { n: pack.count })}</span>
       </div>
-      <button type="button" class="btn small" disabled={adding} onClick={install}>
+      <button type="button" class="btn small pack-add" disabled={adding} onClick={install}>
         {tr(packButton({ adding, added, fromMe: m.fromMe, inLibrary }))}
       </button>
     </div>

@@ -45,6 +45,21 @@ async function picturesShown(who) {
   });
 }
 
+// Scrolls the open panel down until `target` is drawn: only the lines near the view are.
+async function scrolledTo(who, target) {
+  const panel = picker(who).locator('.panel-lines');
+  while (!(await target.isVisible())) {
+    const moved = await panel.evaluate((el) => {
+      const top = el.scrollTop;
+      el.scrollTop += el.clientHeight / 2;
+      return el.scrollTop !== top;
+    });
+    if (!moved) break;
+    await who.page.evaluate(() => new Promise(requestAnimationFrame));
+  }
+  await target.waitFor();
+}
+
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
   disk = mkdtempSync(join(tmpdir(), 'lumbrio-stickers-'));
@@ -193,10 +208,8 @@ test('GIFs are searched on this computer alone, by name and tag', async () => {
 
 test('a built-in sticker reaches B, and the set names its licence', async () => {
   await openPicker(a, 'Çıkartma');
-  const panel = picker(a).locator('.panel-lines');
-  await panel.evaluate((el) => (el.scrollTop = el.scrollHeight));
   const head = picker(a).locator('.panel-head').filter({ hasText: 'Hareketli emojiler · 83' });
-  await head.waitFor();
+  await scrolledTo(a, head);
   assert.equal(await head.locator('.panel-note').getAttribute('title'), 'Noto Color Emoji · SIL Open Font License 1.1');
   await picker(a).locator('.sticker-cell.builtin img[alt="😂"]').click();
   await picker(a).waitFor({ state: 'detached' });
