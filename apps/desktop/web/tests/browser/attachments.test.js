@@ -4,63 +4,35 @@
 // sees a peer's direction marks taken out of a name, opens a view-once photo
 // once (A sees it opened), and counts the chat's shared media.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { registeredPage, startBrowser, startHost, startTestServer } from './harness.js';
+import { openChat, startTwoPeople } from './harness.js';
 import { png } from './pictures.js';
 
 const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-attachment-shots');
 
-let server;
-let hosts;
-let browser;
-let disk;
+let pair;
 let a;
 let b;
-
-function onDisk(name, bytes) {
-  const path = join(disk, name);
-  writeFileSync(path, bytes);
-  return path;
-}
+const onDisk = (name, bytes) => pair.onDisk(name, bytes);
 
 async function shot(who, stage) {
   await who.page.screenshot({ path: join(SHOTS, `${stage}.png`), animations: 'disabled' });
-}
-
-async function openChat(who, other) {
-  await who.page.evaluate(async (id) => {
-    const { api, mainStore } = window.lumbrioTest;
-    mainStore.onContact(await api.openConversation(id, null));
-    await mainStore.open(id);
-  }, other.id);
-  await who.page.locator('textarea.composer-field').waitFor();
 }
 
 const bubble = (who, text) => who.page.locator('.bubble-row').filter({ hasText: text }).last();
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
-  disk = mkdtempSync(join(tmpdir(), 'lumbrio-files-'));
-  server = await startTestServer();
-  hosts = await Promise.all([startHost(), startHost()]);
-  browser = await startBrowser();
-  [a, b] = await Promise.all([
-    registeredPage(browser, hosts[0], { address: server.address, name: 'Deniz', lang: 'tr' }),
-    registeredPage(browser, hosts[1], { address: server.address, name: 'Robin', lang: 'en' }),
-  ]);
+  pair = await startTwoPeople();
+  ({ a, b } = pair);
   await openChat(a, b);
   await openChat(b, a);
 });
 
-after(async () => {
-  await browser?.close();
-  await Promise.all((hosts ?? []).map((host) => host.stop()));
-  await server?.stop();
-  if (disk) rmSync(disk, { recursive: true, force: true });
-});
+after(() => pair?.stop());
 
 const PDF = Buffer.from('%PDF-1.4\n' + 'rapor içeriği '.repeat(200) + '\n%%EOF\n');
 
@@ -94,7 +66,7 @@ test('B sees the picture, views it full size and saves the file byte for byte', 
   const card = bubble(b, 'rapor.pdf').locator('.file-card');
   await card.getByRole('button', { name: 'Download', exact: true }).click();
   await card.getByRole('button', { name: 'Save', exact: true }).waitFor();
-  const dest = join(disk, 'kaydedilen.pdf');
+  const dest = join(pair.disk, 'kaydedilen.pdf');
   const asked = b.host.nextAsked();
   await card.getByRole('button', { name: 'Save', exact: true }).click();
   assert.deepEqual(await asked, { kind: 'save', title: 'Save as', filters: [], name: 'rapor.pdf' });

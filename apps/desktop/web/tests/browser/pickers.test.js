@@ -4,27 +4,19 @@
 // built-in sticker; B in English sees the stickers, keeps one and installs
 // the shared pack from its card.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { registeredPage, startBrowser, startHost, startTestServer } from './harness.js';
+import { openChat, startTwoPeople } from './harness.js';
 import { gif, png } from './pictures.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'pickers');
 
-let server;
-let hosts;
-let browser;
-let disk;
+let pair;
 let a;
 let b;
-
-function onDisk(name, bytes) {
-  const path = join(disk, name);
-  writeFileSync(path, bytes);
-  return path;
-}
+const onDisk = (name, bytes) => pair.onDisk(name, bytes);
 
 const shot = (who, stage) => who.page.screenshot({ path: join(SHOTS, `${stage}.png`), animations: 'disabled' });
 const field = (who) => who.page.locator('textarea.composer-field');
@@ -62,31 +54,16 @@ async function scrolledTo(who, target) {
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
-  disk = mkdtempSync(join(tmpdir(), 'lumbrio-stickers-'));
-  server = await startTestServer();
-  hosts = await Promise.all([startHost(), startHost()]);
-  browser = await startBrowser();
-  [a, b] = await Promise.all([
-    registeredPage(browser, hosts[0], { address: server.address, name: 'Deniz', lang: 'tr' }),
-    registeredPage(browser, hosts[1], { address: server.address, name: 'Robin', lang: 'en' }),
-  ]);
-  await a.page.evaluate(async (id) => {
-    const { api: commands, mainStore } = window.lumbrioTest;
-    mainStore.onContact(await commands.openConversation(id, null));
-    await mainStore.open(id);
-  }, b.id);
+  pair = await startTwoPeople();
+  ({ a, b } = pair);
+  await openChat(a, b);
   await field(a).fill('Merhaba');
   await field(a).press('Enter');
   await b.page.locator(`.chat-row[data-conv="${a.id}"]`).click();
   await b.page.locator('.bubble-row').filter({ hasText: 'Merhaba' }).waitFor();
 });
 
-after(async () => {
-  await browser?.close();
-  await Promise.all((hosts ?? []).map((host) => host.stop()));
-  await server?.stop();
-  if (disk) rmSync(disk, { recursive: true, force: true });
-});
+after(() => pair?.stop());
 
 test('chosen emoji go into the field and come back first under the recent tab', async () => {
   await a.page.locator('.emoji-button').click();

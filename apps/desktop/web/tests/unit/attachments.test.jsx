@@ -150,7 +150,6 @@ describe('shared media lists', () => {
 });
 
 describe('cards and the view-once button', async () => {
-  const { render } = await import('preact');
   const { act } = await import('preact/test-utils');
   const { useTransport } = await import('../../src/api/transport.js');
   const { FileContent, OnceContent } = await import('../../src/attachments/Attachment.jsx');
@@ -160,12 +159,7 @@ describe('cards and the view-once button', async () => {
   const { createFakeTransport, deferred } = await import('../support/fake_transport.js');
   const { msg } = await import('../support/views.js');
 
-  const mount = (node) => {
-    const root = document.createElement('div');
-    document.body.append(root);
-    act(() => render(node, root));
-    return root;
-  };
+  const { mount } = await import('../support/mount.js');
   const buttons = (root) => [...root.querySelectorAll('button')].map((b) => b.textContent.trim());
   const press = async (root, text) => {
     await act(async () => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text).click());

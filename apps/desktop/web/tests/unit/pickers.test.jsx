@@ -304,12 +304,7 @@ describe('the picker on the page', async () => {
   const { mainStore } = await import('../../src/store/main_store.js');
   const { createFakeTransport } = await import('../support/fake_transport.js');
 
-  const mount = (node) => {
-    const root = document.createElement('div');
-    document.body.append(root);
-    act(() => render(node, root));
-    return root;
-  };
+  const { mount } = await import('../support/mount.js');
 
   it('outside a conversation offers only the emoji, and a pick is remembered and handed on', async () => {
     localStorage.clear();
