@@ -9,17 +9,10 @@ import { readRecent, RECENT_KEY, withRecent } from '../../src/pickers/recent_emo
 import { packButton, readPack, stickerBox } from '../../src/pickers/row_rules.js';
 import { fitWithin, NOT_CONVERTED, toStickerPng, TOO_MANY_PIXELS } from '../../src/pickers/new_stickers.js';
 import { createStickerPictures } from '../../src/pickers/sticker_pictures.js';
+import { pngHeader as png } from '../support/headers.js';
 
 const SET_DIR = join(process.cwd(), 'public/stickers/noto');
 
-// The header of a PNG of that size, and nothing after it.
-function png(width, height) {
-  const b = new Uint8Array(33);
-  b.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
-  new DataView(b.buffer).setUint32(16, width);
-  new DataView(b.buffer).setUint32(20, height);
-  return b;
-}
 // A RIFF/WEBP file of `length` bytes whose RIFF size says `riff`.
 function webp(length, riff = length - 8) {
   const b = new Uint8Array(length);
