@@ -1,6 +1,6 @@
-// Real and manual clocks. The manual clock parks each sleeper on a steady_timer
-// that never expires by itself, so Asio's own per-operation cancellation still
-// works; advance() cancels the timers whose deadline has come and marks them due.
+// Real and manual clocks. The manual clock parks each sleeper on a steady_timer,
+// so Asio's own per-operation cancellation still works; advance() marks the
+// sleepers whose deadline has come due and cancels their timers.
 #include "apps/desktop/net/clock.h"
 
 #include <boost/asio/error.hpp>
@@ -15,6 +15,8 @@
 namespace lumbrio::net {
 
 namespace asio = boost::asio;
+
+constexpr std::chrono::milliseconds LOST_WAKE_POLL{50};
 
 std::int64_t SystemClock::now_ms() {
   using namespace std::chrono;
@@ -67,16 +69,22 @@ asio::awaitable<void> ManualClock::sleep(std::chrono::milliseconds d) {
     std::lock_guard g(m_);
     if (d.count() <= 0) co_return;
     s = std::make_shared<Sleeper>(ex, steady_ + d.count(), d.count());
-    s->timer.expires_at(asio::steady_timer::time_point::max());
     std::erase_if(sleepers_, [](const auto& w) { return w.expired(); });
     sleepers_.push_back(s);
   }
-  boost::system::error_code ec;
-  co_await s->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  // On a pool without a strand, the wake advance() posts can run before this
+  // wait has begun and cancel nothing; the timer's short expiry looks again.
   bool due = false;
-  {
+  for (;;) {
+    s->timer.expires_after(LOST_WAKE_POLL);
+    boost::system::error_code ec;
+    co_await s->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     std::lock_guard g(m_);
     due = s->due;
+    if (due || ec) break;
+  }
+  {
+    std::lock_guard g(m_);
     std::erase_if(sleepers_, [&](const auto& w) {
       auto p = w.lock();
       return !p || p == s;
