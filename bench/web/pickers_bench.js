@@ -1,10 +1,10 @@
 // The picker in Debian's Chromium over the fixture page, with a library of
 // 1,000 stickers in packs and 300 GIFs: the emoji picker's open time (the
 // click to the second animation frame after it; the first open of ten fresh
-// pages, and ten opens on one page), and the sticker panel's time to its
-// placeholders and to the pictures in view, with the `sticker_data` calls
-// it made, the most at once, and the pictures kept after scrolling through
-// the whole library.
+// pages once they have settled, and ten opens on one page), and the sticker
+// panel's time to its placeholders and to the pictures in view, with the
+// `sticker_data` calls it made, the most at once, and the pictures kept after
+// scrolling through the whole library.
 //   node bench/web/pickers_bench.js
 import { withFixturePage } from './page_bench.js';
 
@@ -16,6 +16,8 @@ const MAX_AT_ONCE = 6;
 
 // In the page: the chat is open and its composer drawn.
 const ready = () => !!document.querySelector('.emoji-button');
+// In the page: its fonts are in and its start-up work is done, as when a person first reaches for the button.
+const settled = () => document.fonts.ready.then(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 2000 })));
 
 // In the page: opens the emoji picker; ms from the click to the second frame after it.
 async function openEmoji() {
@@ -112,6 +114,7 @@ await withFixturePage('?chat=c1', async (page) => {
   for (let i = 0; i < OPENS; i++) {
     if (i) await page.reload();
     await page.waitForFunction(ready, null, { timeout: 60_000 });
+    await page.evaluate(settled);
     cold.push(await page.evaluate(openEmoji));
   }
   const warm = [];
