@@ -56,6 +56,10 @@ void HttpServer::start() { asio::co_spawn(io_, accept_all(), asio::detached); }
 asio::awaitable<void> HttpServer::accept_all() {
   for (;;) {
     tcp::socket socket = co_await acceptor_.async_accept(use_awaitable);
+    // A WebSocket answer goes out in several frames; with Nagle's delay each
+    // answer past the first frame waited for the page's delayed ack (40 ms).
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     asio::co_spawn(io_, serve(std::move(socket)), asio::detached);
   }
 }

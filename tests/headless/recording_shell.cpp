@@ -137,8 +137,13 @@ void RecordingShell::message_box(const desktop::MessageBox& box, desktop::BoxAns
   w.string(box.title);
   w.key("text");
   w.string(box.text);
+  if (!box.ok_text.empty()) {
+    w.key("ok");
+    w.string(box.ok_text);
+  }
   w.end_object();
-  ask("box " + std::string(kind) + " " + box.title + " | " + box.text, std::move(w).take(),
+  const std::string ok = box.ok_text.empty() ? "" : " [" + box.ok_text + "]";
+  ask("box " + std::string(kind) + " " + box.title + " | " + box.text + ok, std::move(w).take(),
       [done = std::move(done)](DialogAnswer a) { done(a.ok); });
 }
 

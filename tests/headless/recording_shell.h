@@ -41,7 +41,7 @@ class RecordingShell final : public desktop::Shell {
   void answer_dialog(DialogAnswer answer);
   // Told every dialog and box as it is asked, as one JSON object:
   // {"kind": "open_one"|"open_many"|"save"|"alert"|"confirm", "title",
-  //  "filters": [{name, extensions}], "name", "text"}.
+  //  "filters": [{name, extensions}], "name", "text", "ok" (a box's own accepting button)}.
   void on_asked(std::function<void(const std::string& json)> told);
 
   // In order: "open_main_window visible {title}" (or hidden), "show_main_window",

@@ -69,4 +69,20 @@ bool is_app_url(std::string_view scheme, std::string_view host) {
   return lower(scheme) == APP_SCHEME && lower(host) == APP_HOST;
 }
 
+bool grants_feature(const FeatureRequest& request) {
+  switch (request.feature) {
+    case PageFeature::microphone:
+    case PageFeature::camera:
+    case PageFeature::microphone_and_camera:
+    case PageFeature::screen:
+      return request.main_window && request.view_present && is_app_url(request.scheme, request.host);
+    case PageFeature::screen_with_audio:
+    case PageFeature::notifications:
+    case PageFeature::location:
+    case PageFeature::pointer_lock:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace lumbrio::desktop

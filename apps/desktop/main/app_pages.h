@@ -31,4 +31,22 @@ std::string with_content_policy(std::string_view html);
 // Whether a frame may show this address: only the app origin itself.
 bool is_app_url(std::string_view scheme, std::string_view host);
 
+// What a page may ask the web engine for.
+enum class PageFeature { microphone, camera, microphone_and_camera, screen, screen_with_audio, notifications, location, pointer_lock };
+
+// A page's request for a feature: the asking origin, whether the page is the
+// main window's (calls live there and nowhere else) and whether the view that
+// asked still shows it.
+struct FeatureRequest {
+  PageFeature feature;
+  std::string_view scheme;
+  std::string_view host;
+  bool main_window = false;
+  bool view_present = false;
+};
+
+// Microphone, camera and a screen without its sound, to the app origin in the
+// main window while its view is there; nothing to anyone else.
+bool grants_feature(const FeatureRequest& request);
+
 }  // namespace lumbrio::desktop

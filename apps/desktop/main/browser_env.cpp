@@ -4,18 +4,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace lumbrio::desktop {
 
-std::string browser_flags(bool running_as_root) {
+std::string browser_flags(bool running_as_root, bool fake_media) {
   std::string flags = "--autoplay-policy=no-user-gesture-required";
   if (running_as_root) flags += " --no-sandbox";
+  if (fake_media) flags += " --use-fake-device-for-media-stream";
   return flags;
 }
 
 bool prepare_browser_environment(bool devtools_build) {
   const bool root = ::geteuid() == 0;
-  ::setenv(BROWSER_FLAGS_VARIABLE, browser_flags(root).c_str(), 1);
+  const char* fake = std::getenv(FAKE_MEDIA_VARIABLE);
+  const bool fake_media = devtools_build && fake && std::string_view(fake) == "1";
+  ::setenv(BROWSER_FLAGS_VARIABLE, browser_flags(root, fake_media).c_str(), 1);
   if (!devtools_build) ::unsetenv(REMOTE_DEBUGGING_VARIABLE);
   return root;
 }

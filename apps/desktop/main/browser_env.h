@@ -9,13 +9,16 @@ namespace lumbrio::desktop {
 
 inline constexpr const char* BROWSER_FLAGS_VARIABLE = "QTWEBENGINE_CHROMIUM_FLAGS";
 inline constexpr const char* REMOTE_DEBUGGING_VARIABLE = "QTWEBENGINE_REMOTE_DEBUGGING";
+// "1" gives the pages a fake camera and microphone; read only by the devtools build.
+inline constexpr const char* FAKE_MEDIA_VARIABLE = "LUMBRIO_FAKE_MEDIA";
 
 // Autoplay without a gesture; the sandbox only off as root, where the
-// engine cannot start with it.
-std::string browser_flags(bool running_as_root);
+// engine cannot start with it; fake media devices for the smoke test.
+std::string browser_flags(bool running_as_root, bool fake_media = false);
 
 // Sets the flags variable to our own flags and drops an inherited debugging
-// port unless this build is meant for devtools. True when running as root.
+// port unless this build is meant for devtools, which alone may also take
+// fake media devices. True when running as root.
 bool prepare_browser_environment(bool devtools_build);
 
 }  // namespace lumbrio::desktop

@@ -67,6 +67,7 @@ struct MessageBox {
   std::string title;
   std::string text;
   bool ok_cancel = false;  // else an alert with OK alone
+  std::string ok_text = {};  // the accepting button's own text; empty: OK's
 };
 
 // True on OK; or why no box opened.

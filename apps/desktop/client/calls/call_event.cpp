@@ -4,7 +4,7 @@
 
 namespace lumbrio::client::calls {
 
-std::string call_event_json(const CallEvent& event) {
+std::string call_event_json(const CallEvent& event, std::optional<std::int64_t> received_at) {
   proto::json::Writer w(256);
   w.begin_object();
   w.key("from");
@@ -16,6 +16,10 @@ std::string call_event_json(const CallEvent& event) {
   proto::write_signal_field(w, event.signal);
   w.key("fromMe");
   w.boolean(event.from_me);
+  if (received_at) {
+    w.key("receivedAt");
+    w.i64(*received_at);
+  }
   w.end_object();
   return std::move(w).take();
 }

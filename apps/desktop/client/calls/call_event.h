@@ -4,6 +4,8 @@
 
 #include "proto/call_signal.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace lumbrio::client::calls {
@@ -18,7 +20,8 @@ struct CallEvent {
   friend bool operator==(const CallEvent&, const CallEvent&) = default;
 };
 
-// {"from", "device", "callId", "signal", "fromMe"} as compact JSON text.
-std::string call_event_json(const CallEvent& event);
+// {"from", "device", "callId", "signal", "fromMe"} as compact JSON text; a
+// parked call adds "receivedAt" (Unix ms), so its ring counts from then.
+std::string call_event_json(const CallEvent& event, std::optional<std::int64_t> received_at = std::nullopt);
 
 }  // namespace lumbrio::client::calls

@@ -57,7 +57,7 @@ asio::awaitable<Answer> take_parked_calls(Call& call) {
   std::string list = "[";
   for (const auto& parked : calls::take_parked_calls(*call.account->calls, *call.client)) {
     if (list.size() > 1) list += ',';
-    list += calls::call_event_json(parked.event);
+    list += calls::call_event_json(parked.event, parked.received_at);
   }
   list += ']';
   co_return Answer::json(std::move(list));

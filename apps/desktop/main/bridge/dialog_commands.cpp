@@ -105,7 +105,10 @@ asio::awaitable<Answer> dialog_save(Call& call) {
 
 asio::awaitable<Answer> box(Call& call, bool ok_cancel) {
   auto& shell = *call.services.shell;
-  desktop::MessageBox box{.title = call.args.get<std::string>(0), .text = call.args.get<std::string>(1), .ok_cancel = ok_cancel};
+  desktop::MessageBox box{.title = call.args.get<std::string>(0),
+                          .text = call.args.get<std::string>(1),
+                          .ok_cancel = ok_cancel,
+                          .ok_text = ok_cancel ? call.args.optional<std::string>(2).value_or("") : std::string()};
   auto ask = [&shell, box = std::move(box)](desktop::BoxAnswer done) { shell.message_box(box, std::move(done)); };
   auto ok = co_await answer_from_shell<bool>(std::move(ask));
   if (!ok) co_return error_of(ok);
@@ -123,7 +126,7 @@ const Command DIALOGS[] = {
     task("dialog_open", Bound::none, {{"title", text}, {"filters", opt_file_filters}, {"multiple", boolean}}).with(dialog_open),
     task("dialog_save", Bound::none, {{"title", text}, {"name", opt_text}, {"filters", opt_file_filters}}).with(dialog_save),
     task("dialog_message", Bound::none, {{"title", text}, {"message", text}}).with(dialog_message),
-    task("dialog_confirm", Bound::none, {{"title", text}, {"message", text}}).with(dialog_confirm),
+    task("dialog_confirm", Bound::none, {{"title", text}, {"message", text}, {"ok", opt_text}}).with(dialog_confirm),
 };
 
 }  // namespace

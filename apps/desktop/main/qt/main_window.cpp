@@ -20,7 +20,7 @@ namespace lumbrio::desktop {
 MainWindow::MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title, CloseHandler on_close,
                        WindowWatch& watch)
     : host_(host),
-      page_(new AppPage(profile, this)),
+      page_(new AppPage(profile, /*main_window=*/true, this)),
       view_(new QWebEngineView(this)),
       bridge_(new BridgeObject(host, QStringLiteral("main"), this)),
       on_close_(std::move(on_close)),

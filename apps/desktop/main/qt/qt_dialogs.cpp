@@ -55,7 +55,8 @@ void open_message_box(QWidget* parent, const MessageBox& box, BoxAnswer done) {
   auto* b = new QMessageBox(box.ok_cancel ? QMessageBox::Question : QMessageBox::Information, qtext(box.title),
                             qtext(box.text), QMessageBox::NoButton, parent);
   b->setAttribute(Qt::WA_DeleteOnClose);
-  QPushButton* ok = b->addButton(qtext(texts::BOX_OK.shown()), QMessageBox::AcceptRole);
+  QPushButton* ok = b->addButton(qtext(box.ok_text.empty() ? std::string(texts::BOX_OK.shown()) : box.ok_text),
+                                 QMessageBox::AcceptRole);
   if (box.ok_cancel) b->setEscapeButton(b->addButton(qtext(texts::BOX_CANCEL.shown()), QMessageBox::RejectRole));
   b->setDefaultButton(ok);
   QObject::connect(b, &QDialog::finished, b, [b, ok, done = std::move(done)](int) { done(b->clickedButton() == ok); });

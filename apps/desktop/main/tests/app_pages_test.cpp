@@ -30,5 +30,29 @@ TEST(AppPages, OnlyTheAppOriginIsTheApp) {
   EXPECT_FALSE(is_app_url("http", "app"));
 }
 
+TEST(AppPages, OnlyTheMainWindowsAppPageGetsDevices) {
+  using F = PageFeature;
+  const struct {
+    FeatureRequest request;
+    bool granted;
+    const char* proves;
+  } rows[] = {
+      {{F::microphone, "lumbrio", "app", true, true}, true, "a call's microphone"},
+      {{F::microphone_and_camera, "lumbrio", "APP", true, true}, true, "a video call, whatever the host's case"},
+      {{F::camera, "lumbrio", "app", true, true}, true, "the camera turned on during a call"},
+      {{F::screen, "lumbrio", "app", true, true}, true, "a shared screen"},
+      {{F::screen_with_audio, "lumbrio", "app", true, true}, false, "the desktop's sound never"},
+      {{F::notifications, "lumbrio", "app", true, true}, false, "notifications come from the shell"},
+      {{F::location, "lumbrio", "app", true, true}, false, "no location"},
+      {{F::pointer_lock, "lumbrio", "app", true, true}, false, "no pointer lock"},
+      {{F::microphone, "lumbrio", "app", false, true}, false, "not the call window's page"},
+      {{F::microphone, "lumbrio", "app", true, false}, false, "not once the asking view is gone"},
+      {{F::microphone, "https", "app", true, true}, false, "not another scheme"},
+      {{F::camera, "lumbrio", "katil", true, true}, false, "not another host of the scheme"},
+      {{F::microphone, "", "", true, true}, false, "not an opaque origin"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(grants_feature(row.request), row.granted) << row.proves;
+}
+
 }  // namespace
 }  // namespace lumbrio::desktop

@@ -1,7 +1,9 @@
 // Start-up options and the language file from a table of environments.
+#include "apps/desktop/main/browser_env.h"
 #include "apps/desktop/main/language.h"
 #include "apps/desktop/main/startup_options.h"
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,27 @@ TEST(LanguageFile, OnlyEnBetweenWhiteSpaceGivesEnglish) {
   std::filesystem::remove(*path);
   EXPECT_FALSE(read_english_ui(path)) << "no file";
   EXPECT_FALSE(language_file_path(std::nullopt)) << "no roaming folder";
+}
+
+TEST(BrowserEnvironment, FakeMediaDevicesOnlyInTheDevtoolsBuild) {
+  const testing::ScopedEnv fake(FAKE_MEDIA_VARIABLE, "1");
+  const testing::ScopedEnv flags(BROWSER_FLAGS_VARIABLE, "--remote-debugging-port=1 --use-fake-ui-for-media-stream");
+  const testing::ScopedEnv port(REMOTE_DEBUGGING_VARIABLE, "127.0.0.1:9");
+  const struct {
+    bool devtools;
+    bool fake;
+    const char* proves;
+  } rows[] = {
+      {false, false, "a user's build ignores the variable, and inherited flags are replaced"},
+      {true, true, "the devtools build takes it"},
+  };
+  for (const auto& row : rows) {
+    prepare_browser_environment(row.devtools);
+    const std::string set = std::getenv(BROWSER_FLAGS_VARIABLE);
+    EXPECT_EQ(set.find("--use-fake-device-for-media-stream") != std::string::npos, row.fake) << row.proves;
+    EXPECT_EQ(set.find("fake-ui"), std::string::npos) << row.proves;
+    EXPECT_EQ(set.find("remote-debugging"), std::string::npos) << row.proves;
+  }
 }
 
 }  // namespace

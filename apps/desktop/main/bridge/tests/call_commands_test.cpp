@@ -120,8 +120,9 @@ TEST_F(CallCommands, ParkedCallsAreTakenOnceAndOnlyWhileYoung) {
   ASSERT_TRUE(parked.park(t0 + 50'000, new_call));
   clock_->set_wall(t0 + 70'000);
 
-  EXPECT_EQ(answer("take_parked_calls"), "[" + client::calls::call_event_json(new_call) + "]")
-      << "the call of 70 s is dropped, the one of 20 s kept";
+  EXPECT_EQ(answer("take_parked_calls"), "[" + client::calls::call_event_json(new_call, t0 + 50'000) + "]")
+      << "the call of 70 s is dropped, the one of 20 s kept, with the time it came";
+  EXPECT_NE(client::calls::call_event_json(new_call, t0).find(",\"receivedAt\":" + std::to_string(t0) + "}"), std::string::npos);
   EXPECT_EQ(answer("take_parked_calls"), "[]");
 }
 

@@ -314,6 +314,9 @@ TEST_F(HostDialogs, BoxesAnswerOkCancelAndClosed) {
   EXPECT_EQ(call("dialog_confirm", R"({"title":"Lumbrio","message":"Silinsin mi?"})").body, "false");
   EXPECT_EQ(call("dialog_message", R"({"title":"Lumbrio","message":"Bitti"})").body, "null");
   EXPECT_EQ(shell_->calls().back(), "box alert Lumbrio | Bitti");
+  shell_->answer_dialog({.paths = {}, .ok = true});
+  EXPECT_EQ(call("dialog_confirm", R"({"title":"Ekranını paylaş","message":"Tamamı","ok":"Paylaş"})").body, "true");
+  EXPECT_EQ(shell_->calls().back(), "box confirm Ekranını paylaş | Tamamı [Paylaş]") << "the accepting button's own text";
 }
 
 TEST_F(HostDialogs, RefusalsAnswerAtOnce) {

@@ -40,6 +40,13 @@ struct CaptureReply {
 struct ReplyId {
   std::int64_t id = 0;
 };
+struct World {
+  std::int64_t executionContextId = 0;
+};
+struct WorldReply {
+  std::int64_t id = 0;
+  World result;
+};
 
 asio::io_context& io() {
   static asio::io_context context;
@@ -108,6 +115,17 @@ template <>
 struct Record<ReplyId> {
   static constexpr std::string_view name = "ReplyId";
   static constexpr auto fields = std::tuple{field("id", &ReplyId::id, defaulted)};
+};
+template <>
+struct Record<World> {
+  static constexpr std::string_view name = "World";
+  static constexpr auto fields = std::tuple{field("executionContextId", &World::executionContextId, defaulted)};
+};
+template <>
+struct Record<WorldReply> {
+  static constexpr std::string_view name = "WorldReply";
+  static constexpr auto fields =
+      std::tuple{field("id", &WorldReply::id, defaulted), field("result", &WorldReply::result, defaulted)};
 };
 template <>
 struct Record<Captured> {
@@ -217,7 +235,9 @@ std::optional<std::string> DevtoolsPage::request(std::string_view method,
   return std::nullopt;
 }
 
-std::optional<std::string> DevtoolsPage::evaluate(std::string_view expression) {
+std::optional<std::string> DevtoolsPage::evaluate(std::string_view expression) { return evaluate_in(expression, std::nullopt); }
+
+std::optional<std::string> DevtoolsPage::evaluate_in(std::string_view expression, std::optional<std::int64_t> context) {
   const auto frame = request("Runtime.evaluate", [&](proto::json::Writer& w) {
     w.key("expression");
     w.string("(async () => String(await (" + std::string(expression) + ")))()");
@@ -225,11 +245,34 @@ std::optional<std::string> DevtoolsPage::evaluate(std::string_view expression) {
     w.boolean(true);
     w.key("returnByValue");
     w.boolean(true);
+    if (context) {
+      w.key("contextId");
+      w.i64(*context);
+    }
   });
   if (!frame) return std::nullopt;
   auto reply = proto::json::from_json<Reply>(*frame);
   if (!reply) return std::nullopt;
   return reply->result.result.value;
+}
+
+// The frame tree's first child frame id is read off the reply's text: its
+// only "childFrames" key is the main frame's.
+std::optional<std::string> DevtoolsPage::evaluate_in_child_frame(std::string_view expression) {
+  const auto tree = request("Page.getFrameTree", [](proto::json::Writer&) {});
+  const std::string marker = R"("childFrames":[{"frame":{"id":")";
+  const auto at = tree ? tree->find(marker) : std::string::npos;
+  if (at == std::string::npos) return std::nullopt;
+  const auto from = at + marker.size();
+  const std::string frame_id = tree->substr(from, tree->find('"', from) - from);
+  const auto world = request("Page.createIsolatedWorld", [&](proto::json::Writer& w) {
+    w.key("frameId");
+    w.string(frame_id);
+  });
+  if (!world) return std::nullopt;
+  const auto id = proto::json::from_json<WorldReply>(*world);
+  if (!id || id->result.executionContextId == 0) return std::nullopt;
+  return evaluate_in(expression, id->result.executionContextId);
 }
 
 bool DevtoolsPage::run_on_new_documents(std::string_view source) {

@@ -40,6 +40,9 @@ class DevtoolsPage {
 
   // String(await expression), or none when the page did not answer.
   std::optional<std::string> evaluate(std::string_view expression);
+  // The same in a world of its own inside the page's first child frame, with
+  // that frame's origin; none without such a frame.
+  std::optional<std::string> evaluate_in_child_frame(std::string_view expression);
   // Runs `source` first in every document the page loads from now on, while
   // this connection lasts.
   bool run_on_new_documents(std::string_view source);
@@ -51,6 +54,7 @@ class DevtoolsPage {
  private:
   // The reply frame to one command, none when the page did not answer.
   std::optional<std::string> request(std::string_view method, const std::function<void(proto::json::Writer&)>& params);
+  std::optional<std::string> evaluate_in(std::string_view expression, std::optional<std::int64_t> context);
 
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   int next_id_ = 1;

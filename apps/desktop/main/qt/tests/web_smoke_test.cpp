@@ -453,5 +453,43 @@ TEST_F(WebSmoke, TheWindowAndAHeadlessPeerExchangeMessages) {
   stop(*program);
 }
 
+// The window's own page gets a live microphone and camera (the devtools
+// build's fake devices); a frame of another origin inside it gets neither.
+TEST_F(WebSmoke, OnlyTheAppPageOpensDevices) {
+  auto program = start({}, {{"LUMBRIO_FAKE_MEDIA", "1"},
+                            {"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "devices").string()}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  // Each request only starts here and leaves its answer in the page: a loaded
+  // machine may take longer to open devices than one devtools step may last.
+  app->evaluate(
+      "(navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then((s) => {"
+      " window.smokeMedia = s.getTracks().map((t) => t.kind + ':' + t.readyState).sort().join(' ');"
+      " s.getTracks().forEach((t) => t.stop()); }, (e) => (window.smokeMedia = e.name)), 1)");
+  const auto media = [&] { return app->evaluate("window.smokeMedia ?? ''").value_or(""); };
+  EXPECT_TRUE(wait_for([&] { return !media().empty(); }, BOOT_WAIT)) << read_text(output_);
+  EXPECT_EQ(media(), "audio:live video:live") << read_text(output_);
+
+  app->evaluate("(() => { const f = document.createElement('iframe'); f.sandbox = 'allow-scripts';"
+                " f.allow = 'microphone; camera'; f.srcdoc = '<p>başka</p>'; document.body.append(f); return 1; })()");
+  // Its refusal comes at once; the frame may take a moment to be there.
+  std::string other;
+  EXPECT_TRUE(wait_for(
+      [&] {
+        other = app->evaluate_in_child_frame(
+                       "navigator.mediaDevices ? navigator.mediaDevices.getUserMedia({ audio: true })"
+                       ".then(() => location.origin + ' granted', (e) => location.origin + ' ' + e.name)"
+                       " : location.origin + ' no devices'")
+                    .value_or("");
+        return !other.empty();
+      },
+      BOOT_WAIT))
+      << read_text(output_);
+  // The engine refuses an opaque origin before asking the program; the
+  // program's own rule for other origins is `grants_feature`'s table.
+  EXPECT_TRUE(other == "null NotAllowedError" || other == "null SecurityError") << other << "\n" << read_text(output_);
+  stop(*program);
+}
+
 }  // namespace
 }  // namespace lumbrio::desktop::testing

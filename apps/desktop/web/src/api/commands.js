@@ -89,6 +89,7 @@ export const COMMANDS = {
   log_call: ['conv', 'body', 'fromMe', 'meta?'],
   delete_call_records: ['ids'],
   set_in_call: ['on'],
+  call_window_focus: [],
   // Stickers
   sticker_lib: [],
   sticker_data: ['id'],

@@ -27,9 +27,9 @@ export function alertBox(message, title = PRODUCT) {
   return transport().invoke('dialog_message', { title, message });
 }
 
-/** A native OK/Cancel box: true on OK. */
-export function confirmBox(message, title = PRODUCT) {
-  return transport().invoke('dialog_confirm', { title, message });
+/** A native OK/Cancel box: true on OK; `ok` names the accepting button (null: OK). */
+export function confirmBox(message, title = PRODUCT, ok = null) {
+  return transport().invoke('dialog_confirm', { title, message, ok });
 }
 
 /** `handler(paths)` for every drop of files on the window; resolves to the unsubscriber. */

@@ -8,7 +8,8 @@ import { api } from '../api/commands.js';
 import { followSettings } from '../appearance/appearance.js';
 import { trackIdle } from '../appearance/idle.js';
 import { exposeForTests } from '../bridge/test_hooks.js';
-import { handleCallEvent } from '../calls/call_engine.js';
+import { callStore } from '../calls/call_store.js';
+import { callEngine, startCallEngine } from '../calls/engine.js';
 import { currentLang } from '../i18n/lang.js';
 import { LockScreen } from '../lock/LockScreen.jsx';
 import { lockStore } from '../lock/lock_store.js';
@@ -19,14 +20,16 @@ import { settingsStore } from '../store/settings_store.js';
 import '../settings/register.js';
 import { useField } from '../store/store.js';
 import { wireMainEvents } from '../store/event_wiring.js';
+import { dialogEntry } from '../ui/dialogs.js';
 import { menuStore } from '../ui/menu_store.js';
 import { trackActivity } from './activity.js';
 import { Shell } from './Shell.jsx';
 
 const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
+const SHORTCUTS = { n: 'new', N: 'new', ',': 'settings' };
 
-exposeForTests({ mainStore, settingsStore, menuStore, lockStore });
+exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore });
 
 async function start() {
   mainStore.loadAccounts();
@@ -35,8 +38,9 @@ async function start() {
   let settings = null;
   const app = await mainStore.boot({ onApp: () => (settings = settingsStore.load()) });
   if (app?.registered) {
+    // In order, each done before the next: an offer before its candidates and hang-up.
     const parked = await api.takeParkedCalls().catch(() => []);
-    parked.forEach((event) => handleCallEvent(event));
+    for (const event of Array.isArray(parked) ? parked : []) await callEngine.handleCallEvent(event);
   }
   await settings;
 }
@@ -51,6 +55,7 @@ function useStartup() {
       trackActivity(window),
       trackIdle(window),
       followSettings(settingsStore),
+      startCallEngine(),
     ];
     lockStore.start();
     start();
@@ -60,15 +65,13 @@ function useStartup() {
       const view = active ? convs.get(active) : null;
       if (view && (view.unread > 0 || view.markedUnread) && windowHasFocus()) api.markRead(active).catch(ignore);
     };
+    // Each only once its dialog is registered.
     const onKey = (event) => {
       if (!event.ctrlKey || !mainStore.get().app?.registered) return;
-      if (event.key === 'n' || event.key === 'N') {
-        event.preventDefault();
-        mainStore.setModal('new');
-      } else if (event.key === ',') {
-        event.preventDefault();
-        mainStore.setModal('settings');
-      }
+      const name = SHORTCUTS[event.key];
+      if (!name || !dialogEntry(name)) return;
+      event.preventDefault();
+      mainStore.setModal(name);
     };
     window.addEventListener('focus', onFocus);
     window.addEventListener('keydown', onKey);

@@ -1,6 +1,8 @@
 // The registered account's window: the sidebar, the chat pane and the layers
-// every screen shares (dialogs, menu, confirmation, text question, toast).
+// every screen shares (dialogs, the call screen, menu, confirmation, text
+// question, toast).
 import { lazy, Suspense } from 'preact/compat';
+import { CallScreen } from '../call_screen/CallScreen.jsx';
 import { ForwardDialog } from '../rows/ForwardDialog.jsx';
 import { Welcome } from '../pane/Welcome.jsx';
 import { Sidebar } from '../sidebar/Sidebar.jsx';
@@ -35,6 +37,7 @@ export function Shell({ locked = false }) {
       )}
       <DialogHost />
       <ForwardDialog />
+      <CallScreen />
       <PopupMenu />
       <ConfirmDialog />
       <TextPrompt />

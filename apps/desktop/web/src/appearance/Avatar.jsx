@@ -1,11 +1,9 @@
 // A round avatar: the picture when there is one, else initials on a hue
 // taken from the id; a group icon for groups, a bookmark for the chat with
 // oneself, and the online dot.
-import { useEffect } from 'preact/hooks';
 import { localeTag } from '../i18n/lang.js';
-import { useField } from '../store/store.js';
 import { BOOKMARK, GROUP, Icon } from '../ui/icons.jsx';
-import { pictureStore, wantPicture } from './avatar_pictures.js';
+import { usePicture } from './avatar_pictures.js';
 
 const HUES = [262, 222, 190, 160, 32, 340, 290, 12, 200, 130];
 
@@ -35,12 +33,7 @@ export const gradientOf = (id) => {
  * oneself; `size` in px, or "list" for the chat list's size from the look.
  */
 export function Avatar({ id, user = id, name, ver = null, size = 44, group = false, saved = false, online = false }) {
-  const urls = useField(pictureStore, 'urls');
-  useEffect(() => {
-    if (!saved) wantPicture(user, ver);
-  }, [user, ver, saved]);
-  const entry = urls.get(user ?? 'me');
-  const url = !saved && ver && entry?.ver === ver ? entry.url : null;
+  const url = usePicture(user, saved ? null : ver);
   const listSize = size === 'list';
   const px = listSize ? 48 : size;
   const style = listSize ? {} : { width: px + 'px', height: px + 'px', fontSize: Math.round(px * 0.38) + 'px' };

@@ -1,40 +1,118 @@
-// Avatar pictures as in-memory addresses: fetched once per user and version,
-// the previous version's address released when a new one arrives.
+// Avatar pictures as in-memory addresses, one entry per user. Each avatar
+// listens to its own user's entry only, so an arriving picture redraws the
+// avatars that show it and no other. Pictures are fetched a few at a time,
+// newest wish first, and only while an avatar still shows that user; the
+// cache keeps a bounded number of addresses, dropping the least recently
+// shown of those no avatar shows.
+import { useEffect, useReducer, useRef } from 'preact/hooks';
 import { api } from '../api/commands.js';
-import { createStore } from '../store/store.js';
 
-/** `urls`: key ("me" for the user's own) to {ver, url}; url null while unknown or failed. */
-export const pictureStore = createStore({ urls: new Map() });
-const pending = new Map(); // key + version → promise
-const wanted = new Map(); // key → the version asked for last
+export const MAX_FETCHING = 4;
+export const MAX_KEPT = 300;
+
+const entries = new Map(); // key → {ver, url}, least recently shown first; url null when it failed
+const listeners = new Map(); // key → Set of redraws
+const asked = new Map(); // key → the version waiting or on its way
+const queue = []; // {user, key, ver}
+let fetching = 0;
+
+const keyOf = (user) => user ?? 'me';
 
 export const pictureType = (bytes) => (bytes[0] === 0x47 && bytes[1] === 0x49 ? 'image/gif' : 'image/jpeg');
 
-function keep(key, ver, url) {
-  const old = pictureStore.get().urls.get(key);
-  if (old && old.ver !== ver && old.url) URL.revokeObjectURL(old.url);
-  pictureStore.set((s) => ({ urls: new Map(s.urls).set(key, { ver, url }) }));
+/** The entry of `user` ("me" for null: the user's own), or undefined; it counts as just shown. */
+export function pictureEntry(user) {
+  const key = keyOf(user);
+  const entry = entries.get(key);
+  if (entry) {
+    entries.delete(key);
+    entries.set(key, entry);
+  }
+  return entry;
 }
 
-/** Starts fetching `user`'s picture of version `ver` unless it is known or on its way. */
+const watched = (key) => (listeners.get(key)?.size ?? 0) > 0;
+
+/** Calls `redraw` whenever the entry of `user` changes; returns the end of it. */
+export function watchPicture(user, redraw) {
+  const key = keyOf(user);
+  if (!listeners.has(key)) listeners.set(key, new Set());
+  listeners.get(key).add(redraw);
+  return () => {
+    const set = listeners.get(key);
+    set?.delete(redraw);
+    if (set?.size === 0) listeners.delete(key);
+  };
+}
+
+function evict() {
+  for (const [key, entry] of entries) {
+    if (entries.size <= MAX_KEPT) return;
+    if (watched(key)) continue;
+    entries.delete(key);
+    if (entry.url) URL.revokeObjectURL(entry.url);
+  }
+}
+
+function keep(key, ver, url) {
+  const old = entries.get(key);
+  if (old?.url && old.url !== url) URL.revokeObjectURL(old.url);
+  entries.delete(key);
+  entries.set(key, { ver, url });
+  evict();
+  for (const redraw of [...(listeners.get(key) ?? [])]) redraw();
+}
+
+function pump() {
+  while (fetching < MAX_FETCHING && queue.length) {
+    const { user, key, ver } = queue.pop();
+    if (asked.get(key) !== ver) continue; // a newer version replaced it
+    if (!watched(key)) {
+      asked.delete(key); // nobody shows it any more: asked again when an avatar does
+      continue;
+    }
+    fetching++;
+    api
+      .avatarData(user)
+      .then((bytes) => URL.createObjectURL(new Blob([bytes], { type: pictureType(bytes) })))
+      .catch(() => null)
+      .then((url) => {
+        fetching--;
+        if (asked.get(key) === ver) {
+          asked.delete(key);
+          keep(key, ver, url);
+        } else if (url) {
+          URL.revokeObjectURL(url);
+        }
+        pump();
+      });
+  }
+}
+
+/** Asks for `user`'s picture of version `ver` unless it is known or asked for already; it is fetched while watched. */
 export function wantPicture(user, ver) {
-  const key = user ?? 'me';
-  if (!ver || pictureStore.get().urls.get(key)?.ver === ver) return;
-  const id = key + '\n' + ver;
-  wanted.set(key, ver);
-  if (pending.has(id)) return;
-  const fetching = api
-    .avatarData(user ?? null)
-    .then((bytes) => URL.createObjectURL(new Blob([bytes], { type: pictureType(bytes) })))
-    .catch(() => null)
-    .then((url) => {
-      pending.delete(id);
-      // A newer version may have been asked for meanwhile.
-      if (wanted.get(key) !== ver) {
-        if (url) URL.revokeObjectURL(url);
-        return;
-      }
-      keep(key, ver, url);
-    });
-  pending.set(id, fetching);
+  const key = keyOf(user);
+  if (!ver || entries.get(key)?.ver === ver || asked.get(key) === ver) return;
+  asked.set(key, ver);
+  queue.push({ user: user ?? null, key, ver });
+  pump();
+}
+
+/** The address of `user`'s picture of version `ver` (null while unknown, failed or without a version). */
+export function usePicture(user, ver) {
+  const [, redraw] = useReducer((n) => n + 1, 0);
+  const entry = ver ? pictureEntry(user) : undefined;
+  const url = entry?.ver === ver ? entry.url : null;
+  const shown = useRef(url);
+  shown.current = url;
+  useEffect(() => {
+    if (!ver) return undefined;
+    const end = watchPicture(user, redraw);
+    wantPicture(user, ver);
+    // Arrived between the drawing and now.
+    const now = entries.get(keyOf(user));
+    if ((now?.ver === ver ? now.url : null) !== shown.current) redraw();
+    return end;
+  }, [user, ver]);
+  return url;
 }

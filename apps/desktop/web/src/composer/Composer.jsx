@@ -1,13 +1,15 @@
 // The footer of the chat pane where the user writes: the field, the bar of a
 // reply or an edit, the mention list, the preview of the first link, the bar
-// of scheduled messages and the dialogs the attach menu opens. The pane is
-// rebuilt per conversation, so all of this lives as long as one.
+// of scheduled messages and the dialogs the attach menu opens. What is typed
+// lives in the conversation's draft (`drafts.js`), so it outlasts this
+// component, which goes whenever the footer shows something else.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from '../api/index.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
+import { useFocusOnMount } from '../ui/focus_on_mount.js';
 import { ComposerPreview } from '../previews/PreviewCard.jsx';
 import { openScheduleDialog } from '../scheduled/schedule_door.jsx';
 import { ScheduledBar } from '../scheduled/ScheduledBar.jsx';
@@ -16,6 +18,7 @@ import { AttachButton } from './AttachButton.jsx';
 import { composerSlots } from './composer_slots.js';
 import { createPreviewState } from '../previews/preview_state.js';
 import { barHeading, barQuote, newestOwnText } from './compose_bar.js';
+import { draftOf, keepDraft } from './drafts.js';
 import { insertMention, matchingMembers, mentionCandidates, mentionedIds, mentionQuery } from './mentions.js';
 import { fitEdit } from './text_limit.js';
 import { createTypingNotices } from './typing_notices.js';
@@ -75,22 +78,25 @@ export function Composer({ conv }) {
   const settings = useField(settingsStore, 's');
   const editing = editingAny?.conv === conv.userId ? editingAny : null;
   const replyTo = replyAny?.conv === conv.userId ? replyAny : null;
-  const [text, setText] = useState('');
+  const id = conv.userId;
+  const [text, setText] = useState(() => draftOf(id).text);
   const [mention, setMention] = useState(null);
   const [dialog, setDialog] = useState(null);
   const field = useRef(null);
   const own = useRef(null);
   if (!own.current) {
     own.current = {
-      value: '',
-      aside: null,
-      wasEditing: null,
-      picked: new Map(),
-      typing: createTypingNotices(conv.userId),
+      value: draftOf(id).text,
+      picked: new Map(draftOf(id).picked),
+      typing: createTypingNotices(id),
       previews: createPreviewState(),
     };
   }
   const state = own.current;
+  const keep = (value) => {
+    state.value = value;
+    keepDraft(id, { text: value, picked: new Map(state.picked) });
+  };
   const card = useField(state.previews, 'card');
   const mentionsOn = !!conv.group && conv.group.left !== true;
 
@@ -102,7 +108,7 @@ export function Composer({ conv }) {
 
   /** Puts `value` into the field with the caret at `caret` (default: the end). */
   const put = (value, caret = value.length) => {
-    state.value = value;
+    keep(value);
     const el = field.current;
     if (el) {
       el.value = value;
@@ -112,22 +118,22 @@ export function Composer({ conv }) {
     examine(value, caret);
   };
 
-  // Before the paint: the field is focused as it appears, and the edit bar never shows over the old text.
-  useLayoutEffect(() => field.current?.focus(), []);
+  // Before the paint: the field is focused as it appears and when a reply is chosen, and the edit bar never shows over the old text.
+  useFocusOnMount(field, replyTo?.id ?? null);
   useLayoutEffect(() => {
-    if (replyTo) field.current?.focus();
-  }, [replyTo]);
-  useLayoutEffect(() => {
-    const before = state.wasEditing;
-    state.wasEditing = editing;
+    const before = draftOf(id).editing;
     if (editing) {
-      if (!before) state.aside = state.value;
+      // Drawn again in the middle of this edit: the field holds it as it was left.
+      if (before === editing.id) return;
+      if (before === null) keepDraft(id, { aside: state.value });
+      keepDraft(id, { editing: editing.id });
       put(editing.body ?? '');
       field.current?.focus();
-    } else if (before) {
-      // An edit ends by a save, Escape, the bar's button or the message going: the draft comes back.
-      put(state.aside ?? '');
-      state.aside = null;
+    } else if (before !== null) {
+      // An edit ends by a save, Escape, the bar's button, the message going or another chat: the draft comes back.
+      const aside = draftOf(id).aside ?? '';
+      keepDraft(id, { editing: null, aside: null });
+      put(aside);
     }
   }, [editing]);
   useEffect(() => {
@@ -149,7 +155,7 @@ export function Composer({ conv }) {
       el.value = fitted.text;
       el.setSelectionRange(fitted.caret, fitted.caret);
     }
-    state.value = fitted.text;
+    keep(fitted.text);
     setText(fitted.text);
     examine(fitted.text, el.selectionStart ?? fitted.text.length);
     state.typing.changed(fitted.text, !!editing);
@@ -168,17 +174,17 @@ export function Composer({ conv }) {
     if (!body) return null;
     const picked = new Map(state.picked);
     const x = extrasFor(body, picked, state.previews);
+    state.picked.clear();
     put('');
     state.typing.reset();
-    state.picked.clear();
     state.previews.reset();
     return { body, picked, x };
   };
 
   const putBack = (draft, error) => {
     // Nothing typed meanwhile is lost: the failed text goes back in front of it.
+    for (const [name, user] of draft.picked) state.picked.set(name, user);
     put(state.value ? draft.body + '\n' + state.value : draft.body);
-    for (const [name, id] of draft.picked) state.picked.set(name, id);
     mainStore.showToast(errorText(error));
   };
 
@@ -268,7 +274,7 @@ export function Composer({ conv }) {
       event.preventDefault();
       endEditOrReply();
     } else if (event.key === 'ArrowUp' && state.value === '' && !editing) {
-      const own = newestOwnText(mainStore.get().msgs.get(conv.userId), mainStore.channelOf(conv.userId));
+      const own = newestOwnText(mainStore.get().msgs.get(id), mainStore.channelOf(id));
       if (own) {
         event.preventDefault();
         mainStore.setEditing(own);

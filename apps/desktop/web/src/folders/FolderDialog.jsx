@@ -1,10 +1,12 @@
 // Creating, editing and deleting a chat folder, in the shared dialog frame.
-import { useState } from 'preact/hooks';
+import { useMemo, useRef, useState } from 'preact/hooks';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { tr } from '../i18n/translate.js';
 import { fold } from '../text/fold.js';
 import { displayName } from '../text/names.js';
 import { DialogFrame } from '../ui/DialogFrame.jsx';
+import { useFocusOnMount } from '../ui/focus_on_mount.js';
+import { WindowedList } from '../ui/WindowRows.jsx';
 import { CHECK, Icon } from '../ui/icons.jsx';
 import { canSave, NAME_MAX } from './folders.js';
 
@@ -34,9 +36,12 @@ export function FolderDialog({ folder, convs, ownId, onSave, onDelete, onClose }
     include: folder?.include ?? [],
   }));
   const [search, setSearch] = useState('');
+  const nameField = useRef(null);
+  useFocusOnMount(nameField);
   const change = (patch) => setDraft((d) => ({ ...d, ...patch }));
   const toggle = (id) =>
     change({ include: draft.include.includes(id) ? draft.include.filter((x) => x !== id) : [...draft.include, id] });
+  const offered = useMemo(() => pickable(convs, ownId, search), [convs, ownId, search]);
   const save = async () => {
     if (canSave(draft) && (await onSave(draft)) !== false) onClose();
   };
@@ -47,8 +52,8 @@ export function FolderDialog({ folder, convs, ownId, onSave, onDelete, onClose }
         <label class="field">
           <span class="field-label">{tr('Klasör adı')}</span>
           <input
+            ref={nameField}
             class="text"
-            autoFocus
             maxLength={NAME_MAX}
             placeholder={tr('ör. İş, Aile, Okul')}
             value={draft.name}
@@ -66,15 +71,17 @@ export function FolderDialog({ folder, convs, ownId, onSave, onDelete, onClose }
           value={search}
           onInput={(event) => setSearch(event.currentTarget.value)}
         />
-        <div class="pick-list">
-          {pickable(convs, ownId, search).map((c) => (
+        <WindowedList
+          class="pick-list"
+          items={offered}
+          renderRow={(c) => (
             <button type="button" key={c.userId} class="pick-row" data-conv={c.userId} onClick={() => toggle(c.userId)}>
               <Avatar id={c.userId} name={displayName(c, ownId)} ver={c.avatarVer} size={34} group={!!c.group} saved={c.userId === ownId} />
               <span class="row-name">{displayName(c, ownId)}</span>
               {draft.include.includes(c.userId) && <Icon path={CHECK} />}
             </button>
-          ))}
-        </div>
+          )}
+        />
         <div class="dialog-buttons">
           {folder && (
             <button type="button" class="btn danger" onClick={onDelete}>

@@ -1,7 +1,7 @@
 // What the main window shows while the active account has no identity: the
 // language, a short introduction, and the forms that create an account or
 // bring back a parked one.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../api/commands.js';
 import { errorText } from '../api/errors.js';
 import { chooseLanguage } from '../i18n/choose_language.js';
@@ -9,6 +9,7 @@ import { currentLang, languageChosen } from '../i18n/lang.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
+import { useFocusOnMount } from '../ui/focus_on_mount.js';
 import { Toast } from '../ui/Toast.jsx';
 import { AppMark } from '../ui/AppMark.jsx';
 import { canCreate, canGoBack, canLogin, DEFAULT_SERVER, guessLang, moveSlide, NAME_MAX, serverAddress, startStep } from './rules.js';
@@ -182,6 +183,8 @@ function useSubmit(work) {
 
 function NewForm({ serverProps, onIntro, onLogin }) {
   const [name, setName] = useState('');
+  const field = useRef(null);
+  useFocusOnMount(field);
   // Once `register` has answered, the account exists: a failing start-up is
   // the store's retrying boot, never a form error (a second submit would be refused).
   const { busy, error, run } = useSubmit(async () => {
@@ -205,8 +208,8 @@ function NewForm({ serverProps, onIntro, onLogin }) {
       <label class="field">
         <span class="field-label">{tr('Adın')}</span>
         <input
+          ref={field}
           class="text name"
-          autoFocus
           maxLength={NAME_MAX}
           placeholder={tr('Kişilerinin göreceği ad')}
           value={name}
@@ -232,6 +235,8 @@ function NewForm({ serverProps, onIntro, onLogin }) {
 function LoginForm({ serverProps, onNew }) {
   const [query, setQuery] = useState('');
   const [password, setPassword] = useState('');
+  const field = useRef(null);
+  useFocusOnMount(field);
   // On success the program restarts; nothing further happens here.
   const { busy, error, run } = useSubmit(() => api.loginAccount(query.trim(), password, serverAddress(serverProps.server)));
   const submit = (event) => (canLogin(query, password, busy) ? run(event) : event.preventDefault());
@@ -243,8 +248,8 @@ function LoginForm({ serverProps, onNew }) {
       <label class="field">
         <span class="field-label">{tr('Kullanıcı adı veya ID')}</span>
         <input
+          ref={field}
           class="text query"
-          autoFocus
           autocomplete="username"
           spellcheck={false}
           placeholder={tr('@kullanici_adi ya da ABCD-EFGH-JKMN')}

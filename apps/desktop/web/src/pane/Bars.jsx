@@ -1,24 +1,29 @@
 // The bars under the header: in-chat search, Saved Messages categories,
 // channels, pinned items and a changed safety number.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText } from '../api/index.js';
 import { tr, trBackend } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { displayName } from '../text/names.js';
+import { useFocusOnMount } from '../ui/focus_on_mount.js';
 import { listTime } from '../text/list_time.js';
+import { dialogEntry } from '../ui/dialogs.js';
 import { hitExcerpt } from './chat_search.js';
 import { CATEGORIES } from './message_list.js';
 
 export function SearchBar({ conv, search, now }) {
   const text = useField(search, 'text');
   const hits = useField(search, 'hits');
+  const asked = useField(search, 'asked');
+  const field = useRef(null);
+  useFocusOnMount(field, asked);
   const close = () => search.setOpen(false);
   const query = text.trim();
   return (
     <div class="chat-search">
       <input
-        autofocus
+        ref={field}
         placeholder={tr('Bu sohbette ara')}
         value={text}
         onInput={(event) => search.setText(conv.userId, event.currentTarget.value)}
@@ -93,8 +98,7 @@ export function PinBar({ conv, chan, canPin }) {
   useEffect(() => setAt(0), [conv.userId, chan, pins.length]);
   const rules = group.rulesPinned && group.rules?.trim() ? group.rules.trim().split('\n')[0] : null;
   const pin = pins.length ? pins[at % pins.length] : null;
-  const unpin = async (event) => {
-    event.stopPropagation();
+  const unpin = async () => {
     setBusy(true);
     try {
       await api.updateGroup(conv.userId, { unpin: pin.id });
@@ -104,29 +108,37 @@ export function PinBar({ conv, chan, canPin }) {
       setBusy(false);
     }
   };
+  const rulesText = (
+    <>
+      📜 {tr('Grup kuralları')} <span class="muted">{rules}</span>
+    </>
+  );
   return (
     <>
-      {rules ? (
+      {rules && dialogEntry('contact') ? (
         <button type="button" class="pin-bar" onClick={() => mainStore.setModal('contact')}>
-          📜 {tr('Grup kuralları')} <span class="muted">{rules}</span>
+          {rulesText}
         </button>
       ) : null}
+      {rules && !dialogEntry('contact') ? <div class="pin-bar">{rulesText}</div> : null}
       {pin ? (
-        <div
-          class="pin-bar"
-          role="button"
-          onClick={() => {
-            mainStore.jumpTo(conv.userId, pin.id);
-            setAt((i) => i + 1);
-          }}
-        >
-          <span class="pin-head">
-            {tr('Sabitlenen mesaj')}
-            {pins.length > 1 ? ' · ' + pins.length : ''}
-          </span>
-          <span class="pin-text">{trBackend(pin.snippet)}</span>
+        <div class="pin-bar">
+          <button
+            type="button"
+            class="pin-jump"
+            onClick={() => {
+              mainStore.jumpTo(conv.userId, pin.id);
+              setAt((i) => i + 1);
+            }}
+          >
+            <span class="pin-head">
+              {tr('Sabitlenen mesaj')}
+              {pins.length > 1 ? ' · ' + pins.length : ''}
+            </span>
+            <span class="pin-text">{trBackend(pin.snippet)}</span>
+          </button>
           {canPin ? (
-            <button type="button" disabled={busy} onClick={unpin}>
+            <button type="button" class="pin-unpin" disabled={busy} onClick={unpin}>
               {tr('Sabitlemeyi kaldır')}
             </button>
           ) : null}

@@ -10,6 +10,7 @@ import { SelectionBar } from '../rows/SelectionBar.jsx';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { useNow } from '../store/use_now.js';
+import { dialogEntry } from '../ui/dialogs.js';
 import { createChatSearch } from './chat_search.js';
 import { groupPermissions } from './group_permissions.js';
 import { Calendar } from './Calendar.jsx';
@@ -60,11 +61,13 @@ export function footerNotice(conv, perms) {
 function Footer({ conv, notice, selected, msgs }) {
   if (selected) return <SelectionBar ids={selected} msgs={msgs} conv={conv} />;
   if (!notice) return <Composer key={conv.userId} conv={conv} />;
+  // The button only once its screen has filled the slot.
+  const act = notice.slot ? paneSlots[notice.slot] : null;
   return (
     <div class="footer-notice">
       <span>{notice.text}</span>
-      {notice.button ? (
-        <button type="button" onClick={() => paneSlots[notice.slot]?.(conv)}>
+      {act ? (
+        <button type="button" onClick={() => act(conv)}>
           {notice.button}
         </button>
       ) : null}
@@ -103,7 +106,7 @@ export function ChatPane() {
     const onKey = (event) => {
       if (event.ctrlKey && (event.key === 'f' || event.key === 'F')) {
         event.preventDefault();
-        search.setOpen(true);
+        search.show();
       }
     };
     window.addEventListener('keydown', onKey);
@@ -130,8 +133,9 @@ export function ChatPane() {
       {withChannels ? <ChannelBar conv={conv} chan={chan} perms={(id) => groupPermissions(conv, ownId, id, now)} voiceSlot={paneSlots.voiceChannel} /> : null}
       {joined ? <PinBar conv={conv} chan={chan} canPin={perms?.can('pin') ?? false} /> : null}
       {joined ? paneSlots.callBar?.(conv) ?? null : null}
-      {!group && conv.keysChanged ? <SafetyBar conv={conv} ownId={ownId} /> : null}
+      {!group && conv.keysChanged && dialogEntry('safety') ? <SafetyBar conv={conv} ownId={ownId} /> : null}
       <MessageList
+        key={active}
         conv={conv}
         msgs={msgs}
         saved={saved}

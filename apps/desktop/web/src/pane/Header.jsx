@@ -6,6 +6,7 @@ import { localeTag } from '../i18n/lang.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { displayName, groupedId, userLabel } from '../text/names.js';
+import { dialogEntry } from '../ui/dialogs.js';
 import { openMenu } from '../ui/menu_store.js';
 import { presenceText, timerLabel } from './header_texts.js';
 
@@ -31,7 +32,7 @@ export function subtitleText({ conv, ownId, convs, typing, typist, presence, now
 function conversationMenu(event, conv, ownId, search) {
   const rect = event.currentTarget.getBoundingClientRect();
   const point = { x: rect.right - 220, y: rect.bottom + 4 };
-  const searchItem = (label) => ({ label, onClick: () => search.setOpen(true) });
+  const searchItem = (label) => ({ label, onClick: () => search.show() });
   const saved = conv.userId === ownId;
   const items = [searchItem(saved ? tr('Kayıtlı mesajlarda ara') : tr('Sohbette ara')), ...(headerSlots.menuItems?.(conv) ?? [])];
   openMenu(point, items);
@@ -40,12 +41,15 @@ function conversationMenu(event, conv, ownId, search) {
 export function Header({ conv, ownId, convs, typing, typist, presence, now, search }) {
   const saved = conv.userId === ownId;
   const name = displayName(conv, ownId);
-  const openInfo = saved ? undefined : () => mainStore.setModal('contact');
+  // The contact dialog opens from here once it exists; until then, and for
+  // Saved Messages, the avatar and title are no control.
+  const info = !saved && dialogEntry('contact');
   const infoTitle = saved ? tr('Kayıtlı Mesajlar') : conv.group ? tr('Grup bilgisi') : tr('Kişi bilgisi');
   const muted = conv.mutedUntil > now;
+  const Who = info ? 'button' : 'div';
   return (
     <header class="pane-header">
-      <button type="button" class="header-who" title={infoTitle} onClick={openInfo}>
+      <Who type={info ? 'button' : undefined} class="header-who" title={info || saved ? infoTitle : undefined} onClick={info ? () => mainStore.setModal('contact') : undefined}>
         <Avatar id={conv.userId} name={name} ver={conv.avatarVer} group={!!conv.group} saved={saved} size={40} />
         <span class="header-text">
           <span class="header-title">
@@ -56,7 +60,7 @@ export function Header({ conv, ownId, convs, typing, typist, presence, now, sear
           </span>
           <span class="header-subtitle">{subtitleText({ conv, ownId, convs, typing, typist, presence, now })}</span>
         </span>
-      </button>
+      </Who>
       {headerSlots.calls?.(conv) ?? null}
       <button type="button" class="icon-button" title={tr('Sohbette ara (Ctrl+F)')} onClick={() => search.setOpen(!search.get().open)}>
         🔍

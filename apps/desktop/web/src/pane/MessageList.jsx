@@ -1,172 +1,208 @@
-// The message list: the top note, day sections with separators, and the rows.
-// Its scroll position follows the rules of `scroll.js`; reaching the top
-// loads one older page at a time. Blocks far from the view wait as placeholders
-// (`day_window.js`) until they come near it.
-import { Fragment } from 'preact';
+// The message list: the top note, then day separators and rows. Only the
+// items in and near the view are drawn (`list_window.js`); padding stands for
+// the others at their measured or estimated heights, so the DOM stays the
+// size of a screen however long the conversation. After every drawing the
+// view goes where `scroll.js` says, by the bottom or by the item at its top,
+// and reaching the top loads one older page at a time. What the list knows of
+// a conversation (`list_state.js`) outlives it.
 import { memo } from 'preact/compat';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useReducer, useRef } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import { MessageRow } from '../rows/MessageRow.jsx';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { menuStore } from '../ui/menu_store.js';
-import { addDrawn, blockEstimate, sectionEstimate } from './day_window.js';
-import { dayLabel, daySections } from './message_list.js';
-import { canWatchNearView, createNearWatch } from './near_view.js';
-import { isNearBottom, isNearTop, jumpCloser, scrollAfterChange } from './scroll.js';
+import { listStateOf } from './list_state.js';
+import { anchorAt, itemOffsets, windowAt } from './list_window.js';
+import { dayLabel, listItems } from './message_list.js';
+import { isNearBottom, isNearTop, jumpCloser, scrollMode } from './scroll.js';
 
-const rowOf = (el, id) => el.querySelector(`[data-id="${CSS.escape(id)}"]`);
-
-// Where the row of `id` sits in the content of list `el`, or null while it is not drawn.
-function placeOf(el, id) {
-  const row = rowOf(el, id);
-  return row ? row.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop : null;
-}
-
-const Placeholder = memo(function Placeholder({ block, watch }) {
-  const el = useRef(null);
-  useEffect(() => {
-    const node = el.current;
-    watch.watch(node);
-    return () => watch.unwatch(node);
-  }, [watch]);
-  return <div ref={el} class="row-placeholder" data-key={block.key} style={{ height: `${blockEstimate(block)}px` }} />;
-});
-
-// `drawn` is the Set of drawn block keys (null: all); keys only ever join it,
-// so `drawnCount`, how many of this day's blocks it holds, tells a change.
-const DaySection = memo(function DaySection({ section, live, drawn, watch, now, onDay, rowProps, selected, highlight, menuOwner }) {
-  // Off screen the section skips layout and paint and takes its last size, or the estimate before it had one;
-  // a live one is always laid out.
+const DayItem = memo(function DayItem({ item, now, onDay }) {
   return (
-    <section class={live ? 'day-section live' : 'day-section'} style={{ containIntrinsicSize: `auto ${sectionEstimate(section)}px` }}>
-      <button type="button" class="day-separator" title={tr('Tarihe git')} onClick={() => onDay(section.ts)}>
-        {dayLabel(section.ts, now)}
+    <div class="day-item">
+      <button type="button" class="day-separator" title={tr('Tarihe git')} onClick={() => onDay(item.ts)}>
+        {dayLabel(item.ts, now)}
       </button>
-      {section.blocks.map((block) =>
-        drawn === null || drawn.has(block.key) ? (
-          <Fragment key={block.key}>
-            {block.rows.map(({ m, first, last }) => (
-              <MessageRow
-                key={m.id}
-                msg={m}
-                first={first}
-                last={last}
-                lit={highlight === m.id}
-                selected={selected?.includes(m.id) ?? false}
-                menuOpen={menuOwner === m.id}
-                {...rowProps}
-              />
-            ))}
-          </Fragment>
-        ) : (
-          <Placeholder key={block.key} block={block} watch={watch} />
-        ),
-      )}
-    </section>
+    </div>
   );
 });
 
-// The keys of the blocks drawn so far in this conversation, and the watch that adds the ones coming near the view.
-function useDrawnBlocks(box, convId) {
-  const drawn = useRef({ conv: null, keys: new Set() });
-  const [version, redraw] = useState(0);
-  const watch = useMemo(
-    () =>
-      createNearWatch(() => box.current, (near) => {
-        const { keys } = drawn.current;
-        const fresh = near.filter((key) => !keys.has(key));
-        fresh.forEach((key) => keys.add(key));
-        if (fresh.length > 0) redraw((n) => n + 1);
-      }),
-    [],
-  );
-  useEffect(() => () => watch.stop(), [watch]);
-  if (drawn.current.conv !== convId) drawn.current = { conv: convId, keys: new Set() };
-  return { keys: drawn.current.keys, watch, version };
+const MAX_SETTLING = 4;
+
+const NEAR_ITEMS = 64;
+
+/** The index of `key` in `items`, looked for first near `around` (where the view was), or -1. */
+function indexOf(items, key, around = 0) {
+  if (key == null) return -1;
+  const from = Math.max(0, around - NEAR_ITEMS);
+  const to = Math.min(items.length, around + NEAR_ITEMS);
+  for (let i = from; i < to; i++) if (items[i].key === key) return i;
+  return items.findIndex((item) => item.key === key);
 }
 
 export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onDay, emptyText }) {
   const box = useRef(null);
-  // `aim`: the highlighted id the view is still scrolling to.
-  const state = useRef({ first: null, height: 0, top: 0, nearBottom: true, newest: null, loading: false, aim: null });
+  const inner = useRef(null);
+  const [, redraw] = useReducer((n) => n + 1, 0);
+  const ls = listStateOf(conv.userId);
+  // This showing's bookkeeping: the items and where each begins, the first
+  // and newest ids seen, the drawn window, the list's height above the items
+  // (`base`), the view's height, how the view follows, and the highlighted id
+  // it is still scrolling to (where the view was and where it was headed at
+  // the last step, and the goal of the smooth scroll under way).
+  const own = useRef(null);
+  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, mode: 'bottom', aim: null, aimedAt: null, aimedFrom: null, smoothTo: null, settling: 0 };
+  const v = own.current;
   const highlight = useField(mainStore, 'highlight');
   const selected = useField(mainStore, 'selected');
   const menu = useField(menuStore, 'menu');
   const selecting = selected !== null;
   const rowProps = useMemo(() => ({ conv, ownId, convs, selecting }), [conv, ownId, convs, selecting]);
-  const sections = useMemo(() => daySections(msgs), [msgs]);
-  const { keys, watch, version } = useDrawnBlocks(box, conv.userId);
-  const s = state.current;
-  // An older page went in front when the old first message is still there but no longer first.
-  const olderPage = s.first !== null && msgs[0]?.id !== s.first && msgs.some((m) => m.id === s.first);
-  // The blocks just in front of the view are drawn at once, so that it keeps its place by their real height.
-  const windowed = canWatchNearView();
-  const live = windowed
-    ? addDrawn(keys, sections, { viewPx: box.current?.clientHeight || window.innerHeight, lit: highlight, frontTo: olderPage ? s.first : null })
-    : null;
-  const drawn = windowed ? keys : null;
-  // Before an older page goes in, where the old first row sits: what the page
-  // adds in front of it is the height the view moves down by, whatever else
-  // was drawn meanwhile.
-  const anchor = olderPage && box.current ? { top: box.current.scrollTop, place: placeOf(box.current, s.first) } : null;
+  // Listed again only when the messages change, and then only the new end when they just grew at one.
+  const built = useMemo(() => (v.built = listItems(msgs, v.built)), [msgs]);
+  const items = built.items;
 
-  // Before the new content is in place the old measures are kept in `state`;
-  // after it, the rules pick the new position.
-  useLayoutEffect(() => {
-    const el = box.current;
-    if (!el) return;
+  if (items !== v.items) {
+    // An older page went in front when the old first message is still there but no longer first.
+    const olderPage = typeof v.first === 'string' && msgs[0]?.id !== v.first && msgs.some((m) => m.id === v.first);
     const newest = msgs[msgs.length - 1] ?? null;
-    const newestOwn = newest !== null && newest.id !== s.newest && newest.fromMe === true;
-    const place = anchor?.place != null ? placeOf(el, s.first) : null;
-    const before = place !== null ? { ...s, olderPage, top: anchor.top, height: anchor.place } : { ...s, olderPage };
-    const top = scrollAfterChange(before, { height: place ?? el.scrollHeight, client: el.clientHeight }, newestOwn, highlight !== null);
-    if (top !== null) el.scrollTop = top;
-    s.newest = newest?.id ?? null;
-    s.first = msgs[0]?.id ?? null;
-  }, [msgs]);
+    const newestOwn = v.newest !== undefined && newest !== null && newest.id !== v.newest && newest.fromMe === true;
+    v.mode = scrollMode({ atBottom: ls.atBottom, olderPage, newestOwn, lit: highlight !== null });
+    v.offsets = itemOffsets(items, ls.heights, v.items ? v.offsets : null, built.keep);
+    v.items = items;
+    v.first = msgs[0]?.id ?? null;
+    v.newest = newest?.id ?? null;
+    v.settling = 0;
+  }
 
-  const aim = () => {
+  // The view's top in the list as it will be, and the items around it.
+  const viewPx = box.current?.clientHeight || ls.viewPx || window.innerHeight;
+  const total = v.offsets[items.length];
+  const anchored = v.mode === 'anchor' ? indexOf(items, ls.anchor?.key, v.from) : -1;
+  const top = anchored >= 0 ? v.offsets[anchored] + ls.anchor.above : Math.max(0, total - viewPx);
+  const { from, to } = windowAt(v.offsets, top, viewPx);
+  v.from = from;
+  v.to = to;
+
+  /** Records where the view is: the item at its top, and whether it is at the bottom. */
+  const note = () => {
     const el = box.current;
-    const row = el ? rowOf(el, s.aim) : null;
-    if (!row) return;
-    const view = el.getBoundingClientRect();
-    const at = row.getBoundingClientRect();
-    el.scrollTop += jumpCloser((at.top + at.bottom - view.top - view.bottom) / 2, el.clientHeight);
-    row.scrollIntoView?.({ behavior: 'smooth', block: 'center' });
+    ls.atBottom = isNearBottom(el);
+    ls.anchor = anchorAt(v.items, v.offsets, el.scrollTop - v.base);
   };
+
+  const endAim = () => {
+    v.aim = null;
+    v.mode = 'anchor';
+  };
+
+  /** One step towards the middle of the highlighted row; false once it is there or the view was taken elsewhere. */
+  const aimAt = () => {
+    const el = box.current;
+    const at = indexOf(v.items, 'm:' + v.aim);
+    if (at < 0) return false;
+    const top = el.scrollTop;
+    // Moved against the way it was sent: the user, or a jump of the page's own, took over.
+    if (v.aimedAt !== null && Math.abs(top - v.aimedFrom) > 4 && Math.sign(top - v.aimedFrom) !== Math.sign(v.aimedAt - v.aimedFrom)) {
+      endAim();
+      return false;
+    }
+    const goal = Math.max(0, Math.min(el.scrollHeight - el.clientHeight, v.base + (v.offsets[at] + v.offsets[at + 1]) / 2 - el.clientHeight / 2));
+    if (Math.abs(goal - top) < 2) {
+      endAim();
+      return false;
+    }
+    const jump = jumpCloser(goal - top, el.clientHeight);
+    if (jump) {
+      el.scrollTop = top + jump;
+      v.smoothTo = null;
+    } else if (v.smoothTo === null || Math.abs(v.smoothTo - goal) > 1) {
+      v.smoothTo = goal;
+      if (el.scrollTo) el.scrollTo({ top: goal, behavior: 'smooth' });
+      else el.scrollTop = goal;
+    }
+    v.aimedFrom = top;
+    v.aimedAt = goal;
+    return true;
+  };
+
+  /** Puts the view where its mode says. */
+  const place = () => {
+    const el = box.current;
+    if (v.aim && aimAt()) return;
+    const at = v.mode === 'anchor' ? indexOf(v.items, ls.anchor?.key, v.from) : -1;
+    const goal = at >= 0 ? v.base + v.offsets[at] + ls.anchor.above : el.scrollHeight - el.clientHeight;
+    if (Math.abs(el.scrollTop - goal) >= 1) el.scrollTop = goal;
+  };
+
+  /** After a drawing or a change of size: measures what is drawn, places the view, and draws again when the window moved. */
+  const settle = () => {
+    const el = box.current;
+    const list = inner.current;
+    if (!el || !list) return;
+    ls.viewPx = el.clientHeight;
+    v.base = list.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop;
+    const rows = list.children;
+    let changed = false;
+    let firstChanged = v.items.length;
+    if (rows.length === v.to - v.from) {
+      for (let i = 0; i < rows.length; i++) {
+        const height = rows[i].getBoundingClientRect().height;
+        const key = v.items[v.from + i].key;
+        // Nothing drawn is 0 px high: such a reading means no layout (a hidden pane).
+        if (height > 0 && Math.abs((ls.heights.get(key) ?? -1) - height) > 0.5) {
+          ls.heights.set(key, height);
+          firstChanged = Math.min(firstChanged, v.from + i);
+          changed = true;
+        }
+      }
+    }
+    if (changed) v.offsets = itemOffsets(v.items, ls.heights, v.offsets, { from: 0, to: 0, count: firstChanged });
+    place();
+    note();
+    // Drawn again while measuring moves the window; a list without layout
+    // (no height) has nothing to measure, and a few passes always settle it.
+    if (!el.clientHeight || v.settling >= MAX_SETTLING) return;
+    const next = windowAt(v.offsets, el.scrollTop - v.base, el.clientHeight);
+    if (next.from !== v.from || next.to !== v.to) {
+      v.settling++;
+      redraw();
+    }
+  };
+
+  // Before the placing below, so a new highlight is aimed at in the same pass.
   useLayoutEffect(() => {
-    s.aim = highlight;
-    if (highlight) aim();
+    v.aim = highlight;
+    v.aimedAt = null;
+    v.aimedFrom = null;
+    v.smoothTo = null;
+    if (highlight) v.mode = 'anchor';
   }, [highlight]);
-  // Blocks drawn on the way change the heights the smooth scroll aimed by; aim
-  // again until the user takes over.
-  useLayoutEffect(() => {
-    if (s.aim) aim();
-  }, [version]);
-  const takeOver = () => {
-    s.aim = null;
-  };
+  useLayoutEffect(settle);
+  // A picture that loads, another width or look: sizes change without a drawing.
+  useEffect(() => {
+    if (typeof ResizeObserver !== 'function') return undefined;
+    const watch = new ResizeObserver(() => settle());
+    watch.observe(box.current);
+    watch.observe(inner.current);
+    return () => watch.disconnect();
+  }, []);
 
-  const measure = () => {
-    const el = box.current;
-    s.top = el.scrollTop;
-    s.height = el.scrollHeight;
-    s.nearBottom = isNearBottom(el);
+  const takeOver = () => {
+    v.aim = null;
   };
-  // After every change, not only on scrolling: a block drawn below the view
-  // changes the height without moving the view.
-  useLayoutEffect(() => {
-    if (box.current) measure();
-  });
 
   const onScroll = () => {
     const el = box.current;
-    measure();
-    if (!isNearTop(el) || s.loading || !hasMore) return;
-    s.loading = true;
+    v.settling = 0;
+    note();
+    if (!v.aim) v.mode = ls.atBottom ? 'bottom' : 'anchor';
+    const next = windowAt(v.offsets, el.scrollTop - v.base, el.clientHeight);
+    if (next.from !== v.from || next.to !== v.to) redraw();
+    if (!isNearTop(el) || ls.loading || !hasMore) return;
+    ls.loading = true;
     mainStore.loadOlder(conv.userId).finally(() => {
-      s.loading = false;
+      ls.loading = false;
     });
   };
 
@@ -178,22 +214,24 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
           : tr('Uçtan uca şifreli · sunucu dahil hiç kimse okuyamaz')}
       </p>
       {emptyText ? <p class="muted">{emptyText}</p> : null}
-      {sections.map((section) => (
-        <DaySection
-          key={section.key}
-          section={section}
-          live={live?.has(section.key) ?? false}
-          drawn={drawn}
-          drawnCount={drawn === null ? 0 : section.blocks.reduce((n, b) => n + (drawn.has(b.key) ? 1 : 0), 0)}
-          watch={watch}
-          now={now}
-          onDay={onDay}
-          rowProps={rowProps}
-          selected={selected}
-          highlight={highlight}
-          menuOwner={menu?.owner ?? null}
-        />
-      ))}
+      <div class="list-items" ref={inner} style={{ paddingTop: `${v.offsets[from]}px`, paddingBottom: `${total - v.offsets[to]}px` }}>
+        {items.slice(from, to).map((item) =>
+          item.kind === 'day' ? (
+            <DayItem key={item.key} item={item} now={now} onDay={onDay} />
+          ) : (
+            <MessageRow
+              key={item.key}
+              msg={item.m}
+              first={item.first}
+              last={item.last}
+              lit={highlight === item.m.id}
+              selected={selected?.includes(item.m.id) ?? false}
+              menuOpen={menu?.owner === item.m.id}
+              {...rowProps}
+            />
+          ),
+        )}
+      </div>
     </div>
   );
 }

@@ -12,16 +12,23 @@ const AFTER = 80;
 const HEAD = 120;
 
 export function createChatSearch() {
-  const store = createStore({ open: false, text: '', hits: [] });
-  const { set } = store;
+  // `asked` counts the requests for the field, so that one while open focuses it again.
+  const store = createStore({ open: false, text: '', hits: [], asked: 0 });
+  const { get, set } = store;
   let timer = null;
   let latest = 0;
+  function setOpen(open) {
+    clock.cancel(timer);
+    latest++;
+    set({ open, text: '', hits: [], asked: get().asked + 1 });
+  }
   return {
     ...store,
-    setOpen(open) {
-      clock.cancel(timer);
-      latest++;
-      set({ open, text: '', hits: [] });
+    setOpen,
+    /** Opens the search, or, when open, sends the focus back to its field. */
+    show() {
+      if (get().open) set({ asked: get().asked + 1 });
+      else setOpen(true);
     },
     setText(conv, text) {
       clock.cancel(timer);

@@ -6,3 +6,4 @@ import '../pickers/index.jsx';
 import '../plans/index.jsx';
 import '../polls/index.jsx';
 import '../scheduled/index.jsx';
+import '../call_screen/register.js';

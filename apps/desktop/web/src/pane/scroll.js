@@ -1,18 +1,17 @@
-// Where the message list goes after its content changed, and when it asks for
-// an older page.
+// Where the message list goes after it is drawn, and when it asks for an
+// older page.
 export const NEAR_BOTTOM_PX = 80;
 export const NEAR_TOP_PX = 120;
 
 /**
- * The new scrollTop, or null to stay. `before`: {olderPage, height, top,
- * nearBottom} measured before the change; `now`: {height, client};
- * `newestOwn`: the newest message is the user's own; `lit`: a highlight is active.
+ * 'bottom' to go to the end of the list, or 'anchor' to keep the item at the
+ * view's top where it is. An older page put in front and an active
+ * highlight hold the view; otherwise it follows the bottom when it was
+ * within 80 px of it, or when the user's own message has just arrived.
  */
-export function scrollAfterChange(before, now, newestOwn, lit) {
-  if (before.olderPage) return before.top + (now.height - before.height);
-  if (lit) return null;
-  if (before.nearBottom || newestOwn) return Math.max(0, now.height - now.client);
-  return null;
+export function scrollMode({ atBottom, olderPage, newestOwn, lit }) {
+  if (olderPage || lit) return 'anchor';
+  return atBottom || newestOwn ? 'bottom' : 'anchor';
 }
 
 export const isNearBottom = (el) => el.scrollHeight - el.scrollTop - el.clientHeight <= NEAR_BOTTOM_PX;

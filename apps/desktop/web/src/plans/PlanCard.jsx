@@ -1,8 +1,9 @@
 // A planned call inside its message bubble: its kind, title, time and how far
-// off it is, redrawn every 30 s. "Katıl" shows only once the call engine has
-// filled `planSlots.join` (plan, conversation view).
-import { callInProgress } from '../calls/call_engine.js';
+// off it is, redrawn every 30 s. "Katıl" shows only where the call screen's
+// `planSlots.join(conv)` gives a way to start the plan's call (plan -> void).
+import { callStore } from '../calls/call_store.js';
 import { tr } from '../i18n/translate.js';
+import { useField } from '../store/store.js';
 import { useNow } from '../store/use_now.js';
 import { formatWhen } from '../text/when.js';
 import { joinable, relativeText } from './plan_rules.js';
@@ -15,7 +16,8 @@ export function PlanCard({ m, conv }) {
   const now = useNow(REDRAW_MS);
   const { at, video } = m.x.plan;
   const d = at - now;
-  const join = planSlots.join;
+  const join = planSlots.join?.(conv) ?? null;
+  const inCall = useField(callStore, 'call') !== null;
   return (
     <div class="plan">
       <div class="plan-head">📅 {video ? tr('Planlanmış görüntülü görüşme') : tr('Planlanmış sesli görüşme')}</div>
@@ -25,8 +27,8 @@ export function PlanCard({ m, conv }) {
       <div class="plan-when">
         {formatWhen(at)} · {relativeText(d)}
       </div>
-      {join && joinable(d) && !callInProgress() ? (
-        <button type="button" class="btn primary plan-join" onClick={() => join(m.x.plan, conv)}>
+      {join && joinable(d) && !inCall ? (
+        <button type="button" class="btn primary plan-join" onClick={() => join(m.x.plan)}>
           {tr('Katıl')}
         </button>
       ) : null}

@@ -1,6 +1,6 @@
 // The forward dialog, shown while `forwarding` holds message ids: choose
 // conversations, then each message goes to each of them, chat by chat.
-import { useState } from 'preact/hooks';
+import { useMemo, useState } from 'preact/hooks';
 import { api, errorText } from '../api/index.js';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { tr } from '../i18n/translate.js';
@@ -10,6 +10,7 @@ import { useField } from '../store/store.js';
 import { fold } from '../text/fold.js';
 import { displayName } from '../text/names.js';
 import { DialogFrame } from '../ui/DialogFrame.jsx';
+import { WindowedList } from '../ui/WindowRows.jsx';
 
 /** The conversations one may forward to, Saved Messages first, then newest first. */
 export function forwardCandidates(convs, ownId, search, now = Date.now()) {
@@ -54,21 +55,24 @@ function Dialog({ ids }) {
     if (failed) mainStore.showToast(errorText(first));
     else mainStore.showToast(chosen.length === 1 && chosen[0] === ownId ? tr("Kayıtlı Mesajlar'a kaydedildi") : tr('İletildi'));
   };
-  const candidates = forwardCandidates(convs, ownId, search);
+  const candidates = useMemo(() => forwardCandidates(convs, ownId, search), [convs, ownId, search]);
   const label = sending ? tr('İletiliyor…') : chosen.length ? tr('İlet ({n})', { n: chosen.length }) : tr('Sohbet seç');
   return (
     <DialogFrame title={ids.length > 1 ? tr('{n} mesajı ilet', { n: ids.length }) : tr('Mesajı ilet')} onClose={close}>
       <input class="forward-search" placeholder={tr('Sohbet ara')} value={search} onInput={(event) => setSearch(event.currentTarget.value)} />
-      <div class="forward-list">
-        {candidates.length === 0 ? <p class="muted">{tr('Sonuç yok')}</p> : null}
-        {candidates.map((c) => (
-          <button key={c.userId} type="button" class={chosen.includes(c.userId) ? 'forward-row on' : 'forward-row'} onClick={() => toggle(c.userId)}>
+      <WindowedList
+        class="forward-list"
+        items={candidates}
+        renderRow={(c) => (
+          <button key={c.userId} type="button" class={chosen.includes(c.userId) ? 'forward-row on' : 'forward-row'} data-conv={c.userId} onClick={() => toggle(c.userId)}>
             <Avatar id={c.userId} name={displayName(c, ownId)} ver={c.avatarVer ?? null} group={!!c.group} saved={c.userId === ownId} size={32} />
-            <span>{displayName(c, ownId)}</span>
+            <span class="row-name">{displayName(c, ownId)}</span>
             {chosen.includes(c.userId) ? <span class="check">✓</span> : null}
           </button>
-        ))}
-      </div>
+        )}
+      >
+        {candidates.length === 0 ? <p class="muted">{tr('Sonuç yok')}</p> : null}
+      </WindowedList>
       <button type="button" class="primary" disabled={!chosen.length || sending} onClick={send}>
         {label}
       </button>

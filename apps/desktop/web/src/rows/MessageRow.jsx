@@ -9,7 +9,7 @@ import { tr, trBackend } from '../i18n/translate.js';
 import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { displayName, groupedId, userLabel } from '../text/names.js';
-import { closeMenu, openMenu } from '../ui/menu_store.js';
+import { closeMenu, menuPoint, openMenu } from '../ui/menu_store.js';
 import { callLine } from './call_line.js';
 import { Content } from './content.jsx';
 import { deletedText } from './deleted_text.js';
@@ -137,7 +137,7 @@ function Bubble({ m, raw, conv, first, last, lit, ownId, convs, selecting, selec
   const menu = (event) => {
     event.preventDefault();
     if (selecting) return mainStore.toggleSelect(m.id);
-    openMessageMenu({ x: event.clientX, y: event.clientY }, m, raw, conv, ownId);
+    openMessageMenu(menuPoint(event), m, raw, conv, ownId);
   };
   const onClick = selecting
     ? (event) => {
@@ -192,7 +192,7 @@ function RowBody(props) {
       <div class={call.missed ? 'row call-line missed' : 'row call-line'} data-id={m.id} onContextMenu={(event) => {
         event.preventDefault();
         if (props.selecting) return;
-        openMessageMenu({ x: event.clientX, y: event.clientY }, m, props.msg, props.conv, props.ownId);
+        openMessageMenu(menuPoint(event), m, props.msg, props.conv, props.ownId);
       }}>
         <span class="call-icon">{call.video ? '🎥' : '📞'}</span>
         <span class="call-text">{call.text}</span>

@@ -25,7 +25,7 @@ export function SelectionBar({ ids, msgs, conv }) {
     end();
   };
   const onDelete = async () => {
-    if (await selectionSlots.deleteMessages?.(conv.userId, ids)) end();
+    if (await selectionSlots.deleteMessages(conv.userId, ids)) end();
   };
   return (
     <div class="selection-bar">
@@ -39,9 +39,11 @@ export function SelectionBar({ ids, msgs, conv }) {
       <button type="button" disabled={!forward.length} onClick={() => mainStore.set({ forwarding: forward })}>
         {tr('İlet')}
       </button>
-      <button type="button" class="danger" onClick={onDelete}>
-        {tr('Sil')}
-      </button>
+      {selectionSlots.deleteMessages ? (
+        <button type="button" class="danger" onClick={onDelete}>
+          {tr('Sil')}
+        </button>
+      ) : null}
     </div>
   );
 }

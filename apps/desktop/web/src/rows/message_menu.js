@@ -1,6 +1,7 @@
 // The message menu: one ordered table of items with their conditions. Items
 // that belong to other screens (saving a file, stickers, pins, reminders, the
-// delete dialog) are slots those screens fill with `fillMenuSlot`.
+// delete dialog) are slots those screens fill with `fillMenuSlot`; a slot not
+// filled yet adds nothing.
 import { t, tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { copyText, saveToSaved } from './message_actions.js';
@@ -9,9 +10,12 @@ export const QUICK_REACTIONS = ['👍', '❤️', '😂', '😮', '😢', '🙏'
 
 const slots = new Map();
 
-/** `make(ctx)` gives the slot's items (a list, maybe empty) for one message. */
+/** `make(ctx)` gives the slot's items (a list, maybe empty) for one message; returns the emptying of the slot. */
 export function fillMenuSlot(name, make) {
   slots.set(name, make);
+  return () => {
+    if (slots.get(name) === make) slots.delete(name);
+  };
 }
 
 const usable = (c) => !c.m.deleted && c.m.kind !== 'call';
@@ -48,9 +52,10 @@ export function messageMenuItems(ctx) {
     if (!item.when(ctx)) continue;
     if (item.slot) {
       const filled = slots.get(item.slot)?.(ctx) ?? [];
-      // A fixed entry keeps its place and text even before its screen fills it.
-      if (item.label) out.push({ label: tr(item.label), danger: item.danger, onClick: filled[0]?.onClick });
-      else out.push(...filled);
+      // A fixed entry keeps its place and text; its screen gives the action.
+      if (item.label) {
+        if (filled[0]?.onClick) out.push({ label: tr(item.label), danger: item.danger, onClick: filled[0].onClick });
+      } else out.push(...filled);
       continue;
     }
     out.push({ label: tr(item.label), danger: item.danger, onClick: () => item.run(ctx) });

@@ -9,7 +9,7 @@ const STYLE = { '*': 'b', _: 'i', '~': 's' };
 const EDGE = new Set([...' \t\n\r.,:;!?\'"()[]{}-–—/']);
 const SPACE = /\s/;
 const MENTION = /@[\p{L}\p{N}_.]+/gu;
-const FAST = /[*_~`@]|https?:\/\//;
+const FAST = /[*_~`@]|https?:\/\//i;
 
 // For each position the index of the next `ch` at or after it (length when none).
 function nextTable(text, ch) {
@@ -81,7 +81,7 @@ function scanner(text, mentions) {
             next = end + 1;
           }
         }
-      } else if (ch === 'h') {
+      } else if (ch === 'h' || ch === 'H') {
         const end = linkEndAt(text, p, to);
         if (end > 0) {
           node = { type: 'link', url: text.slice(p, end) };

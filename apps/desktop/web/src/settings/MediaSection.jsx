@@ -76,7 +76,7 @@ export function MediaSection() {
         <DeviceSelect label={tr('Hoparlör / kulaklık')} devices={devices.speakers} value={settings.speakerId} onChange={set('speakerId')} />
         <Slider label={tr('Karşı tarafın sesi')} value={volume} min={0} max={100} step={5} shown={'%' + volume} onChange={(v) => settingsStore.update({ outVolume: v / 100 })} />
         {speakerTest && (
-          <button type="button" onClick={() => speakerTest(settings.speakerId)}>
+          <button type="button" onClick={() => speakerTest()}>
             {tr('Hoparlörü test et')}
           </button>
         )}

@@ -5,7 +5,8 @@
 //   null, the desktop's native file dialog;
 // - `micTest`, `cameraPreview`: components drawn under the microphone and
 //   the camera choice, given the settings record as `settings`;
-// - `speakerTest`: (speakerId) => plays the speaker test.
+// - `speakerTest`: () => plays the speaker test through the output chosen
+//   in the settings (`speakerId`).
 const slots = new Map();
 
 export function fillSettingsSlot(name, value) {

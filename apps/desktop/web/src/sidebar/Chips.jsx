@@ -1,6 +1,6 @@
 // The filter chips: the fixed filters, one chip per folder and "+".
 import { tr } from '../i18n/translate.js';
-import { openMenu } from '../ui/menu_store.js';
+import { menuPoint, openMenu } from '../ui/menu_store.js';
 import { FOLDER_FILTER } from './chat_list.js';
 
 const FIXED = [
@@ -30,7 +30,7 @@ export function Chips({ filter, folders, sidebar }) {
           title: tr('Sağ tık: düzenle'),
           onContextMenu: (event) => {
             event.preventDefault();
-            openMenu({ x: event.clientX, y: event.clientY }, [
+            openMenu(menuPoint(event), [
               { label: tr('Klasörü düzenle'), onClick: () => sidebar.setEditing({ folder }) },
               { label: tr('Klasörü sil'), danger: true, onClick: () => sidebar.deleteFolder(folder.id) },
             ]);

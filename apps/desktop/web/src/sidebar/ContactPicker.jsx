@@ -1,12 +1,14 @@
 // The list the people-picking dialogs share: unblocked one-to-one chats other
 // than the user's own and the caller's exclusions, that have a message or a name.
-import { useState } from 'preact/hooks';
+import { useMemo, useRef, useState } from 'preact/hooks';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { localeTag } from '../i18n/lang.js';
 import { tr } from '../i18n/translate.js';
 import { fold } from '../text/fold.js';
 import { displayName, groupedId } from '../text/names.js';
+import { useFocusOnMount } from '../ui/focus_on_mount.js';
 import { CHECK, Icon } from '../ui/icons.jsx';
+import { WindowedList } from '../ui/WindowRows.jsx';
 
 /** The offered views, before and after the search. */
 export function pickerCandidates(convs, ownId, exclude, search) {
@@ -23,33 +25,38 @@ export function pickerCandidates(convs, ownId, exclude, search) {
 
 export function ContactPicker({ convs, ownId, exclude = [], picked, onToggle }) {
   const [search, setSearch] = useState('');
-  const { offered, shown } = pickerCandidates(convs, ownId, exclude, search);
+  const field = useRef(null);
+  useFocusOnMount(field);
+  const { offered, shown } = useMemo(() => pickerCandidates(convs, ownId, exclude, search), [convs, ownId, exclude, search]);
   return (
     <div class="contact-picker">
       <input
+        ref={field}
         class="text"
-        autoFocus
         placeholder={tr('Kişilerde ara')}
         value={search}
         onInput={(event) => setSearch(event.currentTarget.value)}
       />
-      <div class="pick-list">
-        {shown.map((c) => (
+      <WindowedList
+        class="pick-list"
+        items={shown}
+        renderRow={(c) => (
           <button type="button" key={c.userId} class="pick-row" data-user={c.userId} onClick={() => onToggle(c.userId)}>
             <Avatar id={c.userId} name={displayName(c, ownId)} ver={c.avatarVer} size={38} />
             <span class="row-main">
               <span class="row-name">{displayName(c, ownId)}</span>
-              <span class="muted">{c.about || (c.username ? '@' + c.username : groupedId(c.userId))}</span>
+              <span class="muted row-sub">{c.about || (c.username ? '@' + c.username : groupedId(c.userId))}</span>
             </span>
             {picked.includes(c.userId) && <Icon path={CHECK} />}
           </button>
-        ))}
+        )}
+      >
         {!shown.length && (
           <p class="muted">
             {offered.length ? tr('Sonuç yok') : tr('Eklenecek kişi yok. Önce birileriyle sohbet başlat (Ctrl+N).')}
           </p>
         )}
-      </div>
+      </WindowedList>
     </div>
   );
 }

@@ -15,7 +15,7 @@ import { dialogEntry } from '../ui/dialogs.js';
 import { ARCHIVE, BACK, GEAR, Icon, PEN, PLUS, SEARCH } from '../ui/icons.jsx';
 import { archivedCounts, listConversations, memoLast } from './chat_list.js';
 import { ChatRow } from './ChatRow.jsx';
-import { Rows } from './Rows.jsx';
+import { Rows } from '../ui/WindowRows.jsx';
 import { Chips } from './Chips.jsx';
 import { Hits } from './Hits.jsx';
 import { sidebarStore } from './sidebar.js';

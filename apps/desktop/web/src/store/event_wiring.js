@@ -2,7 +2,8 @@
 import { api } from '../api/commands.js';
 import { onEvent as subscribe } from '../api/events.js';
 import { reloadPage } from '../app/page.js';
-import { callInProgress, handleCallEvent } from '../calls/call_engine.js';
+import { callStore } from '../calls/call_store.js';
+import { callEngine } from '../calls/engine.js';
 import { appLocked, lockStore } from '../lock/lock_store.js';
 import * as clock from './clock.js';
 
@@ -17,7 +18,7 @@ export async function wireMainEvents(store, { onEvent = subscribe } = {}) {
     message: (view) => store.onMessage(view),
     status: (event) => store.onStatus(event),
     contact: (view) => store.onContact(view),
-    call: (event) => handleCallEvent(event),
+    call: (event) => callEngine.handleCallEvent(event),
     progress: (event) => store.onProgress(event),
     msgupdate: (view) => store.onMsgUpdate(view),
     typing: (event) => store.onTyping(event),
@@ -43,7 +44,7 @@ export async function wireMainEvents(store, { onEvent = subscribe } = {}) {
       }),
     // Never behind the app lock, and never out of a call.
     'account-ring': (profile) => {
-      if (!callInProgress() && !appLocked()) api.accountSwitch(profile).catch(ignore);
+      if (callStore.get().call === null && !appLocked()) api.accountSwitch(profile).catch(ignore);
     },
   };
   const ends = await Promise.all(Object.entries(handlers).map(([name, handler]) => onEvent(name, handler)));

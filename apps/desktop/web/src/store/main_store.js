@@ -223,10 +223,15 @@ export function createMainStore() {
         oldest = list[0];
       }
       if (!oldest) return 0;
+      // Up to and with the oldest loaded time, and as many more as are loaded
+      // of it: messages sharing that millisecond with the page's edge (a burst
+      // of arrivals) would otherwise never come.
+      const sameTime = list.filter((m) => m.ts === oldest.ts && (ch === null || (m.ch ?? '') === ch)).length;
+      const limit = PAGE + sameTime;
       return whileLoading(conv, async () => {
         let page;
         try {
-          page = await api.messages(conv, oldest.ts, PAGE, ch);
+          page = await api.messages(conv, oldest.ts + 1, limit, ch);
         } catch {
           return 0;
         }
@@ -235,7 +240,7 @@ export function createMainStore() {
           const before = now.msgs.get(conv) ?? [];
           const known = new Set(before.map((m) => m.id));
           added = page.filter((m) => !known.has(m.id)).length;
-          return { msgs: withEntry(now.msgs, conv, mergeMessages(before, page)), ...moreFlag(now, conv, ch, page.length === PAGE) };
+          return { msgs: withEntry(now.msgs, conv, mergeMessages(before, page)), ...moreFlag(now, conv, ch, page.length === limit) };
         });
         return added;
       });
@@ -375,6 +380,8 @@ export function createMainStore() {
     // Event handlers: each takes the event's payload.
 
     onMessage(view) {
+      // The typist's message is here: their "typing" ends with it, in the chat list too.
+      if (!view.fromMe) ops.endTyping(view.conv, view.sender ?? null);
       if (holdWhileLoading(view.conv, () => ops.onMessage(view))) return;
       set((s) => {
         const list = s.msgs.get(view.conv);
@@ -457,6 +464,16 @@ export function createMainStore() {
       }));
       clock.after(TYPING_CLEAR_MS, () => {
         set((s) => (s.typing.get(conv) === until ? { typing: withoutEntry(s.typing, conv) } : null));
+      });
+    },
+
+    /** Ends the typing shown in `conv` when `sender` (null: the peer of a one-to-one chat) is the one typing. */
+    endTyping(conv, sender) {
+      set((s) => {
+        if (!s.typing.has(conv)) return null;
+        const typist = s.typingWho.get(conv);
+        if (sender !== null && typist !== undefined && typist !== sender) return null;
+        return { typing: withoutEntry(s.typing, conv), typingWho: withoutEntry(s.typingWho, conv) };
       });
     },
 

@@ -11,9 +11,18 @@ export function withoutEntry(map, key) {
 
 const byTs = (a, b) => a.ts - b.ts;
 
-/** `page` laid into `list`: unique by id (the page's copy wins), ascending by ts. */
+/**
+ * `page` laid into `list`: unique by id (the page's copy wins), ascending by
+ * ts. A page wholly older or newer than the list goes to its end as it is,
+ * without sorting the whole history again.
+ */
 export function mergeMessages(list, page) {
   const ids = new Set(page.map((m) => m.id));
+  if (!list.some((m) => ids.has(m.id))) {
+    const sorted = sortMessages(page);
+    if (!list.length || !sorted.length || sorted[sorted.length - 1].ts <= list[0].ts) return [...sorted, ...list];
+    if (sorted[0].ts >= list[list.length - 1].ts) return [...list, ...sorted];
+  }
   return [...list.filter((m) => !ids.has(m.id)), ...page].sort(byTs);
 }
 

@@ -1,21 +1,24 @@
 // The shared yes-or-no question: the given buttons, then always "İptal".
 // Escape, "İptal" or a press on the overlay answer null.
-import { useEffect, useRef } from 'preact/hooks';
+import { useRef } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import { useField } from '../store/store.js';
+import { useDialogFocus } from './dialog_focus.js';
 import { useEscape } from './escape.js';
 import { menuStore } from './menu_store.js';
 
 const buttonClass = (button) => (button.danger ? 'btn danger' : button.primary ? 'btn primary' : 'btn secondary');
 
 function Question({ confirm }) {
+  const box = useRef(null);
   const first = useRef(null);
   const cancel = () => confirm.resolve(null);
   useEscape('confirm', cancel);
-  useEffect(() => first.current?.focus(), [confirm]);
+  useDialogFocus(box, first);
 
   return (
     <div
+      ref={box}
       class="overlay confirm-overlay"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) cancel();
@@ -47,5 +50,6 @@ function Question({ confirm }) {
 
 export function ConfirmDialog() {
   const confirm = useField(menuStore, 'confirm');
-  return confirm ? <Question confirm={confirm} /> : null;
+  // A new question is a new dialog: it takes the focus again.
+  return confirm ? <Question key={confirm.id} confirm={confirm} /> : null;
 }

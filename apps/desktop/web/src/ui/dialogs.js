@@ -5,8 +5,12 @@
 // button) shape the frame.
 const registry = new Map();
 
+/** Returns the removal of the entry (tests, screens that go). */
 export function registerDialog(name, entry) {
   registry.set(name, entry);
+  return () => {
+    if (registry.get(name) === entry) registry.delete(name);
+  };
 }
 
 export function dialogEntry(name) {

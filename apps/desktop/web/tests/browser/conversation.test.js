@@ -18,7 +18,7 @@ let b;
 
 const TEXTS = {
   tr: { field: 'Mesaj yaz', reply: 'Yanıtla', edited: 'düzenlendi', typing: 'yazıyor…' },
-  en: { field: 'Message', reply: 'Reply', edited: 'edited', typing: 'typing…' },
+  en: { field: 'Type a message', reply: 'Reply', edited: 'edited', typing: 'typing…' },
 };
 
 /** A person: a page on its own host, registered through the onboarding in `lang`. */

@@ -19,6 +19,8 @@ const CHROMIUM_FLAGS = [
   '--disable-component-update',
   '--disable-sync',
 ];
+// Calls: fake camera and microphone, granted without a prompt; sound without a gesture, as in the program.
+const MEDIA_FLAGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'];
 
 function required(name) {
   const value = process.env[name];
@@ -123,14 +125,14 @@ export async function startHost({ args = [], env = {} } = {}) {
   };
 }
 
-/** Chromium on a fresh profile folder; `close()` removes it again. */
-export async function startBrowser() {
+/** Chromium on a fresh profile folder (with fake media devices for calls); `close()` removes it again. */
+export async function startBrowser({ media = false } = {}) {
   const profile = tempDir('lumbrio-chromium-');
   const context = await within(
     chromium.launchPersistentContext(profile, {
       executablePath: process.env.LUMBRIO_CHROMIUM || '/usr/bin/chromium',
       headless: true,
-      args: CHROMIUM_FLAGS,
+      args: media ? [...CHROMIUM_FLAGS, ...MEDIA_FLAGS] : CHROMIUM_FLAGS,
       timeout: STEP_MS,
     }),
     'chromium start',
@@ -138,6 +140,7 @@ export async function startBrowser() {
   context.setDefaultTimeout(STEP_MS);
   return {
     context,
+    profile,
     async newPage() {
       return context.newPage();
     },
@@ -156,9 +159,23 @@ export async function openApp(browser, url) {
   return page;
 }
 
-/** Starts the loopback test server; resolves with its pinned `address` and `stop()`. */
-export async function startTestServer() {
-  const child = spawn(required('LUMBRIO_TEST_SERVER'), [], { stdio: ['ignore', 'pipe', 'inherit'] });
+/** Every command `page` sends over its bridge socket from now on, in order, across reloads (a live array). */
+export function recordCommands(page) {
+  const commands = [];
+  page.on('websocket', (socket) =>
+    socket.on('framesent', ({ payload }) => {
+      if (typeof payload === 'string' && payload.startsWith('{')) commands.push(JSON.parse(payload));
+    }),
+  );
+  return commands;
+}
+
+/**
+ * Starts the loopback test server with `args`; resolves with its pinned
+ * `address`, `command(line)` (a line to its standard input) and `stop()`.
+ */
+export async function startTestServer({ args = [] } = {}) {
+  const child = spawn(required('LUMBRIO_TEST_SERVER'), args, { stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
   const lines = createInterface({ input: child.stdout });
   const address = new Promise((resolve, reject) => {
@@ -170,8 +187,10 @@ export async function startTestServer() {
   try {
     return {
       address: await within(address, 'lumbrio-test-server start'),
+      command: (line) => new Promise((resolve) => child.stdin.write(line + '\n', resolve)),
       async stop() {
         lines.close();
+        child.stdin.end();
         child.kill('SIGTERM');
         await within(exited, 'lumbrio-test-server exit').catch(() => child.kill('SIGKILL'));
       },

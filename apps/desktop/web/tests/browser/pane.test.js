@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { EN } from '../../src/i18n/en/index.js';
-import { openApp, startBrowser, startHost, startTestServer } from './harness.js';
+import { openApp, recordCommands, startBrowser, startHost, startTestServer } from './harness.js';
 import { startPeer } from './peer.js';
 
 const HISTORY = 150;
@@ -20,17 +20,13 @@ let page;
 let me;
 let peerId;
 // Every command the page sent, in order, across reloads.
-const commands = [];
+let commands = [];
 
 before(async () => {
   server = await startTestServer();
   [host, peer, browser] = await Promise.all([startHost(), startPeer(), startBrowser()]);
   page = await openApp(browser, host.url);
-  page.on('websocket', (socket) =>
-    socket.on('framesent', ({ payload }) => {
-      if (typeof payload === 'string' && payload.startsWith('{')) commands.push(JSON.parse(payload));
-    }),
-  );
+  commands = recordCommands(page);
   await page.evaluate(() => localStorage.setItem('dil', 'tr'));
   await page.evaluate((address) => window.lumbrioTest.api.register('Deniz', address), server.address);
   me = await page.evaluate(() => window.lumbrioTest.api.appState());
@@ -67,13 +63,18 @@ async function settled() {
 }
 const sentOf = (cmd) => commands.filter((c) => c.cmd === cmd);
 
+const loadedCount = () => store((conv) => window.lumbrioTest.mainStore.get().msgs.get(conv)?.length ?? 0, peerId);
+const waitLoaded = (n) => page.waitForFunction(([conv, count]) => window.lumbrioTest.mainStore.get().msgs.get(conv)?.length === count, [peerId, n]);
+const nextFrames = () => list().evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
 // A fresh page with the peer's chat open on its newest page.
 async function openChat() {
   await page.reload();
   await page.locator('.shell').waitFor();
   await page.waitForFunction((conv) => window.lumbrioTest.mainStore.get().convs.has(conv), peerId);
   await page.locator(`.chat-row[data-conv="${peerId}"]`).click();
-  await page.waitForFunction((n) => document.querySelectorAll('.message-list [data-id]').length === n, PAGE);
+  await waitLoaded(PAGE);
+  await rowWith(`Mesaj ${HISTORY}`).first().waitFor();
 }
 
 const distanceFromBottom = () => list().evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight);
@@ -93,6 +94,12 @@ const inView = (text) =>
     const r = row.getBoundingClientRect();
     return r.top >= box.top && r.bottom <= box.bottom;
   });
+// Scrolls the list to its end, where the newest rows are drawn, and gives the row of `text`.
+async function newest(text) {
+  await list().evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await rowWith(text).waitFor();
+  return rowWith(text);
+}
 const idOf = (body, conv = peerId) =>
   store(
     ([c, b]) => window.lumbrioTest.mainStore.get().msgs.get(c)?.find((m) => m.body === b)?.id ?? null,
@@ -107,28 +114,35 @@ test('scrolling up loads one older page at a time and keeps the view in place', 
     [HISTORY, `Mesaj ${HISTORY - 2 * PAGE + 1}`],
   ]) {
     const asked = sentOf('messages').length;
-    // Measured before the scroll event runs: that is what asks for the page.
-    const place = await offsetOf(anchor, 0);
-    await page.waitForFunction((n) => document.querySelectorAll('.message-list [data-id]').length === n, loaded);
+    // Near the top, where the first rows are drawn but no page is asked for yet;
+    // from there the top is as far again as the view moves.
+    await list().evaluate((el) => (el.scrollTop = 130));
+    await nextFrames();
+    const place = (await offsetOf(anchor)) + (await list().evaluate((el) => el.scrollTop));
+    await list().evaluate((el) => (el.scrollTop = 0));
+    await waitLoaded(loaded);
     await settled();
+    await nextFrames();
     assert.equal(sentOf('messages').length, asked + 1, `one page for ${loaded}`);
     assert.ok(Math.abs((await offsetOf(anchor)) - place) <= 1, `${anchor} stays where it was`);
   }
   // The whole history is in: the top asks for nothing more.
   const asked = sentOf('messages').length;
   await list().evaluate((el) => (el.scrollTop = 0));
-  await list().evaluate((el) => new Promise((resolve) => requestAnimationFrame(resolve)));
+  await nextFrames();
   await settled();
   assert.equal(sentOf('messages').length, asked);
   assert.equal(await rows().first().getAttribute('data-id'), await idOf('Mesaj 1'));
+  // Only what is around the view is drawn, whatever is loaded.
+  assert.ok((await rows().count()) < PAGE, `${await rows().count()} rows drawn of ${await loadedCount()}`);
 });
 
 test("a message arriving while scrolled up leaves the view; the user's own goes to the bottom", async () => {
   await list().evaluate((el) => (el.scrollTop = 600));
   const top = await list().evaluate((el) => el.scrollTop);
   await peerSends('Yukarıdayken gelen');
-  await rowWith('Yukarıdayken gelen').waitFor({ state: 'attached' });
-  await list().evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+  await page.waitForFunction((conv) => window.lumbrioTest.mainStore.get().msgs.get(conv).some((m) => m.body === 'Yukarıdayken gelen'), peerId);
+  await nextFrames();
   assert.equal(await list().evaluate((el) => el.scrollTop), top);
   assert.ok((await distanceFromBottom()) > 80);
 
@@ -182,6 +196,15 @@ test('a send to an unknown user ends failed; the retry button sends retry_messag
 
 test('the calendar enables today; "İlk mesaja git" highlights the first message', async () => {
   await openChat();
+  // The day's separator leads the history: up to the top until it is drawn.
+  await page.waitForFunction(
+    () => {
+      document.querySelector('.message-list').scrollTop = 0;
+      return !!document.querySelector('.day-separator');
+    },
+    null,
+    { polling: 100 },
+  );
   await page.locator('.day-separator').first().click();
   await page.getByRole('button', { name: 'İlk mesaja git', exact: true }).waitFor();
   const days = await page.locator('.calendar .day').evaluateAll((all) => all.filter((d) => !d.disabled).map((d) => d.className));
@@ -218,7 +241,7 @@ test('an in-chat hit loads the pages up to its message and highlights it', async
 
 test('an edit from the message menu reaches the peer as edited', async () => {
   await page.keyboard.press('Escape');
-  const own = rowWith('Benden bir mesaj');
+  const own = await newest('Benden bir mesaj');
   const id = await idOf('Benden bir mesaj');
   await own.locator('.bubble-menu').click();
   await page.getByRole('menuitem', { name: 'Düzenle', exact: true }).click();
@@ -232,9 +255,8 @@ test('an edit from the message menu reaches the peer as edited', async () => {
 });
 
 test('a quick reaction from the message menu reaches the peer', async () => {
-  const row = rowWith('Mesaj 149');
+  const row = await newest('Mesaj 149');
   const id = await idOf('Mesaj 149');
-  await row.scrollIntoViewIfNeeded();
   await row.locator('.bubble-menu').click();
   const reached = peer.nextEvent('msgupdate', (view) => view.id === id);
   await page.locator('.quick-reactions .quick').filter({ hasText: '👍' }).click();
@@ -244,9 +266,8 @@ test('a quick reaction from the message menu reaches the peer', async () => {
 });
 
 test('a message forwarded from the menu reaches the chosen chat', async () => {
-  const row = rowWith('Mesaj 150');
+  const row = await newest('Mesaj 150');
   const id = await idOf('Mesaj 150');
-  await row.scrollIntoViewIfNeeded();
   await row.locator('.bubble-menu').click();
   await page.getByRole('menuitem', { name: 'İlet…', exact: true }).click();
   await page.locator('.forward-row').filter({ hasText: 'Eda' }).click();
@@ -264,8 +285,7 @@ test('in English the back end is told through dil.txt and an error toast is Engl
   await settled();
   assert.equal(readFileSync(join(host.home, 'data', 'com.kelvarossa.desktop', 'dil.txt'), 'utf8').trim(), 'en');
   // An edit to nothing but spaces: the back end refuses it in its own Turkish.
-  const own = rowWith('Düzeltilmiş mesaj');
-  await own.scrollIntoViewIfNeeded();
+  const own = await newest('Düzeltilmiş mesaj');
   await own.locator('.bubble-menu').click();
   await page.getByRole('menuitem', { name: EN.get('Düzenle'), exact: true }).click();
   await write('   ', EN.get('Mesajı düzenle'));

@@ -19,8 +19,8 @@ async function mount(answers) {
   const { replaceFocusProbe } = await import('../../src/store/focus.js');
   useTransport(fake);
   replaceFocusProbe(() => focused);
-  const calls = await import('../../src/calls/call_engine.js');
-  const handled = vi.spyOn(calls, 'handleCallEvent');
+  const { callEngine } = await import('../../src/calls/engine.js');
+  const handled = vi.spyOn(callEngine, 'handleCallEvent');
   const { default: App } = await import('../../src/app/App.jsx');
   const { mainStore } = await import('../../src/store/main_store.js');
   root = document.createElement('div');
@@ -74,11 +74,14 @@ describe('main window root', () => {
   });
 
   it.each([
-    ['Ctrl+N opens the new chat', { key: 'n', ctrlKey: true }, 'new'],
-    ['Ctrl+, opens the settings', { key: ',', ctrlKey: true }, 'settings'],
-    ['N alone opens nothing', { key: 'n' }, null],
-  ])('%s', async (_, init, modal) => {
+    ['Ctrl+N opens the new chat', { key: 'n', ctrlKey: true }, ['new', 'settings'], 'new'],
+    ['Ctrl+, opens the settings', { key: ',', ctrlKey: true }, ['new', 'settings'], 'settings'],
+    ['N alone opens nothing', { key: 'n' }, ['new'], null],
+    ['Ctrl+N opens nothing before its dialog is registered', { key: 'n', ctrlKey: true }, ['settings'], null],
+  ])('%s', async (_, init, dialogs, modal) => {
     const { mainStore } = await mount(registered);
+    const { registerDialog } = await import('../../src/ui/dialogs.js');
+    dialogs.forEach((name) => registerDialog(name, { title: name, component: () => null }));
     act(() => key(init));
     expect(mainStore.get().modal).toBe(modal);
   });

@@ -1,3 +1,5 @@
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeTransport, deferred } from '../support/fake_transport.js';
 
@@ -22,7 +24,11 @@ const JPEG = new Uint8Array([0xff, 0xd8, 0xff]);
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe('avatar pictures', () => {
+  // An avatar showing `user` for as long as the test needs it.
+  const watch = (user) => pictures.watchPicture(user, () => {});
+
   it('fetches once per user and version, and releases the old address for a new version', async () => {
+    watch('u1');
     const first = deferred();
     fake.answers.avatar_data = () => first.promise;
     pictures.wantPicture('u1', 'v1');
@@ -30,7 +36,7 @@ describe('avatar pictures', () => {
     expect(fake.callsOf('avatar_data')).toEqual([{ cmd: 'avatar_data', args: { user: 'u1' } }]);
     first.resolve(GIF);
     await settle();
-    expect(pictures.pictureStore.get().urls.get('u1')).toEqual({ ver: 'v1', url: 'blob:1' });
+    expect(pictures.pictureEntry('u1')).toEqual({ ver: 'v1', url: 'blob:1' });
     pictures.wantPicture('u1', 'v1');
     expect(fake.callsOf('avatar_data')).toHaveLength(1);
 
@@ -38,10 +44,11 @@ describe('avatar pictures', () => {
     pictures.wantPicture('u1', 'v2');
     await settle();
     expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:1');
-    expect(pictures.pictureStore.get().urls.get('u1')).toEqual({ ver: 'v2', url: 'blob:2' });
+    expect(pictures.pictureEntry('u1')).toEqual({ ver: 'v2', url: 'blob:2' });
   });
 
   it('keeps initials when the picture cannot be had, without asking again', async () => {
+    watch(null);
     fake.answers.avatar_data = () => {
       throw 'bu komut henüz desteklenmiyor';
     };
@@ -49,15 +56,83 @@ describe('avatar pictures', () => {
     await settle();
     pictures.wantPicture(null, 'v1');
     expect(fake.callsOf('avatar_data')).toEqual([{ cmd: 'avatar_data', args: { user: null } }]);
-    expect(pictures.pictureStore.get().urls.get('me')).toEqual({ ver: 'v1', url: null });
+    expect(pictures.pictureEntry(null)).toEqual({ ver: 'v1', url: null });
   });
 
-  it('types the bytes as GIF or JPEG only', () => {
-    expect([pictures.pictureType(GIF), pictures.pictureType(JPEG), pictures.pictureType(new Uint8Array([0x89, 0x50]))]).toEqual([
-      'image/gif',
-      'image/jpeg',
-      'image/jpeg',
+  it('fetches a few at a time, newest wish first, and skips users no avatar shows any more', async () => {
+    const waiting = [];
+    fake.answers.avatar_data = () => {
+      const d = deferred();
+      waiting.push(d);
+      return d.promise;
+    };
+    const ends = new Map();
+    for (let i = 0; i < 10; i++) {
+      ends.set(`u${i}`, watch(`u${i}`));
+      pictures.wantPicture(`u${i}`, 'v');
+    }
+    expect(fake.callsOf('avatar_data')).toHaveLength(pictures.MAX_FETCHING);
+    // Scrolled past: u5 and u9 are no longer shown.
+    ends.get('u5')();
+    ends.get('u9')();
+    waiting.splice(0).forEach((d) => d.resolve(JPEG));
+    await settle();
+    await settle();
+    waiting.splice(0).forEach((d) => d.resolve(JPEG));
+    await settle();
+    const asked = fake.callsOf('avatar_data').map((call) => call.args.user);
+    expect(asked).toEqual(['u0', 'u1', 'u2', 'u3', 'u8', 'u7', 'u6', 'u4']);
+  });
+
+  it('keeps a bounded number of addresses, releasing those no avatar shows', async () => {
+    fake.answers.avatar_data = JPEG;
+    const shown = watch('kept');
+    pictures.wantPicture('kept', 'v');
+    await settle();
+    for (let i = 0; i < pictures.MAX_KEPT + 5; i++) {
+      const end = watch(`u${i}`);
+      pictures.wantPicture(`u${i}`, 'v');
+      await settle();
+      end();
+    }
+    expect(pictures.pictureEntry('kept')?.url).toBe('blob:1');
+    // The oldest six unshown go, down to the bound.
+    expect(pictures.pictureEntry('u5')).toBeUndefined();
+    expect(pictures.pictureEntry('u6')?.url).toBe('blob:8');
+    expect(URL.revokeObjectURL).toHaveBeenCalledTimes(6);
+    shown();
+  });
+
+  it('redraws only the avatars of the user whose picture arrived', async () => {
+    const arrived = new Map([
+      ['u1', deferred()],
+      ['u2', deferred()],
     ]);
+    fake.answers.avatar_data = ({ user }) => arrived.get(user).promise;
+    const draws = new Map();
+    const { usePicture } = pictures;
+    function Probe({ user }) {
+      const url = usePicture(user, 'v');
+      draws.set(user, (draws.get(user) ?? 0) + 1);
+      return <i data-user={user}>{url ?? ''}</i>;
+    }
+    const root = document.createElement('div');
+    act(() =>
+      render(
+        <>
+          <Probe user="u1" />
+          <Probe user="u2" />
+        </>,
+        root,
+      ),
+    );
+    await act(async () => {
+      arrived.get('u1').resolve(JPEG);
+      await settle();
+    });
+    expect(root.querySelector('[data-user="u1"]').textContent).toBe('blob:1');
+    expect(draws).toEqual(new Map([['u1', 2], ['u2', 1]]));
+    act(() => render(null, root));
   });
 });
 

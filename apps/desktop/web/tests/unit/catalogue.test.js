@@ -2,6 +2,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { EN } from '../../src/i18n/en/index.js';
+import { FIXED_ENGLISH } from './fixed_english.js';
 
 const placeholders = (text) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
 const bare = (key) => key.replace(/^[a-z]+::/, '');
@@ -58,5 +59,10 @@ describe('English dictionary', () => {
     expect(texts.length).toBeGreaterThan(0);
     const missing = texts.filter(({ key, fallback }) => !EN.has(key) && !(fallback && EN.has(fallback)));
     expect(missing).toEqual([]);
+  });
+
+  it('gives the fixed English of every quoted text, word for word', () => {
+    const differing = FIXED_ENGLISH.filter(([key, english]) => EN.get(key) !== english).map(([key, english]) => [key, EN.get(key), english]);
+    expect(differing).toEqual([]);
   });
 });

@@ -29,7 +29,7 @@ beforeEach(() => {
 describe('command table', () => {
   it('has one method per page command, plus the voice method', () => {
     const pageCommands = backend.filter((c) => !WINDOW_COMMANDS.includes(c.name));
-    expect(Object.keys(api)).toHaveLength(100);
+    expect(Object.keys(api)).toHaveLength(101);
     for (const command of pageCommands) {
       const method = command.headers ? Object.keys(RAW).find((m) => RAW[m] === command.name) : camel(command.name);
       expect(api[method], command.name).toBeTypeOf('function');

@@ -5,6 +5,7 @@ import { DEFAULT_SETTINGS } from '../../src/api/default_settings.js';
 import { useTransport } from '../../src/api/transport.js';
 import { barHeading } from '../../src/composer/compose_bar.js';
 import { Composer } from '../../src/composer/Composer.jsx';
+import { forgetDrafts } from '../../src/composer/drafts.js';
 import { mentionPresent, mentionQuery } from '../../src/composer/mentions.js';
 import { COMPOSER_MAX_CHARS, codePoints, fitEdit } from '../../src/composer/text_limit.js';
 import { initialMainState, mainStore } from '../../src/store/main_store.js';
@@ -63,6 +64,7 @@ beforeEach(async () => {
   fake = createFakeTransport({ app_state: { userId: 'ME' }, send_typing: null, send_message: sentView, link_preview: null });
   useTransport(fake);
   mainStore.set(initialMainState());
+  forgetDrafts();
   await mainStore.refreshApp();
   settingsStore.set({ s: DEFAULT_SETTINGS });
 });
@@ -221,6 +223,58 @@ describe('editing', () => {
     ['an unknown group member', { sender: 'kim' }, group, 'Aile kişisine yanıt'],
   ])('heads a reply to %s', (_, extra, conv, heading) => {
     expect(barHeading(msg('a', 1, extra), false, conv, 'ME', convs)).toBe(heading);
+  });
+});
+
+describe('drafts', () => {
+  const own = (id, ts, extra = {}) => msg(id, ts, { fromMe: true, body: `eski ${id}`, ...extra });
+  // The footer shows the selection bar or a notice instead, then the composer again.
+  const away = async (conv = peer) => {
+    act(() => render(null, root));
+    await mount(conv, mainStore.get().msgs.get(conv.userId) ?? []);
+  };
+
+  it('keeps what was typed, and its mentions, while the footer shows something else', async () => {
+    await mount(group);
+    type('@alp');
+    press('Enter');
+    type(field().value + 'bak');
+    await away(group);
+    expect(field().value).toBe('@Alp bak');
+    expect(document.activeElement).toBe(field());
+    press('Enter');
+    await settle();
+    expect(sentArgs().at(-1)).toMatchObject({ body: '@Alp bak', x: { mentions: ['alp'] } });
+    await away(group);
+    expect(field().value).toBe('');
+  });
+
+  it('keeps an edit as it was left and the text put aside, and gives the text back when the edit ends', async () => {
+    await mount(peer, [own('b', 2)]);
+    type('yarım kalan taslak');
+    act(() => mainStore.setEditing(mainStore.get().msgs.get('c1')[0]));
+    type('eski b düzeltiliyor');
+    await away();
+    expect(field().value).toBe('eski b düzeltiliyor');
+    expect(field().placeholder).toBe('Mesajı düzenle');
+    press('Escape');
+    expect(field().value).toBe('yarım kalan taslak');
+  });
+
+  it('keeps one draft per conversation, and an edit left by switching chats gives its text back', async () => {
+    await mount(peer, [own('b', 2)]);
+    type('Ayşe için');
+    act(() => mainStore.setEditing(mainStore.get().msgs.get('c1')[0]));
+    expect(field().value).toBe('eski b');
+    // Opening another chat ends the edit.
+    mainStore.set({ editing: null });
+    await mount(group);
+    expect(field().value).toBe('');
+    type('grup için');
+    await mount(peer, [own('b', 2)]);
+    expect(field().value).toBe('Ayşe için');
+    await mount(group);
+    expect(field().value).toBe('grup için');
   });
 });
 

@@ -31,7 +31,7 @@ describe('the dialog facility', () => {
       ['dialog_open', { title: 'Bir', filters: PHOTOS, multiple: false }],
       ['dialog_open', { title: 'Çok', filters: null, multiple: true }],
       ['dialog_save', { title: 'Farklı kaydet', name: 'rapor.pdf', filters: null }],
-      ['dialog_confirm', { title: 'Lumbrio', message: 'Silinsin mi?' }],
+      ['dialog_confirm', { title: 'Lumbrio', message: 'Silinsin mi?', ok: null }],
       ['dialog_message', { title: 'Başlık', message: 'Bitti' }],
     ]);
   });

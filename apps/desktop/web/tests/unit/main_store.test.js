@@ -248,6 +248,19 @@ describe('older pages and jumps', () => {
     expect(await store.loadOlder('c1')).toBe(0);
   });
 
+  it('loadOlder reaches the messages that share the oldest loaded millisecond', async () => {
+    // A burst: m36 to m45 all at one time, the first page's edge among them.
+    const all = history(100).map((m, i) => (i >= 35 && i < 45 ? { ...m, ts: 36 } : m));
+    setup({ messages: pager(all) });
+    await store.open('c1');
+    expect(ids()[0]).toBe('m41');
+    expect(await store.loadOlder('c1')).toBe(40);
+    expect(ids()).toEqual(all.map((m) => m.id));
+    // Five of that time were loaded already: five more than a page.
+    expect(fake.callsOf('messages').at(-1).args).toMatchObject({ before: 37, limit: PAGE + 5 });
+    expect(store.get().hasMore.get('c1')).toBe(false);
+  });
+
   it('jumpTo loads 40 pages back and highlights for 2.2 s', async () => {
     setup({ messages: pager(history(PAGE * 41)) });
     await store.open('c1');
@@ -400,6 +413,18 @@ describe('user actions', () => {
     expect(store.get().typing.has('c1')).toBe(true);
     await vi.advanceTimersByTimeAsync(1);
     expect(store.get().typing.has('c1')).toBe(false);
+  });
+
+  it.each([
+    ['the peer of a one-to-one chat', 'c1', 'U1', { conv: 'c1', sender: null }, false],
+    ['the typing group member', 'g1', 'U1', { conv: 'g1', sender: 'U1' }, false],
+    ['another group member', 'g1', 'U1', { conv: 'g1', sender: 'U2' }, true],
+    ['another chat', 'c1', 'U1', { conv: 'c2', sender: null }, true],
+  ])('a message from %s ends the typing shown, or not', (_, conv, typist, from, still) => {
+    setup();
+    store.onTyping({ conv, user: typist });
+    store.onMessage(msg('n', 5, { fromMe: false, ...from }));
+    expect(store.get().typing.has(conv)).toBe(still);
   });
 
   it('setConn changes only a loaded app', async () => {

@@ -5,8 +5,8 @@ import { mainStore } from '../../src/store/main_store.js';
 import { ConfirmDialog } from '../../src/ui/ConfirmDialog.jsx';
 import { DialogHost } from '../../src/ui/DialogHost.jsx';
 import { registerDialog } from '../../src/ui/dialogs.js';
-import { ask, closeMenu, menuStore, openMenu, placeMenu } from '../../src/ui/menu_store.js';
-import { PopupMenu } from '../../src/ui/PopupMenu.jsx';
+import { ask, closeMenu, menuPoint, menuStore, openMenu, placeMenu } from '../../src/ui/menu_store.js';
+import { menuStep, PopupMenu } from '../../src/ui/PopupMenu.jsx';
 
 let root;
 
@@ -39,6 +39,14 @@ afterEach(() => {
 const press = (target) => target.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
 const escape = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
 const $ = (selector) => root.querySelector(selector);
+const key = (name, init = {}) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true, ...init }));
+// A control outside the layers that had the focus before something opened.
+function opener() {
+  const button = document.createElement('button');
+  document.body.append(button);
+  button.focus();
+  return button;
+}
 const texts = (selector) => [...root.querySelectorAll(selector)].map((node) => node.textContent);
 
 describe('popup menu', () => {
@@ -84,6 +92,63 @@ describe('popup menu', () => {
     act(() => openMenu({ x: 1, y: 1 }, [{ label: 'Bir' }]));
     act(() => press($('.menu-item')));
     expect(menuStore.get().menu).not.toBeNull();
+  });
+});
+
+describe('popup menu by keyboard', () => {
+  const rect = { left: 40, right: 66, top: 100, bottom: 126 };
+  const target = { getBoundingClientRect: () => rect };
+  it.each([
+    ['a mouse click opens at the pointer', { type: 'click', detail: 1, clientX: 7, clientY: 9 }, { x: 7, y: 9 }],
+    ['Enter or Space (a click without a pointer) under the control', { type: 'click', detail: 0, clientX: 0, clientY: 0 }, { x: 40, y: 130 }],
+    ['a right click at the pointer', { type: 'contextmenu', detail: 0, clientX: 7, clientY: 9 }, { x: 7, y: 9 }],
+    ['the menu key under the control', { type: 'contextmenu', detail: 0, clientX: 0, clientY: 0 }, { x: 40, y: 130 }],
+  ])('%s', (_, event, point) => {
+    expect(menuPoint({ ...event, currentTarget: target })).toEqual(point);
+  });
+
+  it.each([
+    ['Down from the last wraps to the first', 'ArrowDown', 2, 0],
+    ['Up from the first wraps to the last', 'ArrowUp', 0, 2],
+    ['Home', 'Home', 2, 0],
+    ['End', 'End', 0, 2],
+    ['another key is left alone', 'x', 1, null],
+  ])('%s', (_, name, at, next) => {
+    expect(menuStep(name, at, 3)).toBe(next);
+  });
+
+  it('focuses the first entry, moves with the arrows, and gives the focus back on Escape', () => {
+    const back = opener();
+    act(() => openMenu({ x: 1, y: 1 }, ['Bir', 'İki', 'Üç'].map((label) => ({ label, onClick() {} })), <button class="quick">👍</button>));
+    const focusedText = () => document.activeElement.textContent;
+    expect(focusedText()).toBe('Bir');
+    act(() => key('ArrowDown'));
+    expect(focusedText()).toBe('İki');
+    act(() => key('End'));
+    expect(focusedText()).toBe('Üç');
+    act(() => key('Home'));
+    expect(focusedText()).toBe('👍');
+    act(escape);
+    expect(menuStore.get().menu).toBeNull();
+    expect(document.activeElement).toBe(back);
+    back.remove();
+  });
+
+  it('a choice gives the focus back before its action runs; Tab closes the menu', () => {
+    const back = opener();
+    let focusedInAction = null;
+    act(() => openMenu({ x: 1, y: 1 }, [{ label: 'Bir', onClick: () => (focusedInAction = document.activeElement) }]));
+    act(() => document.activeElement.click());
+    expect(focusedInAction).toBe(back);
+    act(() => openMenu({ x: 1, y: 1 }, [{ label: 'Bir', onClick() {} }]));
+    act(() => key('Tab'));
+    expect([menuStore.get().menu, document.activeElement]).toEqual([null, back]);
+    back.remove();
+  });
+
+  it('opens nothing without entries or header', () => {
+    act(() => openMenu({ x: 1, y: 1 }, []));
+    expect(menuStore.get().menu).toBeNull();
   });
 });
 
@@ -172,6 +237,54 @@ describe('dialog frame', () => {
     act(() => mainStore.setModal('deneme'));
     act(close);
     expect(mainStore.get().modal).toBeNull();
+  });
+
+  it('takes the focus to its first field, keeps Tab inside, and gives the focus back on closing', () => {
+    registerDialog('alanlı', {
+      title: 'Alanlı',
+      component: () => (
+        <>
+          <input type="checkbox" class="box" />
+          <input class="first" />
+          <button class="last">Tamam</button>
+        </>
+      ),
+    });
+    const back = opener();
+    act(() => mainStore.setModal('alanlı'));
+    expect(document.activeElement).toBe($('.first'));
+    $('.last').focus();
+    act(() => key('Tab'));
+    expect(document.activeElement).toBe($('.dialog-head .icon-btn'));
+    act(() => key('Tab', { shiftKey: true }));
+    expect(document.activeElement).toBe($('.last'));
+    // Focus that slipped out (onto the page behind) comes back in.
+    back.focus();
+    act(() => key('Tab'));
+    expect(document.activeElement).toBe($('.dialog-head .icon-btn'));
+    act(escape);
+    expect(document.activeElement).toBe(back);
+    back.remove();
+  });
+
+  it('a confirmation over a dialog takes the focus and gives it back to the dialog', async () => {
+    const back = opener();
+    act(() => mainStore.setModal('deneme'));
+    const inner = $('.inner');
+    expect(document.activeElement).toBe(inner);
+    let answer;
+    act(() => {
+      answer = ask('Emin misin?', '', [{ label: 'Evet', value: 1 }]);
+    });
+    expect(document.activeElement.textContent).toBe('Evet');
+    act(() => key('Tab', { shiftKey: true }));
+    expect(document.activeElement.textContent).toBe('İptal');
+    act(() => key('Tab'));
+    expect(document.activeElement.textContent).toBe('Evet');
+    act(escape);
+    await expect(answer).resolves.toBeNull();
+    expect(document.activeElement).toBe(inner);
+    back.remove();
   });
 
   it('a press inside the dialog keeps it', () => {

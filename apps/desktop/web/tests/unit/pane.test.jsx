@@ -6,7 +6,7 @@ import { createChatSearch, hitExcerpt } from '../../src/pane/chat_search.js';
 import { footerNotice, paneSlots } from '../../src/pane/ChatPane.jsx';
 import { groupPermissions } from '../../src/pane/group_permissions.js';
 import { subtitleText } from '../../src/pane/Header.jsx';
-import { jumpCloser, scrollAfterChange } from '../../src/pane/scroll.js';
+import { jumpCloser } from '../../src/pane/scroll.js';
 import { forwardAll, forwardCandidates } from '../../src/rows/ForwardDialog.jsx';
 import { selectionActions, SelectionBar } from '../../src/rows/SelectionBar.jsx';
 import { readView } from '../../src/rows/read_view.js';
@@ -65,18 +65,6 @@ describe('in-chat search', () => {
 });
 
 describe('scrolling', () => {
-  const before = { olderPage: false, height: 1000, top: 100, nearBottom: false };
-  const now = { height: 1600, client: 400 };
-  it.each([
-    ['an older page keeps the place', { ...before, olderPage: true }, false, false, 700],
-    ['far from the bottom it stays', before, false, false, null],
-    ['near the bottom it follows', { ...before, nearBottom: true }, false, false, 1200],
-    ['an own new message goes to the bottom', before, true, false, 1200],
-    ['a highlight holds it', { ...before, nearBottom: true }, true, true, null],
-  ])('%s', (_, was, newestOwn, lit, top) => {
-    expect(scrollAfterChange(was, now, newestOwn, lit)).toBe(top);
-  });
-
   it.each([
     ['a near highlight scrolls smoothly all the way', 300, 0],
     ['a far one below comes to within one view first', 5000, 4600],
@@ -228,53 +216,22 @@ describe('the pane', () => {
     root.remove();
   });
 
-  it('draws a far block once it comes near the view, and the block of a highlight at once', async () => {
-    const observers = [];
-    vi.stubGlobal(
-      'IntersectionObserver',
-      class {
-        constructor(callback, options) {
-          this.callback = callback;
-          this.options = options;
-          this.targets = new Set();
-          observers.push(this);
-        }
-        observe(el) {
-          this.targets.add(el);
-        }
-        unobserve(el) {
-          this.targets.delete(el);
-        }
-        disconnect() {
-          this.targets.clear();
-        }
-      },
-    );
+  it('draws only the newest rows of a long history, the rest standing in as padding', async () => {
     const root = document.createElement('div');
     document.body.append(root);
-    // Three blocks of 40 messages in ten minutes: far more than twice the view's height each.
-    const hour = (h) => new Date(`2026-06-10T${h}:00`).getTime();
-    const msgs = ['08', '09', '10'].flatMap((h, n) => Array.from({ length: 40 }, (_, i) => msg(`${n}-${i}`, hour(h) + i * 15000)));
+    const start = new Date('2026-06-10T08:00').getTime();
+    const msgs = Array.from({ length: 2000 }, (_, i) => msg(`m${i}`, start + i * 60000));
     mainStore.set({ active: 'c1', convs: new Map([['c1', contact('c1')]]), msgs: new Map([['c1', msgs]]) });
     const { ChatPane } = await import('../../src/pane/ChatPane.jsx');
     act(() => render(<ChatPane />, root));
-    const ids = () => [...root.querySelectorAll('.bubble-row')].map((r) => r.dataset.id[0]);
-    expect(new Set(ids())).toEqual(new Set(['2']));
-    expect(root.querySelectorAll('.row-placeholder')).toHaveLength(2);
-    const [observer] = observers;
-    expect(observer.options.root).toBe(root.querySelector('.message-list'));
-    expect(observer.targets.size).toBe(2);
-
-    const middle = [...observer.targets].find((el) => el.nextElementSibling?.dataset.id?.startsWith('2'));
-    act(() => observer.callback([{ isIntersecting: true, target: middle }]));
-    expect(new Set(ids())).toEqual(new Set(['1', '2']));
-    expect(observer.targets.size).toBe(1);
-
-    act(() => mainStore.set({ highlight: '0-5' }));
-    expect(ids()).toHaveLength(120);
-    expect(root.querySelector('.row-placeholder')).toBeNull();
+    const rows = [...root.querySelectorAll('.bubble-row')].map((r) => r.dataset.id);
+    expect(rows.length).toBeLessThan(40);
+    expect(rows.at(-1)).toBe('m1999');
+    // What is not drawn is there as height: rows of 56 px and a separator of 40 px each until measured.
+    const drawnDays = root.querySelectorAll('.day-separator').length;
+    const above = 56 * (2000 - rows.length) + 40 * (2 - drawnDays);
+    expect(root.querySelector('.list-items').style.paddingTop).toBe(`${above}px`);
     act(() => render(null, root));
     root.remove();
-    vi.unstubAllGlobals();
   });
 });

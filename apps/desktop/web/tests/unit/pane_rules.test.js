@@ -1,8 +1,9 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { groupPermissions } from '../../src/pane/group_permissions.js';
 import { presenceText, timerLabel } from '../../src/pane/header_texts.js';
-import { addDrawn } from '../../src/pane/day_window.js';
-import { dayLabel, daySections, inCategory, runMarks } from '../../src/pane/message_list.js';
+import { anchorAt, itemOffsets, windowAt } from '../../src/pane/list_window.js';
+import { dayLabel, inCategory, listItems, runMarks } from '../../src/pane/message_list.js';
+import { scrollMode } from '../../src/pane/scroll.js';
 import { contact, msg } from '../support/views.js';
 
 // Set before the tables below are built: they hold local times.
@@ -100,38 +101,64 @@ describe('runs and days', () => {
 
 describe('what the list draws', () => {
   const at = (text) => new Date(`2026-06-${text}`).getTime();
-  // Two days: the 9th from 10:00 and 11:00, the 10th from 09:00 and 10:00, ten messages a minute apart each.
-  const hours = [['09T10', 'a'], ['09T11', 'b'], ['10T09', 'c'], ['10T10', 'd']];
-  const all = hours.flatMap(([hour, tag]) => Array.from({ length: 10 }, (_, i) => msg(`${tag}${i}`, at(`${hour}:0${i}`))));
-  const blockKeys = (sections) => sections.map((s) => s.blocks.map((b) => b.key));
+  // Two days of 50 messages a minute apart.
+  const all = ['09T10', '10T10'].flatMap((hour, d) => Array.from({ length: 50 }, (_, i) => msg(`${d}-${i}`, at(hour + ':00') + i * 60000)));
 
-  it('splits days into ten minutes whose keys hold while pages join either end', () => {
-    const middle = daySections(all.slice(15, 25));
-    const grown = daySections(all);
-    expect(middle.map((s) => s.blocks.map((b) => b.rows.map((r) => r.m.id).join(' ')))).toEqual([
-      ['b5 b6 b7 b8 b9'],
-      ['c0 c1 c2 c3 c4'],
-    ]);
-    expect(blockKeys(grown).flat()).toEqual(expect.arrayContaining(blockKeys(middle).flat()));
-    expect(blockKeys(grown).map((keys) => keys.length)).toEqual([2, 2]);
-    // A day that comes back out of order gets a section key of its own.
-    const back = daySections([all[0], all[25], all[1]]);
-    expect(new Set(back.map((s) => s.key)).size).toBe(3);
+  it('lists a separator before each day and a row per message, under keys that hold while pages join either end', () => {
+    const keys = (list) => listItems(list).items.map((item) => item.key);
+    expect(keys(all.slice(48, 52))).toEqual(['d:Tue Jun 09 2026', 'm:0-48', 'm:0-49', 'd:Wed Jun 10 2026', 'm:1-0', 'm:1-1']);
+    expect(keys(all)).toEqual(expect.arrayContaining(keys(all.slice(48, 52))));
+    // A day that comes back out of order gets a key of its own.
+    expect(new Set(keys([all[0], all[60], all[1]])).size).toBe(6);
   });
 
-  // 10 rows of 56 px: one block is 560 px high.
+  // Rows of 56 px and separators of 40 px until measured: 102 items, 5680 px.
+  const items = listItems(all).items;
   it.each([
-    ['the newest hours fill twice the view', { viewPx: 250 }, ['d'], ['10']],
-    ['a taller view takes more', { viewPx: 500 }, ['c', 'd'], ['10']],
-    ['the block of a highlight', { viewPx: 250, lit: 'a3' }, ['a', 'd'], ['10']],
-    ['after an older page as much again back from the old first', { viewPx: 300, frontTo: 'c2' }, ['b', 'c', 'd'], ['09', '10']],
-  ])('%s', (_, opts, drawnTags, liveDays) => {
-    const sections = daySections(all);
-    const drawn = new Set();
-    const live = addDrawn(drawn, sections, opts);
-    const tagOf = new Map(sections.flatMap((s) => s.blocks.map((b) => [b.key, b.rows[0].m.id[0]])));
-    expect([...drawn].map((key) => tagOf.get(key)).sort()).toEqual(drawnTags);
-    expect([...live].map((key) => new Date(key).getDate().toString().padStart(2, '0')).sort()).toEqual(liveDays);
+    ['the bottom of a 600 px view, 120 px beyond it', 5680 - 600, 600, { from: 89, to: 102 }],
+    ['the top', 0, 600, { from: 0, to: 14 }],
+    ['a fifth of a tall view beyond each edge', 2000, 1200, { from: 31, to: 63 }],
+  ])('draws %s', (_, top, view, expected) => {
+    expect(windowAt(itemOffsets(items, new Map()), top, view)).toEqual(expected);
+  });
+
+  it('takes measured heights over the estimates, and anchors a view by the item at its top', () => {
+    const heights = new Map([
+      ['d:Tue Jun 09 2026', 30],
+      ['m:0-0', 100],
+    ]);
+    const offsets = itemOffsets(items, heights);
+    expect([offsets[1], offsets[2], offsets[3]]).toEqual([30, 130, 186]);
+    expect(anchorAt(items, offsets, 150)).toEqual({ key: 'm:0-1', above: 20 });
+    // A separator at the top anchors by the row under it.
+    expect(anchorAt(items, offsets, 10)).toEqual({ key: 'm:0-0', above: -20 });
+    expect(anchorAt([], offsets, 0)).toBeNull();
+  });
+
+  const plain = (built) => built.items.map(({ key, first, last }) => [key, first, last]);
+  const heights = new Map([['m:0-3', 80], ['m:1-2', 20]]);
+  it.each([
+    ['an arrival', all.slice(10, 60), all.slice(10, 61)],
+    ['an arrival on a new day', all.slice(10, 50), all.slice(10, 51)],
+    ['an older page of the same day', all.slice(30, 60), all.slice(5, 60)],
+    ['an older page of the day before', all.slice(50, 60), all.slice(20, 60)],
+    ['an older page whose day comes back later', [all[0], all[70], all[71]], [all[60], all[61], all[0], all[70], all[71]]],
+  ])('lists %s as listing it all again would, and adds up the same offsets', (_, before, after) => {
+    const prev = listItems(before);
+    const grown = listItems(after, prev);
+    const fresh = listItems(after);
+    expect(plain(grown)).toEqual(plain(fresh));
+    expect(itemOffsets(grown.items, heights, itemOffsets(prev.items, heights), grown.keep)).toEqual(itemOffsets(fresh.items, heights));
+  });
+
+  it.each([
+    ['an older page holds the view', { atBottom: true, olderPage: true }, 'anchor'],
+    ['a highlight holds it', { atBottom: true, lit: true }, 'anchor'],
+    ['near the bottom it follows', { atBottom: true }, 'bottom'],
+    ["the user's own new message brings it down", { atBottom: false, newestOwn: true }, 'bottom'],
+    ['scrolled up it stays', { atBottom: false }, 'anchor'],
+  ])('%s', (_, state, mode) => {
+    expect(scrollMode({ olderPage: false, newestOwn: false, lit: false, ...state })).toBe(mode);
   });
 });
 

@@ -176,13 +176,26 @@ describe('poll card', () => {
 });
 
 describe('call plan card', () => {
-  it('follows the time every 30 s and shows no "Katıl" without a call engine', async () => {
+  it('follows the time every 30 s and offers "Katıl" from ten minutes before', async () => {
     const plan = msg('c', 1, { body: 'Haftalık', x: { plan: { at: NOW + 11 * MIN, video: true } } });
     show(<MessageRow msg={plan} conv={peer} first last ownId="ME" convs={convs} now={NOW} />);
     expect($('.plan-head').textContent).toContain('Planlanmış görüntülü görüşme');
     expect($('.plan-when').textContent).toBe(formatWhen(NOW + 11 * MIN) + ' · 11 dk sonra');
     await act(() => vi.advanceTimersByTimeAsync(2 * 30_000));
     expect($('.plan-when').textContent).toContain('10 dk sonra');
+    expect(button('Katıl')).toBeUndefined();
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    const { callEngine } = await import('../../src/calls/engine.js');
+    const start = vi.spyOn(callEngine, 'startCall').mockImplementation(() => {});
+    await act(() => button('Katıl').click());
+    expect(start).toHaveBeenCalledWith('c1', true);
+  });
+
+  it('shows no "Katıl" in a group until there are group calls', () => {
+    const group = contact('g1', { name: 'Aile', group: { members: [] } });
+    const plan = msg('g1', 1, { body: 'Toplantı', x: { plan: { at: NOW + 5 * MIN, video: false } } });
+    show(<MessageRow msg={plan} conv={group} first last ownId="ME" convs={convs} now={NOW} />);
+    expect($('.plan-head')).not.toBeNull();
     expect(button('Katıl')).toBeUndefined();
   });
 });

@@ -55,6 +55,9 @@ describe('rich text', () => {
     ['a link stops at a quote', 'x "https://a.b" y', '"x \\"" a("https://a.b") "\\" y"'],
     ['a scheme alone is no link', 'http:// yok', '"http:// yok"'],
     ['marks inside an address belong to it', 'https://a.b/*x*_y_', 'a("https://a.b/*x*_y_")'],
+    ['a scheme in any letter case', 'bak HTTPS://A.b/C ve Http://d.e', '"bak " a("HTTPS://A.b/C") " ve " a("Http://d.e")'],
+    ['a right-to-left override ends it', 'https://a.b/\u202egpj.exe', 'a("https://a.b/") "\u202egpj.exe"'],
+    ['so do an isolate and an embedding', 'https://a.b\u2067x https://c.d\u202bx', 'a("https://a.b") "\u2067x " a("https://c.d") "\u202bx"'],
   ])('links: %s', (_, body, expected) => {
     expect(drawn(body)).toBe(expected);
     const link = root.querySelector('a');
@@ -64,6 +67,8 @@ describe('rich text', () => {
   it('finds the same address for previews', () => {
     expect(firstLink('bak: https://a.b/c), ve http://d.e')).toBe('https://a.b/c');
     expect(firstLink('http://. yok')).toBeNull();
+    expect(firstLink('ÖNEMLİ: HTTPS://ORNEK.COM/A.')).toBe('HTTPS://ORNEK.COM/A');
+    expect(firstLink('https://ornek.com\u202emoc.kotu')).toBe('https://ornek.com');
   });
 
   it('highlights mentions only when the message has mentions', () => {

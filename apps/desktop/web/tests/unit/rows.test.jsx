@@ -3,7 +3,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
 import { MessageRow } from '../../src/rows/MessageRow.jsx';
-import { messageMenuItems } from '../../src/rows/message_menu.js';
+import { fillMenuSlot, messageMenuItems } from '../../src/rows/message_menu.js';
 import { readView } from '../../src/rows/read_view.js';
 import { initialMainState, mainStore } from '../../src/store/main_store.js';
 import { menuStore } from '../../src/ui/menu_store.js';
@@ -143,6 +143,12 @@ describe('rows', () => {
 
 describe('message menu', () => {
   const labels = (m, conv = peer) => messageMenuItems({ m: readView(m), raw: m, conv, ownId: 'ME' }).map((i) => i.label);
+  // The delete dialog's screen has filled its slot.
+  let emptySlot;
+  beforeEach(() => {
+    emptySlot = fillMenuSlot('delete', () => [{ onClick: () => {} }]);
+  });
+  afterEach(() => emptySlot());
 
   it.each([
     ['a received text', msg('a', 1), ['Yanıtla', 'Kopyala', "Kayıtlı Mesajlar'a kaydet", 'İlet…', 'Seç', 'Sil…']],

@@ -7,7 +7,7 @@ import { ChatRow } from '../../src/sidebar/ChatRow.jsx';
 import { HitExcerpt } from '../../src/sidebar/Hits.jsx';
 import { createSidebarStore } from '../../src/sidebar/sidebar_store.js';
 import { dragWidth } from '../../src/sidebar/width.js';
-import { rowWindow } from '../../src/sidebar/window_rows.js';
+import { rowWindow } from '../../src/ui/window_rows.js';
 import { createFakeTransport, deferred } from '../support/fake_transport.js';
 import { contact } from '../support/views.js';
 

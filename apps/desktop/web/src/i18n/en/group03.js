@@ -1,7 +1,7 @@
 // Calls: call screen, devices, quality and the call log.
 export default {
   "Bazı katılımcılar eski sürüm kullandığı için görüntünü göremeyebilir.": "Some participants may not see your video because they use an older version.",
-  "Ulaşılamıyor — kişi çevrimdışı": "Unreachable — the person is offline",
+  "Ulaşılamıyor — kişi çevrimdışı": "Can't reach them — they're offline",
   "Yanıt yok": "No answer",
   "Arama reddedildi": "Call declined",
   "Meşgul": "Busy",
@@ -23,9 +23,10 @@ export default {
   "Ekran paylaşılamadı: ": "Couldn't share the screen: ",
   "{name} mikrofonunu kapattı": "{name} muted their microphone",
   "{name} mikrofonunu açtı": "{name} unmuted their microphone",
-  "Windows varsayılanı ({name})": "Windows default ({name})",
+  "Sistem varsayılanı ({name})": "System default ({name})",
   "Aygıt {n}": "Device {n}",
-  "Windows varsayılanı": "Windows default",
+  "Sistem varsayılanı": "System default",
+  "Ekranının tamamı görüşmedeki herkese gösterilir.": "Your whole screen is shown to everyone in the call.",
   "Mikrofon": "Microphone",
   "Mikrofon seviyesi · %{pct}": "Microphone level · {pct}%",
   "Hoparlör": "Speaker",

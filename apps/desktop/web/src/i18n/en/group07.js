@@ -31,7 +31,7 @@ export default {
   "Kişilerinin göreceği ad": "The name your contacts will see",
   "Sunucuda saklanmaz, yalnızca konuştuğun kişilere şifreli gönderilir.": "Not stored on the server; sent encrypted only to the people you talk to.",
   "Anahtarlar üretiliyor…": "Generating keys…",
-  "Tanıtım": "Introduction",
+  "Tanıtım": "Intro",
   "Daha önce Lumbrio'tan çıkış yaptığın hesaba geri dön.": "Return to an account you logged out of Lumbrio with.",
   "Kullanıcı adı veya ID": "Username or ID",
   "@kullanici_adi ya da ABCD-EFGH-JKMN": "@username or ABCD-EFGH-JKMN",

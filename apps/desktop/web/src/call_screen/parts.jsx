@@ -1,0 +1,43 @@
+// Small pieces every form of the call screen shares: a stream's video, the
+// quality indicator, the running status line.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import * as clock from '../store/clock.js';
+import { barHeight, qualityOf, statusText } from './screen_rules.js';
+
+/** A muted video element showing `stream` (its sound plays elsewhere). */
+export function StreamVideo({ stream, mirrored = false, className = '' }) {
+  const ref = useRef(null);
+  useEffect(() => {
+    const video = ref.current;
+    if (video && video.srcObject !== stream) video.srcObject = stream ?? null;
+  }, [stream]);
+  return <video ref={ref} class={className + (mirrored ? ' mirrored' : '')} autoplay playsInline muted />;
+}
+
+/** The bars, the round-trip time and the loss, with the tooltip; nothing until a time is known. */
+export function Quality({ call }) {
+  if (call.phase !== 'active' || typeof call.rtt !== 'number') return null;
+  const { level, text, tooltip } = qualityOf(call);
+  return (
+    <span class={'call-quality level-' + level} title={tooltip}>
+      <span class="bars" aria-hidden="true">
+        {[0, 1, 2, 3].map((i) => (
+          <i key={i} class={i < level ? 'lit' : ''} style={{ height: barHeight(i) + 'px' }} />
+        ))}
+      </span>
+      {text}
+    </span>
+  );
+}
+
+/** The status line, refreshed every second while the call is active. */
+export function useStatus(call) {
+  const [, tick] = useState(0);
+  const active = call?.phase === 'active';
+  useEffect(() => {
+    if (!active) return undefined;
+    const id = clock.every(1000, () => tick((n) => n + 1));
+    return () => clock.stopEvery(id);
+  }, [active]);
+  return call ? statusText(call, clock.now()) : '';
+}

@@ -1,0 +1,210 @@
+// The incoming "call" events, by signal kind. A one-to-one call takes
+// signals only from its own peer (and that peer's bound device); offers for
+// another call are answered "busy" only where they would have rung.
+import { tr } from '../i18n/translate.js';
+import { RING_MS, busyMissedBody, keepsOwnOffer } from './call_rules.js';
+
+const ignore = () => {};
+/** Busy replies remembered, so a repeated offer is not answered (and logged) twice. */
+const BUSY_SEEN_MAX = 256;
+
+const roomSize = (signal) => (Array.isArray(signal.room?.participants) ? signal.room.participants.length : 0);
+/** A one-to-one offer: the only kind that rings on an idle client. */
+const ringsAlone = (signal) => roomSize(signal) <= 1;
+
+/** The peer of the current call that may speak for `event`: known, and from its bound device. */
+function knownPeer(core, event) {
+  const s = core.current;
+  if (!s || s.id !== event.callId || s.ended) return null;
+  const link = s.peers.get(event.from);
+  if (!link || (link.device && link.device !== event.device)) return null;
+  return link;
+}
+
+function rememberBusy(core, key) {
+  const seen = core.busySeen;
+  if (seen.has(key)) return false;
+  seen.add(key);
+  if (seen.size > BUSY_SEEN_MAX) seen.delete(seen.values().next().value);
+  return true;
+}
+
+function ringIn(core, event) {
+  const { deps } = core;
+  const { from, device, callId, signal } = event;
+  const s = core.newSession({ id: callId, dir: 'in', video: !!signal.video, main: from, phase: 'incoming' });
+  const link = core.addPeer(s, from, device);
+  link.offerSdp = signal.sdp;
+  // A parked offer rang from when it arrived, not from when the page took it.
+  const waited = typeof event.receivedAt === 'number' ? Math.max(0, deps.clock.now() - event.receivedAt) : 0;
+  if (waited >= RING_MS) {
+    core.endCall(s, 'missed', false);
+    return;
+  }
+  s.stopTone = deps.sounds.ring();
+  core.ringFor(s, RING_MS - waited, 'missed');
+  core.iceServers(s);
+  core.publish(s);
+}
+
+// Both called each other at once: the lower id keeps its own call and the
+// other side takes the incoming one over in the same session, which it is
+// already in with its microphone open (once its media are ready).
+async function takeOverCrossedCall(core, s, event) {
+  const { deps } = core;
+  const oldId = s.id;
+  const old = s.peers.get(event.from);
+  core.stopTone(s);
+  deps.clock.cancel(s.timers.ring);
+  old?.close();
+  s.peers.delete(event.from);
+  s.id = event.callId;
+  s.answered = true;
+  s.phase = 'connecting';
+  core.publish(s);
+  // The own offer may ring on the peer's other devices.
+  deps.api.callSignal(event.from, null, oldId, { s: 'hangup', reason: 'hangup' }).catch(ignore);
+  await s.ready.catch(ignore);
+  if (s.ended) return;
+  const link = core.addPeer(s, event.from, event.device);
+  try {
+    await core.answerTo(s, link, event.signal.sdp);
+  } catch (error) {
+    deps.log('katılımcı yanıtlanamadı', error);
+    core.removePeer(s, link, 'failed', true);
+  }
+}
+
+function crossedCall(core, s, event) {
+  return (
+    s.dir === 'out' &&
+    !s.multi &&
+    !s.answered &&
+    s.main === event.from &&
+    s.startedAt === null &&
+    ringsAlone(event.signal)
+  );
+}
+
+async function onOffer(core, event) {
+  const { deps } = core;
+  const { from, device, callId, signal } = event;
+  const s = core.current;
+  if (!s) {
+    if (ringsAlone(signal) && typeof signal.sdp === 'string') ringIn(core, event);
+    return;
+  }
+  if (s.id !== callId) {
+    if (crossedCall(core, s, event)) {
+      if (!keepsOwnOffer(deps.me().user, from)) await takeOverCrossedCall(core, s, event);
+      return;
+    }
+    if (!ringsAlone(signal) || !rememberBusy(core, from + '\n' + callId)) return;
+    deps.api.callSignal(from, device, callId, { s: 'hangup', reason: 'busy' }).catch(ignore);
+    const meta = { video: !!signal.video, outcome: 'missed', durationMs: null };
+    deps.api.logCall(from, busyMissedBody(!!signal.video), false, meta).catch(ignore);
+    return;
+  }
+  // Offers for the current call: in a one-to-one call only from its own peer,
+  // and only to replace a device of that peer that is gone.
+  if ((s.dir === 'in' && !s.answered) || s.ended || (!s.multi && from !== s.main)) return;
+  const existing = s.peers.get(from);
+  if (existing?.pc) {
+    if (existing.state !== 'connected' && !existing.answered) {
+      if (keepsOwnOffer(deps.me().user, from)) return;
+      existing.close();
+      s.peers.delete(from);
+    } else if (existing.device === device) {
+      return;
+    } else {
+      core.removePeer(s, existing, 'left', false);
+      if (s.ended) return;
+    }
+  }
+  const link = core.addPeer(s, from, device);
+  try {
+    await core.answerTo(s, link, signal.sdp);
+  } catch (error) {
+    deps.log('katılımcı yanıtlanamadı', error);
+    core.removePeer(s, link, 'failed', true);
+  }
+}
+
+async function onAnswer(core, event) {
+  const s = core.current;
+  if (!s || s.id !== event.callId || s.ended) return;
+  const link = s.peers.get(event.from);
+  if (!link?.pc) return;
+  if (link.answered) {
+    // Another device of the peer answered too late: it must not wait for a connection.
+    if (link.device !== event.device) core.hangUpTo(s, event.from, event.device, 'answered_elsewhere');
+    return;
+  }
+  if (link.device && link.device !== event.device) return;
+  link.answered = true;
+  link.device = event.device;
+  s.answered = true;
+  if (!s.multi) {
+    core.deps.clock.cancel(s.timers.ring);
+    core.stopTone(s);
+    s.phase = 'connecting';
+  }
+  core.publish(s);
+  try {
+    await link.applyAnswer(event.signal.sdp);
+  } catch (error) {
+    core.deps.log('yanıt uygulanamadı', error);
+    core.removePeer(s, link, 'failed', true);
+  }
+}
+
+function onIce(core, event) {
+  knownPeer(core, event)?.addRemoteCandidates(event.signal.candidates).catch(ignore);
+}
+
+function onState(core, event) {
+  const link = knownPeer(core, event);
+  if (!link) return;
+  const s = core.current;
+  const { muted, video, screen } = event.signal;
+  if (link.state === 'connected' && !!muted !== link.muted) {
+    const name = core.deps.nameOf(event.from);
+    core.notice(s, muted ? tr('{name} mikrofonunu kapattı', { name }) : tr('{name} mikrofonunu açtı', { name }));
+  }
+  link.muted = !!muted;
+  link.camOff = !video;
+  link.screen = !!screen;
+  if (video) link.video = link.hasLiveVideo();
+  else link.videoOff();
+  core.publish(s);
+}
+
+function onHangup(core, event) {
+  const s = core.current;
+  if (!s || s.id !== event.callId || s.ended) return;
+  const reason = event.signal.reason;
+  if (s.dir === 'in' && !s.answered && event.from === s.main) {
+    core.endCall(s, 'missed', false);
+    return;
+  }
+  const link = knownPeer(core, event);
+  if (!link) return;
+  const mapped = reason === 'hangup' ? 'remote' : reason;
+  if (s.dir === 'out' && !s.multi && s.startedAt === null) core.endCall(s, typeof mapped === 'string' ? mapped : 'remote', false);
+  else core.removePeer(s, link, reason, false);
+}
+
+const HANDLERS = { offer: onOffer, answer: onAnswer, ice: onIce, state: onState, hangup: onHangup };
+
+/** Applies one "call" event; resolves once its steps are done. */
+export async function handleSignal(core, event) {
+  const signal = event?.signal;
+  if (!signal || typeof signal.s !== 'string' || typeof event.from !== 'string') return;
+  if (event.fromMe) {
+    // Only one thing from the user's own other devices: "answered there".
+    const s = core.current;
+    if (signal.s === 'hangup' && s?.id === event.callId && s.dir === 'in' && !s.answered) core.endCall(s, 'answered_elsewhere', false);
+    return;
+  }
+  await HANDLERS[signal.s]?.(core, event);
+}

@@ -1,0 +1,86 @@
+// The call sounds, made by oscillators in one audio context for the page's
+// life (no sound files): the dial and ring tones repeat until stopped, the
+// end tone and the speaker test play once.
+import * as clock from '../store/clock.js';
+import { routeToOutput } from './output_device.js';
+
+const LEAD_S = 0.03;
+const ONCE_LEAD_S = 0.02;
+const RISE_S = 0.02;
+const FALL_S = 0.04;
+
+/** The tone patterns: [frequency Hz, start s, length s, peak, wave]. */
+export const PATTERNS = {
+  dial: { every: 5000, notes: [[425, 0, 1, 0.08, 'sine']] },
+  ring: {
+    every: 2600,
+    notes: [0, 0.9].flatMap((from) =>
+      [659.25, 830.61, 987.77, 830.61].map((f, i) => [f, from + i * 0.16, 0.15, 0.1, 'triangle']),
+    ),
+  },
+  end: { notes: [[480, 0, 0.18, 0.08, 'sine'], [360, 0.22, 0.24, 0.08, 'sine']] },
+  speakerTest: { notes: [523.25, 659.25, 783.99].map((f, i) => [f, i * 0.12, 0.5, 0.08, 'triangle']) },
+};
+
+/** The gain envelope of one tone as [time, value] points. */
+export function envelope(start, length, peak) {
+  return [
+    [start, 0],
+    [start + RISE_S, peak],
+    [start + length - FALL_S, peak],
+    [start + length, 0],
+  ];
+}
+
+export function createCallSounds({ AudioContextImpl = globalThis.AudioContext, speakerId = () => null } = {}) {
+  let context = null;
+  let routedTo;
+
+  async function ready() {
+    if (!context) context = new AudioContextImpl();
+    const sink = speakerId() ?? '';
+    if (routedTo !== sink) {
+      routedTo = sink;
+      await routeToOutput(context, sink);
+    }
+    if (context.state === 'suspended') await context.resume().catch(() => {});
+    return context;
+  }
+
+  function tone(ctx, at, [frequency, start, length, peak, wave]) {
+    const osc = ctx.createOscillator();
+    const gain = ctx.createGain();
+    osc.type = wave;
+    osc.frequency.value = frequency;
+    for (const [time, value] of envelope(at + start, length, peak)) {
+      if (time === at + start) gain.gain.setValueAtTime(value, time);
+      else gain.gain.linearRampToValueAtTime(value, time);
+    }
+    osc.connect(gain).connect(ctx.destination);
+    osc.start(at + start);
+    osc.stop(at + start + length + RISE_S);
+  }
+
+  async function play(pattern, lead) {
+    const ctx = await ready();
+    for (const note of pattern.notes) tone(ctx, ctx.currentTime + lead, note);
+  }
+
+  function repeat(pattern) {
+    let stopped = false;
+    const once = () => !stopped && play(pattern, LEAD_S).catch(() => {});
+    once();
+    const timer = clock.every(pattern.every, once);
+    return () => {
+      stopped = true;
+      clock.stopEvery(timer);
+    };
+  }
+
+  return {
+    dial: () => repeat(PATTERNS.dial),
+    ring: () => repeat(PATTERNS.ring),
+    end: () => play(PATTERNS.end, ONCE_LEAD_S).catch(() => {}),
+    speakerTest: () => play(PATTERNS.speakerTest, ONCE_LEAD_S).catch(() => {}),
+  };
+}

@@ -1,0 +1,45 @@
+// The snapshot of a call that the call store publishes: everything a screen
+// draws, nothing a screen could leak (no descriptions, candidates or
+// servers), rebuilt from the session on every change.
+
+/** The `CallView` of session `s`. */
+export function viewOf(s) {
+  const linked = [...s.peers.values()].filter((p) => p.pc);
+  const first = s.peers.values().next().value ?? null;
+  return {
+    id: s.id,
+    peer: s.main,
+    video: s.video,
+    dir: s.dir,
+    phase: s.phase,
+    startedAt: s.startedAt,
+    muted: s.muted,
+    deaf: s.deaf,
+    camOff: s.camOff,
+    hasCam: s.hasCam,
+    sharing: !!s.media.screen,
+    note: s.note,
+    notice: s.notice,
+    rtt: s.rtt,
+    loss: s.loss,
+    relayed: s.relayed,
+    reconnecting: s.reconnecting,
+    local: s.ended ? null : s.media.preview(),
+    remote: first?.stream ?? null,
+    remoteVideo: first?.video ?? false,
+    remoteMuted: first?.muted ?? false,
+    remoteCamOff: first?.camOff ?? false,
+    group: s.group,
+    multi: s.multi || linked.length > 1 || s.pending.size > 0,
+    peers: linked.map((p) => ({
+      user: p.user,
+      stream: p.stream,
+      video: p.video && !p.camOff,
+      state: p.state,
+      muted: p.muted,
+      camOff: p.camOff,
+      screen: p.screen,
+    })),
+    pending: [...s.pending],
+  };
+}

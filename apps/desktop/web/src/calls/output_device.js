@@ -1,0 +1,13 @@
+// Routing an audio element or context to an output device. An output that
+// cannot be chosen (gone, or a web view without sink choice for contexts)
+// falls back to the default one.
+
+/** Sets `target`'s sink to `deviceId` ("" or null: the default); never rejects. */
+export async function routeToOutput(target, deviceId) {
+  if (typeof target?.setSinkId !== 'function') return;
+  try {
+    await target.setSinkId(deviceId ?? '');
+  } catch {
+    await target.setSinkId('').catch(() => {});
+  }
+}

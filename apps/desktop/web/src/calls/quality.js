@@ -1,0 +1,31 @@
+// Reading a connection's statistics into the figures the call screen shows:
+// round-trip time and relay from the nominated candidate pair, packet loss
+// from the inbound counters' change since the previous sample.
+
+/** {rtt, relayed, received, lost} of one `getStats` report (rtt and relayed null without a working pair). */
+export function readReport(report) {
+  const entries = [...report.values()];
+  const byId = new Map(entries.map((entry) => [entry.id, entry]));
+  let rtt = null;
+  let relayed = null;
+  let received = 0;
+  let lost = 0;
+  for (const entry of entries) {
+    if (entry.type === 'candidate-pair' && entry.nominated && entry.state === 'succeeded') {
+      if (typeof entry.currentRoundTripTime === 'number') rtt = Math.round(entry.currentRoundTripTime * 1000);
+      relayed = byId.get(entry.localCandidateId)?.candidateType === 'relay';
+    } else if (entry.type === 'inbound-rtp') {
+      received += Math.max(0, entry.packetsReceived ?? 0);
+      lost += Math.max(0, entry.packetsLost ?? 0);
+    }
+  }
+  return { rtt, relayed, received, lost };
+}
+
+/** Loss in percent (one decimal) between two samples of one peer; 0 when nothing moved. */
+export function lossBetween(previous, sample) {
+  const received = Math.max(0, sample.received - (previous?.received ?? 0));
+  const lost = Math.max(0, sample.lost - (previous?.lost ?? 0));
+  if (received + lost === 0) return 0;
+  return Math.round((lost / (received + lost)) * 1000) / 10;
+}

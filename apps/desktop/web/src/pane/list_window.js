@@ -1,0 +1,78 @@
+// The message list as a model: its items (day separators and rows) one
+// under the other, each of its measured height or, until it has been drawn,
+// an estimate. From the view's place the model gives the items in and near
+// it; the rest stands in as padding above and below. So the DOM holds about
+// what one screen shows, whatever the length of the conversation.
+
+const ESTIMATE_PX = { day: 40, row: 56 };
+const MARGIN_SHARE = 0.2;
+const MARGIN_MIN_PX = 120;
+
+/** How far beyond the view's edges items are drawn. */
+export const marginFor = (viewPx) => Math.max(MARGIN_MIN_PX, viewPx * MARGIN_SHARE);
+
+/**
+ * Where each item begins (n + 1 values, the last the total height), from
+ * `heights` (key → px) or the estimates. With `prev`, the offsets of an
+ * earlier list, and `keep` ({from, to, count}: its items from `from` are
+ * these from `to`), that run is shifted over instead of added up again.
+ */
+export function itemOffsets(items, heights, prev = null, keep = null) {
+  const height = (item) => heights.get(item.key) ?? ESTIMATE_PX[item.kind];
+  const run = prev && keep ? { ...keep, count: Math.min(keep.count, prev.length - 1 - keep.from, items.length - keep.to) } : null;
+  // A plain array of numbers: copied and grown far faster than a typed one.
+  let offsets = [0];
+  let i = 0;
+  if (run && run.to === 0 && run.from === 0 && run.count > 0) {
+    offsets = prev.slice(0, run.count + 1);
+    i = run.count;
+  }
+  while (i < items.length) {
+    if (run && run.to > 0 && i === run.to && run.count > 0) {
+      const shift = offsets[i] - prev[run.from];
+      for (let j = 1; j <= run.count; j++) offsets.push(prev[run.from + j] + shift);
+      i += run.count;
+      continue;
+    }
+    offsets.push(offsets[i] + height(items[i]));
+    i++;
+  }
+  return offsets;
+}
+
+/** The index of the item that holds height `y` (clamped to the list). */
+export function itemAt(offsets, y) {
+  const n = offsets.length - 1;
+  if (n <= 0) return 0;
+  let lo = 0;
+  let hi = n - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (offsets[mid] <= y) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/** The items [from, to) to draw for a view `viewPx` high whose top is at `top` in the list. */
+export function windowAt(offsets, top, viewPx) {
+  const n = offsets.length - 1;
+  if (n <= 0) return { from: 0, to: 0 };
+  const margin = marginFor(viewPx);
+  const from = itemAt(offsets, top - margin);
+  const to = Math.min(n, itemAt(offsets, top + viewPx + margin) + 1);
+  return { from, to };
+}
+
+/**
+ * The anchor of a view whose top is at `top`: the key of the row there and
+ * how far above the top it begins (below it when negative). Never a day
+ * separator: an older page of the same day puts its messages under it, and
+ * the view must stay with the rows it showed.
+ */
+export function anchorAt(items, offsets, top) {
+  if (!items.length) return null;
+  let at = itemAt(offsets, top);
+  while (items[at].kind === 'day' && at + 1 < items.length) at++;
+  return { key: items[at].key, above: top - offsets[at] };
+}

@@ -1,0 +1,194 @@
+// What call tests stand on besides the harness: Debian's coturn on
+// 127.0.0.1 with long-term credentials (relayed ports on 127.0.0.1 too), the
+// test server answering "ice_servers" with it, pages that record their peer
+// connections, and a network namespace of the test's own for calls that may
+// use the machine's addresses. No call traffic leaves loopback or that namespace.
+import { spawn, spawnSync } from 'node:child_process';
+import { createSocket } from 'node:dgram';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { within } from './harness.js';
+
+const USER = 'lumbrio';
+const CREDENTIAL = 'cagri-sifresi';
+
+/** A port free for both UDP and TCP on 127.0.0.1 right now. */
+async function freePort() {
+  for (;;) {
+    const port = await new Promise((resolve, reject) => {
+      const server = createServer().listen(0, '127.0.0.1', () => {
+        const { port: taken } = server.address();
+        server.close(() => resolve(taken));
+      });
+      server.on('error', reject);
+    });
+    const free = await new Promise((resolve) => {
+      const socket = createSocket('udp4');
+      socket.once('error', () => resolve(false));
+      socket.bind(port, '127.0.0.1', () => socket.close(() => resolve(true)));
+    });
+    if (free) return port;
+  }
+}
+
+/** Starts coturn on 127.0.0.1; resolves with its `urls`, `username`, `credential` and `stop()`. */
+export async function startRelay() {
+  const dir = mkdtempSync(join(tmpdir(), 'lumbrio-turn-'));
+  const port = await freePort();
+  const child = spawn(
+    process.env.LUMBRIO_TURNSERVER || '/usr/bin/turnserver',
+    [
+      '-n',
+      '--listening-ip=127.0.0.1',
+      '--relay-ip=127.0.0.1',
+      `--listening-port=${port}`,
+      '--allow-loopback-peers',
+      '--lt-cred-mech',
+      `--user=${USER}:${CREDENTIAL}`,
+      '--realm=lumbrio.test',
+      '--no-tls',
+      '--no-dtls',
+      '--no-cli',
+      '--no-tcp-relay',
+      '--no-multicast-peers',
+      `--db=${join(dir, 'turndb')}`,
+      `--pidfile=${join(dir, 'pid')}`,
+      '--log-file=stdout',
+      '--simple-log',
+      '--no-software-attribute',
+    ],
+    { stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  const exited = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+  const lines = createInterface({ input: child.stdout });
+  const ready = new Promise((resolve, reject) => {
+    lines.on('line', (line) => line.includes('Total General servers') && resolve());
+    exited.then((code) => reject(new Error(`turnserver exited with ${code} before it listened`)));
+  });
+  child.stderr.resume();
+  try {
+    await within(ready, 'turnserver start');
+  } catch (error) {
+    child.kill('SIGKILL');
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
+  return {
+    url: `turn:127.0.0.1:${port}`,
+    username: USER,
+    credential: CREDENTIAL,
+    /** The test server's options that make "ice_servers" answer this relay. */
+    serverArgs: ['--turn', `turn:127.0.0.1:${port}`, '--turn-user', USER, '--turn-credential', CREDENTIAL],
+    async stop() {
+      lines.close();
+      child.kill('SIGTERM');
+      await within(exited, 'turnserver exit').catch(() => child.kill('SIGKILL'));
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * Run in a page before its scripts: every peer connection it makes is kept in
+ * `window.callTest.connections`, with the times (`made`, `connectedAt`) it was made and first connected.
+ */
+export function recordConnections() {
+  const made = [];
+  window.callTest = { connections: made };
+  const Real = window.RTCPeerConnection;
+  window.RTCPeerConnection = class extends Real {
+    constructor(...args) {
+      super(...args);
+      this.made = Date.now();
+      this.addEventListener('connectionstatechange', () => {
+        if (this.connectionState === 'connected') this.connectedAt ??= Date.now();
+      });
+      made.push(this);
+    }
+  };
+}
+
+/** Inbound audio packets and decoded video frames of `who`'s open connections, summed. */
+export async function inboundCounts(who) {
+  return who.page.evaluate(async () => {
+    let packets = 0;
+    let frames = 0;
+    for (const pc of window.callTest.connections.filter((c) => c.connectionState === 'connected')) {
+      for (const entry of (await pc.getStats()).values()) {
+        if (entry.type !== 'inbound-rtp') continue;
+        if (entry.kind === 'audio') packets += entry.packetsReceived ?? 0;
+        if (entry.kind === 'video') frames += entry.framesDecoded ?? 0;
+      }
+    }
+    return { packets, frames };
+  });
+}
+
+// Addresses of the test's own namespace: a documentation range, never routed anywhere.
+const VETH = [
+  ['lbcall0', '198.51.100.1/24'],
+  ['lbcall1', '198.51.100.2/24'],
+];
+
+/** Whether this process may make a user and network namespace of its own. */
+export function namespacesWork() {
+  const probe = spawnSync('unshare', ['-rn', 'ip', 'link', 'add', 'p0', 'type', 'veth', 'peer', 'name', 'p1'], { stdio: 'ignore' });
+  return probe.status === 0;
+}
+
+/** Runs `script` with node in a new network namespace holding loopback and one veth pair; resolves with its exit code. */
+export function runInNamespace(script, env = {}) {
+  const setup = [
+    'set -e',
+    'ip link set lo up',
+    `ip link add ${VETH[0][0]} type veth peer name ${VETH[1][0]}`,
+    ...VETH.flatMap(([name, address]) => [`ip addr add ${address} dev ${name}`, `ip link set ${name} up`]),
+    'exec "$0" "$@"',
+  ].join('\n');
+  // Its own test run, not a part of this one's (which would skip it).
+  const { NODE_TEST_CONTEXT: _, ...inherited } = process.env;
+  const child = spawn('unshare', ['-rn', 'sh', '-c', setup, process.execPath, '--test-reporter=dot', script], {
+    stdio: 'inherit',
+    env: { ...inherited, ...env },
+  });
+  return new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+}
+
+/** A person: a page on `host` that records its connections, registered at `server` as `name`, in Turkish. */
+export async function callPerson(browser, server, host, name) {
+  const page = await browser.newPage();
+  await page.addInitScript(recordConnections);
+  await page.setViewportSize({ width: 1000, height: 680 });
+  await page.goto(host.url);
+  await page.waitForFunction(() => window.lumbrioTest?.transport !== undefined);
+  await page.evaluate(() => localStorage.setItem('dil', 'tr'));
+  await page.evaluate(([n, address]) => window.lumbrioTest.api.register(n, address), [name, server.address]);
+  await page.reload();
+  await page.locator('.shell').waitFor();
+  const app = await page.evaluate(() => window.lumbrioTest.api.appState());
+  return { page, name, id: app.userId, host };
+}
+
+/** `who` opens the chat with `other`. */
+export async function openChat(who, other) {
+  await who.page.evaluate(async (id) => {
+    const { api, mainStore } = window.lumbrioTest;
+    mainStore.onContact(await api.openConversation(id, null));
+    await mainStore.open(id);
+  }, other.id);
+  await who.page.locator('.pane-header').waitFor();
+}
+
+/** One screenshot per person of `stage`, named call-{stage}-{name}.png in `dir`. */
+export async function callShots(dir, stage, ...people) {
+  for (const who of people) {
+    await who.page.screenshot({ path: join(dir, `call-${stage}-${who.name.toLowerCase()}.png`), animations: 'disabled' });
+  }
+}
+
+export const status = (who) => who.page.locator('.call-screen .call-status');
+export const control = (who, title) => who.page.locator(`.call-screen button[title="${title}"]`);
+export const callButton = (who, title) => who.page.locator(`.pane-header button[title="${title}"]`);

@@ -1,0 +1,81 @@
+// A call engine over the fake WebRTC objects and a recording back end; two
+// of them can be joined so each one's signals reach the other as events.
+import { vi } from 'vitest';
+import { DEFAULT_SETTINGS } from '../../src/api/default_settings.js';
+import { createCallEngine } from '../../src/calls/call_engine.js';
+import { createCallStore } from '../../src/calls/call_store.js';
+import * as clock from '../../src/store/clock.js';
+import { FakeAudioContext, FakePeerConnection, FakeStream, fakeAudio, fakeMediaDevices } from './fake_rtc.js';
+
+export const TURN = [{ urls: ['turn:127.0.0.1:3478'], username: 'u', credential: 'p' }];
+
+export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {}, reached = 1, ice = TURN, fail = {}, confirm = true } = {}) {
+  const fixture = {
+    user,
+    device,
+    signals: [],
+    logged: [],
+    problems: [],
+    tones: [],
+    settings: { ...DEFAULT_SETTINGS, ...settings },
+    media: fakeMediaDevices({ fail }),
+    store: createCallStore(),
+    deliver: null,
+  };
+  const api = {
+    callSignal: vi.fn(async (peer, to, callId, signal) => {
+      fixture.signals.push({ peer, device: to, callId, signal });
+      fixture.deliver?.({ from: user, device, callId, signal, fromMe: false });
+      return typeof reached === 'function' ? reached(peer, signal) : reached;
+    }),
+    callSyncOwn: vi.fn(async () => null),
+    iceServers: vi.fn(async () => ice),
+    logCall: vi.fn(async (conv, body, fromMe, meta) => {
+      fixture.logged.push({ conv, body, fromMe, meta });
+      return {};
+    }),
+  };
+  const tone = (name) => () => {
+    fixture.tones.push(name);
+    return () => fixture.tones.push('stop ' + name);
+  };
+  fixture.api = api;
+  fixture.engine = createCallEngine({
+    api,
+    clock,
+    store: fixture.store,
+    platform: {
+      RTCPeerConnectionImpl: FakePeerConnection,
+      MediaStreamImpl: FakeStream,
+      mediaDevices: fixture.media,
+      AudioContextImpl: FakeAudioContext,
+      createAudio: fakeAudio,
+    },
+    sounds: { dial: tone('dial'), ring: tone('ring'), end: () => fixture.tones.push('end') },
+    me: () => ({ user, device }),
+    settings: () => fixture.settings,
+    nameOf: (id) => 'Ad ' + id,
+    confirmScreenShare: async () => confirm,
+    log: (text, error) => fixture.problems.push(`${text}: ${error?.name}`),
+  });
+  fixture.call = () => fixture.store.get().call;
+  /** The signals of kind `s` sent so far. */
+  fixture.sent = (s) => fixture.signals.filter((x) => x.signal.s === s);
+  /** An event as the back end hands it over. */
+  fixture.receive = (signal, { from = 'AAAA', device: sender = 'dA', callId = 'k1', ...rest } = {}) =>
+    fixture.engine.handleCallEvent({ from, device: sender, callId, signal, fromMe: false, ...rest });
+  return fixture;
+}
+
+/** Each fixture's signals reach the other, a task later, as the back end's "call" events. */
+export function join(a, b) {
+  a.deliver = (event) => queueMicrotask(() => b.engine.handleCallEvent(event));
+  b.deliver = (event) => queueMicrotask(() => a.engine.handleCallEvent(event));
+}
+
+/** The peer connections made since the last `resetConnections`. */
+export const connections = () => FakePeerConnection.made;
+export const resetConnections = () => (FakePeerConnection.made = []);
+
+/** Lets awaited steps and timers up to `ms` run. */
+export const settle = (ms = 0) => vi.advanceTimersByTimeAsync(ms);

@@ -1,0 +1,142 @@
+import { describe, expect, it } from 'vitest';
+import { BOXES, boxPlace, boxRect, callName, qualityOf, readBoxPlace, statusText } from '../../src/call_screen/screen_rules.js';
+import { createCallSounds } from '../../src/calls/call_sounds.js';
+import { deviceLabel, listDevices, micConstraints } from '../../src/calls/devices.js';
+import { createMicPipeline } from '../../src/calls/mic_pipeline.js';
+import { logProblem } from '../../src/calls/problems.js';
+import { FakeAudioContext, fakeMediaDevices } from '../support/fake_rtc.js';
+
+describe('call screen rules', () => {
+  it.each([
+    [{ phase: 'ended', note: 'Yanıt yok' }, 'Yanıt yok'],
+    [{ phase: 'active', reconnecting: true, startedAt: 0 }, 'Yeniden bağlanıyor…'],
+    [{ phase: 'outgoing' }, 'Aranıyor…'],
+    [{ phase: 'ringing' }, 'Çalıyor…'],
+    [{ phase: 'incoming', video: true }, 'Gelen görüntülü arama'],
+    [{ phase: 'incoming', video: false }, 'Gelen sesli arama'],
+    [{ phase: 'connecting' }, 'Bağlanıyor…'],
+    [{ phase: 'active', startedAt: 1000 }, '1:01:01'],
+  ])('status of %o', (call, text) => {
+    expect(statusText({ reconnecting: false, ...call }, 1000 + 3661000)).toBe(text);
+  });
+
+  it('names a multi call without a group by its head count, else by its conversation', () => {
+    const convs = new Map([['u1', { userId: 'u1', name: 'Eda' }]]);
+    expect(callName({ multi: true, group: null, peer: 'u1', peers: [{}, {}] }, convs, 'me')).toBe('Görüşme · 3 kişi');
+    expect(callName({ multi: false, group: null, peer: 'u1', peers: [] }, convs, 'me')).toBe('Eda');
+  });
+
+  it.each([
+    [{ rtt: 401, loss: 0 }, 1],
+    [{ rtt: 50, loss: 8.1 }, 1],
+    [{ rtt: 251, loss: 0 }, 2],
+    [{ rtt: 50, loss: 3.5 }, 2],
+    [{ rtt: 121, loss: 0 }, 3],
+    [{ rtt: 120, loss: 1 }, 4],
+  ])('quality of %o is level %s', (figures, level) => {
+    expect(qualityOf(figures).level).toBe(level);
+  });
+
+  it('writes the figures, the loss from 1 % on, and the relay in the tooltip', () => {
+    expect(qualityOf({ rtt: 80, loss: 0.5, relayed: false })).toMatchObject({
+      text: '80 ms',
+      tooltip: 'Mükemmel bağlantı · gecikme 80 ms · kayıp %0.5',
+    });
+    expect(qualityOf({ rtt: 450, loss: 4, relayed: true })).toMatchObject({
+      text: '450 ms · %4 kayıp',
+      tooltip: 'Zayıf bağlantı · gecikme 450 ms · kayıp %4 · aktarıcı üzerinden (IP gizli)',
+    });
+  });
+
+  it('places a box from its stored fractions, and a stored place that is not whole counts as none', () => {
+    const storage = (text) => ({ getItem: () => text });
+    const fallback = BOXES.mini.fallback;
+    expect(readBoxPlace(storage('{"x":0.5,"y":0,"w":300}'), 'k', fallback)).toEqual({ x: 0.5, y: 0, w: 300 });
+    for (const junk of ['nope', '{"x":0.5,"y":0}', '{"x":"1","y":0,"w":3}', null]) {
+      expect(readBoxPlace(storage(junk), 'k', fallback)).toBe(fallback);
+    }
+    const parent = { width: 1000, height: 700 };
+    const rect = boxRect(fallback, BOXES.mini, parent);
+    expect(rect).toEqual({ width: 300, height: 300 / (16 / 11), left: 12 + (1000 - 300 - 24), top: 12 + 0.1 * (700 - rect.height - 24) });
+    expect(boxPlace(rect, parent)).toEqual({ x: 1, y: expect.closeTo(0.1), w: 300 });
+    // A small parent: 60 % of it is less than the minimum, which wins.
+    expect(boxRect({ x: 0, y: 0, w: 500 }, BOXES.mini, { width: 300, height: 300 }).width).toBe(220);
+  });
+});
+
+describe('media helpers', () => {
+  it.each([
+    ['standard', true],
+    ['strong', false],
+    ['off', false],
+  ])('asks the web view for its own noise suppression only in %s mode', (mode, suppression) => {
+    expect(micConstraints('m1', mode).audio).toEqual({
+      deviceId: { ideal: 'm1' },
+      echoCancellation: true,
+      noiseSuppression: suppression,
+      autoGainControl: true,
+    });
+    expect(micConstraints(null, mode).audio.deviceId).toBeUndefined();
+  });
+
+  it('keeps one output track through device and mode changes; "strong" without a denoiser runs as "standard"', async () => {
+    const media = fakeMediaDevices();
+    const mic = createMicPipeline({ gain: 1.5, mode: 'strong', getUserMedia: (c) => media.getUserMedia(c), AudioContextImpl: FakeAudioContext });
+    const track = mic.output;
+    await mic.useMicrophone('m1');
+    expect(mic.mode).toBe('standard');
+    expect(media.opened.at(-1).constraints.audio).toMatchObject({ deviceId: { ideal: 'm1' }, noiseSuppression: true });
+    await mic.setNoiseMode('off');
+    await mic.useMicrophone('m2');
+    expect(media.opened.at(-1).constraints.audio).toMatchObject({ deviceId: { ideal: 'm2' }, noiseSuppression: false });
+    expect(mic.output).toBe(track);
+    mic.close();
+    expect(track.readyState).toBe('ended');
+  });
+
+  it('lists devices without opening one unless asked for their names', async () => {
+    const media = fakeMediaDevices();
+    expect((await listDevices(media)).mics).toHaveLength(1);
+    expect(media.opened).toEqual([]);
+    await listDevices(media, { labels: true });
+    expect(media.opened.map((o) => o.kinds)).toEqual([['audio'], ['video']]);
+    expect(deviceLabel({ deviceId: 'default', label: 'Default - USB Mic' }, 0)).toBe('Sistem varsayılanı (USB Mic)');
+    expect(deviceLabel({ deviceId: 'x', label: '' }, 2)).toBe('Aygıt 3');
+  });
+
+  it('logs a failure by its name alone', () => {
+    const lines = [];
+    const error = new DOMException('Failed to set remote answer sdp: a=candidate:1 1 udp 1 192.0.2.9 5000 typ host', 'OperationError');
+    logProblem('yanıt uygulanamadı', error, { warn: (line) => lines.push(line) });
+    expect(lines).toEqual(['yanıt uygulanamadı: OperationError']);
+  });
+});
+
+describe('call sounds', () => {
+  it('plays the speaker test through the chosen output, and the default one when that is gone', async () => {
+    let speaker = 'spk1';
+    const made = [];
+    class Context extends FakeAudioContext {
+      constructor() {
+        super();
+        made.push(this);
+      }
+    }
+    const sounds = createCallSounds({ AudioContextImpl: Context, speakerId: () => speaker });
+    await sounds.speakerTest();
+    const [context] = made;
+    expect(context.sinks).toEqual(['spk1']);
+    expect(context.tones.map((t) => [t.type, t.frequency])).toEqual([
+      ['triangle', 523.25],
+      ['triangle', 659.25],
+      ['triangle', 783.99],
+    ]);
+    // 20 ms ahead, up in 20 ms, held to 40 ms before its end, silent at 0.5 s.
+    expect(context.tones[1].points.flat()).toEqual([0.14, 0, 0.16, 0.08, 0.6, 0.08, 0.64, 0].map((v) => expect.closeTo(v)));
+    speaker = 'gone';
+    await sounds.speakerTest();
+    expect(made).toHaveLength(1);
+    expect(context.sinks).toEqual(['spk1', '']);
+    expect(context.tones).toHaveLength(6);
+  });
+});

@@ -1,0 +1,186 @@
+// A call between two windows against a bare two-page WebRTC loop, both over
+// the same coturn on 127.0.0.1 with fake media, in one browser: the set-up
+// (answer pressed -> both active; on the answering side, its connection made
+// for the offer -> connected; median of 10) and the browser's CPU time and
+// memory over a 20 s video call.
+//   node bench/web/call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+import { readFileSync, readdirSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
+import { startBrowser, startHost, startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+
+const ROUNDS = 10;
+const CALL_S = 20;
+const GOALS = { setup: 1.5, cpu: 1.3 };
+const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The browser's processes: the one whose command line names its profile
+// folder, and every process below it.
+function browserUsage(profile) {
+  const procs = new Map();
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+      const root = readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--user-data-dir=' + profile);
+      procs.set(pid, { parent: stat[1], ticks: Number(stat[11]) + Number(stat[12]), rss, root });
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const inBrowser = (pid) => {
+    for (let p = pid; procs.has(p); p = procs.get(p).parent) if (procs.get(p).root) return true;
+    return false;
+  };
+  let ticks = 0;
+  let rssKb = 0;
+  for (const [pid, proc] of procs) {
+    if (!inBrowser(pid)) continue;
+    ticks += proc.ticks;
+    rssKb += proc.rss;
+  }
+  return { cpuS: ticks / 100, rssMb: rssKb / 1024 };
+}
+
+async function overCall(profile) {
+  const start = browserUsage(profile);
+  await sleep(CALL_S * 1000);
+  const end = browserUsage(profile);
+  return { cpu: end.cpuS - start.cpuS, rss: end.rssMb };
+}
+
+// The bare loop's page: two of them talk through a broadcast channel, each
+// showing the other's video full size and its own in a corner, as a call does.
+const BARE = `<!doctype html><body style="margin:0;background:#000">
+<video id="remote" autoplay muted playsinline style="position:fixed;inset:0;width:100%;height:100%"></video>
+<video id="local" autoplay muted playsinline style="position:fixed;right:12px;bottom:12px;width:240px"></video>
+<script>
+window.bare = async (role, ice) => {
+  const channel = new BroadcastChannel('bare');
+  const pc = new RTCPeerConnection({ iceServers: ice, iceTransportPolicy: 'relay', bundlePolicy: 'max-bundle', rtcpMuxPolicy: 'require' });
+  window.pc = pc;
+  const times = {};
+  pc.onicecandidate = (e) => e.candidate && channel.postMessage({ ice: e.candidate.toJSON(), from: role });
+  const connected = new Promise((resolve) => (pc.onconnectionstatechange = () => pc.connectionState === 'connected' && resolve(Date.now())));
+  const remote = new MediaStream();
+  document.getElementById('remote').srcObject = remote;
+  pc.ontrack = (e) => {
+    remote.addTrack(e.track);
+    if (e.track.kind === 'audio') new Audio().srcObject = new MediaStream([e.track]);
+  };
+  const media = async () => {
+    const stream = await navigator.mediaDevices.getUserMedia({ audio: true, video: { width: 1280, height: 720, frameRate: 30 } });
+    document.getElementById('local').srcObject = new MediaStream(stream.getVideoTracks());
+    return stream;
+  };
+  channel.onmessage = async ({ data }) => {
+    if (data.from === role) return;
+    if (data.ice) pc.addIceCandidate(data.ice).catch(() => {});
+    if (data.offer && role === 'b') {
+      times.pressed = Date.now();
+      await pc.setRemoteDescription(data.offer);
+      (await media()).getTracks().forEach((t) => pc.addTrack(t));
+      await pc.setLocalDescription(await pc.createAnswer());
+      channel.postMessage({ answer: pc.localDescription.toJSON(), from: role });
+    }
+    if (data.answer && role === 'a') await pc.setRemoteDescription(data.answer);
+  };
+  if (role === 'a') {
+    (await media()).getTracks().forEach((t) => pc.addTrack(t));
+    await pc.setLocalDescription(await pc.createOffer());
+    channel.postMessage({ offer: pc.localDescription.toJSON(), from: role });
+  }
+  times.connected = await connected;
+  return times;
+};
+</script>`;
+
+async function bareLoop(browser, relay) {
+  const server = createServer((_, res) => res.writeHead(200, { 'content-type': 'text/html' }).end(BARE)).listen(0, '127.0.0.1');
+  await new Promise((resolve) => server.once('listening', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const ice = [{ urls: relay.url, username: relay.username, credential: relay.credential }];
+  const [pa, pb] = [await browser.newPage(), await browser.newPage()];
+  await Promise.all([pa.goto(url), pb.goto(url)]);
+  const answer = [];
+  const offer = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    await Promise.all([pa.reload(), pb.reload()]);
+    const tb = pb.evaluate((arg) => window.bare('b', arg), ice);
+    const ta = await pa.evaluate((arg) => window.bare('a', arg), ice);
+    const b = await tb;
+    answer.push(Math.max(ta.connected, b.connected) - b.pressed);
+    offer.push(b.connected - b.pressed);
+  }
+  await Promise.all([pa.reload(), pb.reload()]);
+  const tb = pb.evaluate((arg) => window.bare('b', arg), ice);
+  await pa.evaluate((arg) => window.bare('a', arg), ice);
+  await tb;
+  const usage = await overCall(browser.profile);
+  await Promise.all([pa.close(), pb.close()]);
+  server.close();
+  return { answer: median(answer), offer: median(offer), ...usage };
+}
+
+// In a window: notes when its next call becomes active.
+function watchCall() {
+  window.callTimes = {};
+  window.lumbrioTest.callStore.subscribe((state) => {
+    if (state.call?.phase === 'active' && !window.callTimes.active) window.callTimes.active = Date.now();
+  });
+}
+
+async function appCalls(browser, relay, server) {
+  const hosts = await Promise.all([startHost(), startHost()]);
+  const a = await callPerson(browser, server, hosts[0], 'Deniz');
+  const b = await callPerson(browser, server, hosts[1], 'Robin');
+  await openChat(a, b);
+  await openChat(b, a);
+  const answer = [];
+  const offer = [];
+  const call = async (hangUp) => {
+    await Promise.all([a, b].map((who) => who.page.evaluate(watchCall)));
+    await callButton(a, 'Görüntülü arama').click();
+    await status(b).filter({ hasText: 'Gelen görüntülü arama' }).waitFor({ timeout: 30_000 });
+    const pressed = Date.now();
+    await control(b, 'Görüntülü yanıtla').click();
+    for (const who of [a, b]) await who.page.waitForFunction(() => window.callTimes.active, null, { timeout: 30_000 });
+    const [ta, tb] = await Promise.all([a, b].map((who) => who.page.evaluate(() => window.callTimes.active)));
+    const pc = await b.page.evaluate(() => {
+      const [last] = window.callTest.connections.slice(-1);
+      return { made: last.made, connected: last.connectedAt };
+    });
+    answer.push(Math.max(ta, tb) - pressed);
+    offer.push(pc.connected - pc.made);
+    if (!hangUp) return;
+    await control(a, 'Kapat').click();
+    for (const who of [a, b]) await who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: 30_000 });
+  };
+  for (let i = 0; i < ROUNDS; i++) await call(true);
+  await call(false);
+  const usage = await overCall(browser.profile);
+  await control(a, 'Kapat').click();
+  await Promise.all([a.page.close(), b.page.close()]);
+  await Promise.all(hosts.map((h) => h.stop()));
+  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage };
+}
+
+const relay = await startRelay();
+const server = await startTestServer({ args: relay.serverArgs });
+const browser = await startBrowser({ media: true });
+try {
+  const app = await appCalls(browser, relay, server);
+  const bare = await bareLoop(browser, relay);
+  console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS}, then ${CALL_S} s`);
+  const row = (name, x, y, goal) =>
+    console.log(`${name.padEnd(26)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
+  row('answer -> both active (ms)', app.answer, bare.answer, GOALS.setup);
+  row('offer -> connected (ms)', app.offer, bare.offer, GOALS.setup);
+  row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
+  row('browser memory (MB)', app.rss, bare.rss);
+} finally {
+  await browser.close();
+  await server.stop();
+  await relay.stop();
+}
