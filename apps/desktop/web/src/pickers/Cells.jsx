@@ -3,7 +3,7 @@
 // sticker, whose still preview gives way to its full picture under the pointer.
 import { useState } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
-import { openMenu } from '../ui/menu_store.js';
+import { menuPoint, openMenu } from '../ui/menu_store.js';
 import { pictureUrl, previewUrl } from './builtin_set.js';
 import { itemMenu } from './sticker_actions.js';
 import { useStickerPicture } from './sticker_pictures.js';
@@ -21,7 +21,7 @@ export function ItemCell({ item, pack, onSend }) {
       onClick={onSend}
       onContextMenu={(event) => {
         event.preventDefault();
-        openMenu({ x: event.clientX, y: event.clientY }, itemMenu({ item, pack, send: onSend }));
+        openMenu(menuPoint(event), itemMenu({ item, pack, send: onSend }));
       }}
     >
       {url ? <img src={url} alt="" draggable={false} /> : <span class="sticker-placeholder" />}

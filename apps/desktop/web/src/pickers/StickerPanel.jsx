@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import { useField } from '../store/store.js';
-import { openMenu } from '../ui/menu_store.js';
+import { menuPoint, openMenu } from '../ui/menu_store.js';
 import { builtinSet } from './builtin_set.js';
 import { BuiltinCell, ItemCell } from './Cells.jsx';
 import { stickerSections } from './library_rules.js';
@@ -19,9 +19,7 @@ export const SET_TITLE = 'Noto Color Emoji · SIL Open Font License 1.1';
 function PackHead({ conv, pack }) {
   const menu = (event) => {
     event.preventDefault();
-    const rect = event.currentTarget.getBoundingClientRect();
-    const point = event.type === 'contextmenu' || event.detail > 0 ? { x: event.clientX, y: event.clientY } : { x: rect.left, y: rect.bottom };
-    openMenu(point, packMenu(conv, pack));
+    openMenu(menuPoint(event), packMenu(conv, pack));
   };
   return (
     <div class="panel-head" onContextMenu={menu}>

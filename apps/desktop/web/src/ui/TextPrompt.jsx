@@ -1,8 +1,10 @@
 // The text question of `promptText`: a field with its label, "Vazgeç" and
 // "Tamam"; Enter answers, Escape, "Vazgeç" or a press on the overlay cancel.
-import { useState } from 'preact/hooks';
+// The field takes the focus, Tab stays inside, and the focus goes back after.
+import { useRef, useState } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import { useField } from '../store/store.js';
+import { useDialogFocus } from './dialog_focus.js';
 import { DialogButtons } from './DialogButtons.jsx';
 import { useEscape } from './escape.js';
 import { TextField } from './TextField.jsx';
@@ -10,10 +12,13 @@ import { promptStore } from './text_prompt.js';
 
 function Question({ prompt }) {
   const [value, setValue] = useState(prompt.initial);
+  const box = useRef(null);
   const cancel = () => prompt.resolve(null);
   useEscape('confirm', cancel);
+  useDialogFocus(box);
   return (
     <div
+      ref={box}
       class="overlay confirm-overlay"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) cancel();
@@ -24,7 +29,6 @@ function Question({ prompt }) {
           label={prompt.label}
           value={value}
           onInput={setValue}
-          focused
           onKeyDown={(event) => {
             if (event.key === 'Enter' && !event.isComposing) {
               event.preventDefault();

@@ -230,17 +230,18 @@ export async function registerInOnboarding(page, { address, name, lang = 'tr' })
 /**
  * A person on `host`, registered at the test server `address` through the
  * command table (the onboarding has its own test), its page reloaded in
- * `lang`: {page, host, id, name}.
+ * `lang`: {page, host, id, name, commands} (`recordCommands` since the reload).
  */
 export async function registeredPage(browser, host, { address, name, lang }) {
   const page = await openApp(browser, host.url);
   await page.setViewportSize({ width: 1100, height: 720 });
+  const commands = recordCommands(page);
   await page.evaluate((l) => localStorage.setItem('dil', l), lang);
   await page.evaluate(([n, at]) => window.lumbrioTest.api.register(n, at), [name, address]);
   await page.reload();
   await page.locator('.shell').waitFor({ timeout: REGISTER_MS });
   const app = await page.evaluate(() => window.lumbrioTest.api.appState());
-  return { page, host, id: app.userId, name };
+  return { page, host, id: app.userId, name, commands };
 }
 
 /**

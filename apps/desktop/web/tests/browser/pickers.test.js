@@ -131,8 +131,13 @@ test('a sticker from the pack reaches B, who keeps it among their stickers', asy
 
 test('A shares the pack and B installs it from its card', async () => {
   await openPicker(a, 'Çıkartma');
-  await picker(a).locator('.panel-head').filter({ hasText: 'Tatil · 3' }).getByRole('button', { name: 'Paket…' }).click();
-  await a.page.getByRole('menuitem', { name: 'Bu sohbette paylaş', exact: true }).click();
+  // By keyboard: the menu opens under its link with its first item focused.
+  await picker(a).locator('.panel-head').filter({ hasText: 'Tatil · 3' }).getByRole('button', { name: 'Paket…' }).focus();
+  await a.page.keyboard.press('Enter');
+  const share = a.page.getByRole('menuitem', { name: 'Bu sohbette paylaş', exact: true });
+  await share.waitFor();
+  assert.ok(await share.evaluate((el) => el === document.activeElement));
+  await a.page.keyboard.press('Enter');
   const own = a.page.locator('.pack-card').last();
   await own.waitFor();
   await a.page.keyboard.press('Escape');
@@ -167,16 +172,12 @@ test('GIFs are searched on this computer alone, by name and tag', async () => {
   await picker(a).getByTitle('köpek dans komik', { exact: true }).waitFor();
 
   // The search asks the back end nothing, let alone anyone outside.
-  await a.page.evaluate(() => {
-    const { transport } = window.lumbrioTest;
-    const invoke = transport.invoke.bind(transport);
-    window.searchCalls = [];
-    transport.invoke = (cmd, args) => (window.searchCalls.push(cmd), invoke(cmd, args));
-  });
+  const before = a.commands.length;
+  assert.ok(before > 0, 'the page is heard');
   await picker(a).locator('.gif-search').fill('DANS');
   await picker(a).locator('.panel-head').filter({ hasText: 'Sonuçlar' }).waitFor();
   assert.deepEqual(await picker(a).locator('.sticker-cell').evaluateAll((cells) => cells.map((c) => c.title)), ['köpek dans komik']);
-  assert.deepEqual(await a.page.evaluate(() => window.searchCalls), []);
+  assert.deepEqual(a.commands.slice(before), []);
   await shot(a, '05-gif-search');
   await picker(a).locator('.gif-search').fill('yok');
   await picker(a).locator('.panel-empty').filter({ hasText: 'Eşleşen GIF yok.' }).waitFor();
