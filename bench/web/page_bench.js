@@ -1,4 +1,4 @@
-// What both front-end benchmarks share: Vite serving the front end's sources,
+// What the front-end benchmarks share: Vite serving the front end's sources,
 // Debian's Chromium on the fixture page, one measuring function run in the
 // page, and the report of each figure beside its plain counterpart.
 import { createRequire } from 'node:module';
@@ -8,9 +8,8 @@ import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harne
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
 const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
 
-// `ready(arg)` and `measure(arg)` run in the page; `measure` answers
-// { rows, [key]: { list, plain } } for every key of `goals`.
-export async function runPageBench({ query = '', ready, measure, arg, title, goals }) {
+/** Runs `use(page, url)` on the fixture page (its address with `query`) served by Vite in Chromium. */
+export async function withFixturePage(query, use) {
   const server = await within(
     createServer({
       root: webDir,
@@ -24,7 +23,19 @@ export async function runPageBench({ query = '', ready, measure, arg, title, goa
   try {
     const page = await browser.newPage();
     await page.setViewportSize({ width: 1200, height: 800 });
-    await page.goto(`${server.resolvedUrls.local[0]}tests/fixture/index.html${query}`);
+    const url = `${server.resolvedUrls.local[0]}tests/fixture/index.html${query}`;
+    await page.goto(url);
+    return await use(page, url);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+// `ready(arg)` and `measure(arg)` run in the page; `measure` answers
+// { rows, [key]: { list, plain } } for every key of `goals`.
+export async function runPageBench({ query = '', ready, measure, arg, title, goals }) {
+  await withFixturePage(query, async (page) => {
     await page.waitForFunction(ready, arg, { timeout: 60_000 });
     const result = await page.evaluate(measure, arg);
     console.log(title(result.rows));
@@ -33,8 +44,5 @@ export async function runPageBench({ query = '', ready, measure, arg, title, goa
       const ratio = list / Math.max(plain, 0.01);
       console.log(`${key.padEnd(7)} ${list.toFixed(2).padStart(8)} ${plain.toFixed(2).padStart(8)}  ${ratio.toFixed(2)}x  (≤ ${goal}x)`);
     }
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 }

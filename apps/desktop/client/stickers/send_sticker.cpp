@@ -2,6 +2,8 @@
 
 #include "apps/desktop/client/media/blob_transfer.h"
 #include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/client/media/image.h"
+#include "apps/desktop/client/media/image_format.h"
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/messaging/membership.h"
 #include "apps/desktop/client/messaging/message_id.h"
@@ -32,6 +34,12 @@ bool is_builtin_key(std::string_view key) {
   return !key.empty() && key.size() <= BUILTIN_KEY_MAX_LEN && std::all_of(key.begin(), key.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') || c == '-' || c == '_';
   });
+}
+
+// Only a picture that decodes is kept: whatever the page read (an error page,
+// a cut-off file) would otherwise be reused by every later send of the key.
+bool is_decodable_webp(std::span<const std::uint8_t> body) {
+  return media::sniff_image_format(body) == media::ImageFormat::webp && media::decode_image(body).has_value();
 }
 
 Result<void> move_to_front_of_recents(store::Lib& library, const std::string& sticker_id) {
@@ -141,6 +149,8 @@ asio::awaitable<Result<store::ChatMessage>> sticker_builtin(StickerStates states
   if (ch && ch->empty()) ch.reset();
   if (!is_builtin_key(*key)) co_return fail(BAD_BUILTIN_TEXT);
   if (body.size() > MAX_STICKER_BYTES) co_return fail(BUILTIN_TOO_BIG_TEXT);
+  const bool webp = co_await net::run_blocking(client.blocking, [&] { return is_decodable_webp(body); });
+  if (!webp) co_return fail(BUILTIN_NOT_WEBP_TEXT);
 
   auto library = co_await read_library(client);
   if (!library) co_return library.error();

@@ -34,8 +34,9 @@ boost::asio::awaitable<Result<store::ChatMessage>> send_sticker(StickerStates st
                                                                 std::string sticker_id, std::optional<std::string> ch);
 
 // A built-in sticker by its key: sealed as "{key}.webp" on its first use (or
-// when its file has gone) and kept in the library, then sent. Header values
-// as read: none when absent or not plain visible text.
+// when its file has gone) and kept in the library, then sent. The body must
+// be a WebP that decodes ("çıkartma bir WebP görseli değil"), whether or not
+// it is kept. Header values as read: none when absent or not plain visible text.
 boost::asio::awaitable<Result<store::ChatMessage>> sticker_builtin(StickerStates states,
                                                                    std::span<const std::uint8_t> body,
                                                                    std::optional<std::string> conv,

@@ -11,6 +11,7 @@ inline constexpr std::string_view WRONG_TYPE_TEXT = "yalnızca PNG, WebP, GIF ve
 inline constexpr std::string_view NO_CONVERSATION_TEXT = "sohbet yok";
 inline constexpr std::string_view BAD_BUILTIN_TEXT = "geçersiz çıkartma";
 inline constexpr std::string_view BUILTIN_TOO_BIG_TEXT = "çıkartma çok büyük";
+inline constexpr std::string_view BUILTIN_NOT_WEBP_TEXT = "çıkartma bir WebP görseli değil";
 inline constexpr std::string_view NO_STICKER_TEXT = "çıkartma yok";
 inline constexpr std::string_view STICKER_REMOVED_TEXT = "çıkartma silinmiş";
 inline constexpr std::string_view NO_PACK_TEXT = "paket yok";

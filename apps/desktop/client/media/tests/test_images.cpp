@@ -130,6 +130,14 @@ Bytes gif_image(int width, int height) {
   return take(buffer, length);
 }
 
+Bytes webp_image(int width, int height) {
+  Ref image = picture(width, height, 4);
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  if (vips_webpsave_buffer(image.get(), &buffer, &length, nullptr) != 0) throw std::runtime_error("webpsave");
+  return take(buffer, length);
+}
+
 Bytes gif_of_size(std::size_t size) {
   Bytes gif = gif_image(4, 4);
   gif.pop_back();  // the trailer, put back at the end

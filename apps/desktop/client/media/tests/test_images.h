@@ -15,6 +15,7 @@ Bytes png_image(int width, int height, bool alpha = false);
 // A JPEG whose EXIF block asks for this orientation (1-8).
 Bytes jpeg_image(int width, int height, int orientation = 1);
 Bytes gif_image(int width, int height);
+Bytes webp_image(int width, int height);
 // A GIF padded with comment blocks to within 260 bytes below `size`.
 Bytes gif_of_size(std::size_t size);
 // A header that claims any size, with a few bytes of pixel data.

@@ -15,6 +15,7 @@ namespace {
 
 using media::testing::Bytes;
 using media::testing::png_image;
+using media::testing::webp_image;
 
 class AddStickerTest : public OfflineAccountTest {
  protected:
@@ -140,9 +141,14 @@ TEST_F(AddStickerTest, AStickerOpensToItsImage) {
   EXPECT_EQ(missing ? "opened" : missing.error().text(), "çıkartma yok");
 }
 
-TEST_F(AddStickerTest, BuiltinKeysAndHeaders) {
+TEST_F(AddStickerTest, BuiltinKeysHeadersAndBodies) {
+  const Bytes webp = webp_image(16, 12);
   const Bytes png = png_image(16, 12);
   const Bytes big(2'097'153, 1);
+  // What a failed read of the page's own file gave: a WebP signature and nothing behind it.
+  const Bytes bare_signature = media::testing::bytes_of(std::string_view("RIFF\x08\0\0\0WEBPVP8 ", 16));
+  const Bytes empty;
+  const Bytes cut_short(webp.begin(), webp.begin() + static_cast<std::ptrdiff_t>(webp.size() / 2));
   const struct {
     const char* what;
     const Bytes& body;
@@ -151,13 +157,17 @@ TEST_F(AddStickerTest, BuiltinKeysAndHeaders) {
     std::string error;  // empty: sent
   } cases[] = {
       {"no conversation, whatever else", big, std::nullopt, std::nullopt, "sohbet yok"},
-      {"no key", png, "me", std::nullopt, "çıkartma yok"},
-      {"an empty key", png, "me", "", "geçersiz çıkartma"},
-      {"49 bytes", png, "me", std::string(49, 'a'), "geçersiz çıkartma"},
-      {"a g", png, "me", "1f60g", "geçersiz çıkartma"},
-      {"a dot", png, "me", "1f6.0", "geçersiz çıkartma"},
+      {"no key", webp, "me", std::nullopt, "çıkartma yok"},
+      {"an empty key", webp, "me", "", "geçersiz çıkartma"},
+      {"49 bytes", webp, "me", std::string(49, 'a'), "geçersiz çıkartma"},
+      {"a g", webp, "me", "1f60g", "geçersiz çıkartma"},
+      {"a dot", webp, "me", "1f6.0", "geçersiz çıkartma"},
       {"a body over 2 MiB", big, "me", "1f600", "çıkartma çok büyük"},
-      {"48 allowed bytes", png, "me", std::string(40, 'F') + "09af-_Aa", ""},
+      {"a bare WebP signature", bare_signature, "me", "1f600", "çıkartma bir WebP görseli değil"},
+      {"half a WebP", cut_short, "me", "1f600", "çıkartma bir WebP görseli değil"},
+      {"a PNG", png, "me", "1f600", "çıkartma bir WebP görseli değil"},
+      {"an empty body", empty, "me", "1f600", "çıkartma bir WebP görseli değil"},
+      {"48 allowed bytes", webp, "me", std::string(40, 'F') + "09af-_Aa", ""},
   };
   for (const auto& c : cases) {
     std::optional<std::string> conv = c.conv == std::optional<std::string>("me") ? std::optional(me()) : c.conv;
@@ -172,15 +182,16 @@ TEST_F(AddStickerTest, BuiltinKeysAndHeaders) {
     EXPECT_EQ(sent->file->r.mime, "image/webp") << c.what;
     EXPECT_TRUE(sent->file->r.sticker) << c.what;
   }
-  EXPECT_EQ(sticker_file_count(*client_), 1u);
+  EXPECT_EQ(sticker_file_count(*client_), 1u) << "a refused body is never kept";
+  EXPECT_EQ(library_of(*client_).builtin.count("1f600"), 0u);
 }
 
 TEST_F(AddStickerTest, ABuiltinIsSealedOnceWhileItsFileLasts) {
-  const Bytes png = png_image(16, 12);
-  auto first = builtin(png, me(), "1f600");
+  const Bytes webp = webp_image(16, 12);
+  auto first = builtin(webp, me(), "1f600");
   ASSERT_TRUE(first) << first.error().text();
   const std::string id = library_of(*client_).builtin.at("1f600").id;
-  auto again = builtin(png, me(), "1f600");
+  auto again = builtin(webp, me(), "1f600");
   ASSERT_TRUE(again);
   EXPECT_EQ(library_of(*client_).builtin.at("1f600").id, id);
   EXPECT_EQ(sticker_file_count(*client_), 1u);
@@ -188,17 +199,17 @@ TEST_F(AddStickerTest, ABuiltinIsSealedOnceWhileItsFileLasts) {
   EXPECT_EQ(library_of(*client_).recents, std::vector<std::string>{id});
 
   std::filesystem::remove(sticker_file(*client_, id));
-  ASSERT_TRUE(builtin(png, me(), "1f600"));
+  ASSERT_TRUE(builtin(webp, me(), "1f600"));
   const std::string resealed = library_of(*client_).builtin.at("1f600").id;
   EXPECT_NE(resealed, id);
   EXPECT_TRUE(std::filesystem::exists(sticker_file(*client_, resealed)));
 }
 
 TEST_F(AddStickerTest, TwoFirstUsesOfAKeyKeepOneSticker) {
-  const Bytes png = png_image(16, 12);
+  const Bytes webp = webp_image(16, 12);
   auto states = sticker_states(*this, *client_);
-  auto first = start(*client_, stickers::sticker_builtin(states, png, me(), "1f44d", std::nullopt));
-  auto second = start(*client_, stickers::sticker_builtin(states, png, me(), "1f44d", std::nullopt));
+  auto first = start(*client_, stickers::sticker_builtin(states, webp, me(), "1f44d", std::nullopt));
+  auto second = start(*client_, stickers::sticker_builtin(states, webp, me(), "1f44d", std::nullopt));
   auto a = first.get();
   auto b = second.get();
   ASSERT_TRUE(a && b);

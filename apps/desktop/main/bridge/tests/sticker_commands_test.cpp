@@ -2,6 +2,7 @@
 // registered account whose server is never reached: what each command
 // changes in the stored library and in the files folder.
 #include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/client/media/tests/test_images.h"
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/private_files.h"
@@ -22,6 +23,12 @@ namespace media = client::media;
 
 // Its type comes from the name alone; the bytes only have to come back.
 const std::string IMAGE = "\x89PNG\r\n\x1a\n-bir-resim";
+
+// A built-in sticker must be a WebP that decodes.
+std::string webp() {
+  const auto bytes = media::testing::webp_image(8, 8);
+  return {bytes.begin(), bytes.end()};
+}
 
 // A raw body with its headers, and the error it meets.
 struct RawRefusal {
@@ -189,10 +196,11 @@ TEST_F(StickerCommands, SendingBuiltinsSharingAndInstallingCheckTheirInput) {
       {"a conversation with a byte past ASCII", IMAGE, {{"x-conv", "sohbet\xc3\xa7"}, {"x-key", "1f600"}}, "sohbet yok"},
       {"a key with a dot", IMAGE, {{"x-conv", me_.user_id}, {"x-key", "1f.600"}}, "geçersiz çıkartma"},
       {"over 2 MB", std::string(2'097'153, 'x'), conv(me_.user_id), "çıkartma çok büyük"},
+      {"not a WebP", IMAGE, conv(me_.user_id), "çıkartma bir WebP görseli değil"},
   };
   for (const auto& row : rows) EXPECT_EQ(raw("sticker_builtin", row.body, row.headers).text, row.error) << row.what;
 
-  const Answered sent = raw("sticker_builtin", IMAGE, conv(me_.user_id));
+  const Answered sent = raw("sticker_builtin", webp(), conv(me_.user_id));
   ASSERT_EQ(sent.kind, Answer::Kind::json) << sent.text;
   EXPECT_NE(sent.text.find(R"("kind":"file")"), std::string::npos) << sent.text;
   EXPECT_NE(sent.text.find(R"("status":"sent")"), std::string::npos) << "the chat with oneself: " << sent.text;

@@ -1,5 +1,6 @@
 // The registered account's window: the sidebar, the chat pane and the layers
-// every screen shares (dialogs, the call screen, menu, confirmation, toast).
+// every screen shares (dialogs, the call screen, menu, confirmation, text
+// question, toast).
 import { lazy, Suspense } from 'preact/compat';
 import { CallScreen } from '../call_screen/CallScreen.jsx';
 import { ForwardDialog } from '../rows/ForwardDialog.jsx';
@@ -10,6 +11,7 @@ import { useField } from '../store/store.js';
 import { ConfirmDialog } from '../ui/ConfirmDialog.jsx';
 import { DialogHost } from '../ui/DialogHost.jsx';
 import { PopupMenu } from '../ui/PopupMenu.jsx';
+import { TextPrompt } from '../ui/TextPrompt.jsx';
 import { Toast } from '../ui/Toast.jsx';
 
 // Loaded on the first opened chat: the window starts without the pane's
@@ -38,6 +40,7 @@ export function Shell({ locked = false }) {
       <CallScreen />
       <PopupMenu />
       <ConfirmDialog />
+      <TextPrompt />
       <Toast />
     </div>
   );

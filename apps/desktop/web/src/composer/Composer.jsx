@@ -15,6 +15,7 @@ import { openScheduleDialog } from '../scheduled/schedule_door.jsx';
 import { ScheduledBar } from '../scheduled/ScheduledBar.jsx';
 import { openMenu } from '../ui/menu_store.js';
 import { AttachButton } from './AttachButton.jsx';
+import { composerSlots } from './composer_slots.js';
 import { createPreviewState } from '../previews/preview_state.js';
 import { barHeading, barQuote, newestOwnText } from './compose_bar.js';
 import { draftOf, keepDraft } from './drafts.js';
@@ -214,11 +215,23 @@ export function Composer({ conv }) {
     }
   }
 
-  // What the attach menu's entries and the send button's menu may use.
+  /** Puts `piece` in place of the selection; the field keeps the focus with the cursor after it. */
+  const insertText = (piece) => {
+    const el = field.current;
+    const start = el?.selectionStart ?? state.value.length;
+    const end = el?.selectionEnd ?? start;
+    const fitted = fitEdit(state.value, state.value.slice(0, start) + piece + state.value.slice(end));
+    put(fitted.text, fitted.caret ?? start + piece.length);
+    el?.focus();
+    state.typing.changed(fitted.text, !!editing);
+  };
+
+  // What the attach menu's entries, the composer's slots and the send button's menu may use.
   const doors = {
     conv,
     hasText: () => state.value.trim() !== '',
     scheduleText,
+    insertText,
     showDialog: setDialog,
     closeDialog: () => setDialog(null),
   };
@@ -279,6 +292,7 @@ export function Composer({ conv }) {
       {mention ? <MentionList list={mention} onPick={pick} /> : null}
       <div class="composer-row">
         {editing ? null : <AttachButton doors={doors} />}
+        {composerSlots.emoji ? composerSlots.emoji(doors) : null}
         <textarea
           ref={field}
           class="composer-field"

@@ -2,6 +2,7 @@
 // menu, pane slots), loaded by the shell before the pane, so their entries
 // are there before it first draws.
 import '../attachments/register.js';
+import '../pickers/index.jsx';
 import '../plans/index.jsx';
 import '../polls/index.jsx';
 import '../scheduled/index.jsx';

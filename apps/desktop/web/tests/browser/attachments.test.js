@@ -4,101 +4,35 @@
 // sees a peer's direction marks taken out of a name, opens a view-once photo
 // once (A sees it opened), and counts the chat's shared media.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { deflateSync } from 'node:zlib';
-import { openApp, startBrowser, startHost, startTestServer } from './harness.js';
+import { openChat, startTwoPeople } from './harness.js';
+import { png } from './pictures.js';
 
 const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-attachment-shots');
 
-let server;
-let hosts;
-let browser;
-let disk;
+let pair;
 let a;
 let b;
-
-// A real PNG of one colour, so the sender's back end can make its thumbnail.
-function png(width, height, rgb) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const out = Buffer.alloc(12 + data.length);
-    out.writeUInt32BE(data.length, 0);
-    out.write(type, 4, 'ascii');
-    data.copy(out, 8);
-    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())]);
-  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
-}
-
-function onDisk(name, bytes) {
-  const path = join(disk, name);
-  writeFileSync(path, bytes);
-  return path;
-}
-
-// Registered through the command table (onboarding has its own test), in `lang`.
-async function register(host, name, lang) {
-  const page = await openApp(browser, host.url);
-  await page.setViewportSize({ width: 1100, height: 720 });
-  await page.evaluate((lang) => localStorage.setItem('dil', lang), lang);
-  await page.evaluate(({ name, address }) => window.lumbrioTest.api.register(name, address), { name, address: server.address });
-  await page.reload();
-  await page.locator('.shell').waitFor({ timeout: 60_000 });
-  const app = await page.evaluate(() => window.lumbrioTest.api.appState());
-  return { page, host, id: app.userId, name };
-}
+const onDisk = (name, bytes) => pair.onDisk(name, bytes);
 
 async function shot(who, stage) {
   await who.page.screenshot({ path: join(SHOTS, `${stage}.png`), animations: 'disabled' });
-}
-
-async function openChat(who, other) {
-  await who.page.evaluate(async (id) => {
-    const { api, mainStore } = window.lumbrioTest;
-    mainStore.onContact(await api.openConversation(id, null));
-    await mainStore.open(id);
-  }, other.id);
-  await who.page.locator('textarea.composer-field').waitFor();
 }
 
 const bubble = (who, text) => who.page.locator('.bubble-row').filter({ hasText: text }).last();
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
-  disk = mkdtempSync(join(tmpdir(), 'lumbrio-files-'));
-  server = await startTestServer();
-  hosts = await Promise.all([startHost(), startHost()]);
-  browser = await startBrowser();
-  [a, b] = await Promise.all([register(hosts[0], 'Deniz', 'tr'), register(hosts[1], 'Robin', 'en')]);
+  pair = await startTwoPeople();
+  ({ a, b } = pair);
   await openChat(a, b);
   await openChat(b, a);
 });
 
-after(async () => {
-  await browser?.close();
-  await Promise.all((hosts ?? []).map((host) => host.stop()));
-  await server?.stop();
-  if (disk) rmSync(disk, { recursive: true, force: true });
-});
+after(() => pair?.stop());
 
 const PDF = Buffer.from('%PDF-1.4\n' + 'rapor içeriği '.repeat(200) + '\n%%EOF\n');
 
@@ -132,7 +66,7 @@ test('B sees the picture, views it full size and saves the file byte for byte', 
   const card = bubble(b, 'rapor.pdf').locator('.file-card');
   await card.getByRole('button', { name: 'Download', exact: true }).click();
   await card.getByRole('button', { name: 'Save', exact: true }).waitFor();
-  const dest = join(disk, 'kaydedilen.pdf');
+  const dest = join(pair.disk, 'kaydedilen.pdf');
   const asked = b.host.nextAsked();
   await card.getByRole('button', { name: 'Save', exact: true }).click();
   assert.deepEqual(await asked, { kind: 'save', title: 'Save as', filters: [], name: 'rapor.pdf' });

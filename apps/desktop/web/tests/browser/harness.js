@@ -2,7 +2,7 @@
 // throw-away folders, and Debian's Chromium with a fresh profile, driven by
 // playwright-core. Every wait is bounded; nothing waits for real time to pass.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -225,4 +225,67 @@ export async function registerInOnboarding(page, { address, name, lang = 'tr' })
   await button(texts.create).click();
   await page.locator('.shell').waitFor({ timeout: REGISTER_MS });
   return page.evaluate(() => window.lumbrioTest.api.appState());
+}
+
+/**
+ * A person on `host`, registered at the test server `address` through the
+ * command table (the onboarding has its own test), its page reloaded in
+ * `lang`: {page, host, id, name, commands} (`recordCommands` since the reload).
+ */
+export async function registeredPage(browser, host, { address, name, lang }) {
+  const page = await openApp(browser, host.url);
+  await page.setViewportSize({ width: 1100, height: 720 });
+  const commands = recordCommands(page);
+  await page.evaluate((l) => localStorage.setItem('dil', l), lang);
+  await page.evaluate(([n, at]) => window.lumbrioTest.api.register(n, at), [name, address]);
+  await page.reload();
+  await page.locator('.shell').waitFor({ timeout: REGISTER_MS });
+  const app = await page.evaluate(() => window.lumbrioTest.api.appState());
+  return { page, host, id: app.userId, name, commands };
+}
+
+/**
+ * One test server, two hosts and one browser, with `a` (Turkish) and `b`
+ * (English) registered on them ({page, host, id, name}), and a scratch folder
+ * for the files the tests choose (`onDisk(name, bytes)` gives the path).
+ * `stop()` ends whatever was started, also after a failed start.
+ */
+export async function startTwoPeople({ a = 'Deniz', b = 'Robin' } = {}) {
+  const pair = {
+    disk: tempDir('lumbrio-files-'),
+    onDisk(name, bytes) {
+      const path = join(pair.disk, name);
+      writeFileSync(path, bytes);
+      return path;
+    },
+    async stop() {
+      await pair.browser?.close();
+      await Promise.all((pair.hosts ?? []).map((host) => host.stop()));
+      await pair.server?.stop();
+      rmSync(pair.disk, { recursive: true, force: true });
+    },
+  };
+  try {
+    pair.server = await startTestServer();
+    pair.hosts = await Promise.all([startHost(), startHost()]);
+    pair.browser = await startBrowser();
+    [pair.a, pair.b] = await Promise.all([
+      registeredPage(pair.browser, pair.hosts[0], { address: pair.server.address, name: a, lang: 'tr' }),
+      registeredPage(pair.browser, pair.hosts[1], { address: pair.server.address, name: b, lang: 'en' }),
+    ]);
+    return pair;
+  } catch (error) {
+    await pair.stop();
+    throw error;
+  }
+}
+
+/** Opens the chat of `who` with `other` (both of `startTwoPeople`) through the command table, and waits for its composer. */
+export async function openChat(who, other) {
+  await who.page.evaluate(async (id) => {
+    const { api, mainStore } = window.lumbrioTest;
+    mainStore.onContact(await api.openConversation(id, null));
+    await mainStore.open(id);
+  }, other.id);
+  await who.page.locator('textarea.composer-field').waitFor();
 }

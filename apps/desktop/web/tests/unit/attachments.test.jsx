@@ -3,15 +3,8 @@ import { cardState, drawAs, extensionOf, pictureBox, sizeText } from '../../src/
 import { CACHE_MAX, REFUSED_KIND, REFUSED_SIZE, createPictureCache } from '../../src/attachments/picture_cache.js';
 import { MAX_PICTURE_PIXELS, judgeMedia, sniffMedia } from '../../src/attachments/sniff.js';
 import { sharedLists, shownAddress } from '../../src/attachments/shared_media.js';
+import { pngHeader as png } from '../support/headers.js';
 
-// The header of a PNG of that size, and nothing after it.
-function png(width, height) {
-  const b = new Uint8Array(33);
-  b.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
-  new DataView(b.buffer).setUint32(16, width);
-  new DataView(b.buffer).setUint32(20, height);
-  return b;
-}
 // A baseline JPEG: SOI, an APP0 segment, then SOF0 with its size.
 function jpeg(width, height) {
   const b = [0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, height >> 8, height & 255, width >> 8, width & 255, 3, 0, 0];
@@ -150,7 +143,6 @@ describe('shared media lists', () => {
 });
 
 describe('cards and the view-once button', async () => {
-  const { render } = await import('preact');
   const { act } = await import('preact/test-utils');
   const { useTransport } = await import('../../src/api/transport.js');
   const { FileContent, OnceContent } = await import('../../src/attachments/Attachment.jsx');
@@ -160,12 +152,7 @@ describe('cards and the view-once button', async () => {
   const { createFakeTransport, deferred } = await import('../support/fake_transport.js');
   const { msg } = await import('../support/views.js');
 
-  const mount = (node) => {
-    const root = document.createElement('div');
-    document.body.append(root);
-    act(() => render(node, root));
-    return root;
-  };
+  const { mount } = await import('../support/mount.js');
   const buttons = (root) => [...root.querySelectorAll('button')].map((b) => b.textContent.trim());
   const press = async (root, text) => {
     await act(async () => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text).click());

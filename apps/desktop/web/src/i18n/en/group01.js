@@ -125,6 +125,7 @@ export default {
   "çıkartma silinmiş": "The sticker was deleted",
   "geçersiz çıkartma": "Invalid sticker",
   "çıkartma çok büyük": "The sticker is too large",
+  "çıkartma bir WebP görseli değil": "The sticker is not a WebP picture",
   "çıkartma en fazla 2 MB olabilir": "A sticker can be at most 2 MB",
   "GIF en fazla 12 MB olabilir": "A GIF can be at most 12 MB",
   "yalnızca PNG, WebP, GIF veya JPEG": "Only PNG, WebP, GIF or JPEG",
