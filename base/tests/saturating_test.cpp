@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace lumbrio {
 namespace {
 
@@ -21,6 +23,14 @@ TEST(Saturating, StopsAtTheBoundsInsteadOfWrapping) {
   EXPECT_EQ(clamp_to_u32(-1), 0u);
   EXPECT_EQ(clamp_to_u32(MAX), 4'294'967'295u);
   EXPECT_EQ(clamp_to_u32(7), 7u);
+}
+
+TEST(Saturating, CastsFloatingPointIntoTheRangeWithoutUndefinedValues) {
+  EXPECT_EQ(saturating_cast<std::int32_t>(1e308), 2'147'483'647);
+  EXPECT_EQ(saturating_cast<std::int32_t>(-1e308), -2'147'483'647 - 1);
+  EXPECT_EQ(saturating_cast<std::int32_t>(std::nan("")), 0);
+  EXPECT_EQ(saturating_cast<std::int32_t>(-7.9), -7);
+  EXPECT_EQ(saturating_cast<std::int64_t>(9.3e18), MAX);
 }
 
 }  // namespace

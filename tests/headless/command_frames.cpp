@@ -11,7 +11,10 @@ namespace {
 
 struct Frame {
   std::uint64_t call = 0;
-  std::string cmd;
+  std::optional<std::string> cmd;
+  std::optional<std::string> emit;
+  std::optional<std::string> to;
+  std::optional<proto::json::RawJson> payload;
   std::optional<proto::json::RawJson> args;
   std::optional<std::map<std::string, std::string>> headers;
   std::optional<std::uint64_t> raw;
@@ -28,6 +31,9 @@ struct Record<headless::Frame> {
   static constexpr auto fields = std::tuple{
       field("call", &headless::Frame::call),
       field("cmd", &headless::Frame::cmd),
+      field("emit", &headless::Frame::emit),
+      field("to", &headless::Frame::to),
+      field("payload", &headless::Frame::payload),
       field("args", &headless::Frame::args),
       field("headers", &headless::Frame::headers),
       field("raw", &headless::Frame::raw),
@@ -43,7 +49,13 @@ Result<CommandFrame> read_command_frame(std::string_view text) {
   if (!frame) return frame.error();
   CommandFrame out;
   out.call = frame->call;
-  out.cmd = std::move(frame->cmd);
+  if (frame->emit) {
+    if (frame->cmd || !frame->to || !frame->payload || frame->raw) return Error("not an event frame");
+    out.emit = EmitFrame{std::move(*frame->to), std::move(*frame->emit), std::move(frame->payload->json)};
+    return out;
+  }
+  if (!frame->cmd) return Error("no command");
+  out.cmd = std::move(*frame->cmd);
   out.raw = frame->raw;
   if (frame->args) out.args = std::move(frame->args->json);
   if (frame->headers) {

@@ -1,6 +1,7 @@
 // The test host's frames on the page's WebSocket:
 //   page → host  {"call":n,"cmd":"name","args":{...}}
 //                {"call":n,"cmd":"name","headers":{...},"raw":size} and then one binary frame
+//                {"call":n,"emit":"event","to":"label","payload":{...}}: an event for the other page
 //   host → page  {"call":n,"ok":value} | {"call":n,"err":"text"}
 //                {"call":n,"raw":size} and then one binary frame
 //                {"event":"name","payload":value}
@@ -16,9 +17,17 @@
 
 namespace lumbrio::headless {
 
+// An event the page sends to the pages of another label.
+struct EmitFrame {
+  std::string to;
+  std::string name;
+  std::string payload;  // compact JSON
+};
+
 struct CommandFrame {
   std::uint64_t call = 0;
   std::string cmd;
+  std::optional<EmitFrame> emit;  // instead of a command
   std::string args;  // compact JSON, empty when none was sent
   bridge::Headers headers;
   std::optional<std::uint64_t> raw;  // the size of the binary frame that follows

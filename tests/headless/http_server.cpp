@@ -43,6 +43,15 @@ http::response<http::string_body> reply(const PageSocket::Upgrade& req, http::st
 
 }  // namespace
 
+std::optional<std::string> page_label_of(std::string_view target) {
+  const auto query = target.find('?');
+  if (query == std::string_view::npos) return std::string(bridge::MAIN_PAGE_LABEL);
+  const std::string_view rest = target.substr(query + 1);
+  if (rest == "page=kamera") return std::string(bridge::KAMERA_PAGE_LABEL);
+  if (rest.empty() || rest == "page=main") return std::string(bridge::MAIN_PAGE_LABEL);
+  return std::nullopt;
+}
+
 HttpServer::HttpServer(asio::io_context& io, const WebRoot& web, bridge::Host& host, std::string token)
     : io_(io),
       web_(web),
@@ -74,13 +83,15 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket) {
       co_await http::async_read(stream, buffer, req, use_awaitable);
       const std::string_view path = path_of(req.target());
       if (path == BRIDGE_PATH && beast::websocket::is_upgrade(req)) {
-        if (req[http::field::origin] != origin_) {
+        const auto label = page_label_of(req.target());
+        if (req[http::field::origin] != origin_ || !label) {
           co_await http::async_write(stream, reply(req, http::status::forbidden, "text/plain", "forbidden"),
                                      use_awaitable);
           break;
         }
-        auto page = std::make_shared<PageSocket>(std::move(stream), host_, token_);
+        auto page = std::make_shared<PageSocket>(std::move(stream), host_, token_, *label);
         co_await page->run(std::move(req));
+        if (closed_) closed_(*label);
         co_return;
       }
       const WebFile* file = req.method() == http::verb::get ? web_.find(path) : nullptr;

@@ -1,7 +1,8 @@
 // The test host's HTTP side on 127.0.0.1: the front-end files from their
 // exact list with the content security policy, and the page socket at
 // /_bridge, upgraded only for the host's own origin so no other page the
-// browser shows can reach the back end.
+// browser shows can reach the back end. The page's label is "main" unless
+// the socket's address says "?page=kamera" (the kamera window's page).
 #pragma once
 
 #include "apps/desktop/main/bridge/host.h"
@@ -11,6 +12,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace lumbrio::headless {
@@ -21,6 +24,9 @@ class HttpServer {
  public:
   // Listens on an ephemeral port at once; `token` is what each page socket must send first.
   HttpServer(boost::asio::io_context& io, const WebRoot& web, bridge::Host& host, std::string token);
+
+  // Told the label of every page whose socket closed.
+  void on_page_closed(std::function<void(const std::string& label)> closed) { closed_ = std::move(closed); }
 
   void start();
   // "http://127.0.0.1:{port}"
@@ -36,6 +42,10 @@ class HttpServer {
   const std::string token_;
   boost::asio::ip::tcp::acceptor acceptor_;
   std::string origin_;
+  std::function<void(const std::string&)> closed_;
 };
+
+// The label a page socket's address names: "main" without "page=", none for an unknown one.
+std::optional<std::string> page_label_of(std::string_view target);
 
 }  // namespace lumbrio::headless

@@ -1,9 +1,12 @@
-// lumbrio-headless [--web DIR] [--check-commands] [--credentials DIR]
+// lumbrio-headless [--web DIR] [--check-commands] [--credentials DIR] [--call-window]
 // The back end set up as the program does it (credentials in memory, or in
 // files under DIR inside the temporary folder so that a restart opens the same
 // profile), with its pages served on 127.0.0.1 for a browser. The first stdout
 // line is {"url": the page with its token, "origin", "token"}; SIGINT or
-// SIGTERM ends it.
+// SIGTERM ends it. With --call-window the recording shell makes the kamera
+// window when asked (a browser test then opens its page), else that fails
+// and calls stay in the main window; every window request is printed as
+// {"window": "call_window_open video=true ringing=false"} and the like.
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/plans/link_preview.h"
 #include "apps/desktop/main/account_shell.h"
@@ -97,6 +100,7 @@ std::string first_line(const std::string& origin, const std::string& token) {
 int run(int argc, char** argv) {
   fs::path web_dir = default_web_root();
   bool check = false;
+  bool call_window = false;
   std::optional<fs::path> credentials_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -104,10 +108,12 @@ int run(int argc, char** argv) {
       web_dir = argv[++i];
     } else if (arg == "--check-commands") {
       check = true;
+    } else if (arg == "--call-window") {
+      call_window = true;
     } else if (arg == "--credentials" && i + 1 < argc) {
       credentials_dir = argv[++i];
     } else {
-      std::cerr << "usage: lumbrio-headless [--web DIR] [--check-commands] [--credentials DIR]\n";
+      std::cerr << "usage: lumbrio-headless [--web DIR] [--check-commands] [--credentials DIR] [--call-window]\n";
       return 2;
     }
   }
@@ -193,6 +199,16 @@ int run(int argc, char** argv) {
 
   RecordingShell shell;
   shell.on_asked([](const std::string& json) { print_line("{\"asked\":" + json + "}"); });
+  shell.allow_windows(call_window);
+  shell.on_window([](const std::string& call) {
+    proto::json::Writer w;
+    w.begin_object();
+    w.key("window");
+    w.string(call);
+    w.end_object();
+    print_line(std::move(w).take());
+  });
+  shell.on_window_event([&hub](std::string_view label, std::string_view event) { hub->emit_to(label, event, std::nullopt); });
   shell_link->attach(&shell);
   if (auto opened = desktop::open_shell(*shell_link, options, setup->accounts); !opened) {
     std::cerr << opened.error().text() << "\n";
@@ -200,6 +216,9 @@ int run(int argc, char** argv) {
 
   const std::string token = random_token();
   HttpServer server(io, *web, host, token);
+  server.on_page_closed([&shell](const std::string& label) {
+    if (label == bridge::KAMERA_PAGE_LABEL) shell.kamera_page_closed();
+  });
   server.start();
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });

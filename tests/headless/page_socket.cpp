@@ -1,6 +1,7 @@
 #include "tests/headless/page_socket.h"
 
 #include "apps/desktop/main/bridge/page_buffers.h"
+#include "proto/json_writer.h"
 #include "tests/headless/command_frames.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -37,8 +38,8 @@ void wipe_buffer(beast::flat_buffer& buffer) {
 
 }  // namespace
 
-PageSocket::PageSocket(beast::tcp_stream stream, bridge::Host& host, const std::string& token)
-    : ws_(std::move(stream)), host_(host), token_(token) {}
+PageSocket::PageSocket(beast::tcp_stream stream, bridge::Host& host, const std::string& token, std::string label)
+    : ws_(std::move(stream)), host_(host), token_(token), label_(std::move(label)) {}
 
 asio::awaitable<void> PageSocket::run(Upgrade upgrade) {
   beast::get_lowest_layer(ws_).expires_never();
@@ -54,8 +55,7 @@ asio::awaitable<void> PageSocket::run(Upgrade upgrade) {
   } catch (const boost::system::system_error&) {
     co_return;
   }
-  // Every page of the test host is the main window.
-  page_ = host_.attach("main", [weak = weak_from_this()](std::string_view name, std::optional<std::string_view> payload) {
+  page_ = host_.attach(label_, [weak = weak_from_this()](std::string_view name, std::optional<std::string_view> payload) {
     if (auto self = weak.lock()) self->event(name, payload);
   });
   try {
@@ -83,6 +83,19 @@ asio::awaitable<void> PageSocket::serve() {
     auto frame = ws_.got_text() ? read_command_frame(view_of(buffer)) : Result<CommandFrame>(Error("binary frame"));
     wipe_buffer(buffer);
     if (!frame) break;
+    if (frame->emit) {
+      auto sent = host_.emit_to(page_, frame->emit->to, frame->emit->name, frame->emit->payload);
+      lumbrio::wipe(frame->emit->payload);
+      if (sent) {
+        answer(frame->call, bridge::Reply{bridge::Reply::Kind::ok, "null"});
+      } else {
+        const Error refused = sent.error();
+        proto::json::Writer text;
+        text.string(refused.text());
+        answer(frame->call, bridge::Reply{bridge::Reply::Kind::err, std::move(text).take()});
+      }
+      continue;
+    }
     std::optional<SecretBytes> body;
     if (frame->raw) {
       co_await ws_.async_read(buffer, use_awaitable);

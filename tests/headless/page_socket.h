@@ -25,7 +25,8 @@ class PageSocket final : public std::enable_shared_from_this<PageSocket> {
   using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
   using Upgrade = boost::beast::http::request<boost::beast::http::string_body>;
 
-  PageSocket(boost::beast::tcp_stream stream, bridge::Host& host, const std::string& token);
+  // `label`: the page's, "main" or "kamera".
+  PageSocket(boost::beast::tcp_stream stream, bridge::Host& host, const std::string& token, std::string label);
 
   // Until the page goes; the upgrade request has passed its checks.
   boost::asio::awaitable<void> run(Upgrade upgrade);
@@ -66,6 +67,7 @@ class PageSocket final : public std::enable_shared_from_this<PageSocket> {
   bridge::Host& host_;
   std::shared_ptr<bridge::HostPage> page_;  // while attached
   const std::string& token_;
+  const std::string label_;
   std::deque<Frame> outbox_;  // only touched on the socket's executor
   bool writing_ = false;
 };

@@ -186,6 +186,100 @@ void RecordingShell::on_asked(std::function<void(const std::string& json)> told)
 
 void RecordingShell::quit(int code) { record("quit " + std::to_string(code)); }
 
+namespace {
+
+std::string flag(bool on) { return on ? "true" : "false"; }
+
+}  // namespace
+
+void RecordingShell::record_window(std::string call) {
+  std::function<void(const std::string&)> told;
+  {
+    std::lock_guard lock(mutex_);
+    told = told_window_;
+  }
+  if (told) told(call);
+  record(std::move(call));
+}
+
+void RecordingShell::open_kamera(std::string call, desktop::WindowDone done) {
+  record_window(std::move(call));
+  bool opened = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (windows_allowed_) kamera_ = true;
+    opened = kamera_;
+  }
+  done(opened ? Result<void>() : fail(desktop::texts::WINDOW_NOT_OPENED));
+}
+
+void RecordingShell::open_call_window(bool video, bool ringing, desktop::WindowDone done) {
+  open_kamera("call_window_open video=" + flag(video) + " ringing=" + flag(ringing), std::move(done));
+}
+
+void RecordingShell::set_call_window_top(bool on) { record_window("call_window_top on=" + flag(on)); }
+
+void RecordingShell::set_call_window_compact(const desktop::CompactRequest& request) {
+  record_window("call_window_compact on=" + flag(request.on) + " w=" + std::to_string(request.size.width) +
+                " h=" + std::to_string(request.size.height) + " top=" + flag(request.top));
+}
+
+void RecordingShell::focus_call_window() { record_window("call_window_focus"); }
+
+void RecordingShell::open_camera_window(desktop::Point position, desktop::Size size, desktop::WindowDone done) {
+  open_kamera("camera_window_open x=" + std::to_string(position.x) + " y=" + std::to_string(position.y) +
+                  " w=" + std::to_string(size.width) + " h=" + std::to_string(size.height),
+              std::move(done));
+}
+
+void RecordingShell::move_camera_window(desktop::Point position) {
+  record_window("camera_window_move x=" + std::to_string(position.x) + " y=" + std::to_string(position.y));
+}
+
+void RecordingShell::close_camera_window() {
+  record_window("camera_window_close");
+  kamera_gone();
+}
+
+void RecordingShell::kamera_page_closed() { kamera_gone(); }
+
+void RecordingShell::kamera_gone() {
+  std::function<void(std::string_view, std::string_view)> send;
+  {
+    std::lock_guard lock(mutex_);
+    if (!kamera_) return;
+    kamera_ = false;
+    send = send_event_;
+  }
+  record_window("kamera_closed");
+  if (send) send("main", desktop::CLOSED_EVENT);
+}
+
+void RecordingShell::drag_window(std::string label, desktop::WindowDone done) {
+  record_window("window_drag " + label);
+  bool there = false;
+  {
+    std::lock_guard lock(mutex_);
+    there = label == desktop::KAMERA_LABEL ? kamera_ : label == "main" && window_;
+  }
+  done(there ? Result<void>() : fail(desktop::texts::NO_WINDOW));
+}
+
+void RecordingShell::allow_windows(bool on) {
+  std::lock_guard lock(mutex_);
+  windows_allowed_ = on;
+}
+
+void RecordingShell::on_window_event(std::function<void(std::string_view label, std::string_view event)> send) {
+  std::lock_guard lock(mutex_);
+  send_event_ = std::move(send);
+}
+
+void RecordingShell::on_window(std::function<void(const std::string& call)> told) {
+  std::lock_guard lock(mutex_);
+  told_window_ = std::move(told);
+}
+
 std::vector<std::string> RecordingShell::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;

@@ -31,6 +31,24 @@ class RecordingShell final : public desktop::Shell {
   void choose_paths(const desktop::FileDialog& dialog, desktop::ChosenPaths done) override;
   void message_box(const desktop::MessageBox& box, desktop::BoxAnswer done) override;
   void quit(int code) override;
+  void open_call_window(bool video, bool ringing, desktop::WindowDone done) override;
+  void set_call_window_top(bool on) override;
+  void set_call_window_compact(const desktop::CompactRequest& request) override;
+  void focus_call_window() override;
+  void open_camera_window(desktop::Point position, desktop::Size size, desktop::WindowDone done) override;
+  void move_camera_window(desktop::Point position) override;
+  void close_camera_window() override;
+  void drag_window(std::string label, desktop::WindowDone done) override;
+
+  // Whether the kamera window can be made; without, its opens answer
+  // "pencere açılamadı" (and a call stays in the main window).
+  void allow_windows(bool on);
+  // Where the window's events go, as the program's hub would take them.
+  void on_window_event(std::function<void(std::string_view label, std::string_view event)> send);
+  // Told every window request as it is recorded.
+  void on_window(std::function<void(const std::string& call)> told);
+  // The kamera window's page went (its socket closed): as if the user closed the window.
+  void kamera_page_closed();
 
   // The next dialog's answer: the chosen paths (none: cancelled), or for a
   // box whether OK was pressed. Answers the oldest waiting dialog at once.
@@ -50,7 +68,10 @@ class RecordingShell final : public desktop::Shell {
   // "notification {title} | {body}", "capture_protection on" (or off),
   // "open_link {url}", "dialog {kind} {title}" (and " | {name}: {ext},…" per
   // filter, " | {proposed name}" for a save), "box {kind} {title} | {text}",
-  // "quit {code}".
+  // "quit {code}"; the window requests by their commands' names and
+  // arguments ("call_window_open video=true ringing=false",
+  // "call_window_compact on=true w=360 h=225 top=true", "camera_window_close",
+  // "window_drag kamera", …) and "kamera_closed" when that window goes.
   std::vector<std::string> calls() const;
   void clear();
 
@@ -65,6 +86,11 @@ class RecordingShell final : public desktop::Shell {
 
  private:
   void record(std::string call);
+  void record_window(std::string call);
+  // Opens the kamera window if allowed; `done` hears whether it exists.
+  void open_kamera(std::string call, desktop::WindowDone done);
+  // The kamera window goes, telling the main window once.
+  void kamera_gone();
   static std::string menu_text(const desktop::TrayMenu& menu);
 
   mutable std::mutex mutex_;
@@ -75,6 +101,10 @@ class RecordingShell final : public desktop::Shell {
   desktop::WindowState state_{.exists = true, .visible = true, .focused = false, .minimized = false};
   std::optional<std::string> notification_failure_;
   std::optional<std::string> link_failure_;
+  bool windows_allowed_ = false;
+  bool kamera_ = false;
+  std::function<void(std::string_view, std::string_view)> send_event_;
+  std::function<void(const std::string&)> told_window_;
 
   // A dialog asked and not answered yet.
   using Waiting = std::function<void(DialogAnswer)>;

@@ -68,6 +68,33 @@ void ShellLink::message_box(const MessageBox& box, BoxAnswer done) {
 void ShellLink::quit(int code) {
   with(0, [&](Shell& s) { return s.quit(code), 0; });
 }
+void ShellLink::open_call_window(bool video, bool ringing, WindowDone done) {
+  const bool asked = with(false, [&](Shell& s) { return s.open_call_window(video, ringing, std::move(done)), true; });
+  if (!asked) done(no_window());
+}
+void ShellLink::set_call_window_top(bool on) {
+  with(0, [&](Shell& s) { return s.set_call_window_top(on), 0; });
+}
+void ShellLink::set_call_window_compact(const CompactRequest& request) {
+  with(0, [&](Shell& s) { return s.set_call_window_compact(request), 0; });
+}
+void ShellLink::focus_call_window() {
+  with(0, [](Shell& s) { return s.focus_call_window(), 0; });
+}
+void ShellLink::open_camera_window(Point position, Size size, WindowDone done) {
+  const bool asked = with(false, [&](Shell& s) { return s.open_camera_window(position, size, std::move(done)), true; });
+  if (!asked) done(no_window());
+}
+void ShellLink::move_camera_window(Point position) {
+  with(0, [&](Shell& s) { return s.move_camera_window(position), 0; });
+}
+void ShellLink::close_camera_window() {
+  with(0, [](Shell& s) { return s.close_camera_window(), 0; });
+}
+void ShellLink::drag_window(std::string label, WindowDone done) {
+  const bool asked = with(false, [&](Shell& s) { return s.drag_window(std::move(label), std::move(done)), true; });
+  if (!asked) done(no_window());
+}
 
 std::string main_window_title(std::string_view profile) {
   if (profile == DEFAULT_PROFILE) return std::string(texts::WINDOW_TITLE);

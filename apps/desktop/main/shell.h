@@ -6,6 +6,7 @@
 // except `open_link`, which waits a bounded time for the opener's answer.
 #pragma once
 
+#include "apps/desktop/main/call_window.h"
 #include "apps/desktop/main/startup_options.h"
 #include "base/result.h"
 
@@ -73,6 +74,17 @@ struct MessageBox {
 // True on OK; or why no box opened.
 using BoxAnswer = std::function<void(Result<bool>)>;
 
+// Whether a window request was carried out, told once from whichever thread.
+using WindowDone = std::function<void(Result<void>)>;
+
+// The compact box of the call window, on or off; the size is already clamped
+// (`compact_size` on, `uncompact_size` off); `top` counts only when leaving.
+struct CompactRequest {
+  bool on = false;
+  Size size;
+  bool top = false;
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -104,6 +116,23 @@ class Shell {
   virtual void message_box(const MessageBox& box, BoxAnswer done) = 0;
   // Ends the event loop with that exit code.
   virtual void quit(int code) = 0;
+
+  // The second window, labelled "kamera" (call_window.h): the call window,
+  // or the camera window its caller places. Only the two opens make it; the
+  // other requests do nothing without it, and every operation on it is
+  // fire-and-forget. Its destruction sends "kamera-kapandi" to the main
+  // window's pages; minimising the call window sends "kamera-kucult" to its
+  // own 250 ms later.
+  virtual void open_call_window(bool video, bool ringing, WindowDone done) = 0;
+  virtual void set_call_window_top(bool on) = 0;
+  virtual void set_call_window_compact(const CompactRequest& request) = 0;
+  virtual void focus_call_window() = 0;
+  virtual void open_camera_window(Point position, Size size, WindowDone done) = 0;
+  virtual void move_camera_window(Point position) = 0;
+  virtual void close_camera_window() = 0;
+  // A system move-drag of the window whose page has that label; fails when
+  // no window shows such a page.
+  virtual void drag_window(std::string label, WindowDone done) = 0;
 };
 
 // The shell as the accounts and commands reach it: they are made before the
@@ -129,6 +158,14 @@ class ShellLink final : public Shell {
   void choose_paths(const FileDialog& dialog, ChosenPaths done) override;
   void message_box(const MessageBox& box, BoxAnswer done) override;
   void quit(int code) override;
+  void open_call_window(bool video, bool ringing, WindowDone done) override;
+  void set_call_window_top(bool on) override;
+  void set_call_window_compact(const CompactRequest& request) override;
+  void focus_call_window() override;
+  void open_camera_window(Point position, Size size, WindowDone done) override;
+  void move_camera_window(Point position) override;
+  void close_camera_window() override;
+  void drag_window(std::string label, WindowDone done) override;
 
  private:
   template <class R, class F>

@@ -36,6 +36,7 @@ inline constexpr Text BOX_CANCEL{"Vazgeç", "Cancel"};
 inline constexpr std::string_view NOTIFICATION_FAILED = "bildirim gösterilemedi: {}";
 inline constexpr std::string_view ACCOUNT_TITLE = "{} · {}";
 inline constexpr std::string_view NO_WINDOW = "pencere yok";
+inline constexpr std::string_view WINDOW_NOT_OPENED = "pencere açılamadı";
 inline constexpr std::string_view INVALID_LINK = "geçersiz bağlantı";
 inline constexpr std::string_view OPENER_FAILED = "varsayılan program başlatılamadı";
 inline constexpr std::string_view OPENER_NO_ANSWER = "açıcı yanıt vermedi";

@@ -1,6 +1,5 @@
-// The program's command table, in the order of its sections. Bodies are
-// attached where they are built; every other command decodes its arguments
-// and then answers that it is not supported yet.
+// The program's command table, in the order of its sections, every command
+// with its body.
 #include "apps/desktop/main/bridge/command_table.h"
 
 #include "apps/desktop/main/bridge/account_commands.h"
@@ -21,6 +20,7 @@
 #include "apps/desktop/main/bridge/sticker_commands.h"
 #include "apps/desktop/main/bridge/story_commands.h"
 #include "apps/desktop/main/bridge/update_commands.h"
+#include "apps/desktop/main/bridge/window_commands.h"
 
 namespace lumbrio::bridge {
 namespace {
@@ -136,15 +136,16 @@ const Command COMMANDS[] = {
     at_once("call_history", Bound::account).with(call_history),
     at_once("take_parked_calls", Bound::account).with(take_parked_calls),
     at_once("delete_call_records", Bound::account, {{"ids", texts}}).with(delete_call_records),
-    task("camera_window_open", Bound::none, {{"x", f64}, {"y", f64}, {"w", f64}, {"h", f64}}),
-    task("camera_window_move", Bound::none, {{"x", f64}, {"y", f64}}),
-    task("camera_window_close", Bound::none),
-    task("camera_window_drag", Bound::none),
-    task("call_window_open", Bound::none, {{"video", boolean}, {"ringing", boolean}}),
-    task("call_window_top", Bound::none, {{"on", boolean}}),
-    task("call_window_compact", Bound::none, {{"on", boolean}, {"w", f64}, {"h", f64}, {"top", boolean}}),
-    task("call_window_focus", Bound::none),
-    task("main_window_focus", Bound::none),
+    task("camera_window_open", Bound::none, {{"x", f64}, {"y", f64}, {"w", f64}, {"h", f64}}).with(camera_window_open),
+    task("camera_window_move", Bound::none, {{"x", f64}, {"y", f64}}).with(camera_window_move),
+    task("camera_window_close", Bound::none).with(camera_window_close),
+    task("camera_window_drag", Bound::none).with(camera_window_drag),
+    task("call_window_open", Bound::none, {{"video", boolean}, {"ringing", boolean}}).with(call_window_open),
+    task("call_window_top", Bound::none, {{"on", boolean}}).with(call_window_top),
+    task("call_window_compact", Bound::none, {{"on", boolean}, {"w", f64}, {"h", f64}, {"top", boolean}})
+        .with(call_window_compact),
+    task("call_window_focus", Bound::none).with(call_window_focus),
+    task("main_window_focus", Bound::none).with(main_window_focus),
 };
 
 }  // namespace

@@ -1,22 +1,14 @@
-// A dialog's answer arrives from the shell's thread at some later time; the
-// task waits for it on its own executor, and a shell that goes without
-// answering takes the waiting task with it.
+// A dialog's answer arrives from the shell's thread at some later time
+// (shell_answer.h).
 #include "apps/desktop/main/bridge/dialog_commands.h"
 
 #include "apps/desktop/main/bridge/call.h"
+#include "apps/desktop/main/bridge/shell_answer.h"
 #include "apps/desktop/main/bridge/texts.h"
 #include "proto/json_codec.h"
 #include "proto/json_writer.h"
 
-#include <boost/asio/associated_executor.hpp>
-#include <boost/asio/async_result.hpp>
-#include <boost/asio/execution/outstanding_work.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/prefer.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace lumbrio::proto::json {
@@ -33,20 +25,6 @@ namespace {
 
 namespace asio = boost::asio;
 using desktop::FileDialog;
-
-// Runs `ask` with a callback that resumes the waiting coroutine on its own executor.
-template <class T, class Ask>
-asio::awaitable<Result<T>> answer_from_shell(Ask ask) {
-  return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<T>)>(
-      [ask = std::move(ask)](auto handler) mutable {
-        auto home = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
-        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        ask([waiting, home](Result<T> answer) {
-          asio::post(home, [waiting, answer = std::move(answer)]() mutable { std::move (*waiting)(std::move(answer)); });
-        });
-      },
-      asio::use_awaitable);
-}
 
 bool plain_extension(const std::string& e) {
   return !e.empty() && e.size() <= FILTER_EXTENSION_MAX_CHARS &&

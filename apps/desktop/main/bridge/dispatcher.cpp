@@ -3,6 +3,7 @@
 #include "apps/desktop/main/bridge/dispatcher.h"
 
 #include "apps/desktop/main/bridge/arguments.h"
+#include "apps/desktop/main/bridge/page_rules.h"
 
 #include <boost/asio/co_spawn.hpp>
 
@@ -67,6 +68,10 @@ const Command* Dispatcher::find(std::string_view name) const noexcept {
 }
 
 void Dispatcher::dispatch(Invoke invoke) {
+  if (!page_may_invoke(invoke.caller, invoke.name)) {
+    invoke.resolver.answer(Answer::error(std::string(PAGE_REFUSED_TEXT)));
+    return;
+  }
   const Command* command = find(invoke.name);
   if (!command) {
     std::string text = fmt::format(fmt::runtime(NOT_FOUND_TEXT), invoke.name);

@@ -5,6 +5,7 @@
 
 #include "apps/desktop/main/bridge/texts.h"
 #include "proto/json_codec.h"
+#include "proto/json_document.h"
 #include "proto/json_writer.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -120,6 +121,17 @@ std::optional<SecretBytes> Host::take_raw_answer(std::string_view id) {
   for (const auto& page : pages_->snapshot())
     if (auto bytes = page->take_raw_answer(id)) return bytes;
   return std::nullopt;
+}
+
+Result<void> Host::emit_to(const std::shared_ptr<HostPage>& page, std::string_view to, std::string_view name,
+                           std::string_view payload) {
+  if (!page_may_emit(page->label(), to, name)) return fail(EVENT_REFUSED_TEXT);
+  // The other page's transport puts the payload into its frames as it is.
+  if (payload.size() > EMIT_MAX_BYTES) return fail(EVENT_INVALID_TEXT);
+  auto parsed = proto::json::Document::parse(payload);
+  if (!parsed || parsed->root().kind() != proto::json::Kind::Object) return fail(EVENT_INVALID_TEXT);
+  hub_->emit_to(to, name, payload);
+  return {};
 }
 
 void Host::files_dropped(const std::vector<std::string>& paths) {

@@ -17,6 +17,7 @@
 #include "apps/desktop/main/bridge/event_hub.h"
 #include "apps/desktop/main/bridge/invoke.h"
 #include "apps/desktop/main/bridge/page_buffers.h"
+#include "apps/desktop/main/bridge/page_rules.h"
 #include "apps/desktop/net/clock.h"
 #include "base/result.h"
 #include "base/secret_bytes.h"
@@ -52,7 +53,6 @@ struct HostConfig {
   Services services = {};
 };
 
-inline constexpr std::string_view MAIN_PAGE_LABEL = "main";
 inline constexpr std::string_view DROP_EVENT = "drop";
 
 // One answer as a page receives it.
@@ -122,6 +122,11 @@ class Host {
   // A raw answer of any attached page, by its id (the ids are unguessable).
   std::optional<SecretBytes> take_raw_answer(std::string_view id);
 
+  // An event of the page for the pages labelled `to`, if the page rules let
+  // it pass; its payload must be one JSON object of at most EMIT_MAX_BYTES.
+  Result<void> emit_to(const std::shared_ptr<HostPage>& page, std::string_view to, std::string_view name,
+                       std::string_view payload);
+
   // Files the user dropped on the main window: readable by the commands from
   // now on, and announced to the main window's pages as "drop" {paths}.
   void files_dropped(const std::vector<std::string>& paths);
@@ -142,6 +147,10 @@ class Host {
   const std::shared_ptr<Pages> pages_ = std::make_shared<Pages>();
   Dispatcher dispatcher_;
 };
+
+// The largest payload of an event between the pages (a local link's offer
+// stays far below it).
+inline constexpr std::size_t EMIT_MAX_BYTES = 256 * 1024;
 
 // How often idle uploads and raw answers are looked for: they go at most this
 // long after their limit.

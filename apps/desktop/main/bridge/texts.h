@@ -17,6 +17,10 @@ inline constexpr std::string_view STATE_NOT_MANAGED_TEXT =
 inline constexpr std::string_view ACCOUNTS_NOT_READY_TEXT = "hesaplar hazır değil";
 inline constexpr std::string_view NOT_SUPPORTED_TEXT = "bu komut henüz desteklenmiyor";
 inline constexpr std::string_view RAW_EXPECTED_TEXT = "ham veri bekleniyordu";
+// The kamera window's page asked for what only the main window may do.
+inline constexpr std::string_view PAGE_REFUSED_TEXT = "bu pencere bu komutu kullanamaz";
+inline constexpr std::string_view EVENT_REFUSED_TEXT = "bu olay bu pencereye gönderilemez";
+inline constexpr std::string_view EVENT_INVALID_TEXT = "olayın içeriği geçersiz";
 inline constexpr std::string_view TOO_BIG_TEXT = "dosya çok büyük (en fazla {} MB)";
 // Files and photos.
 inline constexpr std::string_view NO_CONVERSATION_TEXT = "sohbet yok";

@@ -75,6 +75,12 @@ QString BridgeObject::uploadChunk(const QString& upload, const QString& base64) 
   return {};
 }
 
+QString BridgeObject::emitTo(const QString& label, const QString& name, const QString& payload_json) {
+  auto sent = host_.emit_to(page_, label.toStdString(), name.toStdString(), payload_json.toStdString());
+  if (!sent) return qstring(sent.error().text());
+  return {};
+}
+
 void BridgeObject::invokeRaw(double call, const QString& name, const QString& upload, const QString& headers_json) {
   auto reply = reply_to(call);
   auto headers = bridge::headers_from_json(headers_json.toStdString());

@@ -35,6 +35,8 @@ class BridgeObject final : public QObject {
   // Empty, or why the chunk (and with it the upload) failed.
   Q_INVOKABLE QString uploadChunk(const QString& upload, const QString& base64);
   Q_INVOKABLE void invokeRaw(double call, const QString& name, const QString& upload, const QString& headers_json);
+  // An event for the pages labelled `label`: empty, or why it did not pass.
+  Q_INVOKABLE QString emitTo(const QString& label, const QString& name, const QString& payload_json);
 
  Q_SIGNALS:
   // kind "ok" (JSON text), "err" (a JSON string) or "raw" (the id of the bytes).

@@ -22,6 +22,8 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <QUrl>
 
 #include <fmt/format.h>
@@ -92,10 +94,11 @@ QtShell::QtShell(QWebEngineProfile* profile, bridge::Host& host) : profile_(prof
   });
 }
 
-// The tray and the window, and with it its page, go before the profile.
+// The tray and the windows, and with them their pages, go before the profile.
 QtShell::~QtShell() {
   tray_.reset();
   menu_.reset();
+  delete kamera_;
   window_.reset();
 }
 
@@ -250,6 +253,97 @@ void QtShell::message_box(const MessageBox& box, BoxAnswer done) {
 
 void QtShell::quit(int code) {
   on_window_thread([code] { QCoreApplication::exit(code); });
+}
+
+template <class F>
+void QtShell::on_kamera(F f) {
+  on_window_thread([this, f = std::move(f)]() mutable {
+    if (kamera_) f(*kamera_);
+  });
+}
+
+void QtShell::make_kamera(KameraKind kind, const WindowSpec& spec) {
+  kamera_ = new KameraWindow(profile_, host_, spec,
+                             [this, kind](KameraWindow& window, WindowEvent event) { on_kamera_event(window, kind, event); });
+  kamera_->setWindowIcon(program_icon());
+  if (kind == KameraKind::call) call_window_.created(*kamera_);
+}
+
+// The camera window tells only that it went; the call window keeps its geometry too.
+void QtShell::on_kamera_event(KameraWindow& window, KameraKind kind, WindowEvent event) {
+  const EventFollow follow =
+      kind == KameraKind::call ? call_window_.on_event(window, event)
+                               : (event == WindowEvent::destroyed ? EventFollow::closed : EventFollow::none);
+  if (follow == EventFollow::shrink_later) {
+    QTimer::singleShot(SHRINK_DELAY, &context_, [this] {
+      host_.hub().emit_to(bridge::KAMERA_PAGE_LABEL, SHRINK_EVENT, std::nullopt);
+    });
+  } else if (follow == EventFollow::closed) {
+    if (kamera_ == &window) kamera_ = nullptr;
+    window.deleteLater();
+    host_.hub().emit_to(bridge::MAIN_PAGE_LABEL, CLOSED_EVENT, std::nullopt);
+  }
+}
+
+void QtShell::open_call_window(bool video, bool ringing, WindowDone done) {
+  on_window_thread([this, video, ringing, done = std::move(done)] {
+    if (kamera_) {
+      reopen_call_window(*kamera_, ringing);
+    } else {
+      make_kamera(KameraKind::call, call_window_spec(video, ringing));
+    }
+    done({});
+  });
+}
+
+void QtShell::set_call_window_top(bool on) {
+  on_kamera([on](KameraWindow& w) { w.set_on_top(on); });
+}
+
+void QtShell::set_call_window_compact(const CompactRequest& request) {
+  on_kamera([this, request](KameraWindow& w) {
+    if (request.on) {
+      call_window_.enter_compact(w, request.size);
+    } else {
+      call_window_.leave_compact(w, request.size, request.top);
+    }
+  });
+}
+
+void QtShell::focus_call_window() {
+  on_kamera([](KameraWindow& w) { focus_window(w); });
+}
+
+void QtShell::open_camera_window(Point position, Size size, WindowDone done) {
+  on_window_thread([this, position, size, done = std::move(done)] {
+    if (kamera_) {
+      reopen_camera_window(*kamera_, position, size);
+    } else {
+      make_kamera(KameraKind::camera, camera_window_spec(position, size));
+    }
+    done({});
+  });
+}
+
+void QtShell::move_camera_window(Point position) {
+  on_kamera([position](KameraWindow& w) { w.move_to(position, Unit::logical); });
+}
+
+void QtShell::close_camera_window() {
+  on_kamera([](KameraWindow& w) { w.close(); });
+}
+
+void QtShell::drag_window(std::string label, WindowDone done) {
+  on_window_thread([this, label = std::move(label), done = std::move(done)] {
+    if (label == KAMERA_LABEL && kamera_) {
+      kamera_->start_drag();
+    } else if (label == bridge::MAIN_PAGE_LABEL && window_ && window_->windowHandle()) {
+      window_->windowHandle()->startSystemMove();
+    } else {
+      return done(fail(texts::NO_WINDOW));
+    }
+    done({});
+  });
 }
 
 }  // namespace lumbrio::desktop

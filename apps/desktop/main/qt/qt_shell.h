@@ -1,10 +1,12 @@
-// The shell's services over Qt: the one main window, the tray icon, desktop
+// The shell's services over Qt: the main window, the kamera window, the tray icon, desktop
 // notifications (the freedesktop notification service on the session bus,
 // else the tray's message), the link opener and the attention request. Made
 // and used on the window thread; calls from other threads are queued to it.
 #pragma once
 
 #include "apps/desktop/main/bridge/host.h"
+#include "apps/desktop/main/call_window.h"
+#include "apps/desktop/main/qt/kamera_window.h"
 #include "apps/desktop/main/qt/main_window.h"
 #include "apps/desktop/main/shell.h"
 
@@ -38,8 +40,23 @@ class QtShell final : public Shell {
   void choose_paths(const FileDialog& dialog, ChosenPaths done) override;
   void message_box(const MessageBox& box, BoxAnswer done) override;
   void quit(int code) override;
+  void open_call_window(bool video, bool ringing, WindowDone done) override;
+  void set_call_window_top(bool on) override;
+  void set_call_window_compact(const CompactRequest& request) override;
+  void focus_call_window() override;
+  void open_camera_window(Point position, Size size, WindowDone done) override;
+  void move_camera_window(Point position) override;
+  void close_camera_window() override;
+  void drag_window(std::string label, WindowDone done) override;
 
  private:
+  enum class KameraKind { call, camera };
+  void make_kamera(KameraKind kind, const WindowSpec& spec);
+  void on_kamera_event(KameraWindow& window, KameraKind kind, WindowEvent event);
+  // Runs `f` on the window thread with the kamera window, if there is one.
+  template <class F>
+  void on_kamera(F f);
+
   template <class F>
   void on_window_thread(F f);
   void fill_menu(const TrayMenu& menu);
@@ -50,6 +67,8 @@ class QtShell final : public Shell {
   QObject context_;  // queued calls run in its thread, and die with it
   WindowWatch watch_;
   std::unique_ptr<MainWindow> window_;
+  KameraWindow* kamera_ = nullptr;  // deleted by the loop once closed, else with the shell
+  CallWindowState call_window_;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   std::atomic<bool> tray_built_{false};

@@ -6,6 +6,7 @@ import { useTransport } from './api/transport.js';
 import { api } from './api/commands.js';
 import { applyStoredAppearance } from './appearance/appearance.js';
 import { installNativeDialogs } from './api/dialogs.js';
+import { isCallWindowPage } from './api/windows.js';
 import { connectTransport } from './bridge/connect.js';
 import { enableTestHooks, exposeForTests } from './bridge/test_hooks.js';
 import { loadDictionary } from './i18n/dictionary.js';
@@ -28,6 +29,6 @@ if (transport.kind === 'test') {
 }
 
 await loadDictionary();
-const camera = window.location.hash === '#kamera';
+const camera = isCallWindowPage(window);
 const { default: Root } = camera ? await import('./camera/CameraWindow.jsx') : await import('./app/App.jsx');
 render(h(Root, null), document.getElementById('root'));

@@ -116,6 +116,8 @@ TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
       expected = update::texts::NOTHING_TO_INSTALL;
     else if (c.name == "avatar_data")
       expected = "profil fotoğrafı yok";  // the account has none
+    else if (c.name == "camera_window_drag")
+      expected = "pencere yok";  // no shell: no window to drag
     if (expected.empty()) {
       EXPECT_NE(a.kind, K::error) << c.name << ": " << a.text;
     } else {
@@ -132,7 +134,6 @@ TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
 SecretBytes some_bytes() { return SecretBytes::copy_of(std::string_view("\x01\x02\x03")); }
 
 TEST_F(RealTable, DecodesAsThePagesExpect) {
-  const std::string unsupported(NOT_SUPPORTED_TEXT);
   const struct {
     const char* what;
     const char* name;
@@ -165,7 +166,7 @@ TEST_F(RealTable, DecodesAsThePagesExpect) {
       {"largest u32", "set_disappear", R"({"conv":"c","secs":4294967295})", "geçersiz süre"},
       {"one past the largest u32", "set_disappear", R"({"conv":"c","secs":4294967296})",
        "invalid args `secs` for command `set_disappear`: invalid value: integer `4294967296`, expected u32"},
-      {"fractional numbers", "call_window_compact", R"({"on":true,"w":1.5,"h":200.25,"top":false})", unsupported},
+      {"fractional numbers", "call_window_compact", R"({"on":true,"w":1.5,"h":200.25,"top":false})", "null"},
       {"a text for a number", "call_window_compact", R"({"on":true,"w":"1","h":2,"top":false})",
        "invalid args `w` for command `call_window_compact`: invalid type: string \"1\", expected f64"},
       {"a choice above 255", "vote", R"({"id":"m","choices":[1,256],"close":false})",

@@ -152,8 +152,8 @@ TEST_F(HostTest, AFinishedUploadIsTheRawBody) {
 
 TEST_F(HostTest, ADetachedPageGetsNothingMoreAndItsBuffersGo) {
   start(SMALL);
-  Notebook<Event> camera_seen;
-  auto camera = attach("kamera", camera_seen);
+  Notebook<Event> other_seen;
+  auto other = attach("main", other_seen);
   const std::string upload = page_->open_upload(1).value();
   host_->invoke(page_, "bytes_back", SecretBytes::copy_of(std::string_view("x")), {}, to_notebook("parked"));
   const std::string parked = reply("parked").body;
@@ -163,14 +163,88 @@ TEST_F(HostTest, ADetachedPageGetsNothingMoreAndItsBuffersGo) {
   host_->detach(page_);
   hub_->emit("accounts", std::nullopt);
   gate_.try_push(true);
-  host_->invoke(camera, "word", JsonPayload{R"({"w":"son"})"}, {}, to_notebook("after"));
+  host_->invoke(other, "word", JsonPayload{R"({"w":"son"})"}, {}, to_notebook("after"));
   EXPECT_EQ(reply("after").body, "\"son\"");
 
-  EXPECT_TRUE(camera_seen.wait_count([](const Event& e) { return e.name == "accounts"; }));
+  EXPECT_TRUE(other_seen.wait_count([](const Event& e) { return e.name == "accounts"; }));
   EXPECT_TRUE(events_seen_.entries().empty());
   EXPECT_FALSE(host_->take_raw_answer(parked)) << "freed with the page";
   EXPECT_FALSE(page_->upload_chunk(upload, SecretBytes::copy_of(std::string_view("z")).span()));
   for (const auto& r : replies_.entries()) EXPECT_NE(r.call, "late") << "dropped for the detached page";
+}
+
+TEST_F(HostTest, TheKameraPageRunsOnlyItsWindowCommands) {
+  start(command_table());
+  Notebook<Event> seen;
+  auto kamera = attach("kamera", seen);
+  const std::string refused = R"("bu pencere bu komutu kullanamaz")";
+  struct Case {
+    const char* command;
+    const char* args;
+    bool passes;
+  };
+  for (const Case& c : {
+           Case{"call_window_compact", R"({"on":true,"w":1e308,"h":-1e308,"top":true})", true},
+           Case{"call_window_top", R"({"on":false})", true},
+           Case{"camera_window_drag", "", true},   // answers the shell's own refusal: none here
+           Case{"avatar_data", R"({"user":null})", true},
+           Case{"camera_window_close", "", false},  // a window command, but not its own to run
+           Case{"call_window_open", R"({"video":true,"ringing":false})", false},
+           Case{"main_window_focus", "", false},
+           Case{"app_state", "", false},
+           Case{"send_message", R"({"conv":"c","body":"x"})", false},
+           Case{"set_settings", "{}", false},
+           Case{"no_such_command", "", false},  // the name is not even looked up
+       }) {
+    host_->invoke(kamera, c.command, JsonPayload{c.args}, {}, to_notebook(c.command));
+    const Replied r = reply(c.command);
+    if (c.passes) {
+      EXPECT_NE(r.body, refused) << c.command;
+    } else {
+      EXPECT_EQ(r.body, refused) << c.command;
+    }
+  }
+  EXPECT_EQ(call("main_window_focus").body, "null") << "the main page runs every command";
+}
+
+TEST_F(HostTest, OnlyTheCallWindowsTwoEventsPassBetweenThePages) {
+  start(SMALL);
+  Notebook<Event> kamera_seen;
+  auto kamera = attach("kamera", kamera_seen);
+  const std::string offer = R"({"t":"offer","sdp":"v=0"})";
+  struct Case {
+    std::shared_ptr<HostPage> from;
+    const char* to;
+    const char* event;
+    std::string payload;
+    std::string_view error;  // empty: it passes
+  };
+  for (const Case& c : {
+           Case{page_, "kamera", "kamera-ana", offer, ""},
+           Case{kamera, "main", "kamera-pencere", R"({"t":"hazir"})", ""},
+           Case{kamera, "main", "kamera-ana", offer, EVENT_REFUSED_TEXT},  // not the window's own
+           Case{page_, "kamera", "kamera-pencere", offer, EVENT_REFUSED_TEXT},
+           Case{page_, "main", "kamera-ana", offer, EVENT_REFUSED_TEXT},  // not to itself
+           Case{kamera, "main", "message", "{}", EVENT_REFUSED_TEXT},     // a back-end event forged
+           Case{kamera, "kamera", "kamera-pencere", "{}", EVENT_REFUSED_TEXT},
+           Case{page_, "kamera", "kamera-ana", "[1]", EVENT_INVALID_TEXT},
+           Case{page_, "kamera", "kamera-ana", R"({"t":"x"}})", EVENT_INVALID_TEXT},
+           Case{page_, "kamera", "kamera-ana", "", EVENT_INVALID_TEXT},
+           Case{page_, "kamera", "kamera-ana", "{\"t\":\"" + std::string(EMIT_MAX_BYTES, 'a') + "\"}", EVENT_INVALID_TEXT},
+       }) {
+    const auto sent = host_->emit_to(c.from, c.to, c.event, c.payload);
+    if (c.error.empty()) {
+      EXPECT_TRUE(sent) << c.event << " to " << c.to;
+    } else {
+      ASSERT_FALSE(sent) << c.event << " to " << c.to;
+      EXPECT_EQ(sent.error().text(), c.error) << c.event << " to " << c.to;
+    }
+  }
+  ASSERT_TRUE(kamera_seen.wait_count([](const Event& e) { return e.name == "kamera-ana"; }));
+  ASSERT_TRUE(events_seen_.wait_count([](const Event& e) { return e.name == "kamera-pencere"; }));
+  EXPECT_EQ(kamera_seen.entries().size(), 1u);
+  EXPECT_EQ(kamera_seen.entries()[0].payload, offer);
+  EXPECT_EQ(events_seen_.entries().size(), 1u);
 }
 
 // The program's table over accounts that were really opened.
@@ -340,8 +414,8 @@ TEST_F(HostDialogs, RefusalsAnswerAtOnce) {
 }
 
 TEST_F(HostDialogs, DroppedFilesReachTheMainPageAndBecomeReadable) {
-  Notebook<Event> camera_seen;
-  auto camera = attach("kamera", camera_seen);
+  Notebook<Event> other_seen;
+  auto other = attach("main", other_seen);
   host_->files_dropped({chosen_.string()});
   ASSERT_TRUE(events_seen_.wait_count([](const Event& e) { return e.name == "drop"; }));
   EXPECT_EQ(events_seen_.entries().back().payload, "{\"paths\":[\"" + chosen_.string() + "\"]}");

@@ -171,5 +171,25 @@ TEST_F(BridgeObjectTest, EventsArriveAndANewDocumentDropsWhatTheOldOneLeft) {
   EXPECT_EQ(events_.size(), 3u);
 }
 
+// Two windows' objects as the web channel has them: the main page's event
+// reaches the kamera page's signal, the wrong way round is refused with its text.
+TEST_F(BridgeObjectTest, AnEventGoesToTheOtherWindowsObjectOnlyAsTheRulesLetIt) {
+  BridgeObject kamera(*host_, QStringLiteral("kamera"), nullptr);
+  std::vector<std::string> seen;
+  QObject::connect(&kamera, &BridgeObject::event, [&seen](const QString& name, const QVariant& payload) {
+    seen.push_back(name.toStdString() + " " + payload.toString().toStdString());
+  });
+  EXPECT_EQ(object_->emitTo(QStringLiteral("kamera"), QStringLiteral("kamera-ana"), QStringLiteral(R"({"t":"durum"})")), "");
+  EXPECT_EQ(kamera.emitTo(QStringLiteral("main"), QStringLiteral("kamera-ana"), QStringLiteral("{}")).toStdString(),
+            bridge::EVENT_REFUSED_TEXT);
+  EXPECT_EQ(kamera.emitTo(QStringLiteral("main"), QStringLiteral("kamera-pencere"), QStringLiteral("{")).toStdString(),
+            bridge::EVENT_INVALID_TEXT);
+  QElapsedTimer waited;
+  waited.start();
+  while (seen.empty() && waited.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(seen, (std::vector<std::string>{R"(kamera-ana {"t":"durum"})"}));
+  EXPECT_TRUE(events_.empty()) << "nothing reached the main page";
+}
+
 }  // namespace
 }  // namespace lumbrio::desktop::testing

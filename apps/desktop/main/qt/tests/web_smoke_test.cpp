@@ -25,7 +25,7 @@ constexpr auto BOOT_WAIT = std::chrono::seconds(30);
 // page's, under call ids the page never uses, and resolves to "kind body".
 const char* WATCH = R"JS(
 (() => {
-  const seen = (window.smokeSeen = { channel: false, calls: [], answers: [], violations: [] });
+  const seen = (window.smokeSeen = { channel: false, calls: [], answers: [], violations: [], events: [] });
   let ownCalls = 0;
   window.smokeCall = (name, args) => new Promise((resolve) => {
     const id = 1e9 + ++ownCalls;
@@ -39,6 +39,7 @@ const char* WATCH = R"JS(
       const invoke = bridge.invoke;
       bridge.invoke = (...args) => { seen.calls.push(args.slice(0, 3)); return invoke.apply(bridge, args); };
       bridge.answer.connect((call, kind, body) => seen.answers.push([call, kind, body]));
+      bridge.event.connect((name) => seen.events.push(name));
       seen.channel = true;
       ready(channel);
     });
@@ -488,6 +489,50 @@ TEST_F(WebSmoke, OnlyTheAppPageOpensDevices) {
   // The engine refuses an opaque origin before asking the program; the
   // program's own rule for other origins is `grants_feature`'s table.
   EXPECT_TRUE(other == "null NotAllowedError" || other == "null SecurityError") << other << "\n" << read_text(output_);
+  stop(*program);
+}
+
+// The call window is a second native window with a page of its own that
+// reaches the main page through the window events and gets no devices; its
+// close is told to the main page once.
+TEST_F(WebSmoke, TheCallWindowOpensBesideTheMainWindowAndItsCloseIsToldOnce) {
+  if (output_of("command -v xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  auto program = start({}, {{"LUMBRIO_FAKE_MEDIA", "1"},
+                            {"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "kamera").string()}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
+  const auto count = [&](const std::string& event) {
+    return app->evaluate("window.smokeSeen.events.filter((e) => e === '" + event + "').length").value_or("");
+  };
+
+  EXPECT_EQ(app->evaluate(command("call_window_open", R"({"video":true,"ringing":false})")), "ok null");
+  std::string window;
+  ASSERT_TRUE(wait_for([&] { return !(window = window_titled("Lumbrio · görüşme")).empty(); }, BOOT_WAIT))
+      << read_text(output_);
+  auto kamera = DevtoolsPage::open(port_, "lumbrio://app/index.html#kamera", START_WAIT);
+  ASSERT_TRUE(kamera) << read_text(output_);
+  // Its page started and said so to the main page, over the window events.
+  EXPECT_TRUE(wait_for([&] { return count("kamera-pencere") == "1"; }, BOOT_WAIT)) << read_text(output_);
+  EXPECT_TRUE(wait_for([&] { return kamera->evaluate("document.documentElement.classList.contains('cam-window')") == "true"; },
+                       BOOT_WAIT));
+  kamera->evaluate(
+      "(navigator.mediaDevices.getUserMedia({ audio: true }).then(() => (window.smokeMedia = 'granted'),"
+      " (e) => (window.smokeMedia = e.name)), 1)");
+  std::string media;
+  EXPECT_TRUE(wait_for([&] { return !(media = kamera->evaluate("window.smokeMedia ?? ''").value_or("")).empty(); }, BOOT_WAIT));
+  EXPECT_EQ(media, "NotAllowedError");
+  kamera.reset();
+
+  EXPECT_EQ(count("kamera-kapandi"), "0");
+  EXPECT_EQ(app->evaluate(command("camera_window_close", "")), "ok null");
+  EXPECT_TRUE(wait_for([&] { return count("kamera-kapandi") == "1"; }, BOOT_WAIT)) << read_text(output_);
+  EXPECT_TRUE(wait_for([&] { return window_titled("Lumbrio · görüşme").empty(); }, BOOT_WAIT));
+  // A second close finds no window and tells nothing; its answer comes after the first's event.
+  EXPECT_EQ(app->evaluate(command("camera_window_close", "")), "ok null");
+  EXPECT_EQ(app->evaluate(command("app_state", "")).value_or("").substr(0, 3), "ok ");
+  EXPECT_EQ(count("kamera-kapandi"), "1");
   stop(*program);
 }
 

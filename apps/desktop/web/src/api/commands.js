@@ -89,7 +89,13 @@ export const COMMANDS = {
   log_call: ['conv', 'body', 'fromMe', 'meta?'],
   delete_call_records: ['ids'],
   set_in_call: ['on'],
+  call_window_open: ['video', 'ringing'],
+  call_window_top: ['on'],
+  call_window_compact: ['on', 'w', 'h', 'top'],
   call_window_focus: [],
+  camera_window_close: [],
+  camera_window_drag: [],
+  main_window_focus: [],
   // Stickers
   sticker_lib: [],
   sticker_data: ['id'],

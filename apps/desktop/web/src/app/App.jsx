@@ -9,6 +9,8 @@ import { followSettings } from '../appearance/appearance.js';
 import { trackIdle } from '../appearance/idle.js';
 import { exposeForTests } from '../bridge/test_hooks.js';
 import { callStore } from '../calls/call_store.js';
+import { callWindowStore } from '../calls/window_store.js';
+import { startCallWindow } from '../calls/call_window.js';
 import { callEngine, startCallEngine } from '../calls/engine.js';
 import { currentLang } from '../i18n/lang.js';
 import { LockScreen } from '../lock/LockScreen.jsx';
@@ -29,7 +31,7 @@ const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
 const SHORTCUTS = { n: 'new', N: 'new', ',': 'settings' };
 
-exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore });
+exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore, callWindowStore });
 
 async function start() {
   mainStore.loadAccounts();
@@ -56,6 +58,7 @@ function useStartup() {
       trackIdle(window),
       followSettings(settingsStore),
       startCallEngine(),
+      startCallWindow(),
     ];
     lockStore.start();
     start();

@@ -94,6 +94,12 @@ export function createQtTransport({ channelTransport, QWebChannel, readRaw = rea
       bridge.invokeRaw(call, cmd, upload, JSON.stringify(headers));
       return answer;
     },
+    /** An event for the other window's page; rejects with the program's refusal. */
+    async emitTo(label, name, payload) {
+      const bridge = await ready;
+      const refused = await slot(bridge, 'emitTo', label, name, JSON.stringify(payload));
+      if (typeof refused === 'string' && refused) throw refused;
+    },
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);

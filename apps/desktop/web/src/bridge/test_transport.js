@@ -1,6 +1,7 @@
 // Commands over the test host's WebSocket. The first frame is the token the
 // host printed; a raw body or a raw answer is the one binary frame that
-// follows its text frame. A closed socket fails every call, pending or later.
+// follows its text frame; an event for the other window's page is a frame of
+// its own, answered like a call. A closed socket fails every call, pending or later.
 const CLOSED = 'bağlantı kapandı';
 
 export function createTestTransport({ url, token, WebSocketImpl = WebSocket }) {
@@ -82,6 +83,9 @@ export function createTestTransport({ url, token, WebSocketImpl = WebSocket }) {
     },
     invokeRaw(cmd, bytes, headers) {
       return call((id) => [JSON.stringify({ call: id, cmd, headers, raw: bytes.byteLength }), bytes]);
+    },
+    emitTo(label, name, payload) {
+      return call((id) => [JSON.stringify({ call: id, emit: name, to: label, payload })]);
     },
     subscribe(listener) {
       listeners.add(listener);

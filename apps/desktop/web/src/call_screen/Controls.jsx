@@ -3,7 +3,7 @@
 import { callEngine } from '../calls/engine.js';
 import { tr } from '../i18n/translate.js';
 
-function Control({ label, title, on = false, danger = false, disabled, onClick }) {
+export function Control({ label, title, on = false, danger = false, disabled, onClick }) {
   return (
     <button type="button" class={'call-control' + (on ? ' on' : '') + (danger ? ' danger' : '')} title={title} disabled={disabled} onClick={onClick}>
       <span class="call-control-label">{label}</span>

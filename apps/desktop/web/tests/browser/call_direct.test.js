@@ -7,24 +7,14 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { callButton, callPerson, callShots, control, inboundCounts, namespacesWork, openChat, runInNamespace, status } from './call_rig.js';
+import { callButton, callPerson, callShots, control, inboundCounts, insideOwnNamespace, openChat, status } from './call_rig.js';
 import { startBrowser, startHost, startTestServer } from './harness.js';
 
-const INSIDE = 'LUMBRIO_CALL_NAMESPACE';
 const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-call-shots');
 const CALL_MS = 30_000;
 
-if (!process.env[INSIDE]) {
-  test('a call with the IP not hidden, in a network namespace of its own', async (t) => {
-    if (!namespacesWork()) {
-      t.skip('no network namespace can be made here (unshare -rn with a veth pair failed): the direct call is not tested');
-      return;
-    }
-    assert.equal(await runInNamespace(fileURLToPath(import.meta.url), { [INSIDE]: '1' }), 0);
-  });
-} else {
+if (insideOwnNamespace(import.meta.url, 'a call with the IP not hidden, in a network namespace of its own')) {
   let server;
   let hosts;
   let browser;

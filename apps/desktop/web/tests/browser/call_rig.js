@@ -3,12 +3,15 @@
 // test server answering "ice_servers" with it, pages that record their peer
 // connections, and a network namespace of the test's own for calls that may
 // use the machine's addresses. No call traffic leaves loopback or that namespace.
+import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createSocket } from 'node:dgram';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import { within } from './harness.js';
 
@@ -139,8 +142,11 @@ export function namespacesWork() {
   return probe.status === 0;
 }
 
-/** Runs `script` with node in a new network namespace holding loopback and one veth pair; resolves with its exit code. */
-export function runInNamespace(script, env = {}) {
+/**
+ * Runs `script` with node (as a test file unless `nodeArgs` says otherwise) in
+ * a new network namespace holding loopback and one veth pair; resolves with its exit code.
+ */
+export function runInNamespace(script, env = {}, nodeArgs = ['--test-reporter=dot']) {
   const setup = [
     'set -e',
     'ip link set lo up',
@@ -150,11 +156,31 @@ export function runInNamespace(script, env = {}) {
   ].join('\n');
   // Its own test run, not a part of this one's (which would skip it).
   const { NODE_TEST_CONTEXT: _, ...inherited } = process.env;
-  const child = spawn('unshare', ['-rn', 'sh', '-c', setup, process.execPath, '--test-reporter=dot', script], {
+  const child = spawn('unshare', ['-rn', 'sh', '-c', setup, process.execPath, ...nodeArgs, script], {
     stdio: 'inherit',
     env: { ...inherited, ...env },
   });
   return new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+}
+
+const INSIDE = 'LUMBRIO_CALL_NAMESPACE';
+
+/**
+ * For a test file whose calls may use every address the machine has: outside,
+ * one test `title` that runs the file `url` again inside a namespace of its
+ * own (skipped, saying why, where none can be made) and false; inside, true:
+ * the file then defines its tests.
+ */
+export function insideOwnNamespace(url, title) {
+  if (process.env[INSIDE]) return true;
+  test(title, async (t) => {
+    if (!namespacesWork()) {
+      t.skip('no network namespace can be made here (unshare -rn with a veth pair failed): not tested');
+      return;
+    }
+    assert.equal(await runInNamespace(fileURLToPath(url), { [INSIDE]: '1' }), 0);
+  });
+  return false;
 }
 
 /** A person: a page on `host` that records its connections, registered at `server` as `name`, in Turkish. */
@@ -170,6 +196,18 @@ export async function callPerson(browser, server, host, name) {
   await page.locator('.shell').waitFor();
   const app = await page.evaluate(() => window.lumbrioTest.api.appState());
   return { page, name, id: app.userId, host };
+}
+
+/**
+ * The kamera window's page of `who`'s host, as its window would show it once
+ * the shell made that window (the host runs with `--call-window`).
+ */
+export async function openCallWindow(browser, who) {
+  const page = await browser.newPage();
+  await page.setViewportSize({ width: 900, height: 620 });
+  await page.goto(who.host.url + '#kamera');
+  await page.locator('.camera-window').waitFor();
+  return page;
 }
 
 /** `who` opens the chat with `other`. */

@@ -47,7 +47,10 @@ function tempDir(prefix) {
  * dialogs: `answerDialog({paths, ok})` answers the next file dialog or message
  * box (the host waits for it; an empty answer cancels), `drop(paths)` drops
  * files on the window, `asked` lists every dialog asked ({kind, title,
- * filters, name, text}) and `nextAsked()` waits for the next one.
+ * filters, name, text}) and `nextAsked()` waits for the next one; `windows`
+ * lists every window request of its shell ("call_window_open video=true
+ * ringing=false", …; the kamera window is made only with `--call-window`)
+ * and `windowAsked(line, from)` waits for one.
  */
 export async function startHost({ args = [], env = {} } = {}) {
   const home = tempDir('lumbrio-host-');
@@ -72,7 +75,8 @@ export async function startHost({ args = [], env = {} } = {}) {
     exited.then(({ code }) => reject(new Error(`lumbrio-headless exited with ${code} before its first line`)));
   });
   const asked = [];
-  const waiters = { asked: [], done: new Map() };
+  const windows = [];
+  const waiters = { asked: [], done: new Map(), windows: [] };
   let sent = 0;
   lines.on('line', (line) => {
     let value;
@@ -84,6 +88,9 @@ export async function startHost({ args = [], env = {} } = {}) {
     if (value.asked) {
       asked.push(value.asked);
       waiters.asked.splice(0).forEach((resolve) => resolve(value.asked));
+    } else if (typeof value.window === 'string') {
+      windows.push(value.window);
+      waiters.windows.splice(0).forEach((check) => check());
     } else if (typeof value.done === 'number') {
       waiters.done.get(value.done)?.();
       waiters.done.delete(value.done);
@@ -111,6 +118,18 @@ export async function startHost({ args = [], env = {} } = {}) {
     answerDialog: (answer = {}) => control({ answer }),
     drop: (paths) => control({ drop: paths }),
     nextAsked: () => within(new Promise((resolve) => waiters.asked.push(resolve)), 'a dialog asked'),
+    windows,
+    /** Waits until the shell logged the window request `line` at or after index `from` of `windows`; resolves to its index. */
+    windowAsked(line, from = 0) {
+      const found = () => windows.indexOf(line, from);
+      return within(
+        new Promise((resolve) => {
+          const check = () => (found() >= 0 ? resolve(found()) : waiters.windows.push(check));
+          check();
+        }),
+        `the window request "${line}"`,
+      );
+    },
     async stop() {
       lines.close();
       child.stdin.end();

@@ -25,6 +25,10 @@ export function createFakeTransport(answers = {}) {
       calls.push({ cmd, bytes, headers });
       return answer(cmd, { bytes, headers });
     },
+    emitTo(to, name, payload) {
+      calls.push({ cmd: 'emit', to, name, payload });
+      return Promise.resolve(null);
+    },
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);

@@ -6,17 +6,8 @@ import { createFakeTransport } from '../support/fake_transport.js';
 // raw headers); the front end must reach every command it offers the page.
 import backend from './backend_commands.json';
 
-const WINDOW_COMMANDS = [
-  'camera_window_open',
-  'camera_window_move',
-  'camera_window_close',
-  'camera_window_drag',
-  'call_window_open',
-  'call_window_top',
-  'call_window_compact',
-  'call_window_focus',
-  'main_window_focus',
-];
+// The camera window's own two, which no page invokes.
+const WINDOW_COMMANDS = ['camera_window_open', 'camera_window_move'];
 const RAW = { setAvatarBytes: 'set_avatar_bytes', sendFileBytes: 'send_file_bytes', sendVoice: 'send_file_bytes', stickerAdd: 'sticker_add', stickerBuiltin: 'sticker_builtin' };
 const camel = (name) => name.replace(/_([a-z])/g, (_, c) => c.toUpperCase());
 
@@ -29,7 +20,7 @@ beforeEach(() => {
 describe('command table', () => {
   it('has one method per page command, plus the voice method', () => {
     const pageCommands = backend.filter((c) => !WINDOW_COMMANDS.includes(c.name));
-    expect(Object.keys(api)).toHaveLength(101);
+    expect(Object.keys(api)).toHaveLength(107);
     for (const command of pageCommands) {
       const method = command.headers ? Object.keys(RAW).find((m) => RAW[m] === command.name) : camel(command.name);
       expect(api[method], command.name).toBeTypeOf('function');

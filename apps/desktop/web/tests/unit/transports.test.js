@@ -19,6 +19,10 @@ function fakeQt({ uploadId = 'u1', chunkAnswer } = {}) {
     invoke: vi.fn((call, name, argsJson) => bridge.invoked.push({ call, name, argsJson })),
     invokeRaw: vi.fn((call, name, upload, headersJson) => bridge.invoked.push({ call, name, upload, headersJson })),
     openUpload: vi.fn((size, done) => done(uploadId)),
+    emitTo: vi.fn((label, name, payload, done) => {
+      bridge.invoked.push({ label, name, payload });
+      done(label === 'kamera' ? '' : 'bu olay bu pencereye gönderilemez');
+    }),
     uploadChunk: vi.fn((id, base64, done) => {
       bridge.chunks.push(atob(base64).length);
       done(chunkAnswer);
@@ -101,6 +105,15 @@ describe('Qt transport', () => {
     qt.open();
     await expect(transport.invokeRaw('sticker_add', new Uint8Array(3), {})).rejects.toBe(text);
     expect(qt.bridge.invokeRaw).not.toHaveBeenCalled();
+  });
+
+  it('sends an event to the other window as JSON and rejects with the refusal', async () => {
+    const qt = fakeQt();
+    const transport = createQtTransport({ channelTransport: {}, QWebChannel: qt.QWebChannel });
+    qt.open();
+    await expect(transport.emitTo('kamera', 'kamera-ana', { t: 'durum', muted: true })).resolves.toBeUndefined();
+    await expect(transport.emitTo('main', 'kamera-ana', { t: 'x' })).rejects.toBe('bu olay bu pencereye gönderilemez');
+    expect(qt.bridge.invoked[0]).toEqual({ label: 'kamera', name: 'kamera-ana', payload: '{"t":"durum","muted":true}' });
   });
 
   it('hands events on with their payload parsed', () => {
@@ -194,6 +207,15 @@ describe('test transport', () => {
     const bytes = new Uint8Array([9, 9]);
     transport.invokeRaw('sticker_add', bytes, { 'x-name': 'a' });
     expect(socket.sent.slice(1)).toEqual(['{"call":1,"cmd":"sticker_add","headers":{"x-name":"a"},"raw":2}', bytes]);
+  });
+
+  it('sends an event to the other window as a frame of its own, answered like a call', async () => {
+    const { transport, socket } = testTransport();
+    socket.fire('open');
+    const sent = transport.emitTo('main', 'kamera-pencere', { t: 'hazir' });
+    expect(socket.sent[1]).toBe('{"call":1,"emit":"kamera-pencere","to":"main","payload":{"t":"hazir"}}');
+    socket.receive({ call: 1, err: 'bu olay bu pencereye gönderilemez' });
+    await expect(sent).rejects.toBe('bu olay bu pencereye gönderilemez');
   });
 
   it('fails pending and later calls once the socket closes', async () => {

@@ -1,0 +1,118 @@
+// The call in its own window: A's host makes the kamera window when asked
+// (`--call-window`) and the test opens that window's page beside A's main
+// page; B takes the call in the main window. The local link between A's two
+// pages, like the call itself, may use every address the machine has, so
+// the file runs only inside a network namespace of its own (loopback and a
+// veth pair) and starts itself again in there; without one it says so and
+// skips.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { callButton, callPerson, control, insideOwnNamespace, openCallWindow, openChat, status } from './call_rig.js';
+import { startBrowser, startHost, startTestServer, within } from './harness.js';
+
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'call_window');
+const CALL_MS = 30_000;
+
+if (insideOwnNamespace(import.meta.url, 'the call window, in a network namespace of its own')) {
+  let server;
+  let hosts;
+  let browser;
+  let a;
+  let b;
+  let win;
+
+  const shot = (page, stage) => page.screenshot({ path: join(SHOTS, `${stage}.png`), animations: 'disabled' });
+  const button = (title) => win.locator(`.camera-window button[title="${title}"]`);
+  const engine = (who) => who.page.evaluate(() => window.lumbrioTest.callStore.get().call);
+  const windowOpen = (who) => who.page.evaluate(() => window.lumbrioTest.callWindowStore.get().open);
+  /** Decoded frames of the window's big video, and its width. */
+  const bigVideo = () =>
+    win.evaluate(() => {
+      const video = document.querySelector('video.cam-big');
+      return video ? { width: video.videoWidth, frames: video.getVideoPlaybackQuality().totalVideoFrames } : null;
+    });
+
+  before(async () => {
+    mkdirSync(SHOTS, { recursive: true });
+    server = await startTestServer();
+    hosts = await Promise.all([startHost({ args: ['--call-window'] }), startHost()]);
+    browser = await startBrowser({ media: true });
+    a = await callPerson(browser, server, hosts[0], 'Deniz');
+    b = await callPerson(browser, server, hosts[1], 'Robin');
+    for (const who of [a, b]) await who.page.evaluate(() => window.lumbrioTest.settingsStore.update({ hideIp: false }));
+    await openChat(a, b);
+    await openChat(b, a);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await Promise.all((hosts ?? []).map((host) => host.stop()));
+    await server?.stop();
+  });
+
+  test('A calls in the call window: it shows B and the video, and controls the call', async () => {
+    const from = a.host.windows.length;
+    await callButton(a, 'Görüntülü arama').click();
+    await a.host.windowAsked('call_window_open video=true ringing=false', from);
+    win = await openCallWindow(browser, a);
+    await win.locator('.camera-window').filter({ hasText: 'Robin' }).waitFor({ timeout: CALL_MS });
+    assert.equal(await windowOpen(a), true);
+    await a.page.locator('.call-pill').waitFor(); // the main window keeps only the pill
+    await shot(win, '01-window');
+
+    await control(b, 'Görüntülü yanıtla').click();
+    await status(b).filter({ hasText: /^\d+:\d\d$/ }).waitFor({ timeout: CALL_MS });
+    await win.locator('video.cam-big').waitFor({ timeout: CALL_MS });
+    await within(
+      (async () => {
+        while (!((await bigVideo())?.width > 0)) await new Promise((resolve) => setTimeout(resolve, 200));
+      })(),
+      'the remote video in the window',
+      CALL_MS,
+    );
+    const first = await bigVideo();
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const second = await bigVideo();
+    assert.ok(second.frames > first.frames, `the window's frames rise: ${JSON.stringify([first, second])}`);
+    await shot(win, '02-video');
+
+    await button('Sessize al').click();
+    await b.page.locator('.call-notice').filter({ hasText: 'Deniz mikrofonunu kapattı' }).waitFor({ timeout: CALL_MS });
+    assert.equal((await engine(a)).muted, true);
+    await button('Mikrofonu aç').waitFor();
+    await shot(win, '03-muted');
+
+    let mark = a.host.windows.length;
+    await button('Küçük kutuya al').click();
+    await a.host.windowAsked('call_window_compact on=true w=360 h=225 top=true', mark);
+    await win.locator('.cam-compact video').waitFor();
+    await shot(win, '04-compact');
+    mark = a.host.windows.length;
+    await win.locator('.cam-compact').click({ position: { x: 20, y: 120 } });
+    await a.host.windowAsked('call_window_compact on=false w=900 h=620 top=false', mark);
+    await win.locator('.cam-normal').waitFor();
+  });
+
+  test('closing the window ends an active call, and declines a ringing one', async () => {
+    await win.close();
+    await status(b).filter({ hasText: /^Arama sona erdi/ }).waitFor({ timeout: CALL_MS });
+    await a.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: CALL_MS });
+    await shot(b.page, '05-closed');
+
+    const from = a.host.windows.length;
+    await callButton(b, 'Sesli arama').click();
+    await a.host.windowAsked('call_window_open video=false ringing=true', from);
+    win = await openCallWindow(browser, a);
+    await win.locator('.camera-window').filter({ hasText: 'Gelen sesli arama' }).waitFor({ timeout: CALL_MS });
+    await button('Yanıtla').waitFor();
+    await shot(win, '06-ringing');
+    await win.close();
+    await status(b).filter({ hasText: 'Arama reddedildi' }).waitFor({ timeout: CALL_MS });
+    const [last] = await a.page.evaluate(() => window.lumbrioTest.api.callHistory());
+    assert.equal(last.outcome, 'declined');
+    await shot(b.page, '07-declined');
+  });
+}
