@@ -64,7 +64,7 @@ function Single({ snap, tracks, swapped, onSwap }) {
     <div class="cam-stage">
       {big ? (
         <>
-          <TrackVideo track={big} mirrored={bigIsOwn && !snap.sharing} className="cam-big" />
+          <TrackVideo track={big} mirrored={bigIsOwn && !snap.sharing} className="call-remote cam-big" />
           <div class="cam-over">
             <bdi>{bigIsOwn ? tr('Sen') : snap.title}</bdi>
             <span class="muted">

@@ -8,37 +8,24 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callButton, callPerson, callShots, control, inboundCounts, insideOwnNamespace, openChat, status } from './call_rig.js';
-import { startBrowser, startHost, startTestServer } from './harness.js';
+import { callButton, callShots, control, inboundCounts, insideOwnNamespace, startDirectPair, status } from './call_rig.js';
 
 const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-call-shots');
 const CALL_MS = 30_000;
 
 if (insideOwnNamespace(import.meta.url, 'a call with the IP not hidden, in a network namespace of its own')) {
-  let server;
-  let hosts;
-  let browser;
+  let pair;
   let a;
   let b;
 
   before(async () => {
     mkdirSync(SHOTS, { recursive: true });
-    server = await startTestServer();
-    hosts = await Promise.all([startHost(), startHost()]);
-    browser = await startBrowser({ media: true });
-    a = await callPerson(browser, server, hosts[0], 'Deniz');
-    b = await callPerson(browser, server, hosts[1], 'Robin');
-    for (const who of [a, b]) {
-      await who.page.evaluate(() => window.lumbrioTest.settingsStore.update({ hideIp: false }));
-    }
-    await openChat(a, b);
-    await openChat(b, a);
+    pair = await startDirectPair();
+    ({ a, b } = pair);
   });
 
   after(async () => {
-    await browser?.close();
-    await Promise.all((hosts ?? []).map((host) => host.stop()));
-    await server?.stop();
+    await pair?.stop();
   });
 
   test('A calls, B answers, and the call runs host to host without a relay', async () => {

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
-import { within } from './harness.js';
+import { startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const USER = 'lumbrio';
 const CREDENTIAL = 'cagri-sifresi';
@@ -208,6 +208,28 @@ export async function openCallWindow(browser, who) {
   await page.goto(who.host.url + '#kamera');
   await page.locator('.camera-window').waitFor();
   return page;
+}
+
+/**
+ * Inside a test's own namespace: one test server, a host each for Deniz (A,
+ * started with `argsA`) and Robin (B), one browser with fake media, both
+ * people with the IP not hidden (calls run host to host) and their chat open.
+ */
+export async function startDirectPair({ argsA = [] } = {}) {
+  const pair = { server: await startTestServer(), hosts: [] };
+  pair.stop = async () => {
+    await pair.browser?.close();
+    await Promise.all(pair.hosts.map((host) => host.stop()));
+    await pair.server.stop();
+  };
+  pair.hosts = await Promise.all([startHost({ args: argsA }), startHost()]);
+  pair.browser = await startBrowser({ media: true });
+  pair.a = await callPerson(pair.browser, pair.server, pair.hosts[0], 'Deniz');
+  pair.b = await callPerson(pair.browser, pair.server, pair.hosts[1], 'Robin');
+  for (const who of [pair.a, pair.b]) await who.page.evaluate(() => window.lumbrioTest.settingsStore.update({ hideIp: false }));
+  await openChat(pair.a, pair.b);
+  await openChat(pair.b, pair.a);
+  return pair;
 }
 
 /** `who` opens the chat with `other`. */

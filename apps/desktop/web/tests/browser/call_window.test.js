@@ -10,15 +10,14 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callButton, callPerson, control, insideOwnNamespace, openCallWindow, openChat, status } from './call_rig.js';
-import { startBrowser, startHost, startTestServer, within } from './harness.js';
+import { callButton, control, insideOwnNamespace, openCallWindow, startDirectPair, status } from './call_rig.js';
+import { within } from './harness.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'call_window');
 const CALL_MS = 30_000;
 
 if (insideOwnNamespace(import.meta.url, 'the call window, in a network namespace of its own')) {
-  let server;
-  let hosts;
+  let pair;
   let browser;
   let a;
   let b;
@@ -37,20 +36,12 @@ if (insideOwnNamespace(import.meta.url, 'the call window, in a network namespace
 
   before(async () => {
     mkdirSync(SHOTS, { recursive: true });
-    server = await startTestServer();
-    hosts = await Promise.all([startHost({ args: ['--call-window'] }), startHost()]);
-    browser = await startBrowser({ media: true });
-    a = await callPerson(browser, server, hosts[0], 'Deniz');
-    b = await callPerson(browser, server, hosts[1], 'Robin');
-    for (const who of [a, b]) await who.page.evaluate(() => window.lumbrioTest.settingsStore.update({ hideIp: false }));
-    await openChat(a, b);
-    await openChat(b, a);
+    pair = await startDirectPair({ argsA: ['--call-window'] });
+    ({ a, b, browser } = pair);
   });
 
   after(async () => {
-    await browser?.close();
-    await Promise.all((hosts ?? []).map((host) => host.stop()));
-    await server?.stop();
+    await pair?.stop();
   });
 
   test('A calls in the call window: it shows B and the video, and controls the call', async () => {
