@@ -49,7 +49,7 @@ if (insideOwnNamespace(import.meta.url, 'the call window, in a network namespace
     await callButton(a, 'Görüntülü arama').click();
     await a.host.windowAsked('call_window_open video=true ringing=false', from);
     win = await openCallWindow(browser, a);
-    await win.locator('.camera-window').filter({ hasText: 'Robin' }).waitFor({ timeout: CALL_MS });
+    await win.locator('.cam-status').filter({ hasText: 'Çalıyor…' }).waitFor({ timeout: CALL_MS });
     assert.equal(await windowOpen(a), true);
     await a.page.locator('.call-pill').waitFor(); // the main window keeps only the pill
     await shot(win, '01-window');
@@ -57,6 +57,8 @@ if (insideOwnNamespace(import.meta.url, 'the call window, in a network namespace
     await control(b, 'Görüntülü yanıtla').click();
     await status(b).filter({ hasText: /^\d+:\d\d$/ }).waitFor({ timeout: CALL_MS });
     await win.locator('video.cam-big').waitFor({ timeout: CALL_MS });
+    // B's name came with the answer (its profile), and the next snapshot has it.
+    await win.locator('.cam-over').filter({ hasText: 'Robin' }).waitFor({ timeout: CALL_MS });
     await within(
       (async () => {
         while (!((await bigVideo())?.width > 0)) await new Promise((resolve) => setTimeout(resolve, 200));
