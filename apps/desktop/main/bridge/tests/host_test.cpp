@@ -414,8 +414,8 @@ TEST_F(HostDialogs, RefusalsAnswerAtOnce) {
 }
 
 TEST_F(HostDialogs, DroppedFilesReachTheMainPageAndBecomeReadable) {
-  Notebook<Event> other_seen;
-  auto other = attach("main", other_seen);
+  Notebook<Event> camera_seen;
+  auto camera = attach("kamera", camera_seen);
   host_->files_dropped({chosen_.string()});
   ASSERT_TRUE(events_seen_.wait_count([](const Event& e) { return e.name == "drop"; }));
   EXPECT_EQ(events_seen_.entries().back().payload, "{\"paths\":[\"" + chosen_.string() + "\"]}");
