@@ -48,6 +48,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::show_main_window() {
+  closed_ = false;
   show();
   setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
@@ -63,12 +64,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  QTimer::singleShot(0, qApp, [] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible()) return;
-    }
-    QCoreApplication::exit(0);
-  });
+  closed_ = true;
+  QTimer::singleShot(0, qApp, end_if_no_window_left);
+}
+
+void end_if_no_window_left() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible()) return;
+  }
+  QCoreApplication::exit(0);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -32,6 +32,9 @@ struct WindowWatch {
   std::atomic<bool> minimized{false};
 };
 
+// Ends the program when no window is shown any more.
+void end_if_no_window_left();
+
 class MainWindow final : public QMainWindow {
  public:
   MainWindow(QWebEngineProfile* profile, bridge::Host& host, const QString& title, CloseHandler on_close,
@@ -40,6 +43,9 @@ class MainWindow final : public QMainWindow {
 
   // Show, restore from minimised, raise, focus.
   void show_main_window();
+  // Closed by the user with the program not kept in the background: the
+  // program ends once no other window is left.
+  bool closed() const noexcept { return closed_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -57,6 +63,7 @@ class MainWindow final : public QMainWindow {
   BridgeObject* bridge_;
   CloseHandler on_close_;
   WindowWatch& watch_;
+  bool closed_ = false;
 };
 
 }  // namespace lumbrio::desktop

@@ -38,6 +38,7 @@ const QString NOTIFY_SERVICE = QStringLiteral("org.freedesktop.Notifications");
 const QString NOTIFY_PATH = QStringLiteral("/org/freedesktop/Notifications");
 constexpr auto OPENER_WAIT = std::chrono::seconds(5);
 constexpr int ICON_SIZE = 64;
+constexpr std::chrono::milliseconds LAST_WINDOW_GRACE{2000};
 
 QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -282,6 +283,9 @@ void QtShell::on_kamera_event(KameraWindow& window, KameraKind kind, WindowEvent
     if (kamera_ == &window) kamera_ = nullptr;
     window.deleteLater();
     host_.hub().emit_to(bridge::MAIN_PAGE_LABEL, CLOSED_EVENT, std::nullopt);
+    // The program went on for this window alone; the main page still hangs
+    // the call up before it ends.
+    if (window_ && window_->closed()) QTimer::singleShot(LAST_WINDOW_GRACE, qApp, end_if_no_window_left);
   }
 }
 
