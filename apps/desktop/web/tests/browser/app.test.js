@@ -49,9 +49,9 @@ test('every command of the back end answers through the socket', async () => {
   );
   const notFound = answers.filter(([, error]) => typeof error === 'string' && / not found$/.test(error));
   assert.deepEqual(notFound, []);
-  // Bodies still to come say so; those built answer their own way.
+  // Every command has its body: each answers its own way.
   const answerOf = new Map(answers);
-  assert.equal(answerOf.get('call_window_focus'), 'bu komut henüz desteklenmiyor');
+  assert.equal(answerOf.get('call_window_focus'), null, 'no call window: nothing to focus, and no error');
   assert.equal(answerOf.get('get_settings'), null);
   assert.equal(
     answerOf.get('set_settings'),
