@@ -20,12 +20,19 @@ export function Quality({ call }) {
   const { level, text, tooltip } = qualityOf(call);
   return (
     <span class={'call-quality level-' + level} title={tooltip}>
-      <span class="bars" aria-hidden="true">
-        {[0, 1, 2, 3].map((i) => (
-          <i key={i} class={i < level ? 'lit' : ''} style={{ height: barHeight(i) + 'px' }} />
-        ))}
-      </span>
+      <QualityBars level={level} />
       {text}
+    </span>
+  );
+}
+
+/** The four bars of quality `level` (1..4). */
+export function QualityBars({ level }) {
+  return (
+    <span class="bars" aria-hidden="true">
+      {[0, 1, 2, 3].map((i) => (
+        <i key={i} class={i < level ? 'lit' : ''} style={{ height: barHeight(i) + 'px' }} />
+      ))}
     </span>
   );
 }

@@ -4,13 +4,13 @@
 import { tr } from '../i18n/translate.js';
 import { AddPanel } from './AddPanel.jsx';
 import { gridClass, isActive, isEnded, isGrid, peerTrack, ownTrack, ringingIn, stageVideos } from './camera_rules.js';
-import { MainAvatar, PersonAvatar, QualityBars, TrackVideo, WindowButton, useStatus } from './parts.jsx';
+import { MainAvatar, PersonAvatar, TrackVideo, WindowButton, WindowQuality, useStatus } from './parts.jsx';
 
 function Header({ snap, keepOnTop, onShrink, onPin }) {
   return (
     <div class="cam-header">
       <span class="cam-secure">🔒 {tr('Uçtan uca şifreli')}</span>
-      <QualityBars snap={snap} />
+      <WindowQuality snap={snap} />
       <span class="cam-spacer" />
       <WindowButton title={tr('Küçük kutuya al')} label="▁" onClick={onShrink} />
       <WindowButton title={keepOnTop ? tr('Üstte tutmayı bırak') : tr('Her zaman üstte tut')} label="📌" on={keepOnTop} onClick={onPin} />

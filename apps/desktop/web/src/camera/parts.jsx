@@ -2,8 +2,7 @@
 // avatar, the quality bars, the status that counts while active, a button.
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { Avatar } from '../appearance/Avatar.jsx';
-import { StreamVideo } from '../call_screen/parts.jsx';
-import { barHeight } from '../call_screen/screen_rules.js';
+import { QualityBars, StreamVideo } from '../call_screen/parts.jsx';
 import { tr } from '../i18n/translate.js';
 import * as clock from '../store/clock.js';
 import { isActive, qualityLevel, statusOf } from './camera_rules.js';
@@ -36,17 +35,13 @@ export function useStatus(snap) {
 }
 
 /** Four bars with the round-trip time as the tooltip; nothing until it is known. */
-export function QualityBars({ snap }) {
+export function WindowQuality({ snap }) {
   const level = qualityLevel(snap);
   if (!isActive(snap) || level === 0) return null;
   const title = `${snap.rtt} ms` + (snap.relayed ? tr(' · aktarıcı üzerinden (IP gizli)') : '');
   return (
     <span class={'call-quality level-' + level} title={title}>
-      <span class="bars" aria-hidden="true">
-        {[0, 1, 2, 3].map((i) => (
-          <i key={i} class={i < level ? 'lit' : ''} style={{ height: barHeight(i) + 'px' }} />
-        ))}
-      </span>
+      <QualityBars level={level} />
     </span>
   );
 }
