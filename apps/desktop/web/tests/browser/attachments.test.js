@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import { openChat, startTwoPeople } from './harness.js';
 import { png } from './pictures.js';
 
-const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-attachment-shots');
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'attachments');
 
 let pair;
 let a;
