@@ -294,9 +294,11 @@ std::vector<IceServer> ServerState::ice_servers() const {
 }
 
 std::optional<ServerState::FoundUser> ServerState::lookup(const std::string& query) const {
+  std::string_view wanted = query;
+  if (wanted.starts_with('@')) wanted.remove_prefix(1);
   std::lock_guard lock(mutex_);
   for (const auto& [user_id, name] : usernames_) {
-    if (name == query) return FoundUser{user_id, name};
+    if (name == wanted) return FoundUser{user_id, name};
   }
   if (!users_.contains(query)) return std::nullopt;
   auto name = usernames_.find(query);
