@@ -36,7 +36,7 @@ struct Checked {
   std::vector<proto::GroupChange> changes;
   bool refused_by_privacy = false;
   // Applied instead of the state that came, when set.
-  std::optional<proto::GroupState> rebased;
+  std::optional<proto::GroupState> rebased = std::nullopt;
 };
 
 // Two changes made from the same state carry the same version, and the rules

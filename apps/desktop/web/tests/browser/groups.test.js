@@ -62,7 +62,7 @@ async function openInfo(who) {
 }
 
 test('the welcome buttons and Ctrl+N open their dialogs', async () => {
-  await button(a, 'Yeni grup').click();
+  await a.page.locator('.welcome button').filter({ hasText: 'Yeni grup' }).click();
   await dialog(a).filter({ hasText: 'Grubu oluştur' }).waitFor();
   await closeDialog(a);
   await a.page.locator('.welcome button').filter({ hasText: 'Yeni sohbet' }).click();
