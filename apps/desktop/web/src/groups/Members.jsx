@@ -58,7 +58,7 @@ export function Members({ conv, perms, convs, now, canAdd, onClose }) {
       <h3 class="settings-heading">{tr('{n} üye', { n: members.length })}</h3>
       {canAdd && (
         <button type="button" class="pick-row add-row" onClick={() => infoStore.show({ kind: 'add' })}>
-          <span class="add-icon">＋</span>
+          <span class="add-icon">+</span>
           <span class="row-name">{tr('Üye ekle')}</span>
         </button>
       )}

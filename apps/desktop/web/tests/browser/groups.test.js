@@ -167,6 +167,7 @@ test('06 A adds the ready-made channels; B sees them over the chat', async () =>
   await button(a, 'Hazır kanalları ekle').click();
   await a.page.locator('.group-info .channel-row').filter({ hasText: 'Duyurular' }).waitFor();
   assert.equal(await button(a, 'Hazır kanalları ekle').count(), 0);
+  await a.page.locator('.group-info .channel-row').last().scrollIntoViewIfNeeded();
   await shot(a, '06-ready-channels');
   await closeDialog(a);
   await b.page.locator('.chips.channels').filter({ hasText: 'Medya ve Fotoğraflar' }).waitFor();
@@ -196,6 +197,7 @@ test('07 B leaves, pastes the invite link and A approves the request', async () 
   const request = a.page.locator(`.request-row[data-user="${b.id}"]`);
   await request.waitFor();
   assert.ok((await request.textContent()).includes(b.id.match(/.{1,4}/g).join('-')), 'the requester id is shown');
+  await request.scrollIntoViewIfNeeded();
   await shot(a, '07-join-request');
   await request.getByRole('button', { name: 'Onayla', exact: true }).click();
   await a.page.locator(`.member-row[data-user="${b.id}"]`).waitFor();
@@ -227,7 +229,7 @@ test('09 A turns the timer on; both see the line', async () => {
   await confirm(a).getByRole('button', { name: '1 gün', exact: true }).click();
   await a.page.locator('.system-line').filter({ hasText: 'Kaybolan mesajları açtın: 1 gün' }).waitFor();
   await row(b, a.id).click();
-  await b.page.getByText('Deniz turned on disappearing messages: 1 day').waitFor();
+  await b.page.locator('.system-line').filter({ hasText: 'Deniz turned on disappearing messages: 1 day' }).waitFor();
   await shot(a, '09-timer-line-both');
   await shot(b, '09-timer-line-both');
 });
@@ -238,8 +240,8 @@ test('10 A deletes a message for everyone', async () => {
   await bubble(a, 'Bunu sileceğim').click({ button: 'right' });
   await item(a, 'Sil…').click();
   await confirm(a).getByRole('button', { name: 'Herkesten sil', exact: true }).click();
-  await a.page.getByText('Bu mesajı sildin').waitFor();
-  await within(b.page.getByText('This message was deleted').waitFor(), 'the deletion on B');
+  await a.page.locator('.pane .deleted-text').filter({ hasText: 'Bu mesajı sildin' }).waitFor();
+  await within(b.page.locator('.pane .deleted-text').filter({ hasText: 'This message was deleted' }).waitFor(), 'the deletion on B');
   await shot(a, '10-deleted-for-everyone');
   await shot(b, '10-deleted-for-everyone');
 });
