@@ -7,3 +7,5 @@ import '../plans/index.jsx';
 import '../polls/index.jsx';
 import '../scheduled/index.jsx';
 import '../call_screen/register.js';
+import '../conversation_dialogs/index.js';
+import '../groups/pane.js';

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { AccountsMenu } from '../accounts/AccountsMenu.jsx';
 import { api } from '../api/commands.js';
+import { openChatMenu } from '../conversation_dialogs/menus.js';
 import { errorText } from '../api/errors.js';
 import { FolderDialog } from '../folders/FolderDialog.jsx';
 import { readFolders } from '../folders/folders.js';
@@ -182,6 +183,7 @@ function ChatList({ now }) {
               typist={c.group && typist ? userLabel(typist, convs, ownId) : null}
               online={presence.get(c.userId)?.online === true}
               onOpen={openConv}
+              onMenu={openChatMenu}
             />
             );
           }}

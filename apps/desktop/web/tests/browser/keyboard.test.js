@@ -210,7 +210,7 @@ test('Enter on a focused "⋯" opens the menu beside it with its first entry foc
   await page.keyboard.press('ArrowDown');
   assert.equal((await active()).text, 'Kopyala');
   await page.keyboard.press('End');
-  assert.equal((await active()).text, 'Seç');
+  assert.equal((await active()).text, 'Sil…');
   await shot('menu-by-keyboard');
   await page.keyboard.press('Escape');
   await page.locator('.popup-menu').waitFor({ state: 'detached' });
