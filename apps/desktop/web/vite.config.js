@@ -2,11 +2,12 @@
 // Vitest suite shares the JSX settings so tests compile what ships.
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
 // The background blur's runtime and model, served from the page's own
 // files as the package ships them (nothing is fetched from elsewhere).
-const SEGMENTATION = 'node_modules/@mediapipe/selfie_segmentation';
+const SEGMENTATION = fileURLToPath(new URL('node_modules/@mediapipe/selfie_segmentation', import.meta.url));
 const SEGMENTATION_MODEL = 'selfie_segmentation_landscape.tflite';
 
 const TYPES = { js: 'text/javascript', wasm: 'application/wasm' };

@@ -25,9 +25,31 @@ export function frameSize(track) {
 /** The mask's height for a frame of `width` × `height`, the mask 256 wide. */
 export const maskHeight = (width, height) => Math.max(1, Math.round((MASK_WIDTH * height) / width));
 
-/** Confidence (0..255) to the mask's alpha: below 0.25 none, full from 0.75. */
-export function maskAlpha(pixels) {
-  for (let i = 3; i < pixels.length; i += 4) pixels[i] = Math.min(255, Math.max(0, (pixels[i] / 255 - 0.25) * 2 * 255));
+// The mask's confidence to alpha, (c − 0.25) × 2 clamped to 0..1, as an SVG
+// filter: the canvas applies it where the mask already is, without reading
+// its pixels back (which costs more than the segmentation on software GL).
+const ALPHA_FILTER = 'lumbrio-mask-alpha';
+const SVG = 'http://www.w3.org/2000/svg';
+
+export function maskFilter(doc = document) {
+  if (!doc.getElementById(ALPHA_FILTER)) {
+    const svg = doc.createElementNS(SVG, 'svg');
+    svg.setAttribute('width', '0');
+    svg.setAttribute('height', '0');
+    svg.setAttribute('aria-hidden', 'true');
+    svg.style.position = 'absolute';
+    const filter = doc.createElementNS(SVG, 'filter');
+    filter.id = ALPHA_FILTER;
+    filter.setAttribute('color-interpolation-filters', 'sRGB');
+    const transfer = doc.createElementNS(SVG, 'feComponentTransfer');
+    const alpha = doc.createElementNS(SVG, 'feFuncA');
+    for (const [key, value] of [['type', 'linear'], ['slope', '2'], ['intercept', '-0.5']]) alpha.setAttribute(key, value);
+    transfer.append(alpha);
+    filter.append(transfer);
+    svg.append(filter);
+    doc.body.append(svg);
+  }
+  return `url(#${ALPHA_FILTER})`;
 }
 
 function loadScript(src) {
@@ -78,9 +100,10 @@ const canvasOf = (width, height) => Object.assign(document.createElement('canvas
 
 /**
  * `track` blurred by the radius of `mode` ("blur", "strong"); "none", or a
- * model that cannot be loaded, gives `track` itself.
+ * model that cannot be loaded, gives `track` itself. `onStep({segmentMs,
+ * blendMs})` hears each frame's costs (the benchmark).
  */
-export async function applyBackground(track, mode, { load = loadSegmenter } = {}) {
+export async function applyBackground(track, mode, { load = loadSegmenter, onStep = null } = {}) {
   const radius = BLUR_RADIUS[mode];
   if (!radius) return track;
   let model;
@@ -95,15 +118,14 @@ export async function applyBackground(track, mode, { load = loadSegmenter } = {}
   const output = canvasOf(width, height);
   const person = canvasOf(width, height);
   const maskInput = canvasOf(MASK_WIDTH, maskHeight(width, height));
-  const mask = canvasOf(MASK_WIDTH, maskInput.height);
   const soft = canvasOf(MASK_WIDTH, maskInput.height);
   const out = output.getContext('2d', { alpha: false });
   const personCtx = person.getContext('2d');
-  const inputCtx = maskInput.getContext('2d', { willReadFrequently: true });
-  const maskCtx = mask.getContext('2d', { willReadFrequently: true });
+  const inputCtx = maskInput.getContext('2d');
   const softCtx = soft.getContext('2d');
   // The 3-pixel feather of the full-size mask, applied at the mask's size.
   const feather = (MASK_FEATHER_PX * MASK_WIDTH) / width;
+  const maskFilters = `${maskFilter()} blur(${feather}px)`;
   const [result] = output.captureStream(FPS).getVideoTracks();
 
   let running = true;
@@ -114,18 +136,14 @@ export async function applyBackground(track, mode, { load = loadSegmenter } = {}
     pending = false;
     if (!running) return;
     if (video.readyState >= 2) {
+      const started = performance.now();
       inputCtx.drawImage(video, 0, 0, maskInput.width, maskInput.height);
       try {
         const found = await model.segment(maskInput);
         if (found) {
-          maskCtx.clearRect(0, 0, mask.width, mask.height);
-          maskCtx.drawImage(found, 0, 0, mask.width, mask.height);
-          const pixels = maskCtx.getImageData(0, 0, mask.width, mask.height);
-          maskAlpha(pixels.data);
-          maskCtx.putImageData(pixels, 0, 0);
           softCtx.clearRect(0, 0, soft.width, soft.height);
-          softCtx.filter = `blur(${feather}px)`;
-          softCtx.drawImage(mask, 0, 0);
+          softCtx.filter = maskFilters;
+          softCtx.drawImage(found, 0, 0, soft.width, soft.height);
           softCtx.filter = 'none';
           haveMask = true;
         }
@@ -133,6 +151,7 @@ export async function applyBackground(track, mode, { load = loadSegmenter } = {}
         // The last mask stays in use.
       }
       if (!running) return;
+      const segmented = performance.now();
       out.filter = `blur(${radius}px)`;
       out.drawImage(video, -radius, -radius, width + 2 * radius, height + 2 * radius);
       out.filter = 'none';
@@ -144,6 +163,7 @@ export async function applyBackground(track, mode, { load = loadSegmenter } = {}
         personCtx.drawImage(video, 0, 0, width, height);
         out.drawImage(person, 0, 0);
       }
+      onStep?.({ segmentMs: segmented - started, blendMs: performance.now() - segmented });
     }
     schedule();
   }

@@ -141,6 +141,8 @@ test('a JPEG with a GPS tag, turned once in the composer, reaches B turned and w
 test('a 650 ms recording is not sent and says "Kayıt çok kısa"', async () => {
   const before = await a.page.evaluate((conv) => window.lumbrioTest.mainStore.get().msgs.get(conv).length, b.id);
   await a.page.clock.install();
+  // Installed, the clock still runs with real time until paused.
+  await a.page.clock.pauseAt(Date.now() + 1000);
   await a.page.getByTitle('Sesli mesaj kaydet', { exact: true }).click();
   await a.page.locator('.voice-recorder').waitFor();
   // The microphone is open once the first level comes; the recording started then.
@@ -152,6 +154,8 @@ test('a 650 ms recording is not sent and says "Kayıt çok kısa"', async () => 
   );
   await a.page.clock.runFor(550);
   await a.page.keyboard.press('Enter');
+  // Effects wait for animation frames, which the fake clock runs (the toast stays 2.6 s).
+  await a.page.clock.runFor(100);
   await a.page.locator('.toast').filter({ hasText: 'Kayıt çok kısa' }).waitFor();
   await shot(a, '05-too-short');
   await a.page.locator('textarea.composer-field').waitFor();
