@@ -32,12 +32,18 @@ async function openTest(settings) {
 
 export function MicTest({ settings }) {
   const [running, setRunning] = useState(false);
+  // The microphone is open (the bar shows from then on).
+  const [open, setOpen] = useState(false);
   const [level, setLevel] = useState(0);
   const [hear, setHear] = useState(false);
   const test = useRef(null); // {pipeline, stopMeter, audio}
   const applied = useRef(settings);
 
+  // Each start's number: a stop while the microphone opens drops what opens.
+  const generation = useRef(0);
+
   const stop = () => {
+    generation.current++;
     const t = test.current;
     test.current = null;
     if (!t) return;
@@ -45,22 +51,27 @@ export function MicTest({ settings }) {
     if (t.audio) t.audio.srcObject = null;
     t.pipeline.close();
     setLevel(0);
+    setOpen(false);
   };
   useEffect(() => stop, []);
 
   async function start() {
     setRunning(true);
+    const mine = ++generation.current;
     let pipeline;
     try {
       pipeline = await openTest(settings);
     } catch (error) {
+      if (mine !== generation.current) return;
       setRunning(false);
       mainStore.showToast(tr('Mikrofon açılamadı: {err}', { err: error?.message ?? String(error) }));
       return;
     }
+    if (mine !== generation.current) return pipeline.close();
     const stream = new MediaStream([pipeline.output]);
     test.current = { pipeline, stream, stopMeter: startLevelMeter(stream, setLevel), audio: null };
     applied.current = settings;
+    setOpen(true);
     playBack(hear);
   }
 
@@ -104,7 +115,7 @@ export function MicTest({ settings }) {
       >
         {running ? tr('Testi durdur') : tr('Mikrofonu test et')}
       </button>
-      {running ? (
+      {open ? (
         <>
           <div class={level > HOT ? 'level-bar hot' : 'level-bar'} role="meter" aria-valuemin={0} aria-valuemax={1} aria-valuenow={level}>
             <span style={{ width: `${Math.round(level * 100)}%` }} />
