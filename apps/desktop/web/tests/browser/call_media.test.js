@@ -3,7 +3,8 @@
 // suppression (the RNNoise worklet) and a blurred background; B receives the
 // blurred picture's frames; switching to "standard" mid-call stops the
 // worklet, reopens the microphone with the web view's own suppression, and
-// keeps the track the connection sends.
+// keeps the track the connection sends; the blur switched off mid-call
+// sends the camera as it is.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -13,7 +14,7 @@ import { callButton, callPerson, callShots, control, inboundCounts, openChat, st
 import { startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'call_media');
-const CALL_MS = 45_000;
+const CALL_MS = 90_000;
 
 let relay;
 let server;
@@ -108,10 +109,18 @@ test('a video call with strong suppression and blur sends the worklet\'s sound a
   assert.ok(seen.canvasTracks.includes(await sent(a, 'video')), 'the connection sends the blurred canvas track');
   await rising(b, 'frames');
   await b.page.locator('.call-screen video.call-remote').waitFor();
-  await callShots(SHOTS, '01-blurred', a, b);
+  // B's window, showing A's blurred picture (A's own page is busy blurring on software GL).
+  await callShots(SHOTS, '01-blurred', b);
 });
 
 test('switching "strong" to "standard" mid-call keeps the same sender track', async () => {
+  // The blur off first: the camera goes on as it is, and A's page is light again.
+  await a.page.evaluate(() => window.lumbrioTest.settingsStore.update({ camBg: 'none' }));
+  await a.page.waitForFunction(() => {
+    const pc = window.callTest.connections.find((c) => c.connectionState === 'connected');
+    const track = pc?.getSenders().find((s) => s.track?.kind === 'video')?.track;
+    return !!track && !window.mediaTest.canvasTracks.includes(track.id);
+  }, null, { timeout: CALL_MS });
   const before = await sent(a, 'audio');
   await a.page.evaluate(() => window.lumbrioTest.settingsStore.update({ noise: 'standard' }));
   await a.page.waitForFunction(() => window.mediaTest.worklets[0].messages.includes('stop'), null, { timeout: CALL_MS });
