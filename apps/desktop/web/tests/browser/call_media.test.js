@@ -10,7 +10,7 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callButton, callPerson, callShots, control, inboundCounts, openChat, startRelay, status } from './call_rig.js';
+import { callButton, callPerson, callShots, control, inboundCounts, openChat, startRelay, status, stopCallRig } from './call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'call_media');
@@ -80,12 +80,7 @@ before(async () => {
   await a.page.evaluate(() => window.lumbrioTest.settingsStore.update({ noise: 'strong', camBg: 'blur' }));
 });
 
-after(async () => {
-  await browser?.close();
-  await Promise.all((hosts ?? []).map((host) => host?.stop()));
-  await server?.stop();
-  await relay?.stop();
-});
+after(() => stopCallRig({ browser, hosts, server, relay }));
 
 test('a video call with strong suppression and blur sends the worklet\'s sound and the blurred frames', async () => {
   await callButton(a, 'Görüntülü arama').click();
