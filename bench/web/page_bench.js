@@ -1,6 +1,7 @@
 // What the front-end benchmarks share: Vite serving the front end's sources,
 // Debian's Chromium on the fixture page, one measuring function run in the
 // page, and the report of each figure beside its plain counterpart.
+import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harness.js';
@@ -8,24 +9,29 @@ import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harne
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
 const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
 
-/** Runs `use(page, url)` on the fixture page (its address with `query`) served by Vite in Chromium. */
-export async function withFixturePage(query, use) {
+/**
+ * Runs `use(page, url, browser)` on the fixture page (its address with
+ * `query`) served by Vite in Chromium (started with `browserOptions`).
+ */
+export async function withFixturePage(query, use, browserOptions = {}) {
   const server = await within(
     createServer({
       root: webDir,
+      // The front end's own settings (JSX, the blur's runtime files), from wherever this runs.
+      configFile: webDir + 'vite.config.js',
       logLevel: 'warn',
       server: { host: '127.0.0.1', port: 0, strictPort: false },
       optimizeDeps: { noDiscovery: true },
     }).then((s) => s.listen()),
     'vite start',
   );
-  const browser = await startBrowser();
+  const browser = await startBrowser(browserOptions);
   try {
     const page = await browser.newPage();
     await page.setViewportSize({ width: 1200, height: 800 });
     const url = `${server.resolvedUrls.local[0]}tests/fixture/index.html${query}`;
     await page.goto(url);
-    return await use(page, url);
+    return await use(page, url, browser);
   } finally {
     await browser.close();
     await server.close();
@@ -45,4 +51,32 @@ export async function runPageBench({ query = '', ready, measure, arg, title, goa
       console.log(`${key.padEnd(7)} ${list.toFixed(2).padStart(8)} ${plain.toFixed(2).padStart(8)}  ${ratio.toFixed(2)}x  (≤ ${goal}x)`);
     }
   });
+}
+
+// The browser's processes: the one whose command line names its profile
+// folder, and every process below it.
+export function browserUsage(profile) {
+  const procs = new Map();
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+      const root = readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--user-data-dir=' + profile);
+      procs.set(pid, { parent: stat[1], ticks: Number(stat[11]) + Number(stat[12]), rss, root });
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const inBrowser = (pid) => {
+    for (let p = pid; procs.has(p); p = procs.get(p).parent) if (procs.get(p).root) return true;
+    return false;
+  };
+  let ticks = 0;
+  let rssKb = 0;
+  for (const [pid, proc] of procs) {
+    if (!inBrowser(pid)) continue;
+    ticks += proc.ticks;
+    rssKb += proc.rss;
+  }
+  return { cpuS: ticks / 100, rssMb: rssKb / 1024 };
 }

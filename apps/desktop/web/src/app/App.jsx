@@ -20,6 +20,7 @@ import { settingsStore } from '../store/settings_store.js';
 import '../settings/register.js';
 import '../contacts/register.js';
 import '../groups/register.js';
+import '../media_check/register.js';
 import { useField } from '../store/store.js';
 import { wireMainEvents } from '../store/event_wiring.js';
 import { dialogEntry } from '../ui/dialogs.js';

@@ -19,7 +19,7 @@ export const ONCE_FILTER = [
 setContent('file', FileContent);
 setContent('once', OnceContent);
 paneSlots.dropZone = (conv) => h(DropZone, { conv });
-paneSlots.layers = () => h(Viewers, null);
+paneSlots.layers.push(() => h(Viewers, { key: 'viewers' }));
 
 const toastError = (error) => {
   mainStore.showToast(errorText(error));

@@ -7,9 +7,11 @@ import { mainStore } from '../store/main_store.js';
 import { fillSettingsSlot } from '../settings/slots.js';
 import { settingsStore } from '../store/settings_store.js';
 import { userLabel } from '../text/names.js';
+import { applyBackground } from './background_blur.js';
 import { createCallEngine } from './call_engine.js';
 import { createCallSounds } from './call_sounds.js';
 import { callStore } from './call_store.js';
+import { createDenoiser } from './denoiser.js';
 import { logProblem } from './problems.js';
 import { confirmScreenShare } from './screen_question.js';
 
@@ -26,6 +28,8 @@ export const callEngine = createCallEngine({
     mediaDevices: globalThis.navigator?.mediaDevices,
     AudioContextImpl: globalThis.AudioContext,
     createAudio: () => new Audio(),
+    createDenoiser,
+    applyBackground,
   },
   sounds,
   me: () => ({ user: mainStore.get().app?.userId ?? '', device: mainStore.get().app?.deviceId ?? '' }),

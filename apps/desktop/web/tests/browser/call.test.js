@@ -9,7 +9,7 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callButton, callPerson, callShots, control, inboundCounts, openChat, startRelay, status } from './call_rig.js';
+import { callButton, callPerson, callShots, control, inboundCounts, openChat, startRelay, status, stopCallRig } from './call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-call-shots');
@@ -49,12 +49,7 @@ before(async () => {
   });
 });
 
-after(async () => {
-  await browser?.close();
-  await Promise.all((hosts ?? []).map((host) => host?.stop()));
-  await server?.stop();
-  await relay?.stop();
-});
+after(() => stopCallRig({ browser, hosts, server, relay }));
 
 test('A calls by video, B answers, and media flow both ways over the relay', async () => {
   await callButton(a, 'Görüntülü arama').click();

@@ -172,6 +172,14 @@ export async function callPerson(browser, server, host, name) {
   return { page, name, id: app.userId, host };
 }
 
+/** Ends what a call test started (any part may be missing after a failed start). */
+export async function stopCallRig({ browser, hosts, server, relay }) {
+  await browser?.close();
+  await Promise.all((hosts ?? []).map((host) => host?.stop()));
+  await server?.stop();
+  await relay?.stop();
+}
+
 /** `who` opens the chat with `other`. */
 export async function openChat(who, other) {
   await who.page.evaluate(async (id) => {
