@@ -9,6 +9,7 @@ import { settingsStore } from '../store/settings_store.js';
 import { userLabel } from '../text/names.js';
 import { createCallEngine } from './call_engine.js';
 import { createCallSounds } from './call_sounds.js';
+import { groupMembers } from './call_people.js';
 import { callStore } from './call_store.js';
 import { logProblem } from './problems.js';
 import { confirmScreenShare } from './screen_question.js';
@@ -31,6 +32,7 @@ export const callEngine = createCallEngine({
   me: () => ({ user: mainStore.get().app?.userId ?? '', device: mainStore.get().app?.deviceId ?? '' }),
   settings,
   nameOf: (user) => userLabel(user, mainStore.get().convs, mainStore.ownId()),
+  membersOf: (group) => groupMembers(mainStore.get().convs.get(group)),
   confirmScreenShare,
   log: logProblem,
 });
