@@ -56,3 +56,6 @@ export function roomWithout(room, ownId) {
   const participants = roomEntries(room, Infinity).filter((p) => p.user !== ownId);
   return participants.length ? { ...room, participants } : null;
 }
+
+/** The listed call of group `group`, or null. */
+export const ongoingOfGroup = (list, group) => list.find((entry) => entry.room.group === group) ?? null;
