@@ -332,6 +332,7 @@ export function createCallEngine(deps) {
   const groups = createGroupCalls(core);
   core.groups = groups;
   core.openMedia = openMedia;
+  core.handleEvent = (event) => handleSignal(core, event).catch((error) => deps.log('arama sinyali işlenemedi', error));
 
   async function startCall(user, video) {
     if (current || !user) return;
@@ -421,7 +422,7 @@ export function createCallEngine(deps) {
     hangUpCall,
     setCallMini: (on) => store.setMini(on),
     /** Applies one "call" event; never rejects. */
-    handleCallEvent: (event) => handleSignal(core, event).catch((error) => deps.log('arama sinyali işlenemedi', error)),
+    handleCallEvent: core.handleEvent,
     inCall: () => current !== null,
     ...controls.operations,
     ...groups.operations,

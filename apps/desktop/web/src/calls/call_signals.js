@@ -100,7 +100,7 @@ async function onOffer(core, event) {
   // or from a newcomer the call lets in while there is room.
   if ((s.dir === 'in' && !s.answered) || s.ended) return;
   const existing = s.peers.get(from);
-  if (!existing && !core.groups.admits(s, from, device)) return;
+  if (!existing && !core.groups.admits(s, event)) return;
   if (existing?.pc) {
     if (existing.state !== 'connected' && !existing.answered) {
       if (keepsOwnOffer(deps.me().user, from)) return;

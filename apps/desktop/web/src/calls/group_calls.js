@@ -300,20 +300,30 @@ export function createGroupCalls(core) {
   }
 
   /**
-   * Whether an offer from `user` on `device` may join `s`; a refused one is
-   * told "left". Checked before the call's size.
+   * Whether the offer `event` may join `s`; a refused one is told "left".
+   * One that a roster held for a peer still connecting lists waits for that
+   * peer (its word counts once connected) and is taken up again then.
    */
-  function admits(s, user, device) {
-    if (mayTakePart(facts(s), user, device)) return true;
-    unchained(s.id, user, device, { s: 'hangup', reason: 'left' });
+  function admits(s, event) {
+    const { from, device } = event;
+    if (mayTakePart(facts(s), from, device)) return true;
+    const holder = [...s.peers.values()].find((p) => roomEntries(p.heldRoster).some((e) => e.user === from && e.device === device));
+    if (holder) {
+      holder.heldOffers = [...(holder.heldOffers ?? []), event].slice(-(MAX_PEOPLE - 1));
+      return false;
+    }
+    unchained(s.id, from, device, { s: 'hangup', reason: 'left' });
     return false;
   }
 
-  /** A peer's connection is up: a held roster applies now, and those outside hear of the call. */
+  /** A peer's connection is up: a held roster applies now (and the offers it held), and those outside hear of the call. */
   function onPeerConnected(s, link) {
     const held = link.heldRoster;
+    const offers = link.heldOffers ?? [];
     link.heldRoster = null;
+    link.heldOffers = [];
     if (held && rosterVouches(s, { state: link.state, boundDevice: true })) applyRoster(s, link, held);
+    for (const event of offers) core.handleEvent(event);
     broadcastRoster(s, false);
   }
 

@@ -135,7 +135,7 @@ describe('who a call lets in', () => {
     ['a connected peer of a group call lists E (not a member)', 'group', 'peer', ROSTER, true],
     ['the peer of a one-to-one call lists E', 'one', 'peer', ROSTER, false],
     ['a connected peer lists another device of E', 'multi', 'peer', OTHER_DEVICE, false],
-    ['a peer still connecting lists E', 'multi', 'connecting', ROSTER, false],
+    ['a peer still connecting lists E: E waits for it, and gets in once it is connected', 'multi', 'connecting', ROSTER, true],
     ['a stranger lists E', 'multi', 'stranger', ROSTER, false],
     ['nobody lists E, but E is a member of the group', 'member', null, null, true],
     ['nobody lists E, who was invited', 'invited', null, null, true],
@@ -163,6 +163,11 @@ describe('who a call lets in', () => {
     }
     await b.receive(offer(roomOf(['EEEE', 'dE'])), { from: 'EEEE', device: 'dE', callId: id });
     await settle();
+    if (sender === 'connecting') {
+      expect(b.sent('answer').some((x) => x.peer === 'EEEE') || b.sent('hangup').some((x) => x.peer === 'EEEE')).toBe(false);
+      connections()[0].setState('connected');
+      await settle();
+    }
     const answeredE = b.sent('answer').some((x) => x.peer === 'EEEE');
     const refusedE = b.sent('hangup').some((x) => x.peer === 'EEEE' && x.device === 'dE' && x.signal.reason === 'left');
     expect([answeredE, refusedE]).toEqual([accepted, !accepted]);
