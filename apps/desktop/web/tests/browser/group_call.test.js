@@ -9,25 +9,18 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callPerson, control, inboundCounts, startRelay, status } from './call_rig.js';
-import { startBrowser, startHost, startTestServer, within } from './harness.js';
+import { callPerson, callShots, control, inboundCounts, startCallRig, status } from './call_rig.js';
+import { within } from './harness.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'group_calls');
 const CALL_MS = 30_000;
 
-let relay;
-let server;
-let hosts;
-let browser;
+let rig;
 let a;
 let b;
 let c;
 
-const shot = async (stage, ...people) => {
-  for (const who of people) {
-    await who.page.screenshot({ path: join(SHOTS, `${stage}-${who.name.toLowerCase()}.png`), animations: 'disabled' });
-  }
-};
+const shot = (stage, ...people) => callShots(SHOTS, stage, ...people);
 const noCall = (who) => who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: CALL_MS });
 const callsTab = (who) => who.page.locator('.sidebar-tab').filter({ hasText: 'Aramalar' });
 const ongoingBar = (who) => who.page.locator('.call-ongoing').filter({ hasText: 'Görüşme sürüyor' });
@@ -63,10 +56,8 @@ async function mediaFlows(people) {
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
-  relay = await startRelay();
-  server = await startTestServer({ args: relay.serverArgs });
-  hosts = await Promise.all([startHost(), startHost(), startHost()]);
-  browser = await startBrowser({ media: true });
+  rig = await startCallRig(3);
+  const { browser, server, hosts } = rig;
   a = await callPerson(browser, server, hosts[0], 'Deniz');
   b = await callPerson(browser, server, hosts[1], 'Robin');
   c = await callPerson(browser, server, hosts[2], 'Sami');
@@ -81,12 +72,7 @@ before(async () => {
   await a.page.locator('.chat-row').nth(1).waitFor({ timeout: CALL_MS });
 });
 
-after(async () => {
-  await browser?.close();
-  await Promise.all((hosts ?? []).map((host) => host?.stop()));
-  await server?.stop();
-  await relay?.stop();
-});
+after(() => rig?.stop());
 
 test('A calls B and C from "Yeni görüşme"; both accept and everyone hears the two others', async () => {
   await callsTab(a).click();

@@ -13,6 +13,13 @@ const offer = (room, extra = {}) => ({ s: 'offer', sdp: 'v=0 remote-offer', vide
 const roomOf = (...people) => ({ participants: people.map(([user, device]) => ({ user, device })), video: false });
 const peersOf = (f) => (f.call()?.peers ?? []).filter((p) => p.state === 'connected').map((p) => p.user).sort();
 
+/** What each of A, B and C is connected to when all three are in. */
+const EVERYONE = [
+  ['BBBB', 'CCCC'],
+  ['AAAA', 'CCCC'],
+  ['AAAA', 'BBBB'],
+];
+
 /** Three engines that reach each other: A, B and C on devices dA, dB, dC. */
 function threePeople() {
   const people = ['AAAA', 'BBBB', 'CCCC'].map((user) => createCallFixture({ user, device: 'd' + user[0] }));
@@ -36,11 +43,7 @@ describe('a call of several people', () => {
     await settle();
     await connectAll();
     // C learnt of B from A's roster and offered to it; B let C in on A's word.
-    expect([a, b, c].map(peersOf)).toEqual([
-      ['BBBB', 'CCCC'],
-      ['AAAA', 'CCCC'],
-      ['AAAA', 'BBBB'],
-    ]);
+    expect([a, b, c].map(peersOf)).toEqual(EVERYONE);
     expect(connections().filter((pc) => !pc.closed)).toHaveLength(6);
     const id = a.call().id;
 
@@ -54,11 +57,7 @@ describe('a call of several people', () => {
     c.engine.joinOngoingCall(id, false);
     await settle();
     await connectAll();
-    expect([a, b, c].map(peersOf)).toEqual([
-      ['BBBB', 'CCCC'],
-      ['AAAA', 'CCCC'],
-      ['AAAA', 'BBBB'],
-    ]);
+    expect([a, b, c].map(peersOf)).toEqual(EVERYONE);
     expect(c.engine.listOngoingCalls()).toEqual([]);
 
     c.engine.hangUpCall();
