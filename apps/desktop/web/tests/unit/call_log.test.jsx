@@ -172,3 +172,40 @@ describe('the calls view', () => {
     expect(stores.mainStore.get()).toMatchObject({ view: 'chats', active: 'bora' });
   });
 });
+
+describe('a group’s ways into its call', () => {
+  it('shows the call going on and joins it, so does a voice channel, and neither works during a call', async () => {
+    vi.resetModules();
+    const { callStore } = await import('../../src/calls/call_store.js');
+    const { callEngine } = await import('../../src/calls/engine.js');
+    const { GroupCallBar, VoiceChannel } = await import('../../src/call_screen/GroupBars.jsx');
+    const { mount } = await import('../support/mount.js');
+    const room = { group: 'g1', video: true, participants: [{ user: 'u1', device: 'd1' }] };
+    callStore.set({ ongoing: new Map([['k1', { id: 'k1', room, ts: Date.now() }]]) });
+    const join = vi.spyOn(callEngine, 'joinOngoingCall').mockImplementation(() => {});
+    const start = vi.spyOn(callEngine, 'startGroupCall').mockImplementation(() => {});
+    const conv = { userId: 'g1' };
+    const bars = mount(
+      <>
+        <GroupCallBar conv={conv} />
+        <VoiceChannel conv={conv} channel={{ id: 'v', name: 'Sohbet' }} />
+      </>,
+    );
+    const button = (title) => bars.querySelector(`button[title="${title}"]`);
+    expect(bars.querySelector('.group-call-bar').textContent).toContain('Görüntülü görüşme sürüyor');
+    act(() => button('Görüntülü katıl').click());
+    act(() => button('Sesli sohbete katıl').click());
+    expect(join.mock.calls).toEqual([
+      ['k1', true],
+      ['k1', false],
+    ]);
+    act(() => callStore.set({ ongoing: new Map() }));
+    expect(bars.querySelector('.group-call-bar')).toBeNull();
+    act(() => button('Sesli sohbete katıl').click());
+    expect(start).toHaveBeenCalledWith('g1', false);
+    act(() => callStore.set({ call: { id: 'x' } }));
+    expect(button('Sesli sohbete katıl').disabled).toBe(true);
+    act(() => render(null, bars));
+    bars.remove();
+  });
+});
