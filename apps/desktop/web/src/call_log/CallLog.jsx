@@ -15,6 +15,7 @@ import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { useNow } from '../store/use_now.js';
 import { displayName, groupedId, userLabel } from '../text/names.js';
+import { Icon, PLUS } from '../ui/icons.jsx';
 import { ask, menuPoint, openMenu } from '../ui/menu_store.js';
 import { Rows } from '../ui/WindowRows.jsx';
 import { callRefusal, isMarked, outcomeText, recordTime, shownRecords } from './call_log_rules.js';
@@ -144,7 +145,9 @@ function ListMode() {
   return (
     <div class="call-log-list" ref={scroller}>
       <button type="button" class="call-new" onClick={() => callLogStore.startPicking()}>
-        <span class="call-new-icon">＋</span>
+        <span class="call-new-icon">
+          <Icon path={PLUS} />
+        </span>
         <span class="row-main">
           <strong>{tr('Yeni görüşme')}</strong>
           <span class="muted row-sub">{tr('bir ya da birden fazla kişiyle')}</span>

@@ -39,7 +39,7 @@ function VolumePanel({ user, name, volume, onChange }) {
   );
 }
 
-function PeerTile({ peer, convs, ownId }) {
+function PeerTile({ peer, convs, ownId, video }) {
   const name = userLabel(peer.user, convs, ownId);
   const view = convs.get(peer.user);
   const [volume, setVolume] = useState(() => loadPeerVolumes()[peer.user] ?? 1);
@@ -57,7 +57,7 @@ function PeerTile({ peer, convs, ownId }) {
         {peer.screen ? ' · ' + tr('ekran paylaşıyor') : null}
         {state ? ' · ' + state : null}
       </div>
-      {peer.camOff && !peer.video ? <div class="tile-flag muted">{tr('Kamera kapalı')}</div> : null}
+      {video && peer.camOff && !peer.video ? <div class="tile-flag muted">{tr('Kamera kapalı')}</div> : null}
       {volume < 1 || open ? (
         <button type="button" class="tile-volume" title={tr('{name} ses seviyesi', { name })} onClick={() => setOpen(!open)}>
           %{Math.round(volume * 100)}
@@ -110,7 +110,7 @@ export function CallGrid({ call }) {
   return (
     <div class={'call-grid ' + gridClass(call)}>
       {call.peers.map((peer) => (
-        <PeerTile key={peer.user} peer={peer} convs={convs} ownId={ownId} />
+        <PeerTile key={peer.user} peer={peer} convs={convs} ownId={ownId} video={call.video} />
       ))}
       {call.pending.map((user) => (
         <PendingTile key={user} user={user} convs={convs} ownId={ownId} />

@@ -10,6 +10,10 @@ import { JOIN_MS, MAX_PEOPLE, RING_MS, newCallId } from './call_rules.js';
 import { afterRoster, listOngoing, roomWithout, withOngoing } from './ongoing_calls.js';
 
 export const ROSTER_MS = 60000;
+/** How long an offer of a multi or group call waits for a peer's word on its device before it is refused. */
+export const VOUCH_WAIT_MS = 10000;
+/** Rosters kept per peer until its connection is up. */
+const HELD_MAX = 4;
 /** Call ids the user was invited to or took part in, newest kept. */
 const KNOWN_MAX = 64;
 const GROUP_CAMERA_NOTICE = 'Kamera bulunamadı — diğerlerini görebilirsin.';
@@ -105,9 +109,19 @@ export function createGroupCalls(core) {
     startRosterTimer(s);
   }
 
-  /** A roster from a connected peer of the call: its devices count, and a peer we offered to introduces the rest. */
+  /**
+   * A roster from a connected peer of the call: its devices count (offers
+   * that waited for them are taken up), and the first one from a peer we
+   * offered to introduces the rest of the room, to whom we offer.
+   */
   function applyRoster(s, link, room) {
     vouchFor(s.vouched, room, me());
+    for (const entry of [...(s.waiting ?? [])]) {
+      if (!mayTakePart(facts(s), entry.event.from, entry.event.device)) continue;
+      clock.cancel(entry.timer);
+      s.waiting = s.waiting.filter((e) => e !== entry);
+      core.handleEvent(entry.event);
+    }
     if (!link.welcome) return;
     link.welcome = false;
     for (const { user, device } of roomEntries(room)) {
@@ -285,7 +299,7 @@ export function createGroupCalls(core) {
       if (!link || link.device !== device) return;
       // Before the connection is up the roster waits for it.
       if (link.state !== 'connected') {
-        if (s.multi || s.group) link.heldRoster = signal.room;
+        if (s.multi || s.group) link.heldRosters = [...(link.heldRosters ?? []), signal.room].slice(0, HELD_MAX);
         return;
       }
       if (rosterVouches(s, { state: link.state, boundDevice: true })) applyRoster(s, link, signal.room);
@@ -299,31 +313,42 @@ export function createGroupCalls(core) {
     setOngoing(next);
   }
 
+  const refuse = (s, { from, device }) => unchained(s.id, from, device, { s: 'hangup', reason: 'left' });
+
   /**
-   * Whether the offer `event` may join `s`; a refused one is told "left".
-   * One that a roster held for a peer still connecting lists waits for that
-   * peer (its word counts once connected) and is taken up again then.
+   * Whether the offer `event` may join `s`; a refused one is told "left". In
+   * a multi or group call an unknown device may be one a peer is about to
+   * name (the joiner offers as soon as it heard of us, the word of the peer
+   * that let it in may come a moment later): it waits VOUCH_WAIT_MS for a
+   * roster naming it, and is refused then.
    */
   function admits(s, event) {
-    const { from, device } = event;
-    if (mayTakePart(facts(s), from, device)) return true;
-    const holder = [...s.peers.values()].find((p) => roomEntries(p.heldRoster).some((e) => e.user === from && e.device === device));
-    if (holder) {
-      holder.heldOffers = [...(holder.heldOffers ?? []), event].slice(-(MAX_PEOPLE - 1));
+    if (mayTakePart(facts(s), event.from, event.device)) return true;
+    s.waiting ??= [];
+    const same = (e) => e.event.from === event.from && e.event.device === event.device;
+    if (!(s.multi || s.group) || s.waiting.length >= MAX_PEOPLE - 1 || s.waiting.some(same)) {
+      refuse(s, event);
       return false;
     }
-    unchained(s.id, from, device, { s: 'hangup', reason: 'left' });
+    const entry = { event };
+    entry.timer = clock.after(VOUCH_WAIT_MS, () => {
+      s.waiting = s.waiting.filter((e) => e !== entry);
+      if (!s.ended) refuse(s, event);
+    });
+    s.waiting.push(entry);
     return false;
   }
 
-  /** A peer's connection is up: a held roster applies now (and the offers it held), and those outside hear of the call. */
+  /**
+   * A peer's connection is up: the rosters it sent meanwhile apply now; it
+   * gets the room, so it knows whom else we let in; those outside hear of
+   * the call.
+   */
   function onPeerConnected(s, link) {
-    const held = link.heldRoster;
-    const offers = link.heldOffers ?? [];
-    link.heldRoster = null;
-    link.heldOffers = [];
-    if (held && rosterVouches(s, { state: link.state, boundDevice: true })) applyRoster(s, link, held);
-    for (const event of offers) core.handleEvent(event);
+    const held = link.heldRosters ?? [];
+    link.heldRosters = [];
+    if (rosterVouches(s, { state: link.state, boundDevice: true })) for (const room of held) applyRoster(s, link, room);
+    if ((s.multi || s.group) && link.device) unchained(s.id, link.user, link.device, { s: 'roster', room: core.room(s), ended: false });
     broadcastRoster(s, false);
   }
 

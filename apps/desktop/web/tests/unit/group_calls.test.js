@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { VOUCH_WAIT_MS } from '../../src/calls/group_calls.js';
 import { ONGOING_MAX, ONGOING_MS, afterRoster, listOngoing, withOngoing } from '../../src/calls/ongoing_calls.js';
 import { connectAll, connections, createCallFixture, mesh, resetConnections, settle } from '../support/call_fixture.js';
 
@@ -36,9 +37,9 @@ describe('a call of several people', () => {
     expect(a.call()).toMatchObject({ phase: 'ringing', multi: true, pending: ['BBBB', 'CCCC'] });
     for (const who of [b, c]) expect(who.call()).toMatchObject({ phase: 'incoming', multi: true });
 
+    // Both accept before A's connections are up: A lets C in before B is
+    // connected, and tells B of C once it is.
     b.engine.acceptCall(false);
-    await settle();
-    await connectAll();
     c.engine.acceptCall(false);
     await settle();
     await connectAll();
@@ -167,6 +168,8 @@ describe('who a call lets in', () => {
       connections()[0].setState('connected');
       await settle();
     }
+    // An unknown device waits 10 s for a peer's word before it is refused.
+    await settle(VOUCH_WAIT_MS);
     const answeredE = b.sent('answer').some((x) => x.peer === 'EEEE');
     const refusedE = b.sent('hangup').some((x) => x.peer === 'EEEE' && x.device === 'dE' && x.signal.reason === 'left');
     expect([answeredE, refusedE]).toEqual([accepted, !accepted]);
