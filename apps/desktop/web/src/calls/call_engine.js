@@ -8,7 +8,7 @@
 // and the peers' connections; the incoming signals are in `call_signals.js`,
 // the calls of more than two people in `group_calls.js`, the controls,
 // settings and statistics in `call_controls.js`.
-import { tr } from '../i18n/translate.js';
+import { t, tr } from '../i18n/translate.js';
 import { createCallMedia } from './call_media.js';
 import {
   ENDED_KEPT_MS,
@@ -22,7 +22,7 @@ import {
   wireReason,
 } from './call_rules.js';
 import { createControls } from './call_controls.js';
-import { createGroupCalls } from './group_calls.js';
+import { GROUP_CAMERA_NOTICE, createGroupCalls } from './group_calls.js';
 import { handleSignal } from './call_signals.js';
 import { viewOf } from './call_view.js';
 import { createPeerLink } from './peer_link.js';
@@ -291,7 +291,7 @@ export function createCallEngine(deps) {
     },
   };
 
-  const ONE_TO_ONE_CAMERA = 'Kamera bulunamadı veya başka bir uygulama kullanıyor — karşı taraf seni göremez, sen onu görebilirsin.';
+  const ONE_TO_ONE_CAMERA = t('Kamera bulunamadı veya başka bir uygulama kullanıyor — karşı taraf seni göremez, sen onu görebilirsin.');
 
   // The microphone and, for video, the camera, opened side by side; a call
   // goes on without the camera (with `cameraNotice`), but not without the microphone.
@@ -370,7 +370,7 @@ export function createCallEngine(deps) {
     s.phase = 'connecting';
     core.publish(s);
     try {
-      await openMedia(s, video && s.video, s.inviteRoom ? 'Kamera bulunamadı — diğerlerini görebilirsin.' : ONE_TO_ONE_CAMERA);
+      await openMedia(s, video && s.video, s.inviteRoom ? GROUP_CAMERA_NOTICE : ONE_TO_ONE_CAMERA);
       if (s.ended) return;
       if (s.inviteRoom) {
         groups.joinRoom(s, s.inviteRoom);

@@ -4,7 +4,7 @@
 // the participants told of each other and keep the calls one may join
 // listed for those outside. Who is let in is `admission.js`, what counts
 // for the join bars `ongoing_calls.js`.
-import { tr } from '../i18n/translate.js';
+import { t, tr } from '../i18n/translate.js';
 import { mayTakePart, roomEntries, rosterVouches, vouchFor } from './admission.js';
 import { JOIN_MS, MAX_PEOPLE, RING_MS, newCallId } from './call_rules.js';
 import { afterRoster, listOngoing, roomWithout, withOngoing } from './ongoing_calls.js';
@@ -16,7 +16,8 @@ export const VOUCH_WAIT_MS = 10000;
 const HELD_MAX = 4;
 /** Call ids the user was invited to or took part in, newest kept. */
 const KNOWN_MAX = 64;
-const GROUP_CAMERA_NOTICE = 'Kamera bulunamadı — diğerlerini görebilirsin.';
+/** The camera notice of a call of several people. */
+export const GROUP_CAMERA_NOTICE = t('Kamera bulunamadı — diğerlerini görebilirsin.');
 
 export function createGroupCalls(core) {
   const { deps } = core;
