@@ -17,6 +17,7 @@ const GOAL = 1.3;
 const WAIT_MS = 30_000;
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const progress = (text) => process.stderr.write(text + '\n');
 
 /** CPU seconds and memory (MB) per page of `pages` open pages over CALL_S. */
 async function perPage(profile, pages) {
@@ -52,10 +53,12 @@ async function remote(pc, description) {
   await pc.setRemoteDescription(description);
   for (const c of pc.queued.splice(0)) pc.addIceCandidate(c).catch(() => {});
 }
+const openMic = async () => (stream = await navigator.mediaDevices.getUserMedia({ audio: true }));
+// The first page opens its microphone here, the others when they join.
 window.bareListen = async (id, servers) => {
   me = id;
   ice = servers;
-  stream = await navigator.mediaDevices.getUserMedia({ audio: true });
+  if (id === 0) await openMic();
   channel = new BroadcastChannel('mesh');
   channel.onmessage = async ({ data }) => {
     if (data.leave !== undefined) {
@@ -79,21 +82,28 @@ window.bareListen = async (id, servers) => {
     }
   };
 };
+// A join opens the microphone, as a window's does.
 window.bareJoin = async (others) => {
   const started = Date.now();
+  await openMic();
   const made = others.map((peer) => make(peer));
   await Promise.all(made.map(async (pc, i) => {
     await pc.setLocalDescription(await pc.createOffer());
     channel.postMessage({ to: others[i], from: me, offer: pc.localDescription.toJSON() });
   }));
-  await Promise.all(made.map((pc) => new Promise((resolve) => {
-    const check = () => pc.connectionState === 'connected' && resolve();
+  await Promise.all(made.map((pc) => new Promise((resolve, reject) => {
+    const check = () => {
+      if (pc.connectionState === 'connected') resolve();
+      if (pc.connectionState === 'failed') reject(new Error('bare connection failed'));
+    };
     pc.addEventListener('connectionstatechange', check);
     check();
+    setTimeout(() => reject(new Error('bare connection timed out: ' + pc.connectionState + ' ' + pc.iceConnectionState)), ${WAIT_MS});
   })));
   return Date.now() - started;
 };
 window.bareLeave = () => {
+  stream.getTracks().forEach((t) => t.stop());
   for (const pc of pcs.values()) pc.close();
   pcs.clear();
   channel.postMessage({ leave: me });
@@ -112,6 +122,7 @@ async function bareMesh(browser, relay) {
     await Promise.all(pages.map((p) => p.goto(url)));
     await Promise.all(pages.map((p, i) => p.evaluate(([id, servers]) => window.bareListen(id, servers), [i, ice])));
     for (let i = 1; i < n; i++) await pages[i].evaluate((others) => window.bareJoin(others), [...Array(i).keys()]);
+    progress(`bare pages: ${n} in a mesh`);
     usage[n] = await perPage(browser.profile, n);
     if (n === 3) {
       const times = [];
@@ -156,6 +167,7 @@ async function appMesh(browser, server) {
     // The pages not in this call are left out of the count.
     const idle = people.slice(n);
     await Promise.all(idle.map((who) => who.page.close()));
+    progress(`windows: ${n} in a call`);
     usage[n] = await perPage(browser.profile, n);
     if (n === 3) {
       const c = people[2];

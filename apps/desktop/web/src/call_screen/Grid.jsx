@@ -1,7 +1,7 @@
 // The full screen of a call of several people: one tile per peer (video or
 // avatar, marks, its volume), one per invited person still ringing, and the
 // user's own.
-import { useState } from 'preact/hooks';
+import { useMemo, useState } from 'preact/hooks';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { callEngine } from '../calls/engine.js';
 import { loadPeerVolumes } from '../calls/volumes.js';
@@ -44,11 +44,13 @@ function PeerTile({ peer, convs, ownId, video }) {
   const view = convs.get(peer.user);
   const [volume, setVolume] = useState(() => loadPeerVolumes()[peer.user] ?? 1);
   const [open, setOpen] = useState(false);
-  const hasVideo = !!peer.stream?.getVideoTracks?.().length;
+  // The tile's element gets the video alone: the sound already plays once, through the peer's audio element.
+  const videoTracks = peer.stream?.getVideoTracks?.() ?? [];
+  const videoStream = useMemo(() => (videoTracks.length ? new MediaStream(videoTracks) : null), [peer.stream, videoTracks.length, videoTracks[0]]);
   const state = peer.state === 'reconnecting' ? tr('yeniden bağlanıyor') : peer.state !== 'connected' ? tr('bağlanıyor') : null;
   return (
     <div class="call-tile" data-user={peer.user}>
-      {hasVideo ? <StreamVideo stream={peer.stream} className={peer.video ? 'tile-video' : 'tile-video dim'} /> : null}
+      {videoStream ? <StreamVideo stream={videoStream} className={peer.video ? 'tile-video' : 'tile-video dim'} /> : null}
       {!peer.video ? <Avatar id={peer.user} name={name} ver={view?.avatarVer} size={72} /> : null}
       <div class="tile-name">
         {volume === 0 ? <span class="mark">🔈</span> : null}
