@@ -5,9 +5,9 @@
 // person to join a call of two (press -> both of its connections up; median
 // of ROUNDS).
 //   node bench/web/group_call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
-import { createServer } from 'node:http';
 import { callPerson, control, recordConnections, startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { serveBare } from './bare_page.js';
 import { browserUsage } from './browser_usage.js';
 
 const SIZES = [2, 3, 4];
@@ -111,10 +111,7 @@ window.bareLeave = () => {
 </script>`;
 
 async function bareMesh(browser, relay) {
-  const server = createServer((_, res) => res.writeHead(200, { 'content-type': 'text/html' }).end(BARE)).listen(0, '127.0.0.1');
-  await new Promise((resolve) => server.once('listening', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const ice = [{ urls: relay.url, username: relay.username, credential: relay.credential }];
+  const { url, ice, close } = await serveBare(BARE, relay);
   const usage = {};
   let join = null;
   for (const n of SIZES) {
@@ -135,7 +132,7 @@ async function bareMesh(browser, relay) {
     }
     await Promise.all(pages.map((p) => p.close()));
   }
-  server.close();
+  close();
   return { usage, join };
 }
 
