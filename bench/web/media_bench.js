@@ -10,7 +10,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { browserUsage, withFixturePage } from './page_bench.js';
+import { browserUsage } from './browser_usage.js';
+import { withFixturePage } from './page_bench.js';
 
 const RUN_S = 8;
 const GOALS = { rnnoiseMs: 1, blurFps: 15 };

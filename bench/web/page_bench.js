@@ -1,7 +1,6 @@
 // What the front-end benchmarks share: Vite serving the front end's sources,
 // Debian's Chromium on the fixture page, one measuring function run in the
 // page, and the report of each figure beside its plain counterpart.
-import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harness.js';
@@ -51,32 +50,4 @@ export async function runPageBench({ query = '', ready, measure, arg, title, goa
       console.log(`${key.padEnd(7)} ${list.toFixed(2).padStart(8)} ${plain.toFixed(2).padStart(8)}  ${ratio.toFixed(2)}x  (≤ ${goal}x)`);
     }
   });
-}
-
-// The browser's processes: the one whose command line names its profile
-// folder, and every process below it.
-export function browserUsage(profile) {
-  const procs = new Map();
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-      const root = readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--user-data-dir=' + profile);
-      procs.set(pid, { parent: stat[1], ticks: Number(stat[11]) + Number(stat[12]), rss, root });
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  const inBrowser = (pid) => {
-    for (let p = pid; procs.has(p); p = procs.get(p).parent) if (procs.get(p).root) return true;
-    return false;
-  };
-  let ticks = 0;
-  let rssKb = 0;
-  for (const [pid, proc] of procs) {
-    if (!inBrowser(pid)) continue;
-    ticks += proc.ticks;
-    rssKb += proc.rss;
-  }
-  return { cpuS: ticks / 100, rssMb: rssKb / 1024 };
 }

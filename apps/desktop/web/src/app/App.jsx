@@ -32,7 +32,7 @@ const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
 const SHORTCUTS = { n: 'new', N: 'new', ',': 'settings' };
 
-exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore });
+exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore, callEngine });
 
 async function start() {
   mainStore.loadAccounts();

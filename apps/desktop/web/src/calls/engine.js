@@ -10,6 +10,7 @@ import { userLabel } from '../text/names.js';
 import { applyBackground } from './background_blur.js';
 import { createCallEngine } from './call_engine.js';
 import { createCallSounds } from './call_sounds.js';
+import { groupMembers } from './call_people.js';
 import { callStore } from './call_store.js';
 import { createDenoiser } from './denoiser.js';
 import { logProblem } from './problems.js';
@@ -35,6 +36,7 @@ export const callEngine = createCallEngine({
   me: () => ({ user: mainStore.get().app?.userId ?? '', device: mainStore.get().app?.deviceId ?? '' }),
   settings,
   nameOf: (user) => userLabel(user, mainStore.get().convs, mainStore.ownId()),
+  membersOf: (group) => groupMembers(mainStore.get().convs.get(group)),
   confirmScreenShare,
   log: logProblem,
 });
