@@ -1,8 +1,9 @@
-// What the call benchmarks read of the browser from /proc.
+// The CPU time and memory of one Chromium started by the harness: the
+// process whose command line names its profile folder, and every process
+// below it. Shared by the call benchmarks.
 import { readFileSync, readdirSync } from 'node:fs';
 
-// The browser's processes: the one whose command line names its profile
-// folder, and every process below it.
+/** {cpuS, rssMb} of the browser on profile folder `profile`, summed over its processes. */
 export function browserUsage(profile) {
   const procs = new Map();
   for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {

@@ -4,9 +4,9 @@
 // for the offer -> connected; median of 10) and the browser's CPU time and
 // memory over a 20 s video call.
 //   node bench/web/call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
-import { createServer } from 'node:http';
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { serveBare } from './bare_page.js';
 import { browserUsage } from './browser_usage.js';
 
 const ROUNDS = 10;
@@ -69,10 +69,7 @@ window.bare = async (role, ice) => {
 </script>`;
 
 async function bareLoop(browser, relay) {
-  const server = createServer((_, res) => res.writeHead(200, { 'content-type': 'text/html' }).end(BARE)).listen(0, '127.0.0.1');
-  await new Promise((resolve) => server.once('listening', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const ice = [{ urls: relay.url, username: relay.username, credential: relay.credential }];
+  const { url, ice, close } = await serveBare(BARE, relay);
   const [pa, pb] = [await browser.newPage(), await browser.newPage()];
   await Promise.all([pa.goto(url), pb.goto(url)]);
   const answer = [];
@@ -91,7 +88,7 @@ async function bareLoop(browser, relay) {
   await tb;
   const usage = await overCall(browser.profile);
   await Promise.all([pa.close(), pb.close()]);
-  server.close();
+  close();
   return { answer: median(answer), offer: median(offer), ...usage };
 }
 

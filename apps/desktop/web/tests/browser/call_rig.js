@@ -95,6 +95,25 @@ export async function startRelay() {
 }
 
 /**
+ * What a call test stands on: the relay, a test server answering
+ * "ice_servers" with it, `count` hosts and a browser with fake devices;
+ * `stop()` ends them all (a host a test stopped itself may be set to null).
+ */
+export async function startCallRig(count) {
+  const relay = await startRelay();
+  const server = await startTestServer({ args: relay.serverArgs });
+  const hosts = await Promise.all(Array.from({ length: count }, () => startHost()));
+  const browser = await startBrowser({ media: true });
+  return {
+    relay,
+    server,
+    hosts,
+    browser,
+    stop: () => stopCallRig({ browser, hosts, server, relay }),
+  };
+}
+
+/**
  * Run in a page before its scripts: every peer connection it makes is kept in
  * `window.callTest.connections`, with the times (`made`, `connectedAt`) it was made and first connected.
  */
@@ -198,6 +217,14 @@ export async function callPerson(browser, server, host, name) {
   return { page, name, id: app.userId, host };
 }
 
+/** Ends what a call test started (any part may be missing after a failed start). */
+export async function stopCallRig({ browser, hosts, server, relay }) {
+  await browser?.close();
+  await Promise.all((hosts ?? []).map((host) => host?.stop()));
+  await server?.stop();
+  await relay?.stop();
+}
+
 /**
  * The kamera window's page of `who`'s host, as its window would show it once
  * the shell made that window (the host runs with `--call-window`).
@@ -217,11 +244,7 @@ export async function openCallWindow(browser, who) {
  */
 export async function startDirectPair({ argsA = [] } = {}) {
   const pair = { server: await startTestServer(), hosts: [] };
-  pair.stop = async () => {
-    await pair.browser?.close();
-    await Promise.all(pair.hosts.map((host) => host.stop()));
-    await pair.server.stop();
-  };
+  pair.stop = () => stopCallRig(pair);
   pair.hosts = await Promise.all([startHost({ args: argsA }), startHost()]);
   pair.browser = await startBrowser({ media: true });
   pair.a = await callPerson(pair.browser, pair.server, pair.hosts[0], 'Deniz');
