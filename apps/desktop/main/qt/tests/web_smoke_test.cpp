@@ -565,7 +565,9 @@ const char* MEDIA_WATCH = R"JS(
 TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   testserver::TestServer server;
   server.start();
-  auto program = start({}, {{"LUMBRIO_FAKE_MEDIA", "1"}});
+  // A data folder of its own: the onboarding's test registered in the default one.
+  auto program = start({}, {{"LUMBRIO_FAKE_MEDIA", "1"},
+                            {"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "media").string()}});
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
   ASSERT_TRUE(app->run_on_new_documents(WATCH));
