@@ -2,6 +2,7 @@
 // WebRTC objects and the window's stores; and what keeps the back end told
 // whether a call is going on.
 import { api } from '../api/commands.js';
+import { lockStore } from '../lock/lock_store.js';
 import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { fillSettingsSlot } from '../settings/slots.js';
@@ -50,6 +51,9 @@ export function startCallEngine() {
   const stopSettings = settingsStore.listen((record, patch) => callEngine.applySettings(record, patch));
   const stopInCall = callStore.subscribe((state, prev) => {
     if ((state.call === null) !== (prev.call === null)) api.setInCall(state.call !== null).catch(() => {});
+    // The lock screen says when a call rings behind it.
+    const ringing = state.call?.phase === 'incoming';
+    if (ringing !== (prev.call?.phase === 'incoming')) lockStore.setRinging(ringing);
   });
   return () => {
     stopSettings();

@@ -9,10 +9,10 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callButton, callPerson, callShots, control, inboundCounts, openChat, startCallRig, status } from './call_rig.js';
+import { callButton, callPerson, callShots, control, inboundCounts, inCallTold, openChat, startCallRig, status } from './call_rig.js';
 import { within } from './harness.js';
 
-const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-call-shots');
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'calls');
 const CALL_MS = 30_000;
 const RING_MS = 45_000;
 
@@ -57,6 +57,7 @@ test('A calls by video, B answers, and media flow both ways over the relay', asy
 
   await control(b, 'Görüntülü yanıtla').click();
   for (const who of [a, b]) await status(who).filter({ hasText: /^\d+:\d\d$/ }).waitFor({ timeout: CALL_MS });
+  for (const who of [a, b]) await inCallTold(who, true);
   // Video starts after sound (a key frame first): both begin before the two reads.
   await within(
     (async () => {
@@ -105,6 +106,7 @@ test('A mutes, B is told; A hangs up and both keep the call in their chat and lo
   await shot('06-ended', a, b);
   await Promise.all([a, b].map(noCall));
   assert.ok(Date.now() - ended >= 1500, 'the end note stays about 1800 ms');
+  for (const who of [a, b]) await inCallTold(who, false);
 
   for (const [who, out, line] of [
     [a, true, /^Giden görüntülü arama · \d+:\d\d$/],

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { callButton, callShots, control, inboundCounts, insideOwnNamespace, startDirectPair, status } from './call_rig.js';
 
-const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-call-shots');
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'calls');
 const CALL_MS = 30_000;
 
 if (insideOwnNamespace(import.meta.url, 'a call with the IP not hidden, in a network namespace of its own')) {

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
-import { startBrowser, startHost, startTestServer, within } from './harness.js';
+import { recordCommands, startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const USER = 'lumbrio';
 const CREDENTIAL = 'cagri-sifresi';
@@ -202,10 +202,14 @@ export function insideOwnNamespace(url, title) {
   return false;
 }
 
-/** A person: a page on `host` that records its connections, registered at `server` as `name`, in Turkish. */
+/**
+ * A person: a page on `host` that records its connections, registered at
+ * `server` as `name`, in Turkish: {page, name, id, host, commands} (`recordCommands`).
+ */
 export async function callPerson(browser, server, host, name) {
   const page = await browser.newPage();
   await page.addInitScript(recordConnections);
+  const commands = recordCommands(page);
   await page.setViewportSize({ width: 1000, height: 680 });
   await page.goto(host.url);
   await page.waitForFunction(() => window.lumbrioTest?.transport !== undefined);
@@ -214,7 +218,18 @@ export async function callPerson(browser, server, host, name) {
   await page.reload();
   await page.locator('.shell').waitFor();
   const app = await page.evaluate(() => window.lumbrioTest.api.appState());
-  return { page, name, id: app.userId, host };
+  return { page, name, id: app.userId, host, commands };
+}
+
+/** Waits until the last `set_in_call` `who`'s page sent says `on`. */
+export async function inCallTold(who, on) {
+  const last = () => who.commands.filter((c) => c.cmd === 'set_in_call').at(-1)?.args?.on;
+  await within(
+    (async () => {
+      while (last() !== on) await new Promise((resolve) => setTimeout(resolve, 100));
+    })(),
+    `${who.name} tells the back end in_call ${on}`,
+  );
 }
 
 /** Ends what a call test started (any part may be missing after a failed start). */

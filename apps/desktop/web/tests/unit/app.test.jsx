@@ -155,6 +155,20 @@ describe('behind the app lock', () => {
     expect(fake.callsOf('set_locked').at(-1).args).toEqual({ locked: false });
   });
 
+  it('the lock screen says a call rings behind it, and stops saying so when it no longer does', async () => {
+    localStorage.setItem('kilit', '1');
+    await mount({ ...secret, get_settings: { appLock: lock }, set_locked: null, set_in_call: null });
+    const { callStore } = await import('../../src/calls/call_store.js');
+    const ringingLine = () => root.querySelector('.lock-ringing');
+    expect(ringingLine()).toBeNull();
+    act(() => callStore.set({ call: { id: 'k1', phase: 'incoming' } }));
+    expect(ringingLine()).not.toBeNull();
+    act(() => callStore.set({ call: { id: 'k1', phase: 'connecting' } }));
+    expect(ringingLine()).toBeNull();
+    act(() => callStore.set({ call: null }));
+    expect(ringingLine()).toBeNull();
+  });
+
   it('with "kilit" missing nothing of the account shows until the settings answer', async () => {
     let answer;
     await mount({ ...secret, get_settings: () => new Promise((resolve) => (answer = resolve)), set_locked: null });
