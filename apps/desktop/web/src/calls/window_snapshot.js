@@ -26,12 +26,14 @@ const conversationOf = (call) => call.group ?? call.peer;
  */
 export function windowSnapshot(call, ctx) {
   const { convs, ownId } = ctx;
+  const peers = call.peers ?? [];
+  const pending = call.pending ?? [];
   const ringingIn = call.phase === 'incoming';
   const person = (user) => ({ user, name: userLabel(user, convs, ownId), ver: convs.get(user)?.avatarVer ?? null });
   const main = conversationOf(call);
   const title =
     call.multi && !call.group && !ringingIn
-      ? tr('Görüşme · {n} kişi', { n: call.peers.length + 1 })
+      ? tr('Görüşme · {n} kişi', { n: peers.length + 1 })
       : userLabel(main, convs, ownId);
   return {
     id: call.id,
@@ -57,7 +59,7 @@ export function windowSnapshot(call, ctx) {
     rtt: call.rtt,
     loss: call.loss,
     relayed: call.relayed,
-    peers: call.peers.map((p) => ({
+    peers: peers.map((p) => ({
       ...person(p.user),
       slot: ctx.slotOf(p.user),
       video: !!p.video && !!liveVideo(p.stream),
@@ -65,7 +67,7 @@ export function windowSnapshot(call, ctx) {
       screen: p.screen,
       state: p.state,
     })),
-    pending: call.pending.map(person),
+    pending: pending.map(person),
     canAdd: !!ctx.canAdd,
   };
 }
@@ -93,7 +95,7 @@ export function createSlots() {
 /** The track each remote slot sends: a peer's first live video track while it shows video, else none. */
 export function slotTracks(call, slots) {
   const tracks = new Array(REMOTE_SLOTS).fill(null);
-  for (const p of call.peers) {
+  for (const p of call.peers ?? []) {
     if (!p.video) continue;
     const track = liveVideo(p.stream);
     if (track) tracks[slots.slotOf(p.user)] = track;
