@@ -18,6 +18,8 @@ import { windowHasFocus } from '../store/focus.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import '../settings/register.js';
+import '../stories/register.js';
+import '../avatar_editor/register.js';
 import { useField } from '../store/store.js';
 import { wireMainEvents } from '../store/event_wiring.js';
 import { dialogEntry } from '../ui/dialogs.js';

@@ -50,6 +50,16 @@ function webpSize(b) {
   return null;
 }
 
+// Width and height of the DIB header after the 14-byte file header; an old
+// 12-byte header holds them as 16 bits, a top-down one as a negative height.
+function bmpSize(b) {
+  if (b.length < 26) return null;
+  const header = b[14] | (b[15] << 8) | (b[16] << 16) | (b[17] << 24);
+  if (header === 12) return { width: u16le(b, 18), height: u16le(b, 20) };
+  const i32 = (i) => b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (b[i + 3] << 24);
+  return { width: Math.abs(i32(18)), height: Math.abs(i32(22)) };
+}
+
 /** The picture's size as its header states it, or null when the header cannot tell. */
 export function pictureSize(bytes, type) {
   switch (type) {
@@ -61,6 +71,8 @@ export function pictureSize(bytes, type) {
       return jpegSize(bytes);
     case 'image/webp':
       return webpSize(bytes);
+    case 'image/bmp':
+      return bmpSize(bytes);
     default:
       return null;
   }

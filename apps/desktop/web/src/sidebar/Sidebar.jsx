@@ -1,4 +1,4 @@
-// The left column: header, connection banner, search, chips, the archived
+// The left column: header, connection banner, search, story strip, chips, the archived
 // row, the chat list, message hits, the update banner and the width handle.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { AccountsMenu } from '../accounts/AccountsMenu.jsx';
@@ -17,6 +17,7 @@ import { archivedCounts, listConversations, memoLast } from './chat_list.js';
 import { ChatRow } from './ChatRow.jsx';
 import { Rows } from '../ui/WindowRows.jsx';
 import { Chips } from './Chips.jsx';
+import { StoryStrip } from '../stories/StoryStrip.jsx';
 import { Hits } from './Hits.jsx';
 import { sidebarStore } from './sidebar.js';
 import { WidthHandle } from './WidthHandle.jsx';
@@ -156,6 +157,7 @@ function ChatList({ now }) {
 
   return (
     <>
+      {view === 'chats' && !searching && <StoryStrip />}
       {view === 'chats' && !searching && <Chips filter={filter} folders={folders} sidebar={sidebarStore} />}
       <div class="chat-list" role="list" ref={scroller}>
         {view === 'archived' ? (
