@@ -8,7 +8,7 @@ import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harne
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
 const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
 
-/** Runs `use(page, url)` on the fixture page (its address with `query`) served by Vite in Chromium. */
+/** Runs `use(page, url, browser)` on the fixture page (its address with `query`) served by Vite in Chromium. */
 export async function withFixturePage(query, use) {
   const server = await within(
     createServer({
@@ -25,7 +25,7 @@ export async function withFixturePage(query, use) {
     await page.setViewportSize({ width: 1200, height: 800 });
     const url = `${server.resolvedUrls.local[0]}tests/fixture/index.html${query}`;
     await page.goto(url);
-    return await use(page, url);
+    return await use(page, url, browser);
   } finally {
     await browser.close();
     await server.close();

@@ -27,12 +27,23 @@ async function scaleDown(blob, size, side) {
   return canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
 }
 
+const largePicture = (size) => size.width * size.height > SCALE_ABOVE_PIXELS;
+
 /**
  * `fetch(id)` gives the plain bytes; `urls` makes and revokes addresses
- * (`URL` in the page); `scale(blob, size, side)` decodes a large picture
- * scaled; `maxBytes` bounds the bytes held (the newest entry always stays).
+ * (`URL` in the page); `scale(blob, size, side)` decodes a picture scaled to
+ * fit `scaledSide`, for those `scaleWhen(size, type)` picks; `maxBytes`
+ * bounds the bytes held (the newest entry always stays).
  */
-export function createPictureCache({ fetch, urls = URL, max = CACHE_MAX, maxBytes = Infinity, scale = scaleDown }) {
+export function createPictureCache({
+  fetch,
+  urls = URL,
+  max = CACHE_MAX,
+  maxBytes = Infinity,
+  scale = scaleDown,
+  scaleWhen = largePicture,
+  scaledSide = SCALED_SIDE,
+}) {
   const ready = new Map(); // id → {url, type, bytes}, oldest first
   const pending = new Map(); // id → promise
   let held = 0;
@@ -55,8 +66,8 @@ export function createPictureCache({ fetch, urls = URL, max = CACHE_MAX, maxByte
     const judged = judgeMedia(bytes);
     if (judged.refused) throw judged.refused === 'kind' ? REFUSED_KIND : REFUSED_SIZE;
     let blob = new Blob([bytes], { type: judged.type });
-    if (judged.size && judged.size.width * judged.size.height > SCALE_ABOVE_PIXELS) {
-      blob = (await scale(blob, judged.size, SCALED_SIDE).catch(() => null)) ?? blob;
+    if (judged.size && scaleWhen(judged.size, judged.type)) {
+      blob = (await scale(blob, judged.size, scaledSide).catch(() => null)) ?? blob;
     }
     return { url: urls.createObjectURL(blob), type: blob.type, bytes: blob.size };
   }

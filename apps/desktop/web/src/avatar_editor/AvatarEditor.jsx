@@ -1,6 +1,6 @@
 // The avatar editor: a 320 px stage to drag, wheel-zoom, turn and brighten
 // the picture on, with its sliders; a GIF is shown as it is, without them.
-import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import { useField } from '../store/store.js';
 import { DialogButtons } from '../ui/DialogButtons.jsx';
@@ -9,6 +9,18 @@ import { CLOSE, Icon } from '../ui/icons.jsx';
 import { BRIGHTNESS_MAX, BRIGHTNESS_MIN, STAGE_PX, ZOOM_MAX, ZOOM_MIN, drawEdit } from './editor_geometry.js';
 import { avatarEditor as editor } from './editor_store.js';
 
+/** The picture brightened once per brightness, so a drag draws it without a filter pass. */
+function brightenedCopy(image, size, brightness) {
+  if (brightness === 100) return image;
+  const copy = document.createElement('canvas');
+  copy.width = size.width;
+  copy.height = size.height;
+  const ctx = copy.getContext('2d');
+  ctx.filter = `brightness(${brightness}%)`;
+  ctx.drawImage(image, 0, 0);
+  return copy;
+}
+
 /** The stage's canvas, drawn once a frame at most, at the display's pixel ratio. */
 function Stage({ image, size, edit }) {
   const canvas = useRef(null);
@@ -16,15 +28,16 @@ function Stage({ image, size, edit }) {
   const frame = useRef(0);
   const ratio = Math.max(1, window.devicePixelRatio || 1);
   const side = Math.round(STAGE_PX * ratio);
+  const source = useMemo(() => brightenedCopy(image, size, edit.brightness), [image, size, edit.brightness]);
 
   useLayoutEffect(() => {
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
       frame.current = 0;
       const ctx = canvas.current?.getContext('2d');
-      if (ctx) drawEdit(ctx, image, size, edit, side);
+      if (ctx) drawEdit(ctx, source, size, { ...edit, brightness: 100 }, side);
     });
-  }, [image, size, edit, side]);
+  }, [source, size, edit, side]);
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
 
   return (

@@ -72,7 +72,8 @@ export function drawEdit(ctx, image, size, edit, side) {
   ctx.fillRect(0, 0, side, side);
   ctx.translate(side / 2 + edit.offset.x * unit, side / 2 + edit.offset.y * unit);
   ctx.rotate((edit.rotation * Math.PI) / 180);
-  ctx.filter = `brightness(${edit.brightness}%)`;
+  // A filter costs a pass over the pixels: none when nothing changes.
+  if (edit.brightness !== 100) ctx.filter = `brightness(${edit.brightness}%)`;
   ctx.drawImage(image, (-size.width * scale) / 2, (-size.height * scale) / 2, size.width * scale, size.height * scale);
   ctx.restore();
 }

@@ -173,6 +173,7 @@ function OpenViewer() {
   const asking = useField(viewer, 'asking');
   const stories = useField(mainStore, 'stories');
   const convs = useField(mainStore, 'convs');
+  const app = useField(mainStore, 'app');
   const ownId = mainStore.ownId();
 
   useDialogFocus(box, closer);
@@ -220,7 +221,13 @@ function OpenViewer() {
       <div class="story-box">
         <Bars count={items.length} index={index} progress={progress} duration={duration} />
         <header class="story-head">
-          <Avatar id={author} user={own ? null : author} name={name} ver={own ? mainStore.get().app?.avatarVer : convs.get(author)?.avatarVer ?? null} size={36} />
+          <Avatar
+            id={author}
+            user={own ? null : author}
+            name={own ? app?.name : name}
+            ver={own ? app?.avatarVer : convs.get(author)?.avatarVer ?? null}
+            size={36}
+          />
           <div class="story-who">
             <bdi class="story-name">{name}</bdi>
             <span class="muted">{listTime(story.ts, now)}</span>

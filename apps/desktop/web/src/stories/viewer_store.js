@@ -10,7 +10,7 @@ import { mainStore } from '../store/main_store.js';
 import { createStore } from '../store/store.js';
 import { ask } from '../ui/menu_store.js';
 import { createProgressTimer } from './progress_timer.js';
-import { createStoryMedia } from './story_media.js';
+import { createStoryMedia, warmPicture } from './story_media.js';
 import { ITEM_MS, authorStories, groupStories, isPaused, nextAuthor, startIndex } from './story_rules.js';
 
 const ignore = () => {};
@@ -32,7 +32,7 @@ export const initialViewer = () => ({
   restarts: 0,
 });
 
-export function createStoryViewer({ main = mainStore, media = createStoryMedia() } = {}) {
+export function createStoryViewer({ main = mainStore, media = createStoryMedia(), warm = warmPicture } = {}) {
   const store = createStore(initialViewer());
   const { get, set } = store;
   let shown = 0; // the item on screen: answers carrying an older count are stale
@@ -66,6 +66,12 @@ export function createStoryViewer({ main = mainStore, media = createStoryMedia()
     );
   }
 
+  // The next item's media is fetched (and a picture decoded) while this one shows.
+  function prefetch(story) {
+    if (!story || story.kind === 'text' || !story.local) return;
+    media.get(story.id).then(warm, ignore);
+  }
+
   function showItem(items, index) {
     const story = items[index];
     const token = ++shown;
@@ -80,6 +86,7 @@ export function createStoryViewer({ main = mainStore, media = createStoryMedia()
         if (token === shown) main.showToast(errorText(error));
       });
     }
+    prefetch(items[index + 1]);
   }
 
   function openAuthor(author) {

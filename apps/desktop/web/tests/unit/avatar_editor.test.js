@@ -83,7 +83,8 @@ describe('crop and zoom', () => {
     const small = draw(start).find((c) => c[0] === 'drawImage');
     const large = draw(start, OUTPUT_PX).find((c) => c[0] === 'drawImage');
     expect(large.slice(2)).toEqual(small.slice(2).map((v) => v * 2));
-    expect(draw(start)).toContainEqual(['=filter', 'brightness(100%)']);
+    expect(draw(start).some((c) => c[0] === '=filter'), 'no filter pass at 100 %').toBe(false);
+    expect(draw({ ...start, brightness: 120 })).toContainEqual(['=filter', 'brightness(120%)']);
   });
 });
 
