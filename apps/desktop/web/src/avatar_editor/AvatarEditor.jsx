@@ -5,6 +5,7 @@ import { tr } from '../i18n/translate.js';
 import { useField } from '../store/store.js';
 import { DialogButtons } from '../ui/DialogButtons.jsx';
 import { DialogFrame } from '../ui/DialogFrame.jsx';
+import { useFocusOnMount } from '../ui/focus_on_mount.js';
 import { CLOSE, Icon } from '../ui/icons.jsx';
 import { BRIGHTNESS_MAX, BRIGHTNESS_MIN, STAGE_PX, ZOOM_MAX, ZOOM_MIN, drawEdit } from './editor_geometry.js';
 import { avatarEditor as editor } from './editor_store.js';
@@ -110,6 +111,9 @@ function Editor() {
   const edit = useField(editor, 'edit');
   const busy = useField(editor, 'busy');
   const title = target.group ? tr('Grup fotoğrafı') : tr('Profil fotoğrafı');
+  const stage = useRef(null);
+  // The stage holds the focus first, so Enter saves rather than pressing "Vazgeç".
+  useFocusOnMount(stage);
   const close = () => editor.close();
   const onKeyDown = (event) => {
     if (event.key !== 'Enter' || event.target instanceof HTMLButtonElement || busy) return;
@@ -126,7 +130,7 @@ function Editor() {
           </button>
         </header>
         <div class="dialog-body">
-          <div class="avatar-stage" style={{ width: STAGE_PX + 'px', height: STAGE_PX + 'px' }}>
+          <div ref={stage} tabIndex={0} class="avatar-stage" aria-label={title} style={{ width: STAGE_PX + 'px', height: STAGE_PX + 'px' }}>
             {image && <Stage image={image} size={size} edit={edit} />}
             {gif && <img class="avatar-gif" src={gif} alt="" draggable={false} />}
             {loading && <span class="spinner" />}

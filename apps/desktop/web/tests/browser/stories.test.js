@@ -171,7 +171,8 @@ test('A deletes a story after confirming, and it leaves B too', async () => {
 });
 
 test('A sets a rotated profile photo with the editor and B sees it', async () => {
-  const wide = pair.onDisk('yatay.png', png(1000, 500, [30, 130, 220]));
+  // Blue on the left, orange on the right: turned, blue is on top.
+  const wide = pair.onDisk('yatay.png', png(1000, 500, [30, 130, 220], [240, 150, 40]));
   await a.page.keyboard.press('Control+Comma');
   await a.page.locator('.settings').waitFor();
   await a.page.locator('.settings-nav [data-section="account"]').click();
@@ -214,6 +215,7 @@ test("A sets a group's photo through the editor and B sees it", async () => {
   const editor = a.page.locator('.avatar-editor');
   await editor.locator('canvas.avatar-canvas').waitFor();
   assert.equal(await editor.locator('.dialog-title').textContent(), 'Grup fotoğrafı');
+  // Enter saves, wherever the focus is but on a button.
   await a.page.keyboard.press('Enter');
   await toast(a, 'Grup fotoğrafı güncellendi').waitFor();
   await editor.waitFor({ state: 'detached' });
