@@ -74,21 +74,10 @@ async function install({ count, bytes }) {
     return out;
   };
   const now = Date.now();
-  const stories = Array.from({ length: count }, (_, i) => ({
-    id: i.toString(16).padStart(32, '0'),
-    author: 'c1',
-    mine: false,
-    ts: now - (count - i) * 1000,
-    kind: 'image',
-    text: null,
-    bg: null,
-    caption: null,
-    thumb: null,
-    local: true,
-    seen: true,
-    views: [],
-    audience: 1,
-  }));
+  const { story } = await import('/tests/support/views.js');
+  const stories = Array.from({ length: count }, (_, i) =>
+    story(i.toString(16).padStart(32, '0'), 'c1', now - (count - i) * 1000, { kind: 'image', text: null }),
+  );
   const editorPicture = await noisy(6000, 4000, 0.8);
   const transport = {
     kind: 'bench',

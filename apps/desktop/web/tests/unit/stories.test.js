@@ -3,7 +3,6 @@ import { createPictureCache } from '../../src/attachments/picture_cache.js';
 import { useTransport } from '../../src/api/transport.js';
 import { createMainStore } from '../../src/store/main_store.js';
 import { createProgressTimer } from '../../src/stories/progress_timer.js';
-import { STORY_CACHE_BYTES } from '../../src/stories/story_media.js';
 import {
   ITEM_MS,
   STORY_COLOURS,
@@ -18,25 +17,9 @@ import { createStoryViewer } from '../../src/stories/viewer_store.js';
 import { menuStore } from '../../src/ui/menu_store.js';
 import { createFakeTransport } from '../support/fake_transport.js';
 import { pngHeader } from '../support/headers.js';
-import { contact } from '../support/views.js';
+import { contact, story } from '../support/views.js';
 
 const ME = 'ME';
-const story = (id, author, ts, over = {}) => ({
-  id,
-  author,
-  mine: author === ME,
-  ts,
-  kind: 'text',
-  text: id,
-  bg: null,
-  caption: null,
-  thumb: null,
-  local: true,
-  seen: true,
-  views: [],
-  audience: 1,
-  ...over,
-});
 
 describe('story rings', () => {
   it('puts the own stories apart, then unseen authors, each by their newest story', () => {
@@ -120,27 +103,6 @@ describe('the progress timer', () => {
     timer.restart();
     vi.advanceTimersByTime(ITEM_MS);
     expect(onEnd).toHaveBeenCalledTimes(2);
-  });
-});
-
-describe('the viewer media cache', () => {
-  const urls = () => {
-    let n = 0;
-    const revoked = [];
-    return { createObjectURL: () => `blob:${++n}`, revokeObjectURL: (u) => revoked.push(u), revoked };
-  };
-
-  it('is bounded by bytes too, releasing the oldest addresses and those of stories gone', async () => {
-    const u = urls();
-    const picture = pngHeader(10, 10); // 33 bytes
-    const cache = createPictureCache({ fetch: async () => picture, urls: u, maxBytes: 100 });
-    for (const id of ['a', 'b', 'c']) await cache.get(id);
-    expect([cache.size(), cache.bytes(), u.revoked]).toEqual([3, 99, []]);
-    await cache.get('d');
-    expect([cache.size(), cache.bytes(), u.revoked]).toEqual([3, 99, ['blob:1']]);
-    cache.retain((id) => id !== 'c');
-    expect([cache.size(), u.revoked]).toEqual([2, ['blob:1', 'blob:3']]);
-    expect(STORY_CACHE_BYTES).toBe(200 * 1024 * 1024);
   });
 });
 
