@@ -1,8 +1,9 @@
 // Stories and the avatar editor between two people, each on their own host
 // of one test server: A (Turkish) shares a text story, B (English) watches
 // it, holds it and replies; A sees who saw it, shares a photo (after a text
-// file named as a video, which B's viewer passes over), deletes a story and
-// sets their own photo and a group's with the editor; B sees both photos.
+// file named as a video, which B's viewer passes over), deletes a story,
+// shares a video and sets their own photo and a group's with the editor; B
+// sees both photos.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -168,6 +169,40 @@ test('A deletes a story after confirming, and it leaves B too', async () => {
   );
   assert.deepEqual((await ownStories(a)).map((s) => s.kind), ['video', 'image']);
   await closeViewer(a);
+});
+
+test('a video story plays to its end on B, and the viewer goes on by itself', async () => {
+  // A second of a canvas recorded by the page: its length is not in the file, so the viewer's clock is the video's.
+  const webm = await a.page.evaluate(async () => {
+    const canvas = Object.assign(document.createElement('canvas'), { width: 320, height: 240 });
+    const ctx = canvas.getContext('2d');
+    const recorder = new MediaRecorder(canvas.captureStream(25), { mimeType: 'video/webm;codecs=vp8' });
+    const parts = [];
+    recorder.ondataavailable = (event) => parts.push(event.data);
+    const stopped = new Promise((resolve) => (recorder.onstop = resolve));
+    recorder.start();
+    for (let i = 0; i < 25; i++) {
+      ctx.fillStyle = `hsl(${i * 14} 70% 50%)`;
+      ctx.fillRect(0, 0, 320, 240);
+      await new Promise((resolve) => setTimeout(resolve, 40));
+    }
+    recorder.stop();
+    await stopped;
+    return [...new Uint8Array(await new Blob(parts).arrayBuffer())];
+  });
+  await a.page.getByRole('button', { name: 'Hikaye ekle', exact: true }).click();
+  const asked = a.host.nextAsked();
+  await a.page.getByRole('menuitem', { name: 'Fotoğraf veya video', exact: true }).click();
+  await asked;
+  await a.host.answerDialog({ paths: [pair.onDisk('renkler.webm', Buffer.from(webm))] });
+  await toast(a, 'Hikaye paylaşıldı').waitFor();
+
+  await ring(b, a).and(b.page.locator('.unseen')).waitFor();
+  await ring(b, a).click();
+  await viewer(b).locator('video.story-picture').waitFor();
+  await b.page.waitForFunction(() => document.querySelector('.story-viewer video')?.currentTime > 0);
+  await viewer(b).waitFor({ state: 'detached', timeout: 20_000 });
+  await ring(b, a).and(b.page.locator('.seen')).waitFor();
 });
 
 test('A sets a rotated profile photo with the editor and B sees it', async () => {
