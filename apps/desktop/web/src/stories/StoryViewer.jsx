@@ -24,7 +24,10 @@ const HOLD_MS = 250;
 
 const typing = (target) => target instanceof HTMLElement && target.matches('input, textarea, [contenteditable="true"]');
 
-function Bars({ count, index, progress, duration }) {
+// Reads the progress itself: its ticks redraw the bars alone.
+function Bars({ count, index }) {
+  const progress = useField(viewer, 'progress');
+  const duration = useField(viewer, 'duration');
   const part = duration > 0 ? Math.min(1, progress / duration) : 0;
   return (
     <div class="story-bars">
@@ -164,8 +167,6 @@ function OpenViewer() {
   const author = useField(viewer, 'author');
   const items = useField(viewer, 'items');
   const index = useField(viewer, 'index');
-  const progress = useField(viewer, 'progress');
-  const duration = useField(viewer, 'duration');
   const media = useField(viewer, 'media');
   const held = useField(viewer, 'held');
   const viewsOpen = useField(viewer, 'viewsOpen');
@@ -219,7 +220,7 @@ function OpenViewer() {
         <Icon path={PREV} size={28} />
       </button>
       <div class="story-box">
-        <Bars count={items.length} index={index} progress={progress} duration={duration} />
+        <Bars count={items.length} index={index} />
         <header class="story-head">
           <Avatar
             id={author}
