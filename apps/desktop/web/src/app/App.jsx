@@ -20,6 +20,9 @@ import { settingsStore } from '../store/settings_store.js';
 import '../settings/register.js';
 import '../stories/register.js';
 import '../avatar_editor/register.js';
+import '../contacts/register.js';
+import '../groups/register.js';
+import '../media_check/register.js';
 import { useField } from '../store/store.js';
 import { wireMainEvents } from '../store/event_wiring.js';
 import { dialogEntry } from '../ui/dialogs.js';
@@ -31,7 +34,7 @@ const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
 const SHORTCUTS = { n: 'new', N: 'new', ',': 'settings' };
 
-exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore });
+exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore, callEngine });
 
 async function start() {
   mainStore.loadAccounts();

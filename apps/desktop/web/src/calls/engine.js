@@ -7,9 +7,12 @@ import { mainStore } from '../store/main_store.js';
 import { fillSettingsSlot } from '../settings/slots.js';
 import { settingsStore } from '../store/settings_store.js';
 import { userLabel } from '../text/names.js';
+import { applyBackground } from './background_blur.js';
 import { createCallEngine } from './call_engine.js';
 import { createCallSounds } from './call_sounds.js';
+import { groupMembers } from './call_people.js';
 import { callStore } from './call_store.js';
+import { createDenoiser } from './denoiser.js';
 import { logProblem } from './problems.js';
 import { confirmScreenShare } from './screen_question.js';
 
@@ -26,11 +29,14 @@ export const callEngine = createCallEngine({
     mediaDevices: globalThis.navigator?.mediaDevices,
     AudioContextImpl: globalThis.AudioContext,
     createAudio: () => new Audio(),
+    createDenoiser,
+    applyBackground,
   },
   sounds,
   me: () => ({ user: mainStore.get().app?.userId ?? '', device: mainStore.get().app?.deviceId ?? '' }),
   settings,
   nameOf: (user) => userLabel(user, mainStore.get().convs, mainStore.ownId()),
+  membersOf: (group) => groupMembers(mainStore.get().convs.get(group)),
   confirmScreenShare,
   log: logProblem,
 });

@@ -10,7 +10,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { within } from './harness.js';
+import { startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const USER = 'lumbrio';
 const CREDENTIAL = 'cagri-sifresi';
@@ -88,6 +88,25 @@ export async function startRelay() {
       await within(exited, 'turnserver exit').catch(() => child.kill('SIGKILL'));
       rmSync(dir, { recursive: true, force: true });
     },
+  };
+}
+
+/**
+ * What a call test stands on: the relay, a test server answering
+ * "ice_servers" with it, `count` hosts and a browser with fake devices;
+ * `stop()` ends them all (a host a test stopped itself may be set to null).
+ */
+export async function startCallRig(count) {
+  const relay = await startRelay();
+  const server = await startTestServer({ args: relay.serverArgs });
+  const hosts = await Promise.all(Array.from({ length: count }, () => startHost()));
+  const browser = await startBrowser({ media: true });
+  return {
+    relay,
+    server,
+    hosts,
+    browser,
+    stop: () => stopCallRig({ browser, hosts, server, relay }),
   };
 }
 
@@ -170,6 +189,14 @@ export async function callPerson(browser, server, host, name) {
   await page.locator('.shell').waitFor();
   const app = await page.evaluate(() => window.lumbrioTest.api.appState());
   return { page, name, id: app.userId, host };
+}
+
+/** Ends what a call test started (any part may be missing after a failed start). */
+export async function stopCallRig({ browser, hosts, server, relay }) {
+  await browser?.close();
+  await Promise.all((hosts ?? []).map((host) => host?.stop()));
+  await server?.stop();
+  await relay?.stop();
 }
 
 /** `who` opens the chat with `other`. */

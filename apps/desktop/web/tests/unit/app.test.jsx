@@ -77,7 +77,7 @@ describe('main window root', () => {
     ['Ctrl+N opens the new chat', { key: 'n', ctrlKey: true }, ['new', 'settings'], 'new'],
     ['Ctrl+, opens the settings', { key: ',', ctrlKey: true }, ['new', 'settings'], 'settings'],
     ['N alone opens nothing', { key: 'n' }, ['new'], null],
-    ['Ctrl+N opens nothing before its dialog is registered', { key: 'n', ctrlKey: true }, ['settings'], null],
+    ['Ctrl+N opens the window\'s own "Kişi ekle"', { key: 'n', ctrlKey: true }, [], 'new'],
   ])('%s', async (_, init, dialogs, modal) => {
     const { mainStore } = await mount(registered);
     const { registerDialog } = await import('../../src/ui/dialogs.js');
