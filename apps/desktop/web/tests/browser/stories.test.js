@@ -29,14 +29,6 @@ const viewer = (who) => who.page.locator('.story-viewer');
 const barFill = (who) => who.page.evaluate(() => document.querySelector('.story-viewer .story-bar-fill').style.width);
 const ownStories = (who) => api(who, 'stories').then((list) => list.filter((s) => s.mine));
 
-/** A file dialog the page asks for through the bridge, answered with `path`: the path is then the user's choice. */
-async function handOver(who, path) {
-  const chosen = who.page.evaluate(() => window.lumbrioTest.transport.invoke('dialog_open', { title: 'x', filters: null, multiple: false }));
-  await who.host.nextAsked();
-  await who.host.answerDialog({ paths: [path] });
-  return (await chosen)[0];
-}
-
 async function closeViewer(who) {
   await who.page.keyboard.press('Escape');
   await viewer(who).waitFor({ state: 'detached' });
@@ -239,14 +231,20 @@ test('A sets a rotated profile photo with the editor and B sees it', async () =>
   await shot(b, '08-photo-on-B');
 });
 
-test("A sets a group's photo through the editor and B sees it", async () => {
-  // The group information screen chooses the picture and hands it to the
-  // editor as below; here both are driven through the page's own pieces.
+test("A sets a group's photo from its information through the editor and B sees it", async () => {
   const group = await api(a, 'createGroup', 'Kayak', [b.id]);
   const gid = group.userId;
   await b.page.locator(`.chat-row[data-conv="${gid}"]`).waitFor({ timeout: 30_000 });
-  const path = await handOver(a, pair.onDisk('kayak.png', png(800, 800, [220, 40, 90])));
-  await a.page.evaluate(([p, g]) => window.lumbrioTest.mainStore.set({ avatarEdit: { path: p, group: g } }), [path, gid]);
+  await a.page.evaluate(async (view) => {
+    const { mainStore } = window.lumbrioTest;
+    mainStore.onContact(view);
+    await mainStore.open(view.userId);
+  }, group);
+  await a.page.locator('button.header-who').click();
+  const asked = a.host.nextAsked();
+  await a.page.locator('.group-info button.group-photo').click();
+  assert.equal((await asked).title, 'Grup fotoğrafı seç');
+  await a.host.answerDialog({ paths: [pair.onDisk('kayak.png', png(800, 800, [220, 40, 90]))] });
   const editor = a.page.locator('.avatar-editor');
   await editor.locator('canvas.avatar-canvas').waitFor();
   assert.equal(await editor.locator('.dialog-title').textContent(), 'Grup fotoğrafı');
