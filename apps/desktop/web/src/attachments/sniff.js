@@ -93,3 +93,21 @@ export function judgeMedia(bytes) {
   }
   return { type, size };
 }
+
+const isBmp = (b) => b.length >= 26 && b[0] === 0x42 && b[1] === 0x4d;
+
+/** A picture's type: a sniffed picture, or BMP (which only the editors decode, never an attachment), else null. */
+export function pictureKind(bytes) {
+  const type = sniffMedia(bytes);
+  if (type?.startsWith('image/')) return type;
+  return bytes && isBmp(bytes) ? 'image/bmp' : null;
+}
+
+/** {type, size} of a picture whose header names at most 40 megapixels, else {error} (a text for the user). */
+export function checkedPicture(bytes) {
+  const type = pictureKind(bytes);
+  const size = type ? pictureSize(bytes, type) : null;
+  if (!size || !(size.width > 0) || !(size.height > 0)) return { error: 'görsel okunamadı' };
+  if (size.width * size.height > MAX_PICTURE_PIXELS) return { error: 'görsel çok büyük' };
+  return { type, size };
+}

@@ -3,21 +3,12 @@
 // anything else decoded only once its header names at most 40 megapixels,
 // and then scaled to at most 1280 px a side, as the output is only 640.
 import { api } from '../api/commands.js';
-import { MAX_PICTURE_PIXELS, pictureSize, sniffMedia } from '../attachments/sniff.js';
-import { REFUSED_KIND, REFUSED_SIZE } from '../attachments/picture_cache.js';
+import { checkedPicture } from '../attachments/sniff.js';
+import { REFUSED_SIZE } from '../attachments/picture_cache.js';
 import { fitWithin } from './editor_geometry.js';
 
 export const AVATAR_MAX_BYTES = 26_214_400;
 export const EDIT_MAX_SIDE = 1280;
-
-const isBmp = (b) => b.length >= 26 && b[0] === 0x42 && b[1] === 0x4d;
-
-/** The picture type of the bytes, or null for anything else. */
-export function pictureKind(bytes) {
-  const type = sniffMedia(bytes);
-  if (type?.startsWith('image/')) return type;
-  return isBmp(bytes) ? 'image/bmp' : null;
-}
 
 async function decodeScaled(blob, size) {
   const fit = fitWithin(size, EDIT_MAX_SIDE);
@@ -31,10 +22,8 @@ async function decodeScaled(blob, size) {
 export async function loadPicture(path, { read = (p) => api.readLocalFile(p), decode = decodeScaled, urls = URL } = {}) {
   const bytes = await read(path);
   if (bytes.length > AVATAR_MAX_BYTES) throw REFUSED_SIZE;
-  const type = pictureKind(bytes);
-  if (!type) throw REFUSED_KIND;
-  const size = pictureSize(bytes, type);
-  if (!size || !(size.width > 0) || !(size.height > 0) || size.width * size.height > MAX_PICTURE_PIXELS) throw REFUSED_SIZE;
+  const { type, size, error } = checkedPicture(bytes);
+  if (error) throw error;
   const blob = new Blob([bytes], { type });
   if (type === 'image/gif') return { gif: urls.createObjectURL(blob) };
   const image = await decode(blob, size);

@@ -112,7 +112,7 @@ describe('loading a picture', () => {
       [padded(pngHeader(10, 10), AVATAR_MAX_BYTES), 'decoded', 'exactly 25 MiB'],
       [pngHeader(8000, 5001), 'görsel çok büyük', 'past 40 megapixels'],
       [gif(9000, 9000), 'görsel çok büyük', 'a GIF past 40 megapixels'],
-      [new TextEncoder().encode('<svg xmlns="http://www.w3.org/2000/svg"/>'), 'bu dosya gösterilemiyor', 'no picture'],
+      [new TextEncoder().encode('<svg xmlns="http://www.w3.org/2000/svg"/>'), 'görsel okunamadı', 'no picture'],
       [gif(2000, 2000), 'gif', 'a GIF larger than the output is kept'],
       [bmp(6000, 4000), 'decoded', 'a bottom-up BMP read by its header'],
     ];
