@@ -12,13 +12,14 @@
 // Run by `bench_memory` on a private display (`tools/with_display.sh`):
 //   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… tools/with_display.sh node bench/web/memory_bench.js [count]
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
+import { pssOf } from './process_memory.js';
 
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
 const { default: WebSocket } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('ws')).href);
@@ -47,41 +48,6 @@ async function until(what, test, ms) {
     if (Date.now() > end) throw new Error(`${what}: not within ${ms} ms`);
     await sleep(250);
   }
-}
-
-/** The summed PSS (kB) of `pid` and every process below it. */
-function pssOf(pid) {
-  const parents = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      // The parent id is the fourth field, after the name in parentheses.
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const tree = new Set([pid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const [child, parent] of parents) {
-      if (tree.has(parent) && !tree.has(child)) {
-        tree.add(child);
-        grew = true;
-      }
-    }
-  }
-  let kb = 0;
-  for (const member of tree) {
-    try {
-      const rollup = readFileSync(`/proc/${member}/smaps_rollup`, 'utf8');
-      kb += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return { kb, processes: tree.size };
 }
 
 // Wraps the injected QWebChannel, whichever script runs first, so the bench

@@ -28,10 +28,11 @@ std::optional<std::string> shown_about(const store::Contact& c) {
   return c.about;
 }
 
-// Changes with the picture: its sealed file's digest.
+// Changes with the picture: its sealed file's digest, once that file is on this computer. Named
+// earlier, the page would ask for a photo not yet downloaded, be told there is none, and keep that
+// answer for the version.
 std::optional<std::string> avatar_version(const store::Contact& c) {
-  if (c.avatar) return c.avatar->r.sha256;
-  if (c.group && c.group->state.avatar) return c.group->state.avatar->sha256;
+  if (c.avatar && c.avatar->local) return c.avatar->r.sha256;
   return std::nullopt;
 }
 

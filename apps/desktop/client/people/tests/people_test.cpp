@@ -103,6 +103,34 @@ TEST(ContactView, OneToOneWritesNullsAndNoGroup) {
             R"("mentioned":false,"about":null,"avatarVer":null,"group":null,"disappear":0})");
 }
 
+TEST(ContactView, NamesAPhotoVersionOnlyOnceItsFileIsHere) {
+  proto::FileRef photo;
+  photo.sha256 = std::string(64, 'a');
+  struct Row {
+    std::optional<store::Attachment> avatar;
+    bool group_photo;
+    std::optional<std::string> version;
+    const char* proves;
+  };
+  const Row rows[] = {
+      {store::Attachment{photo, true}, false, photo.sha256, "a downloaded photo"},
+      {store::Attachment{photo, false}, false, std::nullopt, "a photo still to download"},
+      {std::nullopt, true, std::nullopt, "a group photo the record did not take"},
+  };
+  for (const auto& row : rows) {
+    store::Contact c;
+    c.user_id = "u-x";
+    c.avatar = row.avatar;
+    if (row.group_photo) {
+      c.group.emplace();
+      c.group->state.avatar = photo;
+    }
+    const std::string json = people::contact_view_json(c);
+    const std::string want = row.version ? R"("avatarVer":")" + *row.version + '"' : R"("avatarVer":null)";
+    EXPECT_NE(json.find(want), std::string::npos) << row.proves << ": " << json;
+  }
+}
+
 TEST(ContactView, GroupPartKeepsTheModelsKeys) {
   store::Contact c;
   c.user_id = "g_0123456789abcdef0123456789abcdef";

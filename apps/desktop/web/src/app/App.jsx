@@ -20,6 +20,8 @@ import { windowHasFocus } from '../store/focus.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import '../settings/register.js';
+import '../stories/register.js';
+import '../avatar_editor/register.js';
 import '../contacts/register.js';
 import '../groups/register.js';
 import '../media_check/register.js';

@@ -1,11 +1,13 @@
 // The registered account's window: the sidebar, the chat pane and the layers
-// every screen shares (dialogs, the call screen, menu, confirmation, text
-// question, toast).
+// every screen shares (dialogs, the story viewer, the avatar editor, the call
+// screen, menu, confirmation, text question, toast).
 import { lazy, Suspense } from 'preact/compat';
+import { EditorLayer } from '../avatar_editor/EditorLayer.jsx';
 import { CallScreen } from '../call_screen/CallScreen.jsx';
 import { ForwardDialog } from '../rows/ForwardDialog.jsx';
 import { Welcome } from '../pane/Welcome.jsx';
 import { Sidebar } from '../sidebar/Sidebar.jsx';
+import { StoryLayer } from '../stories/StoryLayer.jsx';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { ConfirmDialog } from '../ui/ConfirmDialog.jsx';
@@ -36,6 +38,8 @@ export function Shell({ locked = false }) {
         <Welcome />
       )}
       <DialogHost />
+      <StoryLayer />
+      <EditorLayer />
       <ForwardDialog />
       <CallScreen />
       <PopupMenu />

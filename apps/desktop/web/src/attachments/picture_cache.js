@@ -1,5 +1,6 @@
-// The pictures loaded from attachments, as in-memory addresses: at most 40,
-// the oldest released when the 41st comes; one fetch per id however many ask,
+// The pictures loaded from attachments, as in-memory addresses: at most 40
+// (and, where given, at most so many bytes), the oldest released when more
+// come; one fetch per id however many ask,
 // and a failed one forgotten so a later ask tries again. The bytes decide the
 // type (never the sender's word), and a picture past 40 megapixels is refused
 // before it is decoded; a large one is decoded scaled down.
@@ -26,21 +27,38 @@ async function scaleDown(blob, size, side) {
   return canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
 }
 
+const largePicture = (size) => size.width * size.height > SCALE_ABOVE_PIXELS;
+
 /**
  * `fetch(id)` gives the plain bytes; `urls` makes and revokes addresses
- * (`URL` in the page); `scale(blob, size, side)` decodes a large picture scaled.
+ * (`URL` in the page); `scale(blob, size, side)` decodes a picture scaled to
+ * fit `scaledSide`, for those `scaleWhen(size, type)` picks; `maxBytes`
+ * bounds the bytes held (the newest entry always stays).
  */
-export function createPictureCache({ fetch, urls = URL, max = CACHE_MAX, scale = scaleDown }) {
-  const ready = new Map(); // id → {url, type}, oldest first
+export function createPictureCache({
+  fetch,
+  urls = URL,
+  max = CACHE_MAX,
+  maxBytes = Infinity,
+  scale = scaleDown,
+  scaleWhen = largePicture,
+  scaledSide = SCALED_SIDE,
+}) {
+  const ready = new Map(); // id → {url, type, bytes}, oldest first
   const pending = new Map(); // id → promise
+  let held = 0;
+
+  const release = (id) => {
+    const gone = ready.get(id);
+    ready.delete(id);
+    held -= gone.bytes;
+    urls.revokeObjectURL(gone.url);
+  };
 
   const keep = (id, entry) => {
     ready.set(id, entry);
-    while (ready.size > max) {
-      const [oldest, gone] = ready.entries().next().value;
-      ready.delete(oldest);
-      urls.revokeObjectURL(gone.url);
-    }
+    held += entry.bytes;
+    while (ready.size > max || (held > maxBytes && ready.size > 1)) release(ready.keys().next().value);
   };
 
   async function load(id) {
@@ -48,10 +66,10 @@ export function createPictureCache({ fetch, urls = URL, max = CACHE_MAX, scale =
     const judged = judgeMedia(bytes);
     if (judged.refused) throw judged.refused === 'kind' ? REFUSED_KIND : REFUSED_SIZE;
     let blob = new Blob([bytes], { type: judged.type });
-    if (judged.size && judged.size.width * judged.size.height > SCALE_ABOVE_PIXELS) {
-      blob = (await scale(blob, judged.size, SCALED_SIDE).catch(() => null)) ?? blob;
+    if (judged.size && scaleWhen(judged.size, judged.type)) {
+      blob = (await scale(blob, judged.size, scaledSide).catch(() => null)) ?? blob;
     }
-    return { url: urls.createObjectURL(blob), type: blob.type };
+    return { url: urls.createObjectURL(blob), type: blob.type, bytes: blob.size };
   }
 
   return {
@@ -83,6 +101,11 @@ export function createPictureCache({ fetch, urls = URL, max = CACHE_MAX, scale =
       pending.set(id, loading);
       return loading;
     },
+    /** Releases every entry whose id `keep` refuses (the stories gone from the list, say). */
+    retain(keep) {
+      for (const id of [...ready.keys()]) if (!keep(id)) release(id);
+    },
     size: () => ready.size,
+    bytes: () => held,
   };
 }

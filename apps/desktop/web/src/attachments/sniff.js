@@ -50,6 +50,16 @@ function webpSize(b) {
   return null;
 }
 
+// Width and height of the DIB header after the 14-byte file header; an old
+// 12-byte header holds them as 16 bits, a top-down one as a negative height.
+function bmpSize(b) {
+  if (b.length < 26) return null;
+  const header = b[14] | (b[15] << 8) | (b[16] << 16) | (b[17] << 24);
+  if (header === 12) return { width: u16le(b, 18), height: u16le(b, 20) };
+  const i32 = (i) => b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (b[i + 3] << 24);
+  return { width: Math.abs(i32(18)), height: Math.abs(i32(22)) };
+}
+
 /** The picture's size as its header states it, or null when the header cannot tell. */
 export function pictureSize(bytes, type) {
   switch (type) {
@@ -61,6 +71,8 @@ export function pictureSize(bytes, type) {
       return jpegSize(bytes);
     case 'image/webp':
       return webpSize(bytes);
+    case 'image/bmp':
+      return bmpSize(bytes);
     default:
       return null;
   }
@@ -79,5 +91,23 @@ export function judgeMedia(bytes) {
   if (!size || !(size.width > 0) || !(size.height > 0) || size.width * size.height > MAX_PICTURE_PIXELS) {
     return { refused: 'size' };
   }
+  return { type, size };
+}
+
+const isBmp = (b) => b.length >= 26 && b[0] === 0x42 && b[1] === 0x4d;
+
+/** A picture's type: a sniffed picture, or BMP (which only the editors decode, never an attachment), else null. */
+export function pictureKind(bytes) {
+  const type = sniffMedia(bytes);
+  if (type?.startsWith('image/')) return type;
+  return bytes && isBmp(bytes) ? 'image/bmp' : null;
+}
+
+/** {type, size} of a picture whose header names at most 40 megapixels, else {error} (a text for the user). */
+export function checkedPicture(bytes) {
+  const type = pictureKind(bytes);
+  const size = type ? pictureSize(bytes, type) : null;
+  if (!size || !(size.width > 0) || !(size.height > 0)) return { error: 'görsel okunamadı' };
+  if (size.width * size.height > MAX_PICTURE_PIXELS) return { error: 'görsel çok büyük' };
   return { type, size };
 }

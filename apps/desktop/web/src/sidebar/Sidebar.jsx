@@ -1,6 +1,6 @@
 // The left column: header with the chats and calls tabs, connection banner,
-// then either the calls view or search, chips, the archived row, the chat
-// list and message hits; the update banner and the width handle.
+// then either the calls view or search, the story strip, chips, the archived
+// row, the chat list and message hits; the update banner and the width handle.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { AccountsMenu } from '../accounts/AccountsMenu.jsx';
 import { CallLog } from '../call_log/CallLog.jsx';
@@ -21,6 +21,7 @@ import { archivedCounts, listConversations, memoLast } from './chat_list.js';
 import { ChatRow } from './ChatRow.jsx';
 import { Rows } from '../ui/WindowRows.jsx';
 import { Chips } from './Chips.jsx';
+import { StoryStrip } from '../stories/StoryStrip.jsx';
 import { Hits } from './Hits.jsx';
 import { sidebarStore } from './sidebar.js';
 import { WidthHandle } from './WidthHandle.jsx';
@@ -160,6 +161,7 @@ function ChatList({ now }) {
 
   return (
     <>
+      {view === 'chats' && !searching && <StoryStrip />}
       {view === 'chats' && !searching && <Chips filter={filter} folders={folders} sidebar={sidebarStore} />}
       <div class="chat-list" role="list" ref={scroller}>
         {view === 'archived' ? (

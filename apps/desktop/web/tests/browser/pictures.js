@@ -1,5 +1,5 @@
 // Real pictures for the browser tests, made without an encoder: a PNG of one
-// colour (deflated by zlib) and a GIF of one colour whose LZW stream starts
+// or two colours (deflated by zlib) and a GIF of one colour whose LZW stream starts
 // afresh every two pixels, so every code keeps three bits.
 import { deflateSync } from 'node:zlib';
 
@@ -24,13 +24,13 @@ function chunk(type, data) {
   return out;
 }
 
-/** A PNG of `width` × `height` in one `rgb` colour. */
-export function png(width, height, rgb) {
+/** A PNG of `width` × `height` in one `rgb` colour, or with its right half in `right`. */
+export function png(width, height, rgb, right = rgb) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())]);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, (_, x) => (x < width / 2 ? rgb : right)).flat())]);
   const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
   const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
   return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);

@@ -36,3 +36,21 @@ export function pager(all) {
     return own.slice(Math.max(0, own.length - (limit ?? 60)));
   };
 }
+
+/** A story view of `author` (`mine` when the author is "ME"): a seen text story unless `extra` says otherwise. */
+export const story = (id, author, ts, extra = {}) => ({
+  id,
+  author,
+  mine: author === 'ME',
+  ts,
+  kind: 'text',
+  text: id,
+  bg: null,
+  caption: null,
+  thumb: null,
+  local: true,
+  seen: true,
+  views: [],
+  audience: 1,
+  ...extra,
+});

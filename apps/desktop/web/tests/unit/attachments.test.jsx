@@ -114,6 +114,17 @@ describe('the picture cache', () => {
     await expect(cache.get('huge')).rejects.toBe(REFUSED_SIZE);
   });
 
+  it('is bounded by bytes where asked, releasing the oldest addresses and those it is told to drop', async () => {
+    const u = urls();
+    const cache = createPictureCache({ fetch: async () => png(10, 10), urls: u, maxBytes: 100 }); // 33 bytes each
+    for (const id of ['a', 'b', 'c']) await cache.get(id);
+    expect([cache.size(), cache.bytes(), u.revoked]).toEqual([3, 99, []]);
+    await cache.get('d');
+    expect([cache.size(), cache.bytes(), u.revoked]).toEqual([3, 99, ['blob:1']]);
+    cache.retain((id) => id !== 'c');
+    expect([cache.size(), u.revoked]).toEqual([2, ['blob:1', 'blob:3']]);
+  });
+
   it('decodes a large picture scaled down', async () => {
     const scale = vi.fn(async () => new Blob(['x'], { type: 'image/jpeg' }));
     const cache = createPictureCache({ fetch: async () => png(6000, 4000), urls: urls(), scale });

@@ -1,0 +1,53 @@
+// The memory of a process tree: the proportional set sizes from
+// /proc/PID/smaps_rollup of a process and every process below it.
+import { readdirSync, readFileSync } from 'node:fs';
+
+/** The summed PSS (kB) of `pid` and every process below it. */
+export function pssOf(pid) {
+  const parents = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      // The parent id is the fourth field, after the name in parentheses.
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const tree = new Set([pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [child, parent] of parents) {
+      if (tree.has(parent) && !tree.has(child)) {
+        tree.add(child);
+        grew = true;
+      }
+    }
+  }
+  let kb = 0;
+  for (const member of tree) {
+    try {
+      const rollup = readFileSync(`/proc/${member}/smaps_rollup`, 'utf8');
+      kb += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return { kb, processes: tree.size };
+}
+
+/** The id of the Chromium whose profile folder is `profile` (its own, not one of its children), or null. */
+export function browserPid(profile) {
+  const flag = `--user-data-dir=${profile}`;
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const args = readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0');
+      if (args.includes(flag) && !args.some((a) => a.startsWith('--type='))) return Number(name);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return null;
+}
