@@ -1,6 +1,6 @@
 // One Escape for the whole page: it goes to the confirmation, else the popup
 // menu, else the topmost dialog frame, and to nothing underneath.
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 const RANK = { frame: 1, menu: 2, confirm: 3 };
 const entries = [];
@@ -37,9 +37,12 @@ export function onEscape(level, handler) {
   };
 }
 
-/** Escape calls `handler` while the component is shown. */
+/**
+ * Escape calls `handler` while the component is shown: registered as it is
+ * put on screen, not after the next paint, so a key pressed at once is heard.
+ */
 export function useEscape(level, handler) {
   const latest = useRef(handler);
   latest.current = handler;
-  useEffect(() => onEscape(level, () => latest.current()), [level]);
+  useLayoutEffect(() => onEscape(level, () => latest.current()), [level]);
 }
