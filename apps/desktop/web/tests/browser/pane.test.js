@@ -196,13 +196,16 @@ test('a send to an unknown user ends failed; the retry button sends retry_messag
 
 test('the calendar enables today; "İlk mesaja git" highlights the first message', async () => {
   await openChat();
-  // The day's separator leads the history: up to the top until it is drawn.
+  // The day's separator leads the history: up to the top until the first
+  // message is loaded (the list redraws its head while older pages come) and
+  // the separator is drawn.
   await page.waitForFunction(
-    () => {
+    (conv) => {
       document.querySelector('.message-list').scrollTop = 0;
-      return !!document.querySelector('.day-separator');
+      const first = window.lumbrioTest.mainStore.get().msgs.get(conv)?.some((m) => m.body === 'Mesaj 1');
+      return first && !!document.querySelector('.day-separator');
     },
-    null,
+    peerId,
     { polling: 100 },
   );
   await page.locator('.day-separator').first().click();

@@ -30,15 +30,19 @@ function speech(dir) {
   return wav;
 }
 
-/** The newest message B has of the chat with A, once its file satisfies `ready`. */
-async function newestOnB(ready) {
+/**
+ * The newest message B has of the chat with A, once its file is on B's
+ * computer and, when `name` is given, has that name (else is a voice message).
+ */
+async function newestOnB(name = null) {
   const handle = await b.page.waitForFunction(
-    ([conv, test]) => {
+    ([conv, wanted]) => {
       const list = window.lumbrioTest.mainStore.get().msgs.get(conv) ?? [];
       const m = list.at(-1);
-      return m?.file && new Function('m', `return ${test}`)(m) ? m : null;
+      const file = m?.file;
+      return file?.local && (wanted === null ? !!file.voice : file.name === wanted) ? m : null;
     },
-    [a.id, ready],
+    [a.id, name],
     { timeout: ARRIVE_MS },
   );
   return handle.jsonValue();
@@ -75,7 +79,7 @@ test('a 2 s recording reaches B with a 64-byte waveform and about 2,000 ms, and 
   await a.page.keyboard.press('Enter');
   await a.page.locator('textarea.composer-field').waitFor();
 
-  const m = await newestOnB('m.file.voice && m.file.local');
+  const m = await newestOnB();
   assert.equal(m.file.name, 'sesli-mesaj.webm');
   assert.ok(m.file.durationMs >= 1900 && m.file.durationMs < 3500, `duration ${m.file.durationMs}`);
   const wave = Buffer.from(m.file.waveform, 'base64');
@@ -99,7 +103,7 @@ test('a dropped PNG opens the composer and reaches B as a JPEG of at most 2048 p
   await composer.getByRole('button', { name: 'Gönder (Enter)' }).click();
   await composer.waitFor({ state: 'detached' });
 
-  const m = await newestOnB("m.file.name === 'genis.jpg' && m.file.local");
+  const m = await newestOnB('genis.jpg');
   assert.equal(m.file.mime, 'image/jpeg');
   const got = await bytesOnB(m.id);
   assert.deepEqual(got.head.slice(0, 2), [0xff, 0xd8]);
@@ -130,7 +134,7 @@ test('a JPEG with a GPS tag, turned once in the composer, reaches B turned and w
   await a.page.keyboard.press('Enter');
   await composer.waitFor({ state: 'detached' });
 
-  const m = await newestOnB("m.file.name === 'konum.jpg' && m.file.local");
+  const m = await newestOnB('konum.jpg');
   assert.equal(m.body, 'Konum bilgisi gitmesin');
   const got = await bytesOnB(m.id);
   assert.equal(got.text.includes('Exif'), false, 'no Exif segment');
