@@ -70,23 +70,34 @@ constexpr int ROUNDS = 5;
   std::abort();
 }
 
+// A count that wakes its waiter at ENVELOPES, so that waiting costs no CPU of the run.
+struct Count {
+  void add() {
+    if (++value == ENVELOPES) value.notify_all();
+  }
+  void wait_all() {
+    for (int seen = value.load(); seen < ENVELOPES; seen = value.load()) value.wait(seen);
+  }
+  std::atomic<int> value{0};
+};
+
 // Counts the "message" events of the accounts it serves.
 class CountingEvents final : public EventSink {
  public:
   void emit(std::string_view event, std::optional<std::string_view>) override {
-    if (event == events::MESSAGE) ++messages;
+    if (event == events::MESSAGE) messages.add();
   }
-  std::atomic<int> messages{0};
+  Count messages;
 };
 
 // Takes every envelope and does nothing with it.
 class NullHandler final : public EnvelopeHandler {
  public:
   asio::awaitable<EnvelopeOutcome> handle_envelope(Client&, const proto::InEnvelope&) override {
-    ++taken;
+    taken.add();
     co_return EnvelopeOutcome::handled();
   }
-  std::atomic<int> taken{0};
+  Count taken;
 };
 
 // A prepared statement stepped once per use.
@@ -169,8 +180,7 @@ class World {
     std::shared_ptr<Account> account;
     rounds.time(side, [&] {
       account = open("receiver", counting, make);
-      const auto& done = null ? handler->taken : counting->messages;
-      while (done.load() < ENVELOPES) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      (null ? handler->taken : counting->messages).wait_all();
       all_acknowledged();
     });
     close(std::move(account));
