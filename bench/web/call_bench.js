@@ -4,44 +4,16 @@
 // for the offer -> connected; median of 10) and the browser's CPU time and
 // memory over a 20 s video call.
 //   node bench/web/call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
-import { readFileSync, readdirSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { serveBare } from './bare_page.js';
+import { browserUsage } from './browser_usage.js';
 
 const ROUNDS = 10;
 const CALL_S = 20;
 const GOALS = { setup: 1.5, cpu: 1.3 };
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The browser's processes: the one whose command line names its profile
-// folder, and every process below it.
-function browserUsage(profile) {
-  const procs = new Map();
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-      const root = readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--user-data-dir=' + profile);
-      procs.set(pid, { parent: stat[1], ticks: Number(stat[11]) + Number(stat[12]), rss, root });
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  const inBrowser = (pid) => {
-    for (let p = pid; procs.has(p); p = procs.get(p).parent) if (procs.get(p).root) return true;
-    return false;
-  };
-  let ticks = 0;
-  let rssKb = 0;
-  for (const [pid, proc] of procs) {
-    if (!inBrowser(pid)) continue;
-    ticks += proc.ticks;
-    rssKb += proc.rss;
-  }
-  return { cpuS: ticks / 100, rssMb: rssKb / 1024 };
-}
 
 async function overCall(profile) {
   const start = browserUsage(profile);
@@ -97,10 +69,7 @@ window.bare = async (role, ice) => {
 </script>`;
 
 async function bareLoop(browser, relay) {
-  const server = createServer((_, res) => res.writeHead(200, { 'content-type': 'text/html' }).end(BARE)).listen(0, '127.0.0.1');
-  await new Promise((resolve) => server.once('listening', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const ice = [{ urls: relay.url, username: relay.username, credential: relay.credential }];
+  const { url, ice, close } = await serveBare(BARE, relay);
   const [pa, pb] = [await browser.newPage(), await browser.newPage()];
   await Promise.all([pa.goto(url), pb.goto(url)]);
   const answer = [];
@@ -119,7 +88,7 @@ async function bareLoop(browser, relay) {
   await tb;
   const usage = await overCall(browser.profile);
   await Promise.all([pa.close(), pb.close()]);
-  server.close();
+  close();
   return { answer: median(answer), offer: median(offer), ...usage };
 }
 

@@ -8,24 +8,29 @@ import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harne
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
 const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
 
-/** Runs `use(page, url)` on the fixture page (its address with `query`) served by Vite in Chromium. */
-export async function withFixturePage(query, use) {
+/**
+ * Runs `use(page, url, browser)` on the fixture page (its address with
+ * `query`) served by Vite in Chromium (started with `browserOptions`).
+ */
+export async function withFixturePage(query, use, browserOptions = {}) {
   const server = await within(
     createServer({
       root: webDir,
+      // The front end's own settings (JSX, the blur's runtime files), from wherever this runs.
+      configFile: webDir + 'vite.config.js',
       logLevel: 'warn',
       server: { host: '127.0.0.1', port: 0, strictPort: false },
       optimizeDeps: { noDiscovery: true },
     }).then((s) => s.listen()),
     'vite start',
   );
-  const browser = await startBrowser();
+  const browser = await startBrowser(browserOptions);
   try {
     const page = await browser.newPage();
     await page.setViewportSize({ width: 1200, height: 800 });
     const url = `${server.resolvedUrls.local[0]}tests/fixture/index.html${query}`;
     await page.goto(url);
-    return await use(page, url);
+    return await use(page, url, browser);
   } finally {
     await browser.close();
     await server.close();

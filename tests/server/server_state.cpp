@@ -12,7 +12,6 @@
 namespace lumbrio::testserver {
 namespace {
 
-constexpr std::size_t USER_ID_CHARS = 12;
 constexpr std::size_t DEVICE_ID_CHARS = 16;
 
 }  // namespace
@@ -27,7 +26,7 @@ ServerState::Identity ServerState::register_device(const Register& registration)
     if (join_user_) {
       identity.user_id = *std::exchange(join_user_, std::nullopt);
     } else {
-      do identity.user_id = random_alnum(USER_ID_CHARS);
+      do identity.user_id = random_user_id();
       while (users_.contains(identity.user_id));
     }
     do identity.device_id = random_alnum(DEVICE_ID_CHARS);
@@ -294,9 +293,11 @@ std::vector<IceServer> ServerState::ice_servers() const {
 }
 
 std::optional<ServerState::FoundUser> ServerState::lookup(const std::string& query) const {
+  std::string_view wanted = query;
+  if (wanted.starts_with('@')) wanted.remove_prefix(1);
   std::lock_guard lock(mutex_);
   for (const auto& [user_id, name] : usernames_) {
-    if (name == query) return FoundUser{user_id, name};
+    if (name == wanted) return FoundUser{user_id, name};
   }
   if (!users_.contains(query)) return std::nullopt;
   auto name = usernames_.find(query);

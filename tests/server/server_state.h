@@ -72,7 +72,7 @@ class ServerState {
     std::string user_id;
     std::optional<std::string> username;
   };
-  // By exact user name, else by user id.
+  // By exact user name, with or without a leading "@", else by user id.
   std::optional<FoundUser> lookup(const std::string& query) const;
 
   // What "ice_servers" answers; none until a test sets them.

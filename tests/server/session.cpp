@@ -389,12 +389,9 @@ std::string Session::answer_park(std::uint64_t id, const Park& park) {
   return services_.frames.res(id, OkResponse{});
 }
 
-// By user name, with or without a leading "@", else by user id.
 void Session::on_restore_begin(const RestoreBegin& msg) {
   if (!in_phase(Phase::fresh, "restore_begin")) return;
-  std::string_view query = msg.query;
-  if (query.starts_with('@')) query.remove_prefix(1);
-  const auto user = services_.state.lookup(std::string(query));
+  const auto user = services_.state.lookup(msg.query);
   restoring_ = user ? services_.state.parked(user->user_id) : std::nullopt;
   if (!restoring_) {
     refuse("parked account not found");

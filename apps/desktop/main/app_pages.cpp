@@ -18,7 +18,7 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 std::optional<std::string_view> content_type_for(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> types = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> types = {{
       {"html", "text/html"},
       {"js", "text/javascript"},
       {"mjs", "text/javascript"},
@@ -36,6 +36,10 @@ std::optional<std::string_view> content_type_for(std::string_view path) {
       {"wasm", "application/wasm"},
       {"mp3", "audio/mpeg"},
       {"ogg", "audio/ogg"},
+      // The background blur's graph, model and packed assets.
+      {"binarypb", "application/octet-stream"},
+      {"tflite", "application/octet-stream"},
+      {"data", "application/octet-stream"},
   }};
   const auto slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);

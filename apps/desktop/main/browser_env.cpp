@@ -11,7 +11,9 @@ namespace lumbrio::desktop {
 std::string browser_flags(bool running_as_root, bool fake_media) {
   std::string flags = "--autoplay-policy=no-user-gesture-required";
   if (running_as_root) flags += " --no-sandbox";
-  if (fake_media) flags += " --use-fake-device-for-media-stream";
+  // Test machines draw with software GL, which the engine keeps from WebGL;
+  // the background blur's model needs it.
+  if (fake_media) flags += " --use-fake-device-for-media-stream --ignore-gpu-blocklist";
   return flags;
 }
 

@@ -13,7 +13,8 @@ inline constexpr const char* REMOTE_DEBUGGING_VARIABLE = "QTWEBENGINE_REMOTE_DEB
 inline constexpr const char* FAKE_MEDIA_VARIABLE = "LUMBRIO_FAKE_MEDIA";
 
 // Autoplay without a gesture; the sandbox only off as root, where the
-// engine cannot start with it; fake media devices for the smoke test.
+// engine cannot start with it; fake media devices (and WebGL on software
+// GL) for the smoke test.
 std::string browser_flags(bool running_as_root, bool fake_media = false);
 
 // Sets the flags variable to our own flags and drops an inherited debugging

@@ -5,7 +5,6 @@
 #include "apps/desktop/store/record_names.h"
 #include "apps/desktop/store/sealing.h"
 #include "apps/desktop/store/store_log.h"
-#include "apps/desktop/store/transaction.h"
 
 #include <vector>
 
@@ -27,20 +26,16 @@ Result<std::optional<SecretBytes>> kv_get_bytes(Store& store, std::string_view k
 
 std::string unreadable_key(std::string_view key) { return std::string(key) + "_unreadable"; }
 
+// One statement, so that the move is whole without a transaction of its own:
+// the read that finds the value may run inside its caller's transaction.
 Result<void> kv_set_aside(Store& store, std::string_view key, std::span<const std::uint8_t> sealed, const Error& why) {
   const std::string aside = unreadable_key(key);
-  Transaction tx(store);
-  if (!tx.begun()) return tx.begun();
   auto locked = store.lock();
-  if (auto copied = sqlite::run(locked.conn(), "INSERT OR REPLACE INTO kv (k, v) SELECT ?, v FROM kv WHERE k = ? AND v = ?",
-                                aside, key, sealed);
-      !copied)
-    return copied;
-  if (auto removed = sqlite::run(locked.conn(), "DELETE FROM kv WHERE k = ? AND v = ?", key, sealed); !removed)
-    return removed;
-  const bool moved = sqlite3_changes(locked.conn().get()) > 0;
-  if (auto committed = tx.commit(); !committed) return committed;
-  if (moved) log().warn("{} okunamadı, {} altına kondu, boş başlanıyor: {}", key, aside, why.for_log());
+  if (auto moved = sqlite::run(locked.conn(), "UPDATE OR REPLACE kv SET k = ? WHERE k = ? AND v = ?", aside, key, sealed);
+      !moved)
+    return moved;
+  if (sqlite3_changes(locked.conn().get()) > 0)
+    log().warn("{} okunamadı, {} altına kondu, boş başlanıyor: {}", key, aside, why.for_log());
   return {};
 }
 

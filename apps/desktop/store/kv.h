@@ -71,7 +71,8 @@ std::string unreadable_key(std::string_view key);
 Result<std::optional<std::vector<std::uint8_t>>> kv_get_sealed(Store& store, std::string_view key);
 
 // Moves the row of `key` to unreadable_key(key), as long as it still holds
-// `sealed` (a save that came in between is kept), and logs why, once.
+// `sealed` (a save that came in between is kept), and logs why, once. Inside
+// a caller's transaction the move is part of it.
 Result<void> kv_set_aside(Store& store, std::string_view key, std::span<const std::uint8_t> sealed,
                           const Error& why);
 

@@ -165,7 +165,9 @@ TEST_P(RegisterTest, RegistersAndGoesReadyOnTheSameConnection) {
   const std::string user_id = text(registered, "user_id");
   const std::string device_id = text(registered, "device_id");
   ASSERT_EQ(user_id.size(), 12u);
-  EXPECT_TRUE(std::all_of(user_id.begin(), user_id.end(), [](unsigned char c) { return std::isalnum(c); }));
+  // As the front end reads an id: upper-case letters and digits, with a digit.
+  EXPECT_TRUE(std::all_of(user_id.begin(), user_id.end(), [](unsigned char c) { return std::isupper(c) || std::isdigit(c); }));
+  EXPECT_TRUE(std::any_of(user_id.begin(), user_id.end(), [](unsigned char c) { return std::isdigit(c); }));
 
   auto ready = parse(ws.read());
   EXPECT_EQ(text(ready, "t"), "ready");

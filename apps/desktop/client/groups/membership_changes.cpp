@@ -54,6 +54,14 @@ std::vector<GroupMember> new_group_members(std::string_view own_id, const std::v
   return members;
 }
 
+GroupState state_without(const GroupState& state, std::string_view user) {
+  GroupState next = state;
+  std::erase_if(next.members, [&](const GroupMember& m) { return m.user == user; });
+  const bool admin_left = std::any_of(next.members.begin(), next.members.end(), [](const GroupMember& m) { return m.admin; });
+  if (!next.members.empty() && !admin_left) next.members.front().admin = true;
+  return next;
+}
+
 asio::awaitable<Result<store::Contact>> create_group(Groups& groups, std::string name, std::vector<std::string> members) {
   Client& client = groups.client();
   const auto me = current_me(client);
@@ -79,11 +87,8 @@ asio::awaitable<Result<void>> leave_group(Groups& groups, std::string conv) {
   const store::GroupInfo& info = *record->group;
   if (info.left || !proto::find_member(info.state.members, me->user_id)) co_return Result<void>();
 
-  GroupState next = info.state;
-  std::erase_if(next.members, [&](const GroupMember& m) { return m.user == me->user_id; });
+  GroupState next = state_without(info.state, me->user_id);
   if (!next.members.empty()) {
-    if (std::none_of(next.members.begin(), next.members.end(), [](const GroupMember& m) { return m.admin; }))
-      next.members.front().admin = true;
     std::optional<GroupState> old = info.state;
     auto committed = co_await commit_group_state(groups, std::move(old), std::move(next));
     if (!committed) co_return committed.error();

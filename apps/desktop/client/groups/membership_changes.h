@@ -20,6 +20,11 @@ namespace lumbrio::client::groups {
 // id trimmed, in order, without blanks, group ids, repeats or the user.
 std::vector<proto::GroupMember> new_group_members(std::string_view own_id, const std::vector<std::string>& given);
 
+// `state` without `user`; when no admin remains, the first remaining member
+// becomes one. The one rule for a leave, on the leaver's device and on a
+// receiver that takes a leave made beside its own change.
+proto::GroupState state_without(const proto::GroupState& state, std::string_view user);
+
 // A new group with a fresh id, committed and sent to every member. Errors:
 // "kayıt yok", "gruba en az bir kişi ekle", "bir grupta en fazla 64 kişi
 // olabilir", a refusal of the group rules, a store error.

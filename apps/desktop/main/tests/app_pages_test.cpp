@@ -12,6 +12,9 @@ TEST(AppPages, TypesComeFromTheExtensionOnly) {
   EXPECT_EQ(content_type_for("/a.b/c.css"), "text/css");
   EXPECT_FALSE(content_type_for("/a.b/noext"));
   EXPECT_FALSE(content_type_for("/x.exe"));
+  EXPECT_EQ(content_type_for("/mediapipe/selfie_segmentation_solution_simd_wasm_bin.wasm"), "application/wasm");
+  EXPECT_EQ(content_type_for("/models/selfie_segmenter.tflite"), "application/octet-stream");
+  EXPECT_EQ(content_type_for("/mediapipe/selfie_segmentation.binarypb"), "application/octet-stream");
 }
 
 TEST(AppPages, ThePolicyIsTheFirstElementOfTheHead) {

@@ -1,6 +1,7 @@
 // kv rows: replaced in place, bound to their key, damaged values refused, and
 // the typed accessors over them.
 #include "apps/desktop/store/kv.h"
+#include "apps/desktop/store/transaction.h"
 #include "tests/support/temp_profile.h"
 
 #include <functional>
@@ -172,6 +173,24 @@ TEST_F(Kv, AnUnreadableListMovesAsideOnceAndReadsAsAbsent) {
   // A value saved after the damaged one was read stays where it is.
   ASSERT_TRUE(kv_set_aside(*store_, key, std::vector<std::uint8_t>(40, 1), Error("bozuk")));
   EXPECT_EQ(read(), R"(["a"])");
+
+  // Read inside a transaction, as the lists' changes read it: the move is
+  // part of it, kept with its commit and undone with its rollback.
+  const std::vector<std::uint8_t> kept(40, 2), rolled_back(40, 3);
+  for (const auto* bad : {&kept, &rolled_back}) {
+    set_raw(key, *bad);
+    Transaction tx(*store_);
+    ASSERT_TRUE(tx.begun());
+    EXPECT_EQ(read(), "absent");
+    if (bad == &kept) {
+      ASSERT_TRUE(tx.commit());
+    }
+  }
+  EXPECT_EQ(raw(unreadable_key(key)), kept);
+  EXPECT_EQ(raw(key), rolled_back) << "the rollback put it back";
+  EXPECT_EQ(read(), "absent") << "and the next read moves it";
+  EXPECT_EQ(raw(unreadable_key(key)), rolled_back);
+
   ASSERT_TRUE(store_->lock().conn().exec("DROP TABLE kv"));
   EXPECT_EQ(read(), "error: no such table: kv") << "only the database's own errors reach the caller";
 }

@@ -1,9 +1,12 @@
 // Envelopes between accounts through the loopback server: the sender gates,
 // decryption failures, payloads that do not read, an Olm state that cannot
-// be saved, and a text's round trip with its receipts.
+// be saved, a text's round trip with its receipts, and a leave that crosses
+// another change of its group.
 #include "apps/desktop/client/incoming/incoming_handler.h"
 
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
+#include "apps/desktop/client/groups/apply_group_patch.h"
+#include "apps/desktop/client/groups/membership_changes.h"
 #include "apps/desktop/client/incoming/incoming_log.h"
 #include "apps/desktop/client/incoming/tests/offline_incoming.h"
 #include "apps/desktop/client/messaging/mark_read.h"
@@ -366,6 +369,51 @@ TEST_F(EnvelopeTest, ATextComesBackDeliveredThenRead) {
   EXPECT_EQ(notes_->shown.entries().size(), 1u);
   ASSERT_TRUE(run(*b.client, messaging::mark_read(*account(*b.client).messaging, a.user())));
   EXPECT_TRUE(eventually([&] { return status() == "read"; }));
+}
+
+// An admin's rename and a member's leave are made from the same stored state,
+// so both carry the next version. The admin's send is held at the server until
+// the leave is committed: each device then receives the other's change second.
+TEST_F(EnvelopeTest, ALeaveThatCrossesAnAdminsChangeIsKeptAndTheLeaversJoinRequestHeard) {
+  Device& a = offline_receiver("a");
+  Device& b = offline_receiver("b");
+  store::Contact group = group_record(GROUP, {a.user(), b.user()});
+  proto::GroupState& state = group.group->state;
+  state.version = 3;
+  state.created_by = a.user();
+  state.invite = proto::Invite{std::string(32, '7'), true};
+  for (const char* profile : {"a", "b"}) ASSERT_TRUE(store::save_contact(*raw_store(profile), group));
+  open_receiver(a, "a");
+  open_receiver(b, "b");
+  const auto state_of = [](Device& d) {
+    auto c = store::load_contact(*d.client->store, GROUP);
+    return c && *c && (*c)->group ? (*c)->group->state : proto::GroupState{};
+  };
+
+  server_.set_request_fault("send", testserver::RequestFault::held);
+  proto::GroupPatch rename;
+  rename.name = "Yeni ad";
+  ASSERT_TRUE(run(*a.client, groups::apply_group_patch(*account(*a.client).groups, GROUP, rename)));
+  ASSERT_TRUE(run(*b.client, groups::leave_group(*account(*b.client).groups, GROUP)));
+  server_.set_request_fault("send", testserver::RequestFault::none);
+  server_.release_held();
+
+  ASSERT_TRUE(eventually([&] { return state_of(a).members.size() == 1; })) << "the leave was lost";
+  const proto::GroupState kept = state_of(a);
+  EXPECT_EQ(kept.name, "Yeni ad");  // the admin's own change stays
+  EXPECT_EQ(kept.version, 4u);
+  EXPECT_EQ(kept.members.front().user, a.user());
+  settled(b);
+  auto left = store::load_contact(*b.client->store, GROUP);
+  ASSERT_TRUE(left && *left);
+  EXPECT_TRUE((*left)->group->left);
+
+  send(b, a, pl::JoinRequest{GROUP, state.invite->token});
+  ASSERT_TRUE(eventually([&] {
+    auto c = store::load_contact(*a.client->store, GROUP);
+    const auto& requests = c && *c ? (*c)->group->requests : std::vector<store::JoinReq>{};
+    return requests.size() == 1 && requests.front().user == b.user();
+  })) << "a listed member's request is turned away";
 }
 
 }  // namespace

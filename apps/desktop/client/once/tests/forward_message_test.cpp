@@ -173,17 +173,21 @@ TEST_F(ForwardTest, RefusesWhatCannotTravel) {
   EXPECT_EQ(rows->size(), std::size(cases)) << "no copy was stored";
 }
 
-TEST_F(ForwardTest, ACopyThatCannotBeQueuedIsFailed) {
+// The copy and its upload are stored together: one that cannot be listed
+// leaves no copy, no chat-list line and no second file, only the original.
+TEST_F(ForwardTest, ACopyThatCannotBeQueuedLeavesNothing) {
   // An upload list that cannot be read refuses the change.
   std::string not_a_list = "{}";
   ASSERT_TRUE(store::kv_put_json(store(), store::kv_keys::PENDING_UPLOADS, not_a_list));
   const auto from = source([](auto& m) { as_file(m, "b1", true); }, true);
   auto view = run(*client_, once::forward_message(states(), from.id, TIMER_PEER));
   ASSERT_FALSE(view);
-  auto rows = store::load_messages_before(store(), TIMER_PEER, std::nullopt, 10);
-  ASSERT_TRUE(rows);
-  ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ(rows->at(0).status, "failed");
+  EXPECT_TRUE(store::load_messages_before(store(), TIMER_PEER, std::nullopt, 10)->empty());
+  EXPECT_FALSE((**store::load_contact(store(), TIMER_PEER)).last_body) << "no chat-list line";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(media::files_folder(client_->profile_dir)))
+    files.push_back(entry.path());
+  EXPECT_EQ(files, std::vector<std::filesystem::path>{file_of(from.id)});
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ TEST_P(LookupCommand, ByNameOrIdAndUnknown) {
   ASSERT_EQ(answer("set_username", R"({"username":"ada"})"), "null");
   const std::string named = R"({"userId":")" + me.user_id + R"(","username":"ada"})";
   EXPECT_EQ(answer("lookup", R"({"query":"ada"})"), named);
+  EXPECT_EQ(answer("lookup", R"({"query":"@ada"})"), named) << "the at sign the page sends";
   EXPECT_EQ(answer("lookup", R"({"query":")" + me.user_id + R"("})"), named);
   EXPECT_EQ(answer("lookup", R"({"query":"Ada"})"), "error: kullanıcı bulunamadı") << "the query goes as given";
 }

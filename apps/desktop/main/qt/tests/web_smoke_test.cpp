@@ -492,4 +492,66 @@ TEST_F(WebSmoke, OnlyTheAppPageOpensDevices) {
 }
 
 }  // namespace
+
+// The settings' microphone test and camera preview inside the program, on its
+// fake devices: the noise suppression's worklet module loads from the app
+// scheme and its "rnnoise" node runs, and the background blur's runtime,
+// WebAssembly and model load over the page's same-origin reads, so that the
+// preview shows the blurred canvas track, not the camera's own.
+const char* MEDIA_WATCH = R"JS(
+(() => {
+  const seen = (window.smokeMedia = { worklets: [], canvasTracks: [] });
+  const Node = window.AudioWorkletNode;
+  window.AudioWorkletNode = class extends Node {
+    constructor(context, name, options) {
+      super(context, name, options);
+      seen.worklets.push(name);
+    }
+  };
+  const capture = HTMLCanvasElement.prototype.captureStream;
+  HTMLCanvasElement.prototype.captureStream = function (...args) {
+    const stream = capture.apply(this, args);
+    seen.canvasTracks.push(...stream.getVideoTracks().map((t) => t.id));
+    return stream;
+  };
+})();
+)JS";
+
+TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
+  testserver::TestServer server;
+  server.start();
+  auto program = start({}, {{"LUMBRIO_FAKE_MEDIA", "1"}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  ASSERT_TRUE(app->run_on_new_documents(MEDIA_WATCH));
+  ASSERT_FALSE(register_by_command(*app, server.address()).empty());
+  ASSERT_TRUE(reload_and_boot(*app, "localStorage.setItem('dil', 'tr'),")) << read_text(output_);
+  ASSERT_TRUE(shows(*app, ".shell"));
+  app->evaluate("(window.dispatchEvent(new KeyboardEvent('keydown', { key: ',', ctrlKey: true, bubbles: true })), 1)");
+  ASSERT_TRUE(shows(*app, ".settings"));
+  app->evaluate(click(".settings-nav [data-section=media]"));
+  ASSERT_TRUE(shows(*app, ".mic-test"));
+
+  app->evaluate(press("Mikrofonu test et"));
+  ASSERT_TRUE(shows(*app, ".mic-test .level-bar"));
+  EXPECT_EQ(app->evaluate("window.smokeMedia.worklets.join(',')"), "rnnoise") << read_text(output_);
+  app->evaluate(press("Testi durdur"));
+
+  app->evaluate(press("Bulanık"));
+  app->evaluate(press("Kamerayı önizle"));
+  const std::string blurred =
+      "(() => { const v = document.querySelector('.camera-preview-video'); const t = v?.srcObject?.getVideoTracks()[0];"
+      " return !!t && window.smokeMedia.canvasTracks.includes(t.id); })()";
+  EXPECT_TRUE(wait_for([&] { return app->evaluate(blurred) == "true"; }, std::chrono::seconds(60)))
+      << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("")
+      << "\n" << read_text(output_);
+  // The blur's frames keep a software-drawn page busy: closed before the page is asked more.
+  app->evaluate(press("Önizlemeyi kapat"));
+  ASSERT_TRUE(wait_for([&] { return app->evaluate(present(".camera-preview-video")) == "false"; }, BOOT_WAIT));
+  screenshot(*app, "media-settings");
+  EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
+  stop(*program);
+}
+
 }  // namespace lumbrio::desktop::testing

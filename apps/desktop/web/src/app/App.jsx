@@ -18,6 +18,9 @@ import { windowHasFocus } from '../store/focus.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import '../settings/register.js';
+import '../contacts/register.js';
+import '../groups/register.js';
+import '../media_check/register.js';
 import { useField } from '../store/store.js';
 import { wireMainEvents } from '../store/event_wiring.js';
 import { dialogEntry } from '../ui/dialogs.js';
@@ -29,7 +32,7 @@ const Onboarding = lazy(() => import('../onboarding/Onboarding.jsx'));
 const ignore = () => {};
 const SHORTCUTS = { n: 'new', N: 'new', ',': 'settings' };
 
-exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore });
+exposeForTests({ mainStore, settingsStore, menuStore, lockStore, callStore, callEngine });
 
 async function start() {
   mainStore.loadAccounts();

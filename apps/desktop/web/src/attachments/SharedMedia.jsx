@@ -206,10 +206,3 @@ export function SharedMedia({ conv, empty = null }) {
     </section>
   );
 }
-
-/** The conversation information while the contact screen has none of its own: the shared media. */
-export function ConversationInfo() {
-  const active = mainStore.get().active;
-  if (!active) return null;
-  return <SharedMedia conv={active} empty={<p class="shared-empty">{tr('Bu sohbette paylaşılan medya, dosya ya da bağlantı yok')}</p>} />;
-}

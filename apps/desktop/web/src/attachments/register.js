@@ -1,7 +1,6 @@
 // Plugs the attachments into the chat: how file messages and view-once
-// photos are drawn, the attach menu's file entries, the pane's drop zone,
-// and (until the contact screen has its own) the conversation information
-// with the shared media.
+// photos are drawn, the attach menu's file entries and the pane's drop zone.
+// The conversation information embeds the shared media.
 import { h } from 'preact';
 import { chooseFile, chooseFiles, errorText } from '../api/index.js';
 import { addAttachEntry } from '../composer/attach_entries.js';
@@ -9,10 +8,8 @@ import { t, tr } from '../i18n/translate.js';
 import { paneSlots } from '../pane/ChatPane.jsx';
 import { setContent } from '../rows/content.jsx';
 import { mainStore } from '../store/main_store.js';
-import { dialogEntry, registerDialog } from '../ui/dialogs.js';
 import { FileContent, OnceContent } from './Attachment.jsx';
 import { DropZone, seedsOf } from './DropZone.jsx';
-import { ConversationInfo } from './SharedMedia.jsx';
 import { Viewers } from './Viewers.jsx';
 
 export const ONCE_FILTER = [
@@ -22,7 +19,7 @@ export const ONCE_FILTER = [
 setContent('file', FileContent);
 setContent('once', OnceContent);
 paneSlots.dropZone = (conv) => h(DropZone, { conv });
-paneSlots.layers = () => h(Viewers, null);
+paneSlots.layers.push(() => h(Viewers, { key: 'viewers' }));
 
 const toastError = (error) => {
   mainStore.showToast(errorText(error));
@@ -47,4 +44,3 @@ addAttachEntry(20, () => ({
   },
 }));
 
-if (!dialogEntry('contact')) registerDialog('contact', { title: t('Sohbet bilgisi'), component: ConversationInfo });

@@ -13,9 +13,12 @@ import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { useEscape } from '../ui/escape.js';
 import { useTrapFocus } from '../ui/trap_focus.js';
+import { AddPanel } from './AddPanel.jsx';
 import { CallControls, RingingControls } from './Controls.jsx';
 import { DeviceMenu } from './DeviceMenu.jsx';
 import { FloatingBox } from './FloatingBox.jsx';
+import { CallGrid } from './Grid.jsx';
+import { inviteHint, inviteStatus } from './group_rules.js';
 import { Quality, StreamVideo, useStatus } from './parts.jsx';
 import { BOXES, callName } from './screen_rules.js';
 
@@ -83,19 +86,66 @@ function MiniBox({ call }) {
   );
 }
 
+/** A call of several people that is not ringing in: a top bar over the grid of tiles. */
+function GridScreen({ call, name, status, extra }) {
+  return (
+    <>
+      <div class="call-topbar">
+        <h2 class="call-name">
+          <bdi>{name}</bdi>
+        </h2>
+        <span class="call-status">{status}</span>
+        <span class="call-secure">
+          🔒 {tr('Uçtan uca şifreli')} <Quality call={call} />
+        </span>
+      </div>
+      <CallGrid call={call} />
+      {call.notice ? <p class="call-notice">{call.notice}</p> : null}
+      {extra}
+    </>
+  );
+}
+
 function FullScreen({ call }) {
   const { name, view } = useNames(call);
   const status = useStatus(call);
   const layer = useRef(null);
   const [devices, setDevices] = useState(false);
+  const [adding, setAdding] = useState(false);
   useTrapFocus(layer);
   const ringingIn = call.phase === 'incoming';
   const ended = call.phase === 'ended';
   const active = call.phase === 'active';
   useEscape('frame', () => {
-    if (!ringingIn && !ended && !devices) goToChat(call);
+    if (!ringingIn && !ended && !devices && !adding) goToChat(call);
   });
   const remoteShown = call.remoteVideo && !ended;
+  const controls = (
+    <>
+      {ringingIn ? (
+        <RingingControls call={call} />
+      ) : (
+        <CallControls
+          call={call}
+          devicesOpen={devices}
+          onDevices={() => setDevices(!devices)}
+          onChat={() => goToChat(call)}
+          addOpen={adding}
+          onAdd={() => setAdding(!adding)}
+        />
+      )}
+      {devices && !ended ? <DeviceMenu onClose={() => setDevices(false)} /> : null}
+      {adding && !ended ? <AddPanel call={call} onClose={() => setAdding(false)} /> : null}
+    </>
+  );
+  if (call.multi && !ringingIn) {
+    return (
+      <div class="call-screen multi" role="dialog" aria-modal="true" aria-label={tr('Arama')} tabIndex={-1} ref={layer}>
+        <GridScreen call={call} name={name} status={status} extra={controls} />
+      </div>
+    );
+  }
+  const invite = ringingIn && call.multi;
   return (
     <div class={'call-screen' + (remoteShown ? ' with-video' : '')} role="dialog" aria-modal="true" aria-label={tr('Arama')} tabIndex={-1} ref={layer}>
       {remoteShown ? (
@@ -110,7 +160,7 @@ function FullScreen({ call }) {
         <h2 class="call-name">
           <bdi>{name}</bdi>
         </h2>
-        <p class="call-status">{status}</p>
+        <p class="call-status">{invite ? inviteStatus(call, mainStore.get().convs, mainStore.ownId()) : status}</p>
         {active && (call.remoteMuted || (call.video && call.remoteCamOff)) ? (
           <p class="call-flags">
             {call.remoteMuted ? <span>{tr('Mikrofonu kapalı')}</span> : null}
@@ -120,6 +170,7 @@ function FullScreen({ call }) {
         {active && call.video && !call.remoteVideo && !call.remoteCamOff ? (
           <p class="call-hint">{tr('Karşı tarafın kamerası kapalı veya yok')}</p>
         ) : null}
+        {invite ? <p class="call-hint">{inviteHint(call)}</p> : null}
         {call.notice ? <p class="call-notice">{call.notice}</p> : null}
         <p class="call-secure">
           🔒 {tr('Uçtan uca şifreli')} <Quality call={call} />
@@ -131,12 +182,7 @@ function FullScreen({ call }) {
           <span class="call-preview-label">{tr('Sen')}</span>
         </FloatingBox>
       ) : null}
-      {ringingIn ? (
-        <RingingControls call={call} />
-      ) : (
-        <CallControls call={call} devicesOpen={devices} onDevices={() => setDevices(!devices)} onChat={() => goToChat(call)} />
-      )}
-      {devices && !ended ? <DeviceMenu onClose={() => setDevices(false)} /> : null}
+      {controls}
     </div>
   );
 }

@@ -1,7 +1,8 @@
 // The full call screen's buttons: answer or decline while a call rings in,
-// else microphone, camera, speaker, screen, back to the chat, devices, end.
+// else microphone, camera, speaker, screen, adding people, back to the
+// chat, devices, end.
 import { callEngine } from '../calls/engine.js';
-import { tr } from '../i18n/translate.js';
+import { tr, trCtx } from '../i18n/translate.js';
 
 function Control({ label, title, on = false, danger = false, disabled, onClick }) {
   return (
@@ -17,7 +18,7 @@ export function RingingControls({ call }) {
       <Control label={tr('Reddet')} title={tr('Reddet')} danger onClick={() => callEngine.declineCall()} />
       <Control
         label={call.video ? '📹' : '📞'}
-        title={call.video ? tr('Görüntülü yanıtla') : tr('Yanıtla')}
+        title={call.multi ? (call.video ? tr('Görüntülü katıl') : tr('Sesli katıl')) : call.video ? tr('Görüntülü yanıtla') : tr('Yanıtla')}
         on
         onClick={() => callEngine.acceptCall(call.video)}
       />
@@ -30,7 +31,7 @@ export function RingingControls({ call }) {
   );
 }
 
-export function CallControls({ call, onChat, onDevices, devicesOpen }) {
+export function CallControls({ call, onChat, onDevices, devicesOpen, onAdd, addOpen }) {
   const ended = call.phase === 'ended';
   const camOff = call.camOff || !call.hasCam;
   return (
@@ -62,6 +63,13 @@ export function CallControls({ call, onChat, onDevices, devicesOpen }) {
         on={call.sharing}
         disabled={ended || call.phase === 'outgoing'}
         onClick={() => callEngine.toggleScreenShare()}
+      />
+      <Control
+        label={trCtx('call', 'Kişi ekle')}
+        title={trCtx('call', 'Kişi ekle')}
+        on={addOpen}
+        disabled={ended || call.phase === 'outgoing'}
+        onClick={onAdd}
       />
       <Control label={tr('Sohbete git')} title={tr('Görüşme sürerken sohbete geç (Esc)')} disabled={ended} onClick={onChat} />
       <Control label={tr('Ayarlar')} title={tr('Ses ve görüntü ayarları')} on={devicesOpen} disabled={ended} onClick={onDevices} />

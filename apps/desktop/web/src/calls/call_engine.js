@@ -6,8 +6,9 @@
 //
 // This file holds the session's life (start, accept, decline, hang up, end)
 // and the peers' connections; the incoming signals are in `call_signals.js`,
-// the controls, settings and statistics in `call_controls.js`.
-import { tr } from '../i18n/translate.js';
+// the calls of more than two people in `group_calls.js`, the controls,
+// settings and statistics in `call_controls.js`.
+import { t, tr } from '../i18n/translate.js';
 import { createCallMedia } from './call_media.js';
 import {
   ENDED_KEPT_MS,
@@ -21,6 +22,7 @@ import {
   wireReason,
 } from './call_rules.js';
 import { createControls } from './call_controls.js';
+import { GROUP_CAMERA_NOTICE, createGroupCalls } from './group_calls.js';
 import { handleSignal } from './call_signals.js';
 import { viewOf } from './call_view.js';
 import { createPeerLink } from './peer_link.js';
@@ -37,10 +39,14 @@ export class CallFailure extends Error {
   }
 }
 
+/** (sender, call id) pairs answered "busy", remembered so a repeated offer is not answered (and logged) twice. */
+const BUSY_SEEN_MAX = 256;
+
 /**
  * `deps`: {api: {callSignal, callSyncOwn, iceServers, logCall}, clock, store,
  * platform (see `call_media.js` and `peer_link.js`), sounds: {dial, ring, end},
  * me() -> {user, device}, settings() -> the settings record, nameOf(user),
+ * membersOf(group) -> the user ids of a group the user is in (else null),
  * confirmScreenShare() -> Promise<boolean>, log(text, error)}.
  */
 export function createCallEngine(deps) {
@@ -50,8 +56,6 @@ export function createCallEngine(deps) {
 
   const core = {
     deps,
-    /** (sender, call id) of offers answered "busy", oldest first. */
-    busySeen: new Set(),
     get current() {
       return current;
     },
@@ -70,16 +74,27 @@ export function createCallEngine(deps) {
       core.publish(s);
     },
 
-    newSession({ id, dir, video, main, phase }) {
+    /** False when `from` was already answered "busy" for call `callId`. */
+    rememberBusy(from, callId) {
+      const key = from + '\n' + callId;
+      if (busySeen.has(key)) return false;
+      busySeen.add(key);
+      if (busySeen.size > BUSY_SEEN_MAX) busySeen.delete(busySeen.values().next().value);
+      return true;
+    },
+
+    newSession({ id, dir, video, main, phase, group = null, multi = false }) {
       const s = {
         id,
         dir,
         video,
-        group: null,
+        group,
         main,
-        multi: false,
+        multi,
         peers: new Map(),
         audience: new Set(),
+        /** Devices connected peers listed in their rosters (`admission.js`). */
+        vouched: new Set(),
         pending: new Set(),
         pendingTimers: new Map(),
         inviteRoom: null,
@@ -112,6 +127,7 @@ export function createCallEngine(deps) {
         onScreenEnded: () => controls.swapVideo(s),
       });
       current = s;
+      groups.know(id);
       return s;
     },
 
@@ -218,11 +234,14 @@ export function createCallEngine(deps) {
       s.peers.delete(link.user);
       s.samples.delete(link);
       if (s.ended) return;
+      // Nobody left and nobody still invited: the call is over, started or not
+      // (a joiner whose every peer went would otherwise wait for nothing).
       const waiting = s.pending.size > 0 && s.startedAt === null;
-      if (s.peers.size === 0 && (s.startedAt !== null || !s.multi) && !waiting) {
+      if (s.peers.size === 0 && !waiting) {
         core.endCall(s, reason === 'left' || reason === 'hangup' ? 'remote' : reason, false);
       } else {
         core.publish(s);
+        groups.broadcastRoster(s, false);
       }
     },
 
@@ -234,6 +253,7 @@ export function createCallEngine(deps) {
         for (const link of s.peers.values()) link.send({ s: 'hangup', reason: wire });
         for (const user of s.pending) core.hangUpTo(s, user, null, 'hangup');
       }
+      const lastOut = s.multi && s.startedAt !== null && s.peers.size === 0;
       s.ended = true;
       for (const timer of Object.values(s.timers)) {
         clock.cancel(timer);
@@ -245,6 +265,7 @@ export function createCallEngine(deps) {
       s.media.stopAll();
       const wasCurrent = current === s;
       if (wasCurrent) current = null;
+      if (lastOut) groups.broadcastRoster(s, true);
 
       const started = s.startedAt !== null;
       const durationMs = started ? clock.now() - s.startedAt : null;
@@ -270,14 +291,12 @@ export function createCallEngine(deps) {
     },
   };
 
-  // The microphone and, for video, the camera, opened side by side; a
-  // one-to-one call goes on without the camera, but not without the microphone.
-  async function openMedia(s, video) {
-    const camera = video
-      ? core.startCamera(s).catch(() =>
-          core.notice(s, tr('Kamera bulunamadı veya başka bir uygulama kullanıyor — karşı taraf seni göremez, sen onu görebilirsin.')),
-        )
-      : null;
+  const ONE_TO_ONE_CAMERA = t('Kamera bulunamadı veya başka bir uygulama kullanıyor — karşı taraf seni göremez, sen onu görebilirsin.');
+
+  // The microphone and, for video, the camera, opened side by side; a call
+  // goes on without the camera (with `cameraNotice`), but not without the microphone.
+  async function openMedia(s, video, cameraNotice = ONE_TO_ONE_CAMERA) {
+    const camera = video ? core.startCamera(s).catch(() => core.notice(s, tr(cameraNotice))) : null;
     try {
       await core.openMic(s);
     } finally {
@@ -298,6 +317,7 @@ export function createCallEngine(deps) {
     s.reconnecting = false;
     controls.sendState(s, link);
     core.publish(s);
+    groups.onPeerConnected(s, link);
   }
 
   function onDisconnected(s, link) {
@@ -308,6 +328,11 @@ export function createCallEngine(deps) {
   }
 
   const controls = createControls(core);
+  const busySeen = new Set();
+  const groups = createGroupCalls(core);
+  core.groups = groups;
+  core.openMedia = openMedia;
+  core.handleEvent = (event) => handleSignal(core, event).catch((error) => deps.log('arama sinyali işlenemedi', error));
 
   async function startCall(user, video) {
     if (current || !user) return;
@@ -345,8 +370,13 @@ export function createCallEngine(deps) {
     s.phase = 'connecting';
     core.publish(s);
     try {
-      await openMedia(s, video && s.video);
+      await openMedia(s, video && s.video, s.inviteRoom ? GROUP_CAMERA_NOTICE : ONE_TO_ONE_CAMERA);
       if (s.ended) return;
+      if (s.inviteRoom) {
+        groups.joinRoom(s, s.inviteRoom);
+        api.callSyncOwn(s.id, { s: 'hangup', reason: 'answered_elsewhere' }).catch(ignore);
+        return;
+      }
       const link = s.peers.get(s.main);
       if (!link?.offerSdp) throw new Error('no offer');
       await core.answerTo(s, link, link.offerSdp);
@@ -361,15 +391,28 @@ export function createCallEngine(deps) {
   function declineCall() {
     const s = current;
     if (!s || s.dir !== 'in' || s.answered) return;
-    core.endCall(s, 'declined', true);
+    if (!s.inviteRoom) {
+      core.endCall(s, 'declined', true);
+      return;
+    }
+    core.hangUpTo(s, s.main, null, 'declined');
+    groups.remember(s.id, s.inviteRoom);
+    core.endCall(s, 'declined', false);
   }
 
   function hangUpCall() {
     const s = current;
     if (!s) return;
-    if (s.dir === 'in' && !s.answered) declineCall();
-    else core.endCall(s, 'local', true);
+    if (s.dir === 'in' && !s.answered) {
+      declineCall();
+      return;
+    }
+    // Left while others go on: it stays one to join again.
+    if (s.multi && s.peers.size > 0) groups.remember(s.id, core.room(s));
+    core.endCall(s, 'local', true);
   }
+
+  core.startCall = startCall;
 
   return {
     store,
@@ -379,8 +422,9 @@ export function createCallEngine(deps) {
     hangUpCall,
     setCallMini: (on) => store.setMini(on),
     /** Applies one "call" event; never rejects. */
-    handleCallEvent: (event) => handleSignal(core, event).catch((error) => deps.log('arama sinyali işlenemedi', error)),
+    handleCallEvent: core.handleEvent,
     inCall: () => current !== null,
     ...controls.operations,
+    ...groups.operations,
   };
 }

@@ -1,12 +1,11 @@
-// The incoming "call" events, by signal kind. A one-to-one call takes
-// signals only from its own peer (and that peer's bound device); offers for
-// another call are answered "busy" only where they would have rung.
+// The incoming "call" events, by signal kind. A call takes signals only
+// from its peers' bound devices, and lets a new participant in only by the
+// rules of `admission.js`; offers for another call are answered "busy" only
+// where they would have rung. Invites and rosters are `group_calls.js`'s.
 import { tr } from '../i18n/translate.js';
-import { RING_MS, busyMissedBody, keepsOwnOffer } from './call_rules.js';
+import { MAX_PEOPLE, RING_MS, busyMissedBody, keepsOwnOffer } from './call_rules.js';
 
 const ignore = () => {};
-/** Busy replies remembered, so a repeated offer is not answered (and logged) twice. */
-const BUSY_SEEN_MAX = 256;
 
 const roomSize = (signal) => (Array.isArray(signal.room?.participants) ? signal.room.participants.length : 0);
 /** A one-to-one offer: the only kind that rings on an idle client. */
@@ -19,14 +18,6 @@ function knownPeer(core, event) {
   const link = s.peers.get(event.from);
   if (!link || (link.device && link.device !== event.device)) return null;
   return link;
-}
-
-function rememberBusy(core, key) {
-  const seen = core.busySeen;
-  if (seen.has(key)) return false;
-  seen.add(key);
-  if (seen.size > BUSY_SEEN_MAX) seen.delete(seen.values().next().value);
-  return true;
 }
 
 function ringIn(core, event) {
@@ -99,16 +90,17 @@ async function onOffer(core, event) {
       if (!keepsOwnOffer(deps.me().user, from)) await takeOverCrossedCall(core, s, event);
       return;
     }
-    if (!ringsAlone(signal) || !rememberBusy(core, from + '\n' + callId)) return;
+    if (!ringsAlone(signal) || !core.rememberBusy(from, callId)) return;
     deps.api.callSignal(from, device, callId, { s: 'hangup', reason: 'busy' }).catch(ignore);
     const meta = { video: !!signal.video, outcome: 'missed', durationMs: null };
     deps.api.logCall(from, busyMissedBody(!!signal.video), false, meta).catch(ignore);
     return;
   }
-  // Offers for the current call: in a one-to-one call only from its own peer,
-  // and only to replace a device of that peer that is gone.
-  if ((s.dir === 'in' && !s.answered) || s.ended || (!s.multi && from !== s.main)) return;
+  // Offers for the current call: from its own peer (another device of it),
+  // or from a newcomer the call lets in while there is room.
+  if ((s.dir === 'in' && !s.answered) || s.ended) return;
   const existing = s.peers.get(from);
+  if (!existing && !core.groups.admits(s, event)) return;
   if (existing?.pc) {
     if (existing.state !== 'connected' && !existing.answered) {
       if (keepsOwnOffer(deps.me().user, from)) return;
@@ -121,9 +113,21 @@ async function onOffer(core, event) {
       if (s.ended) return;
     }
   }
+  if (s.peers.size + 1 >= MAX_PEOPLE) {
+    core.hangUpTo(s, from, device, 'full');
+    return;
+  }
+  if (from !== s.main) s.multi = true;
+  s.pending.delete(from);
+  deps.clock.cancel(s.pendingTimers.get(from));
+  s.pendingTimers.delete(from);
+  s.audience.add(from);
   const link = core.addPeer(s, from, device);
   try {
     await core.answerTo(s, link, signal.sdp);
+    if (s.ended || s.peers.get(from) !== link) return;
+    s.answered = true;
+    core.groups.welcome(s, link);
   } catch (error) {
     deps.log('katılımcı yanıtlanamadı', error);
     core.removePeer(s, link, 'failed', true);
@@ -183,7 +187,18 @@ function onHangup(core, event) {
   const s = core.current;
   if (!s || s.id !== event.callId || s.ended) return;
   const reason = event.signal.reason;
+  if (s.pending.has(event.from) && !s.peers.has(event.from)) {
+    s.pending.delete(event.from);
+    core.deps.clock.cancel(s.pendingTimers.get(event.from));
+    s.pendingTimers.delete(event.from);
+    core.publish(s);
+    if (!s.peers.size && !s.pending.size && s.startedAt === null) {
+      core.endCall(s, reason === 'busy' || reason === 'privacy' ? reason : 'rejected', false);
+    }
+    return;
+  }
   if (s.dir === 'in' && !s.answered && event.from === s.main) {
+    if (s.inviteRoom) core.groups.remember(s.id, s.inviteRoom);
     core.endCall(s, 'missed', false);
     return;
   }
@@ -194,7 +209,15 @@ function onHangup(core, event) {
   else core.removePeer(s, link, reason, false);
 }
 
-const HANDLERS = { offer: onOffer, answer: onAnswer, ice: onIce, state: onState, hangup: onHangup };
+const HANDLERS = {
+  offer: onOffer,
+  answer: onAnswer,
+  ice: onIce,
+  state: onState,
+  hangup: onHangup,
+  invite: (core, event) => core.groups.onInvite(event),
+  roster: (core, event) => core.groups.onRoster(event),
+};
 
 /** Applies one "call" event; resolves once its steps are done. */
 export async function handleSignal(core, event) {

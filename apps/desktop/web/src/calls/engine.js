@@ -2,14 +2,18 @@
 // WebRTC objects and the window's stores; and what keeps the back end told
 // whether a call is going on.
 import { api } from '../api/commands.js';
+import { lockStore } from '../lock/lock_store.js';
 import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { fillSettingsSlot } from '../settings/slots.js';
 import { settingsStore } from '../store/settings_store.js';
 import { userLabel } from '../text/names.js';
+import { applyBackground } from './background_blur.js';
 import { createCallEngine } from './call_engine.js';
 import { createCallSounds } from './call_sounds.js';
+import { groupMembers } from './call_people.js';
 import { callStore } from './call_store.js';
+import { createDenoiser } from './denoiser.js';
 import { logProblem } from './problems.js';
 import { confirmScreenShare } from './screen_question.js';
 
@@ -26,11 +30,14 @@ export const callEngine = createCallEngine({
     mediaDevices: globalThis.navigator?.mediaDevices,
     AudioContextImpl: globalThis.AudioContext,
     createAudio: () => new Audio(),
+    createDenoiser,
+    applyBackground,
   },
   sounds,
   me: () => ({ user: mainStore.get().app?.userId ?? '', device: mainStore.get().app?.deviceId ?? '' }),
   settings,
   nameOf: (user) => userLabel(user, mainStore.get().convs, mainStore.ownId()),
+  membersOf: (group) => groupMembers(mainStore.get().convs.get(group)),
   confirmScreenShare,
   log: logProblem,
 });
@@ -44,6 +51,9 @@ export function startCallEngine() {
   const stopSettings = settingsStore.listen((record, patch) => callEngine.applySettings(record, patch));
   const stopInCall = callStore.subscribe((state, prev) => {
     if ((state.call === null) !== (prev.call === null)) api.setInCall(state.call !== null).catch(() => {});
+    // The lock screen says when a call rings behind it.
+    const ringing = state.call?.phase === 'incoming';
+    if (ringing !== (prev.call?.phase === 'incoming')) lockStore.setRinging(ringing);
   });
   return () => {
     stopSettings();

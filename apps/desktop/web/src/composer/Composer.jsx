@@ -82,6 +82,8 @@ export function Composer({ conv }) {
   const [text, setText] = useState(() => draftOf(id).text);
   const [mention, setMention] = useState(null);
   const [dialog, setDialog] = useState(null);
+  // What stands in for the whole footer meanwhile (the voice recorder).
+  const [takeover, setTakeover] = useState(null);
   const field = useRef(null);
   const own = useRef(null);
   if (!own.current) {
@@ -234,6 +236,7 @@ export function Composer({ conv }) {
     insertText,
     showDialog: setDialog,
     closeDialog: () => setDialog(null),
+    takeOver: setTakeover,
   };
 
   const onSendMenu = (event) => {
@@ -284,6 +287,20 @@ export function Composer({ conv }) {
 
   const target = editing ?? replyTo;
   const blank = !text.trim();
+  if (takeover) return <div class="composer">{takeover}</div>;
+  const sendButton = (
+    <button
+      type="button"
+      class="send-button"
+      disabled={blank}
+      onMouseDown={(event) => event.preventDefault()}
+      title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter) · sağ tık: zamanla')}
+      onClick={submit}
+      onContextMenu={onSendMenu}
+    >
+      ➤
+    </button>
+  );
   return (
     <div class="composer">
       <ScheduledBar conv={conv.userId} />
@@ -302,17 +319,7 @@ export function Composer({ conv }) {
           onInput={onInput}
           onKeyDown={onKeyDown}
         />
-        <button
-          type="button"
-          class="send-button"
-          disabled={blank}
-          onMouseDown={(event) => event.preventDefault()}
-          title={editing ? tr('Kaydet (Enter)') : tr('Gönder (Enter) · sağ tık: zamanla')}
-          onClick={submit}
-          onContextMenu={onSendMenu}
-        >
-          ➤
-        </button>
+        {blank && !editing && composerSlots.voice ? composerSlots.voice(doors) : sendButton}
       </div>
       {dialog}
     </div>

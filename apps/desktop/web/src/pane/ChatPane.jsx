@@ -26,9 +26,10 @@ const SAVED_FETCH = 5000;
  * Filled by other screens: the footer's buttons, voice channels, the bar of a
  * group call going on (a group not left), the drop zone for files (where
  * the user may post), each taking the contact view, and the layers drawn
- * over the pane (`layers()`, the attachment viewers).
+ * over the pane (`layers`, a list of functions drawing each: the attachment
+ * viewers, the media composer).
  */
-export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null, callBar: null, dropZone: null, layers: null };
+export const paneSlots = { unblock: null, deleteGroup: null, voiceChannel: null, callBar: null, dropZone: null, layers: [] };
 
 // Up to 5000 newest messages of Saved Messages, fetched again when the loaded count changes.
 function useSavedAll(conv, active, loadedCount) {
@@ -149,7 +150,7 @@ export function ChatPane() {
       <Footer conv={conv} notice={notice} selected={selected} msgs={loaded} />
       {notice ? null : paneSlots.dropZone?.(conv) ?? null}
       {calendarAt !== null ? <Calendar conv={active} ch={withChannels ? chan : null} at={calendarAt} onClose={() => setCalendarAt(null)} /> : null}
-      {paneSlots.layers?.() ?? null}
+      {paneSlots.layers.map((layer) => layer())}
     </main>
   );
 }

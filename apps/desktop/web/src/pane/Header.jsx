@@ -10,7 +10,7 @@ import { dialogEntry } from '../ui/dialogs.js';
 import { openMenu } from '../ui/menu_store.js';
 import { presenceText, timerLabel } from './header_texts.js';
 
-/** Filled by the call engine and the conversation dialogs. */
+/** Filled by the call engine and the conversation dialogs (`menuItems(conv, showSearch)`). */
 export const headerSlots = { calls: null, menuItems: null };
 
 /** The subtitle, the first that applies. */
@@ -32,9 +32,10 @@ export function subtitleText({ conv, ownId, convs, typing, typist, presence, now
 function conversationMenu(event, conv, ownId, search) {
   const rect = event.currentTarget.getBoundingClientRect();
   const point = { x: rect.right - 220, y: rect.bottom + 4 };
-  const searchItem = (label) => ({ label, onClick: () => search.show() });
+  const show = () => search.show();
   const saved = conv.userId === ownId;
-  const items = [searchItem(saved ? tr('Kayıtlı mesajlarda ara') : tr('Sohbette ara')), ...(headerSlots.menuItems?.(conv) ?? [])];
+  // The conversation dialogs give the whole menu, their search entry included.
+  const items = headerSlots.menuItems?.(conv, show) ?? [{ label: saved ? tr('Kayıtlı mesajlarda ara') : tr('Sohbette ara'), onClick: show }];
   openMenu(point, items);
 }
 

@@ -6,4 +6,8 @@ import '../pickers/index.jsx';
 import '../plans/index.jsx';
 import '../polls/index.jsx';
 import '../scheduled/index.jsx';
+import '../media_composer/index.jsx';
+import '../voice/index.jsx';
 import '../call_screen/register.js';
+import '../conversation_dialogs/index.js';
+import '../groups/pane.js';

@@ -3,6 +3,8 @@
 // preview and picture, and the picture's bytes for sending, which must be
 // what the page really serves: a read that failed or stopped short is
 // refused here before anything goes to the back end.
+import { readPageFile } from '../api/page_file.js';
+
 export const SET_PATH = '/stickers/noto/';
 export const MAX_BUILTIN_BYTES = 2_097_152;
 const CP = /^[0-9a-f]{1,6}(-[0-9a-f]{1,6})*$/;
@@ -12,24 +14,6 @@ export const BAD_BUILTIN = 'çıkartma okunamadı';
 
 export const previewUrl = (cp) => `${SET_PATH}${cp}-p.webp`;
 export const pictureUrl = (cp) => `${SET_PATH}${cp}.webp`;
-
-/**
- * The page's own file at `path` as an ArrayBuffer, or null. XHR, since fetch
- * fails on the program's scheme; there a good answer has the status 0.
- */
-export function readPageFile(path, type = 'arraybuffer') {
-  return new Promise((resolve) => {
-    const xhr = new XMLHttpRequest();
-    xhr.open('GET', path);
-    xhr.responseType = type;
-    xhr.onload = () => {
-      const ours = xhr.status === 0 && location.protocol === 'lumbrio:';
-      resolve((xhr.status === 200 || ours) && xhr.response ? xhr.response : null);
-    };
-    xhr.onerror = () => resolve(null);
-    xhr.send();
-  });
-}
 
 /** The entries {e, cp} of a read paket.json that are sound. */
 export function readSet(raw) {

@@ -79,7 +79,7 @@ export function AboutSection() {
       <p class="field-note">
         {tr('Güncellemeler geliştiricinin dijital imzasıyla doğrulanır; imzasız veya değiştirilmiş bir dosya kurulmaz. Mesajların ve hesabın güncellemede korunur.')}
       </p>
-      <p class="field-note">{tr('Hareketli emojiler: Google “Noto Emoji Animation”, CC BY 4.0 lisansıyla (küçültülerek) kullanılmıştır.')}</p>
+      <p class="field-note">{tr('Yerleşik çıkartmalar: Google’ın “Noto Color Emoji” yazı tipinin çizimlerinden, SIL Open Font License 1.1 lisansıyla yapılmıştır.')}</p>
     </>
   );
 }

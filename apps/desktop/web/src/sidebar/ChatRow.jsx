@@ -38,7 +38,7 @@ function Marks({ view, muted, unread }) {
   );
 }
 
-function ChatRowView({ view, ownId, open, now, typing, typist, online, onOpen }) {
+function ChatRowView({ view, ownId, open, now, typing, typist, online, onOpen, onMenu }) {
   const muted = isMuted(view, now);
   const unread = view.unread > 0 || view.markedUnread === true;
   const bold = unread && !muted;
@@ -49,6 +49,7 @@ function ChatRowView({ view, ownId, open, now, typing, typist, online, onOpen })
       class={'chat-row' + (open ? ' open' : '') + (bold ? ' unread' : '')}
       data-conv={view.userId}
       onClick={() => onOpen(view.userId)}
+      onContextMenu={onMenu ? (event) => onMenu(event, view) : undefined}
     >
       <Avatar
         id={view.userId}

@@ -1,8 +1,12 @@
-// The left column: header, connection banner, search, chips, the archived
-// row, the chat list, message hits, the update banner and the width handle.
+// The left column: header with the chats and calls tabs, connection banner,
+// then either the calls view or search, chips, the archived row, the chat
+// list and message hits; the update banner and the width handle.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { AccountsMenu } from '../accounts/AccountsMenu.jsx';
+import { CallLog } from '../call_log/CallLog.jsx';
+import { SidebarTabs } from '../call_log/Tabs.jsx';
 import { api } from '../api/commands.js';
+import { openChatMenu } from '../conversation_dialogs/menus.js';
 import { errorText } from '../api/errors.js';
 import { FolderDialog } from '../folders/FolderDialog.jsx';
 import { readFolders } from '../folders/folders.js';
@@ -50,7 +54,7 @@ function Header() {
   return (
     <>
       <header class="sidebar-head">
-        <h1 class="sidebar-title">{tr('Sohbetler')}</h1>
+        <SidebarTabs />
         {HEADER_BUTTONS.filter(([name]) => dialogEntry(name)).map(([name, title, icon]) => (
           <button type="button" key={name} class="icon-btn" title={tr(title)} onClick={() => mainStore.setModal(name)}>
             <Icon path={icon} />
@@ -182,6 +186,7 @@ function ChatList({ now }) {
               typist={c.group && typist ? userLabel(typist, convs, ownId) : null}
               online={presence.get(c.userId)?.online === true}
               onOpen={openConv}
+              onMenu={openChatMenu}
             />
             );
           }}
@@ -216,11 +221,12 @@ export function Sidebar() {
   const ref = useRef(null);
   const now = useMinute();
   const search = useField(sidebarStore, 'search');
+  const calls = useField(mainStore, 'view') === 'calls';
   return (
     <aside class="sidebar" ref={ref}>
       <Header />
-      <SearchField value={search} />
-      <ChatList now={now} />
+      {calls ? <CallLog /> : <SearchField value={search} />}
+      {calls ? null : <ChatList now={now} />}
       <UpdateBanner />
       <WidthHandle sidebar={ref} />
     </aside>

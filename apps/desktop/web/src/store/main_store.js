@@ -356,6 +356,7 @@ export function createMainStore() {
     attachMediaComposer: () => {
       mediaComposer = true;
     },
+    closeMedia: () => set({ media: null }),
 
     toggleSelect(id) {
       set((s) => {

@@ -33,8 +33,9 @@ export function DialogHost() {
   if (!entry?.component) return null;
   const Content = entry.component;
   const close = () => mainStore.setModal(null);
+  const title = typeof entry.title === 'function' ? entry.title(mainStore.get()) : entry.title;
   return (
-    <DialogFrame title={tr(entry.title)} onClose={close} wide={entry.wide} bare={entry.bare} className={entry.className}>
+    <DialogFrame title={tr(title)} onClose={close} wide={entry.wide} bare={entry.bare} className={entry.className}>
       <Content onClose={close} />
     </DialogFrame>
   );

@@ -1,5 +1,6 @@
 // Dialogs the main store opens by name (`modal`). Each screen registers its
-// own: {title (Turkish, translated when shown), component} or, for one loaded
+// own: {title (Turkish, translated when shown; or a function of the main
+// store's state giving it), component} or, for one loaded
 // on first use, {title, load: () => import(...)} whose module exports `default`;
 // `wide`, `className` and `bare` (the content draws its own head and close
 // button) shape the frame.

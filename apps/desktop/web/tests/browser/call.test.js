@@ -9,14 +9,14 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callButton, callPerson, callShots, control, inboundCounts, openChat, startRelay, status } from './call_rig.js';
-import { startBrowser, startHost, startTestServer, within } from './harness.js';
+import { callButton, callPerson, callShots, control, inboundCounts, inCallTold, openChat, startCallRig, status } from './call_rig.js';
+import { within } from './harness.js';
 
-const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-call-shots');
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'calls');
 const CALL_MS = 30_000;
 const RING_MS = 45_000;
 
-let relay;
+let rig;
 let server;
 let hosts;
 let browser;
@@ -30,10 +30,8 @@ const noCall = (who) => who.page.waitForFunction(() => window.lumbrioTest.callSt
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
-  relay = await startRelay();
-  server = await startTestServer({ args: relay.serverArgs });
-  hosts = await Promise.all([startHost(), startHost()]);
-  browser = await startBrowser({ media: true });
+  rig = await startCallRig(2);
+  ({ server, hosts, browser } = rig);
   // The ring time-out is run on the pages' clocks; everything else flows as it comes.
   await browser.context.clock.install();
   a = await person(hosts[0], 'Deniz');
@@ -49,12 +47,7 @@ before(async () => {
   });
 });
 
-after(async () => {
-  await browser?.close();
-  await Promise.all((hosts ?? []).map((host) => host?.stop()));
-  await server?.stop();
-  await relay?.stop();
-});
+after(() => rig?.stop());
 
 test('A calls by video, B answers, and media flow both ways over the relay', async () => {
   await callButton(a, 'Görüntülü arama').click();
@@ -64,6 +57,7 @@ test('A calls by video, B answers, and media flow both ways over the relay', asy
 
   await control(b, 'Görüntülü yanıtla').click();
   for (const who of [a, b]) await status(who).filter({ hasText: /^\d+:\d\d$/ }).waitFor({ timeout: CALL_MS });
+  for (const who of [a, b]) await inCallTold(who, true);
   // Video starts after sound (a key frame first): both begin before the two reads.
   await within(
     (async () => {
@@ -112,6 +106,7 @@ test('A mutes, B is told; A hangs up and both keep the call in their chat and lo
   await shot('06-ended', a, b);
   await Promise.all([a, b].map(noCall));
   assert.ok(Date.now() - ended >= 1500, 'the end note stays about 1800 ms');
+  for (const who of [a, b]) await inCallTold(who, false);
 
   for (const [who, out, line] of [
     [a, true, /^Giden görüntülü arama · \d+:\d\d$/],

@@ -13,7 +13,7 @@ import { callButton, callPerson, callShots, control, inboundCounts, namespacesWo
 import { startBrowser, startHost, startTestServer } from './harness.js';
 
 const INSIDE = 'LUMBRIO_CALL_NAMESPACE';
-const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-call-shots');
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'calls');
 const CALL_MS = 30_000;
 
 if (!process.env[INSIDE]) {

@@ -10,7 +10,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { within } from './harness.js';
+import { recordCommands, startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const USER = 'lumbrio';
 const CREDENTIAL = 'cagri-sifresi';
@@ -92,6 +92,25 @@ export async function startRelay() {
 }
 
 /**
+ * What a call test stands on: the relay, a test server answering
+ * "ice_servers" with it, `count` hosts and a browser with fake devices;
+ * `stop()` ends them all (a host a test stopped itself may be set to null).
+ */
+export async function startCallRig(count) {
+  const relay = await startRelay();
+  const server = await startTestServer({ args: relay.serverArgs });
+  const hosts = await Promise.all(Array.from({ length: count }, () => startHost()));
+  const browser = await startBrowser({ media: true });
+  return {
+    relay,
+    server,
+    hosts,
+    browser,
+    stop: () => stopCallRig({ browser, hosts, server, relay }),
+  };
+}
+
+/**
  * Run in a page before its scripts: every peer connection it makes is kept in
  * `window.callTest.connections`, with the times (`made`, `connectedAt`) it was made and first connected.
  */
@@ -157,10 +176,14 @@ export function runInNamespace(script, env = {}) {
   return new Promise((resolve) => child.once('exit', (code) => resolve(code)));
 }
 
-/** A person: a page on `host` that records its connections, registered at `server` as `name`, in Turkish. */
+/**
+ * A person: a page on `host` that records its connections, registered at
+ * `server` as `name`, in Turkish: {page, name, id, host, commands} (`recordCommands`).
+ */
 export async function callPerson(browser, server, host, name) {
   const page = await browser.newPage();
   await page.addInitScript(recordConnections);
+  const commands = recordCommands(page);
   await page.setViewportSize({ width: 1000, height: 680 });
   await page.goto(host.url);
   await page.waitForFunction(() => window.lumbrioTest?.transport !== undefined);
@@ -169,7 +192,26 @@ export async function callPerson(browser, server, host, name) {
   await page.reload();
   await page.locator('.shell').waitFor();
   const app = await page.evaluate(() => window.lumbrioTest.api.appState());
-  return { page, name, id: app.userId, host };
+  return { page, name, id: app.userId, host, commands };
+}
+
+/** Waits until the last `set_in_call` `who`'s page sent says `on`. */
+export async function inCallTold(who, on) {
+  const last = () => who.commands.filter((c) => c.cmd === 'set_in_call').at(-1)?.args?.on;
+  await within(
+    (async () => {
+      while (last() !== on) await new Promise((resolve) => setTimeout(resolve, 100));
+    })(),
+    `${who.name} tells the back end in_call ${on}`,
+  );
+}
+
+/** Ends what a call test started (any part may be missing after a failed start). */
+export async function stopCallRig({ browser, hosts, server, relay }) {
+  await browser?.close();
+  await Promise.all((hosts ?? []).map((host) => host?.stop()));
+  await server?.stop();
+  await relay?.stop();
 }
 
 /** `who` opens the chat with `other`. */

@@ -58,15 +58,11 @@ after(async () => {
 
 test('both register, and A finds B by id and opens the chat', async () => {
   await shots('registered');
-  // What the add-person dialog will do: look the id up, open the conversation,
-  // hand its view to the store and open the chat.
-  const found = await a.page.evaluate((id) => window.lumbrioTest.api.lookup(id), b.id);
-  assert.equal(found.userId, b.id);
-  await a.page.evaluate(async (id) => {
-    const { api, mainStore } = window.lumbrioTest;
-    mainStore.onContact(await api.openConversation(id, null));
-    await mainStore.open(id);
-  }, b.id);
+  await a.page.keyboard.press('Control+n');
+  await a.page.locator('.add-person input').fill(b.id.toLowerCase());
+  await a.page.getByRole('button', { name: 'Bul', exact: true }).click();
+  await a.page.locator('.result-card').filter({ hasText: b.id.match(/.{1,4}/g).join('-') }).waitFor();
+  await a.page.getByRole('button', { name: 'Mesaj yaz', exact: true }).click();
   await row(a, b).waitFor();
   await field(a).waitFor();
   assert.equal(await field(a).evaluate((el) => el === document.activeElement), true);

@@ -125,14 +125,22 @@ export async function startHost({ args = [], env = {} } = {}) {
   };
 }
 
-/** Chromium on a fresh profile folder (with fake media devices for calls); `close()` removes it again. */
-export async function startBrowser({ media = false } = {}) {
+/**
+ * Chromium on a fresh profile folder (with fake media devices for calls; the
+ * fake microphone plays `audioFile`, a WAV, when given; `gl` gives WebGL
+ * through SwiftShader, which the background blur's model needs); `close()`
+ * removes it again.
+ */
+export async function startBrowser({ media = false, audioFile = null, gl = false } = {}) {
   const profile = tempDir('lumbrio-chromium-');
+  let args = media ? [...CHROMIUM_FLAGS, ...MEDIA_FLAGS] : CHROMIUM_FLAGS;
+  if (audioFile) args = [...args, `--use-file-for-fake-audio-capture=${audioFile}`];
+  if (gl) args = [...args.filter((flag) => flag !== '--disable-gpu'), '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
   const context = await within(
     chromium.launchPersistentContext(profile, {
       executablePath: process.env.LUMBRIO_CHROMIUM || '/usr/bin/chromium',
       headless: true,
-      args: media ? [...CHROMIUM_FLAGS, ...MEDIA_FLAGS] : CHROMIUM_FLAGS,
+      args,
       timeout: STEP_MS,
     }),
     'chromium start',
@@ -245,12 +253,13 @@ export async function registeredPage(browser, host, { address, name, lang }) {
 }
 
 /**
- * One test server, two hosts and one browser, with `a` (Turkish) and `b`
- * (English) registered on them ({page, host, id, name}), and a scratch folder
- * for the files the tests choose (`onDisk(name, bytes)` gives the path).
+ * One test server, two hosts and one browser (`browser`: the options of
+ * `startBrowser`), with `a` (Turkish) and `b` (English) registered on them
+ * ({page, host, id, name}), and a scratch folder for the files the tests
+ * choose (`onDisk(name, bytes)` gives the path).
  * `stop()` ends whatever was started, also after a failed start.
  */
-export async function startTwoPeople({ a = 'Deniz', b = 'Robin' } = {}) {
+export async function startTwoPeople({ a = 'Deniz', b = 'Robin', browser = {} } = {}) {
   const pair = {
     disk: tempDir('lumbrio-files-'),
     onDisk(name, bytes) {
@@ -268,7 +277,7 @@ export async function startTwoPeople({ a = 'Deniz', b = 'Robin' } = {}) {
   try {
     pair.server = await startTestServer();
     pair.hosts = await Promise.all([startHost(), startHost()]);
-    pair.browser = await startBrowser();
+    pair.browser = await startBrowser(browser);
     [pair.a, pair.b] = await Promise.all([
       registeredPage(pair.browser, pair.hosts[0], { address: pair.server.address, name: a, lang: 'tr' }),
       registeredPage(pair.browser, pair.hosts[1], { address: pair.server.address, name: b, lang: 'en' }),

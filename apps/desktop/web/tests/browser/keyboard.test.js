@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import { openApp, recordCommands, startBrowser, startHost, startTestServer } from './harness.js';
 import { startPeer } from './peer.js';
 
-const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-keyboard-shots');
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'keyboard');
 const REGISTER_MS = 60_000;
 const HISTORY = 80;
 
@@ -24,7 +24,7 @@ let me;
 let peerId;
 let commands = [];
 
-const shot = (stage) => page.screenshot({ path: join(SHOTS, `keyboard-${stage}.png`), animations: 'disabled' });
+const shot = (stage) => page.screenshot({ path: join(SHOTS, `${stage}.png`), animations: 'disabled' });
 const active = () =>
   page.evaluate(() => {
     const el = document.activeElement;
@@ -210,7 +210,7 @@ test('Enter on a focused "⋯" opens the menu beside it with its first entry foc
   await page.keyboard.press('ArrowDown');
   assert.equal((await active()).text, 'Kopyala');
   await page.keyboard.press('End');
-  assert.equal((await active()).text, 'Seç');
+  assert.equal((await active()).text, 'Sil…');
   await shot('menu-by-keyboard');
   await page.keyboard.press('Escape');
   await page.locator('.popup-menu').waitFor({ state: 'detached' });

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openApp, recordCommands, startBrowser, startHost, startTestServer, within } from './harness.js';
 
-const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-long-lists-shots');
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'long-lists');
 const CHATS = 2000;
 const MESSAGES = 10000;
 const FILL_MS = 240_000;
@@ -23,7 +23,7 @@ let page;
 let me;
 let commands = [];
 
-const shot = (stage) => page.screenshot({ path: join(SHOTS, `long-lists-${stage}.png`), animations: 'disabled' });
+const shot = (stage) => page.screenshot({ path: join(SHOTS, `${stage}.png`), animations: 'disabled' });
 const rowCount = () => page.evaluate(() => document.querySelectorAll('.message-list [data-id]').length);
 
 before(async () => {

@@ -75,3 +75,34 @@ export function gif(width, height, rgb) {
     0x3b,
   ]);
 }
+
+/**
+ * `jpeg` with an Exif segment put right after its start marker, holding a
+ * GPS latitude (N 41° 0' 30"): what a phone's photo carries.
+ */
+export function withGpsExif(jpeg) {
+  const tiff = Buffer.alloc(80);
+  tiff.write('II', 0, 'ascii');
+  tiff.writeUInt16LE(42, 2);
+  tiff.writeUInt32LE(8, 4);
+  // IFD0: one entry, the GPS directory at 26.
+  tiff.writeUInt16LE(1, 8);
+  tiff.writeUInt16LE(0x8825, 10);
+  tiff.writeUInt16LE(4, 12);
+  tiff.writeUInt32LE(1, 14);
+  tiff.writeUInt32LE(26, 18);
+  // GPS directory: the latitude's reference and value (three rationals at 56).
+  tiff.writeUInt16LE(2, 26);
+  tiff.writeUInt16LE(1, 28);
+  tiff.writeUInt16LE(2, 30);
+  tiff.writeUInt32LE(2, 32);
+  tiff.write('N', 36, 'ascii');
+  tiff.writeUInt16LE(2, 40);
+  tiff.writeUInt16LE(5, 42);
+  tiff.writeUInt32LE(3, 44);
+  tiff.writeUInt32LE(56, 48);
+  [41, 1, 0, 1, 30, 1].forEach((v, i) => tiff.writeUInt32LE(v, 56 + 4 * i));
+  const body = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
+  const head = Buffer.from([0xff, 0xe1, (body.length + 2) >> 8, (body.length + 2) & 0xff]);
+  return Buffer.concat([jpeg.subarray(0, 2), head, body, jpeg.subarray(2)]);
+}

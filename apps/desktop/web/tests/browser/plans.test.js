@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openApp, startBrowser, startHost, startTestServer } from './harness.js';
 
-const SHOTS = process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-plans-shots');
+const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'plans');
 // Housekeeping looks for due reminders every 15 s.
 const REMINDER_MS = 25_000;
 
@@ -30,9 +30,11 @@ async function person(host, name, lang) {
   return { page, id: app.userId, name };
 }
 
-async function shots(stage) {
+/** The stage as `seen` shows it, under the stage's name; the other side beside it, named by its letter. */
+async function shots(stage, seen) {
   for (const who of [a, b]) {
-    await who.page.screenshot({ path: join(SHOTS, `${stage}-${who.name.toLowerCase()}.png`), animations: 'disabled' });
+    const name = who === seen ? stage : `${stage}-${who === a ? 'a' : 'b'}`;
+    await who.page.screenshot({ path: join(SHOTS, `${name}.png`), animations: 'disabled' });
   }
 }
 
@@ -91,7 +93,7 @@ test('A asks in a poll, B votes, and both see the result', async () => {
   // A has not voted: the count shows, the percentages not yet.
   assert.equal(await mine.locator('.poll-percent').count(), 0);
   assert.equal(await mine.locator('.poll-option').filter({ hasText: 'Döner' }).getAttribute('title'), 'Robin');
-  await shots('09-poll-voted');
+  await shots('09-poll-voted', b);
 });
 
 test('A plans a call: B sees the card without a join button, and A gets a reminder for it', async () => {
@@ -112,7 +114,7 @@ test('A plans a call: B sees the card without a join button, and A gets a remind
     reminders.map((r) => [r.id, r.at, r.call]),
     [[plan.id, plan.x.plan.at, true]],
   );
-  await shots('10-plan-card');
+  await shots('10-plan-card', b);
 });
 
 test('A schedules a message from the send button, then sends it at once from the bar', async () => {
@@ -130,7 +132,7 @@ test('A schedules a message from the send button, then sends it at once from the
   await bar.waitFor({ state: 'detached' });
   await bubble(b, 'Akşam konuşuruz').waitFor();
   await bubble(a, 'Akşam konuşuruz').waitFor();
-  await shots('11-scheduled-sent-now');
+  await shots('11-scheduled-sent-now', a);
 });
 
 test('B sets a reminder from the message menu, and a due one brings the message back', async () => {
@@ -147,5 +149,5 @@ test('B sets a reminder from the message menu, and a due one brings the message 
   await toast(b, 'Akşam konuşuruz').waitFor({ timeout: REMINDER_MS });
   await b.page.locator('.bubble-row.lit').filter({ hasText: 'Akşam konuşuruz' }).waitFor();
   assert.deepEqual((await reminders()).map((r) => r.text), ['Haftalık toplantı']);
-  await shots('12-reminder');
+  await shots('12-reminder', b);
 });

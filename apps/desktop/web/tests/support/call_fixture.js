@@ -9,7 +9,7 @@ import { FakeAudioContext, FakePeerConnection, FakeStream, fakeAudio, fakeMediaD
 
 export const TURN = [{ urls: ['turn:127.0.0.1:3478'], username: 'u', credential: 'p' }];
 
-export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {}, reached = 1, ice = TURN, fail = {}, confirm = true } = {}) {
+export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {}, reached = 1, ice = TURN, fail = {}, confirm = true, groups = {} } = {}) {
   const fixture = {
     user,
     device,
@@ -21,11 +21,13 @@ export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {},
     media: fakeMediaDevices({ fail }),
     store: createCallStore(),
     deliver: null,
+    /** Group id -> its members' user ids (the user among them). */
+    groups,
   };
   const api = {
     callSignal: vi.fn(async (peer, to, callId, signal) => {
       fixture.signals.push({ peer, device: to, callId, signal });
-      fixture.deliver?.({ from: user, device, callId, signal, fromMe: false });
+      fixture.deliver?.({ from: user, device, callId, signal, fromMe: false }, peer, to);
       return typeof reached === 'function' ? reached(peer, signal) : reached;
     }),
     callSyncOwn: vi.fn(async () => null),
@@ -55,6 +57,7 @@ export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {},
     me: () => ({ user, device }),
     settings: () => fixture.settings,
     nameOf: (id) => 'Ad ' + id,
+    membersOf: (group) => fixture.groups[group] ?? null,
     confirmScreenShare: async () => confirm,
     log: (text, error) => fixture.problems.push(`${text}: ${error?.name}`),
   });
@@ -71,6 +74,27 @@ export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {},
 export function join(a, b) {
   a.deliver = (event) => queueMicrotask(() => b.engine.handleCallEvent(event));
   b.deliver = (event) => queueMicrotask(() => a.engine.handleCallEvent(event));
+}
+
+/** Many engines that reach each other by user id (and device, when one is named), a task later. */
+export function mesh(...fixtures) {
+  const byUser = new Map(fixtures.map((f) => [f.user, f]));
+  for (const f of fixtures) {
+    f.deliver = (event, peer, to) => {
+      const g = byUser.get(peer);
+      if (g && (!to || to === g.device)) queueMicrotask(() => g.engine.handleCallEvent(event));
+    };
+  }
+}
+
+/** Connects every fake connection whose both descriptions are set, until none is left to connect. */
+export async function connectAll() {
+  for (let round = 0; round < 10; round++) {
+    const ready = FakePeerConnection.made.filter((pc) => !pc.closed && pc.connectionState !== 'connected' && pc.localDescription && pc.remoteDescription);
+    if (!ready.length) return;
+    for (const pc of ready) pc.setState('connected');
+    await vi.advanceTimersByTimeAsync(0);
+  }
 }
 
 /** The peer connections made since the last `resetConnections`. */

@@ -77,7 +77,7 @@ describe('main window root', () => {
     ['Ctrl+N opens the new chat', { key: 'n', ctrlKey: true }, ['new', 'settings'], 'new'],
     ['Ctrl+, opens the settings', { key: ',', ctrlKey: true }, ['new', 'settings'], 'settings'],
     ['N alone opens nothing', { key: 'n' }, ['new'], null],
-    ['Ctrl+N opens nothing before its dialog is registered', { key: 'n', ctrlKey: true }, ['settings'], null],
+    ['Ctrl+N opens the window\'s own "Kişi ekle"', { key: 'n', ctrlKey: true }, [], 'new'],
   ])('%s', async (_, init, dialogs, modal) => {
     const { mainStore } = await mount(registered);
     const { registerDialog } = await import('../../src/ui/dialogs.js');
@@ -153,6 +153,20 @@ describe('behind the app lock', () => {
     expect(root.querySelector('.lock-screen')).toBeNull();
     expect(shown()).toContain('gizli mesaj');
     expect(fake.callsOf('set_locked').at(-1).args).toEqual({ locked: false });
+  });
+
+  it('the lock screen says a call rings behind it, and stops saying so when it no longer does', async () => {
+    localStorage.setItem('kilit', '1');
+    await mount({ ...secret, get_settings: { appLock: lock }, set_locked: null, set_in_call: null });
+    const { callStore } = await import('../../src/calls/call_store.js');
+    const ringingLine = () => root.querySelector('.lock-ringing');
+    expect(ringingLine()).toBeNull();
+    act(() => callStore.set({ call: { id: 'k1', phase: 'incoming' } }));
+    expect(ringingLine()).not.toBeNull();
+    act(() => callStore.set({ call: { id: 'k1', phase: 'connecting' } }));
+    expect(ringingLine()).toBeNull();
+    act(() => callStore.set({ call: null }));
+    expect(ringingLine()).toBeNull();
   });
 
   it('with "kilit" missing nothing of the account shows until the settings answer', async () => {

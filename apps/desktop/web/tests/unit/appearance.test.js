@@ -1,7 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { doodleValue, parseDoodle, withGround, withPattern } from '../../src/appearance/doodle.js';
+import { trackIdle } from '../../src/appearance/idle.js';
 import { createTheme, resolveMode } from '../../src/appearance/theme.js';
 import { applyAccentWallpaper, storedAccentWallpaper } from '../../src/appearance/wallpaper.js';
+import { replaceFocusProbe } from '../../src/store/focus.js';
 
 const root = document.documentElement;
 
@@ -105,5 +107,53 @@ describe('accent and wallpaper', () => {
     expect(snow(first)).toBe(snow(second));
     expect(first.doodleTile(first.PATTERNS[1])).not.toBe(snow(first));
     expect(doodleValue('geo', 'olive')).toBe('d:geo:olive');
+  });
+});
+
+describe('idle motion', () => {
+  // A window of the test's own: its focus, visibility and input come from the rows.
+  function page() {
+    const win = new EventTarget();
+    win.document = Object.assign(new EventTarget(), { hidden: false });
+    const shown = document.createElement('div');
+    let focused = true;
+    replaceFocusProbe(() => focused);
+    const stop = trackIdle(win, shown);
+    return {
+      idle: () => 'idle' in shown.dataset,
+      focus(on) {
+        focused = on;
+        win.dispatchEvent(new Event(on ? 'focus' : 'blur'));
+      },
+      hide(on) {
+        win.document.hidden = on;
+        win.document.dispatchEvent(new Event('visibilitychange'));
+      },
+      input: () => win.dispatchEvent(new Event('mousemove')),
+      stop,
+    };
+  }
+  beforeEach(() => vi.useFakeTimers({ now: 0 }));
+  afterEach(() => {
+    vi.useRealTimers();
+    replaceFocusProbe(() => document.hasFocus());
+  });
+
+  it.each([
+    ['the window loses its focus', (p) => p.focus(false), (p) => p.focus(true)],
+    ['the window is hidden', (p) => p.hide(true), (p) => p.hide(false)],
+    ['a minute passes without input, ended by the next input at once', () => vi.advanceTimersByTime(60_000), (p) => p.input()],
+  ])('pauses while %s', (_, pause, resume) => {
+    const p = page();
+    expect(p.idle()).toBe(false);
+    vi.advanceTimersByTime(55_000);
+    p.input();
+    vi.advanceTimersByTime(5_000);
+    expect(p.idle()).toBe(false);
+    pause(p);
+    expect(p.idle()).toBe(true);
+    resume(p);
+    expect(p.idle()).toBe(false);
+    p.stop();
   });
 });

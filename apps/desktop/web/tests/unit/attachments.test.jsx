@@ -218,4 +218,28 @@ describe('cards and the view-once button', async () => {
     expect(viewerStore.get().once).toEqual({ url: 'blob:once', video: false });
     expect(fake.callsOf('set_capture_protection').map((c) => c.args.on)).toEqual([true, false, true]);
   });
+
+  it('the view-once viewer hides while the window has no focus, and Escape releases it and ends protection', async () => {
+    const { Viewers } = await import('../../src/attachments/Viewers.jsx');
+    const fake = createFakeTransport({ set_capture_protection: null });
+    useTransport(fake);
+    const revoked = [];
+    globalThis.URL.revokeObjectURL = (url) => revoked.push(url);
+    viewerStore.set({ viewer: null, once: { url: 'blob:seen', video: false } });
+    const root = mount(<Viewers />);
+    const content = () => root.querySelector('.once-content').style.visibility;
+    act(() => window.dispatchEvent(new Event('focus')));
+    expect([content(), root.querySelector('.once-hidden')]).toEqual(['visible', null]);
+    act(() => window.dispatchEvent(new Event('blur')));
+    expect(content()).toBe('hidden');
+    expect(root.querySelector('.once-hidden').textContent).toBe('Pencere arka planda — içerik gizlendi');
+    act(() => window.dispatchEvent(new Event('focus')));
+    expect(content()).toBe('visible');
+
+    act(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    await settle();
+    expect(root.querySelector('.once-viewer')).toBe(null);
+    expect(revoked).toEqual(['blob:seen']);
+    expect(fake.callsOf('set_capture_protection').map((c) => c.args.on)).toEqual([false]);
+  });
 });

@@ -1,10 +1,42 @@
 import { describe, expect, it } from 'vitest';
+import { addCandidates, freePlaces, gridClass, inviteStatus, toggleAdd } from '../../src/call_screen/group_rules.js';
 import { BOXES, boxPlace, boxRect, callName, qualityOf, readBoxPlace, statusText } from '../../src/call_screen/screen_rules.js';
 import { createCallSounds } from '../../src/calls/call_sounds.js';
 import { deviceLabel, listDevices, micConstraints } from '../../src/calls/devices.js';
 import { createMicPipeline } from '../../src/calls/mic_pipeline.js';
 import { logProblem } from '../../src/calls/problems.js';
 import { FakeAudioContext, fakeMediaDevices } from '../support/fake_rtc.js';
+
+describe('the screen of a call of several people', () => {
+  const convs = new Map(
+    [
+      { userId: 'u1', name: 'Eda', lastTs: 5 },
+      { userId: 'u2', name: 'Can', lastTs: 4, blocked: true },
+      { userId: 'u3', name: 'Ufuk', lastTs: 0 },
+      { userId: 'u4', name: 'Ece', lastTs: 3 },
+      { userId: 'g1', name: 'Aile', lastTs: 9, group: { members: [{ user: 'me' }, { user: 'u1' }, { user: 'u3' }, { user: 'u9' }] } },
+    ].map((c) => [c.userId, c]),
+  );
+  const call = (peers, pending = [], group = null) => ({ peers: peers.map((user) => ({ user })), pending, group, peer: 'u1', video: true });
+
+  it('offers the group’s members, else active unblocked chats, never those already in or invited', () => {
+    expect(addCandidates(call(['u1']), convs, 'me')).toEqual(['u4']);
+    expect(addCandidates(call(['u1'], ['u9'], 'g1'), convs, 'me')).toEqual(['u3']);
+  });
+
+  it('with eight people has no free place, and ticks no further', () => {
+    const full = call(['a', 'b', 'c', 'd', 'e'], ['f', 'g']);
+    expect([freePlaces(full), gridClass(full)]).toEqual([0, 'n8']);
+    expect(toggleAdd([], 'u4', freePlaces(full))).toEqual([]);
+    expect(toggleAdd(['x'], 'u4', 2)).toEqual(['x', 'u4']);
+    expect(gridClass(call(Array.from({ length: 9 }, (_, i) => 'p' + i)))).toBe('n9');
+  });
+
+  it('names the inviter of a group’s call, not of a call without a group', () => {
+    expect(inviteStatus({ ...call([]), group: 'g1' }, convs, 'me')).toBe('Eda görüntülü görüşmeye çağırıyor');
+    expect(inviteStatus({ ...call([]), video: false }, convs, 'me')).toBe('sesli görüşmeye çağırıyor');
+  });
+});
 
 describe('call screen rules', () => {
   it.each([

@@ -191,12 +191,19 @@ describe('call plan card', () => {
     expect(start).toHaveBeenCalledWith('c1', true);
   });
 
-  it('shows no "Katıl" in a group until there are group calls', () => {
-    const group = contact('g1', { name: 'Aile', group: { members: [] } });
+  it('in a group joins the group’s call going on, else starts the group’s call', async () => {
+    const group = contact('g1', { name: 'Aile', group: { members: [{ user: 'ME' }, { user: 'c1' }] } });
     const plan = msg('g1', 1, { body: 'Toplantı', x: { plan: { at: NOW + 5 * MIN, video: false } } });
+    const { callEngine } = await import('../../src/calls/engine.js');
+    const start = vi.spyOn(callEngine, 'startGroupCall').mockImplementation(() => {});
+    const join = vi.spyOn(callEngine, 'joinOngoingCall').mockImplementation(() => {});
+    const listed = vi.spyOn(callEngine, 'listOngoingCalls').mockReturnValue([]);
     show(<MessageRow msg={plan} conv={group} first last ownId="ME" convs={convs} now={NOW} />);
-    expect($('.plan-head')).not.toBeNull();
-    expect(button('Katıl')).toBeUndefined();
+    await act(() => button('Katıl').click());
+    expect(start).toHaveBeenCalledWith('g1', false);
+    listed.mockReturnValue([{ id: 'k9', room: { group: 'g1', participants: [{ user: 'c1', device: 'd' }], video: true }, ts: NOW }]);
+    await act(() => button('Katıl').click());
+    expect(join).toHaveBeenCalledWith('k9', false);
   });
 });
 

@@ -108,10 +108,9 @@ describe('sidebar', () => {
     expect(q('.toast').textContent).toBe('kurulacak güncelleme yok');
   });
 
-  it('shows header buttons only for dialogs that exist', async () => {
-    // The settings dialog is always there: the window registers it.
-    await mount({ dialogs: ['new'] });
-    expect(all('.sidebar-head .icon-btn').map((b) => b.title)).toEqual(['Yeni sohbet (Ctrl+N)', 'Ayarlar (Ctrl+,)']);
+  it('shows the header buttons of the dialogs the window registers', async () => {
+    await mount();
+    expect(all('.sidebar-head .icon-btn').map((b) => b.title)).toEqual(['Yeni grup', 'Yeni sohbet (Ctrl+N)', 'Ayarlar (Ctrl+,)']);
   });
 
   it('a double click on the handle saves the default width', async () => {

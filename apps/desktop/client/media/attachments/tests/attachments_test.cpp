@@ -134,20 +134,18 @@ TEST_F(PrepareFilesTest, ARefusedConversationStoresNothing) {
   EXPECT_FALSE(std::filesystem::exists(media::files_folder(client_->profile_dir)));
 }
 
-TEST_F(PrepareFilesTest, AStoredMessageThatCannotBeQueuedIsFailed) {
+// Stored and listed for upload in one transaction: a file that cannot be
+// listed leaves nothing behind, neither a message nothing would send nor its copy.
+TEST_F(PrepareFilesTest, AFileThatCannotBeQueuedLeavesNothing) {
   // An upload list that cannot be read refuses the change.
   std::string not_a_list = "{}";
   ASSERT_TRUE(store::kv_put_json(store(), store::kv_keys::PENDING_UPLOADS, not_a_list));
   auto made = prepare({.conv = PEER, .name = "a.txt", .bytes = bytes_of("x")});
   ASSERT_FALSE(made);
-  auto rows = store::load_messages_before(store(), PEER, std::nullopt, 10);
-  ASSERT_TRUE(rows);
-  ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ(rows->at(0).status, "failed");
-  EXPECT_TRUE(events_->log.wait_count([&](const Event& e) {
-    return e.name == "status" && e.payload && e.payload->find("failed") != std::string::npos &&
-           e.payload->find(rows->at(0).id) != std::string::npos;
-  }));
+  EXPECT_TRUE(store::load_messages_before(store(), PEER, std::nullopt, 10)->empty());
+  EXPECT_FALSE(*store::load_contact(store(), PEER)) << "no chat-list line either";
+  const auto folder = media::files_folder(client_->profile_dir);
+  EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder)) << "its sealed copy is gone";
 }
 
 TEST_F(PrepareFilesTest, ReadingRefusesWhatIsNotHere) {

@@ -120,6 +120,7 @@ export default {
   "Katıl": "Join",
   "Bul": "Find",
   "“{name}” grubuna katılma isteği gönderildi.": "A request to join “{name}” was sent.",
+  "İstek {a} kişisine gider": "The request goes to {a}",
   "Grup herkese açıksa birkaç saniye içinde, değilse yönetici onaylayınca sohbet listende görünür.": "If the group is public it appears in your chat list within seconds; otherwise once an admin approves.",
   "Bu senin hesabın": "This is your account",
   "Zaten sohbet listende": "Already in your chat list",

@@ -123,4 +123,5 @@ export default {
   "Mesaj gönder": "Send message",
   "Görüntülü ara": "Video call",
   "Kayıttan sil": "Delete from history",
+  "Kamera açılamadı: {err}": "Couldn't turn on the camera: {err}",
 };

@@ -216,4 +216,6 @@ export default {
   "Tek gösterim": "View once",
   "Daha yüksek çözünürlük (dosya büyür)": "Higher resolution (larger file)",
   "Fotoğraflardaki konum ve cihaz bilgileri (EXIF) gönderilmeden önce silinir.": "Location and device details (EXIF) in photos are removed before sending.",
+  "Bu görsel açılamadığı için olduğu gibi gönderilir; içindeki konum ve cihaz bilgileri (EXIF) silinmez.": "This image couldn't be opened, so it's sent as it is; its location and device details (EXIF) are not removed.",
+  "görsel okunamadı": "Couldn't read the image",
 };

@@ -65,7 +65,7 @@ export default {
   "Şimdi güncelle ve yeniden başlat": "Update now and restart",
   "Güncellemeleri denetle": "Check for updates",
   "Güncellemeler geliştiricinin dijital imzasıyla doğrulanır; imzasız veya değiştirilmiş bir dosya kurulmaz. Mesajların ve hesabın güncellemede korunur.": "Updates are verified with the developer's digital signature; an unsigned or altered file is never installed. Your messages and account are kept through updates.",
-  "Hareketli emojiler: Google “Noto Emoji Animation”, CC BY 4.0 lisansıyla (küçültülerek) kullanılmıştır.": "Animated emoji: Google “Noto Emoji Animation”, used (downscaled) under the CC BY 4.0 licence.",
+  "Yerleşik çıkartmalar: Google’ın “Noto Color Emoji” yazı tipinin çizimlerinden, SIL Open Font License 1.1 lisansıyla yapılmıştır.": "Built-in stickers: drawn from Google’s “Noto Color Emoji” font under the SIL Open Font License 1.1.",
   "Sistem": "System",
   "Masaüstünün ayarını izler": "Follows the desktop setting",
   "Açık": "Light",

@@ -1,0 +1,202 @@
+// The camera picture with its background blurred: a selfie-segmentation
+// model (MediaPipe's, served from the page's own /mediapipe and /models)
+// finds the person in a 256-pixel-wide copy of each frame; the frame is
+// drawn blurred, and the person drawn sharp over it through the mask. The
+// output is a canvas track; without the model the camera track goes as it is.
+import { logProblem } from './problems.js';
+import { serveSameOriginFetch } from './page_fetch.js';
+
+export const BLUR_RADIUS = { blur: 11, strong: 22 };
+const DEFAULT_SIZE = { width: 1280, height: 720 };
+const MASK_WIDTH = 256;
+const FPS = 30;
+const STEP_MS = 40;
+const MASK_FEATHER_PX = 3;
+
+const RUNTIME = '/mediapipe/selfie_segmentation.js';
+const MODEL = '/models/selfie_segmenter.tflite';
+
+/** The size the camera track is processed at (1280 × 720 when it does not say). */
+export function frameSize(track) {
+  const { width, height } = track.getSettings?.() ?? {};
+  return width > 0 && height > 0 ? { width, height } : { ...DEFAULT_SIZE };
+}
+
+/** The mask's height for a frame of `width` × `height`, the mask 256 wide. */
+export const maskHeight = (width, height) => Math.max(1, Math.round((MASK_WIDTH * height) / width));
+
+// The mask's confidence to alpha, (c − 0.25) × 2 clamped to 0..1, as an SVG
+// filter: the canvas applies it where the mask already is, without reading
+// its pixels back (which costs more than the segmentation on software GL).
+const ALPHA_FILTER = 'lumbrio-mask-alpha';
+const SVG = 'http://www.w3.org/2000/svg';
+
+export function maskFilter(doc = document) {
+  if (!doc.getElementById(ALPHA_FILTER)) {
+    const svg = doc.createElementNS(SVG, 'svg');
+    svg.setAttribute('width', '0');
+    svg.setAttribute('height', '0');
+    svg.setAttribute('aria-hidden', 'true');
+    svg.style.position = 'absolute';
+    const filter = doc.createElementNS(SVG, 'filter');
+    filter.id = ALPHA_FILTER;
+    filter.setAttribute('color-interpolation-filters', 'sRGB');
+    const transfer = doc.createElementNS(SVG, 'feComponentTransfer');
+    const alpha = doc.createElementNS(SVG, 'feFuncA');
+    for (const [key, value] of [['type', 'linear'], ['slope', '2'], ['intercept', '-0.5']]) alpha.setAttribute(key, value);
+    transfer.append(alpha);
+    filter.append(transfer);
+    svg.append(filter);
+    doc.body.append(svg);
+  }
+  return `url(#${ALPHA_FILTER})`;
+}
+
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error('script'));
+    document.head.append(script);
+  });
+}
+
+let segmenter = null;
+
+/** The page's one segmenter: {segment(image) -> promise of the mask picture}; a failure is forgotten. */
+export function loadSegmenter() {
+  if (!segmenter) {
+    segmenter = (async () => {
+      serveSameOriginFetch();
+      if (!globalThis.SelfieSegmentation) await loadScript(RUNTIME);
+      const solution = new globalThis.SelfieSegmentation({
+        locateFile: (file) => (file.endsWith('.tflite') ? MODEL : `/mediapipe/${file}`),
+      });
+      solution.setOptions({ modelSelection: 1, selfieMode: false });
+      let deliver = null;
+      solution.onResults((results) => deliver?.(results.segmentationMask));
+      await solution.initialize();
+      // One frame at a time: the mask of a `send` arrives through onResults before it resolves.
+      return {
+        async segment(image) {
+          let mask = null;
+          deliver = (m) => (mask = m);
+          await solution.send({ image });
+          deliver = null;
+          return mask;
+        },
+      };
+    })();
+    segmenter.catch((error) => {
+      logProblem('arka plan modeli yüklenemedi', error);
+      segmenter = null;
+    });
+  }
+  return segmenter;
+}
+
+const canvasOf = (width, height) => Object.assign(document.createElement('canvas'), { width, height });
+
+/**
+ * `track` blurred by the radius of `mode` ("blur", "strong"); "none", or a
+ * model that cannot be loaded, gives `track` itself. `onStep({segmentMs,
+ * blendMs})` hears each frame's costs (the benchmark).
+ */
+export async function applyBackground(track, mode, { load = loadSegmenter, onStep = null } = {}) {
+  const radius = BLUR_RADIUS[mode];
+  if (!radius) return track;
+  let model;
+  try {
+    model = await load();
+  } catch {
+    return track;
+  }
+  const { width, height } = frameSize(track);
+  const video = Object.assign(document.createElement('video'), { muted: true, playsInline: true, srcObject: new MediaStream([track]) });
+  video.play().catch(() => {});
+  const output = canvasOf(width, height);
+  const person = canvasOf(width, height);
+  const maskInput = canvasOf(MASK_WIDTH, maskHeight(width, height));
+  const soft = canvasOf(MASK_WIDTH, maskInput.height);
+  const out = output.getContext('2d', { alpha: false });
+  const personCtx = person.getContext('2d');
+  const inputCtx = maskInput.getContext('2d');
+  const softCtx = soft.getContext('2d');
+  // The 3-pixel feather of the full-size mask, applied at the mask's size.
+  const feather = (MASK_FEATHER_PX * MASK_WIDTH) / width;
+  const maskFilters = `${maskFilter()} blur(${feather}px)`;
+  const [result] = output.captureStream(FPS).getVideoTracks();
+
+  let running = true;
+  let pending = false;
+  let haveMask = false;
+
+  async function step() {
+    pending = false;
+    if (!running) return;
+    if (video.readyState >= 2) {
+      const started = performance.now();
+      inputCtx.drawImage(video, 0, 0, maskInput.width, maskInput.height);
+      try {
+        const found = await model.segment(maskInput);
+        if (found) {
+          softCtx.clearRect(0, 0, soft.width, soft.height);
+          softCtx.filter = maskFilters;
+          softCtx.drawImage(found, 0, 0, soft.width, soft.height);
+          softCtx.filter = 'none';
+          haveMask = true;
+        }
+      } catch {
+        // The last mask stays in use.
+      }
+      if (!running) return;
+      const segmented = performance.now();
+      out.filter = `blur(${radius}px)`;
+      out.drawImage(video, -radius, -radius, width + 2 * radius, height + 2 * radius);
+      out.filter = 'none';
+      if (haveMask) {
+        personCtx.globalCompositeOperation = 'source-over';
+        personCtx.clearRect(0, 0, width, height);
+        personCtx.drawImage(soft, 0, 0, width, height);
+        personCtx.globalCompositeOperation = 'source-in';
+        personCtx.drawImage(video, 0, 0, width, height);
+        out.drawImage(person, 0, 0);
+      }
+      onStep?.({ segmentMs: segmented - started, blendMs: performance.now() - segmented });
+    }
+    schedule();
+  }
+
+  // The next step on the video's next frame, or after 40 ms, whichever comes first; one at a time.
+  function schedule() {
+    if (!running || pending) return;
+    pending = true;
+    let done = false;
+    const once = () => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      step();
+    };
+    const timer = setTimeout(once, STEP_MS);
+    video.requestVideoFrameCallback?.(once);
+  }
+
+  const stopOutput = result.stop.bind(result);
+  function end() {
+    if (!running) return;
+    running = false;
+    track.stop();
+    stopOutput();
+    video.srcObject = null;
+  }
+  result.stop = end;
+  track.addEventListener('ended', () => {
+    if (!running) return;
+    end();
+    result.dispatchEvent(new Event('ended'));
+  });
+  schedule();
+  return result;
+}

@@ -1,0 +1,375 @@
+// Calls of more than two people: a full mesh of one connection per other
+// participant, at most MAX_PEOPLE with the user. Invites ring the invited;
+// whoever joins offers to everyone in the room it was given; rosters keep
+// the participants told of each other and keep the calls one may join
+// listed for those outside. Who is let in is `admission.js`, what counts
+// for the join bars `ongoing_calls.js`.
+import { t, tr } from '../i18n/translate.js';
+import { mayTakePart, roomEntries, rosterVouches, vouchFor } from './admission.js';
+import { JOIN_MS, MAX_PEOPLE, RING_MS, newCallId } from './call_rules.js';
+import { afterRoster, listOngoing, roomWithout, withOngoing } from './ongoing_calls.js';
+
+export const ROSTER_MS = 60000;
+/** How long an offer of a multi or group call waits for a peer's word on its device before it is refused. */
+export const VOUCH_WAIT_MS = 10000;
+/** Rosters kept per peer until its connection is up. */
+const HELD_MAX = 4;
+/** Call ids the user was invited to or took part in, newest kept. */
+const KNOWN_MAX = 64;
+/** The camera notice of a call of several people. */
+export const GROUP_CAMERA_NOTICE = t('Kamera bulunamadı — diğerlerini görebilirsin.');
+
+export function createGroupCalls(core) {
+  const { deps } = core;
+  const { api, clock, store } = deps;
+  const known = new Set();
+  const me = () => deps.me().user;
+
+  function know(id) {
+    known.delete(id);
+    known.add(id);
+    if (known.size > KNOWN_MAX) known.delete(known.values().next().value);
+  }
+
+  const membersOf = (group) => (group ? deps.membersOf(group) : null);
+  const isMember = (group) => !!membersOf(group)?.includes(me());
+
+  /** The facts `mayTakePart` weighs for session `s`. */
+  const facts = (s) => ({ main: s.group ? null : s.main, audience: s.audience, members: membersOf(s.group), vouched: s.vouched });
+
+  function setOngoing(next) {
+    if (next !== store.get().ongoing) store.set({ ongoing: next });
+  }
+
+  /** Keeps `room` (without the user) as a call one may join; nothing when nobody else is in it. */
+  function remember(id, room) {
+    const others = roomWithout(room, me());
+    if (others) setOngoing(withOngoing(store.get().ongoing, id, others, clock.now()));
+  }
+
+  function unchained(callId, user, device, signal) {
+    return api.callSignal(user, device, callId, signal).catch((error) => {
+      deps.log('arama sinyali gönderilemedi', error);
+      return 0;
+    });
+  }
+
+  /**
+   * Tells those outside the room that the call goes on (or, `ended`, that it
+   * is over): the audience and the group's members. Unless ended, only the
+   * participant whose id sorts first sends.
+   */
+  function broadcastRoster(s, ended) {
+    if (!s.multi && !s.group) return;
+    const room = core.room(s);
+    const inRoom = new Set(room.participants.map((p) => p.user));
+    if (!ended && [...inRoom].sort()[0] !== me()) return;
+    const to = new Set([...s.audience, ...(membersOf(s.group) ?? [])]);
+    for (const user of to) {
+      if (user !== me() && !inRoom.has(user)) unchained(s.id, user, null, { s: 'roster', room, ended: !!ended });
+    }
+  }
+
+  function startRosterTimer(s) {
+    if (s.timers.roster !== null) return;
+    s.timers.roster = clock.every(ROSTER_MS, () => !s.ended && broadcastRoster(s, false));
+  }
+
+  /** Whether there is room for one more peer. */
+  const hasRoom = (s) => s.peers.size + 1 < MAX_PEOPLE;
+
+  /** Connects to `user` on `device` by an offer; the peer is dropped unless connected within JOIN_MS. */
+  async function connectTo(s, user, device) {
+    if (s.peers.has(user) || user === me() || !hasRoom(s)) return;
+    const link = core.addPeer(s, user, device);
+    link.welcome = true;
+    s.audience.add(user);
+    link.joinTimer = clock.after(JOIN_MS, () => {
+      if (link.state !== 'connected') core.removePeer(s, link, 'gone', false);
+    });
+    try {
+      await core.offerTo(s, link);
+      if (!s.ended) core.publish(s);
+    } catch (error) {
+      deps.log('katılımcıya bağlanılamadı', error);
+      core.removePeer(s, link, error?.reason ?? 'failed', false);
+    }
+  }
+
+  /** Joins the participants of `room` other than the user (the first MAX_PEOPLE - 1). */
+  function joinRoom(s, room) {
+    const others = roomEntries(room, Infinity).filter((p) => p.user !== me());
+    const unique = [...new Map(others.map((p) => [p.user, p])).values()].slice(0, MAX_PEOPLE - 1);
+    if (!unique.length) {
+      core.endCall(s, 'gone', false);
+      return;
+    }
+    s.phase = 'connecting';
+    core.publish(s);
+    for (const { user, device } of unique) connectTo(s, user, device);
+    startRosterTimer(s);
+  }
+
+  /**
+   * A roster from a connected peer of the call: its devices count (offers
+   * that waited for them are taken up), and the first one from a peer we
+   * offered to introduces the rest of the room, to whom we offer.
+   */
+  function applyRoster(s, link, room) {
+    vouchFor(s.vouched, room, me());
+    for (const entry of [...(s.waiting ?? [])]) {
+      if (!mayTakePart(facts(s), entry.event.from, entry.event.device)) continue;
+      clock.cancel(entry.timer);
+      s.waiting = s.waiting.filter((e) => e !== entry);
+      core.handleEvent(entry.event);
+    }
+    if (!link.welcome) return;
+    link.welcome = false;
+    for (const { user, device } of roomEntries(room)) {
+      if (user !== me() && !s.peers.has(user) && mayTakePart(facts(s), user, device)) connectTo(s, user, device);
+    }
+  }
+
+  /**
+   * After answering `link` in a multi or group call: the newcomer gets the
+   * room, and the peers already connected learn its device (they let it in
+   * when it offers to them).
+   */
+  function welcome(s, link) {
+    if (!s.multi && !s.group) return;
+    const room = core.room(s);
+    unchained(s.id, link.user, link.device, { s: 'roster', room });
+    for (const peer of s.peers.values()) {
+      if (peer !== link && peer.state === 'connected' && peer.device) unchained(s.id, peer.user, peer.device, { s: 'roster', room, ended: false });
+    }
+  }
+
+  /** Invites `users` into `s`, up to MAX_PEOPLE in all; each that does not join within RING_MS is let go. */
+  function invite(s, users) {
+    const room = core.room(s);
+    for (const user of users) {
+      if (typeof user !== 'string' || !user || user === me() || s.peers.has(user) || s.pending.has(user)) continue;
+      if (s.peers.size + s.pending.size + 1 >= MAX_PEOPLE) {
+        core.notice(s, tr('Görüşmede en fazla {n} kişi olabilir.', { n: MAX_PEOPLE }));
+        break;
+      }
+      s.audience.add(user);
+      s.pending.add(user);
+      unchained(s.id, user, null, { s: 'invite', video: s.video, room });
+      s.pendingTimers.set(
+        user,
+        clock.after(RING_MS, () => {
+          s.pending.delete(user);
+          s.pendingTimers.delete(user);
+          core.publish(s);
+          if (!s.peers.size && !s.pending.size && s.startedAt === null && !s.ended) core.endCall(s, 'no_answer', false);
+        }),
+      );
+    }
+    core.publish(s);
+  }
+
+  function ringOut(s) {
+    s.phase = 'ringing';
+    s.stopTone = deps.sounds.dial();
+    startRosterTimer(s);
+    core.publish(s);
+  }
+
+  async function startGroupCall(conv, video) {
+    if (core.current) return;
+    const others = (membersOf(conv) ?? []).filter((user) => user !== me());
+    if (!others.length || !isMember(conv)) return;
+    const s = core.newSession({ id: newCallId(), dir: 'out', video: !!video, main: conv, phase: 'outgoing', group: conv, multi: true });
+    core.publish(s);
+    core.iceServers(s);
+    try {
+      await core.openMedia(s, video, GROUP_CAMERA_NOTICE);
+      if (s.ended) return;
+      if (others.length > MAX_PEOPLE - 1) core.notice(s, tr('İlk katılan {n} kişi görüşmeye girebilir.', { n: MAX_PEOPLE - 1 }));
+      const room = core.room(s);
+      for (const user of others) {
+        s.audience.add(user);
+        s.pending.add(user);
+        unchained(s.id, user, null, { s: 'invite', video: s.video, room });
+      }
+      s.timers.ring = clock.after(RING_MS, () => {
+        s.pending.clear();
+        if (s.peers.size) core.publish(s);
+        else core.endCall(s, 'no_answer', true);
+      });
+      ringOut(s);
+    } catch (error) {
+      if (!s.ended) core.failed(s, error, 'arama başlatılamadı', { notify: false });
+    }
+  }
+
+  async function startMultiCall(users, video) {
+    if (core.current || !Array.isArray(users)) return;
+    const list = [...new Set(users.filter((u) => typeof u === 'string' && u && u !== me()))];
+    if (!list.length) return;
+    if (list.length === 1) return core.startCall(list[0], video);
+    const s = core.newSession({ id: newCallId(), dir: 'out', video: !!video, main: list[0], phase: 'outgoing', multi: true });
+    core.publish(s);
+    core.iceServers(s);
+    try {
+      await core.openMedia(s, video, GROUP_CAMERA_NOTICE);
+      if (s.ended) return;
+      invite(s, list);
+      ringOut(s);
+    } catch (error) {
+      if (!s.ended) core.failed(s, error, 'arama başlatılamadı', { notify: false });
+    }
+  }
+
+  function addToCall(users) {
+    const s = core.current;
+    if (!s || s.ended || !Array.isArray(users)) return;
+    s.multi = true;
+    startRosterTimer(s);
+    invite(s, users);
+  }
+
+  function listOngoingCalls() {
+    return listOngoing(store.get().ongoing, clock.now(), core.current?.id ?? null);
+  }
+
+  async function joinOngoingCall(id, video) {
+    if (core.current) return;
+    const entry = listOngoingCalls().find((e) => e.id === id);
+    if (!entry) return;
+    const next = new Map(store.get().ongoing);
+    next.delete(id);
+    setOngoing(next);
+    const { room } = entry;
+    const group = typeof room.group === 'string' ? room.group : null;
+    const first = roomEntries(room, Infinity).find((p) => p.user !== me())?.user ?? null;
+    const s = core.newSession({ id, dir: 'in', video: !!room.video, main: group ?? first, phase: 'connecting', group, multi: true });
+    s.answered = true;
+    core.publish(s);
+    core.iceServers(s);
+    try {
+      await core.openMedia(s, video && s.video, GROUP_CAMERA_NOTICE);
+      if (s.ended) return;
+      joinRoom(s, room);
+    } catch (error) {
+      if (!s.ended) core.failed(s, error, 'arama başlatılamadı', { notify: false });
+    }
+  }
+
+  // Incoming signals.
+
+  /** An invite: rings when idle; answered "busy" (and kept as a call to join) during another call. */
+  function onInvite(event) {
+    const { from, device, callId, signal } = event;
+    const room = signal.room;
+    // The inviter sends its own room, itself first.
+    if (!roomEntries(room, Infinity).some((p) => p.user === from && p.device === device)) return;
+    const s = core.current;
+    if (s?.id === callId) return;
+    know(callId);
+    if (s) {
+      if (core.rememberBusy(from, callId)) unchained(callId, from, device, { s: 'hangup', reason: 'busy' });
+      remember(callId, room);
+      return;
+    }
+    const group = typeof room.group === 'string' ? room.group : null;
+    const ring = core.newSession({ id: callId, dir: 'in', video: !!signal.video, main: from, phase: 'incoming', group, multi: true });
+    ring.inviteRoom = room;
+    const waited = typeof event.receivedAt === 'number' ? Math.max(0, clock.now() - event.receivedAt) : 0;
+    if (waited >= RING_MS) {
+      remember(callId, room);
+      core.endCall(ring, 'missed', false);
+      return;
+    }
+    ring.stopTone = deps.sounds.ring();
+    ring.timers.ring = clock.after(RING_MS - waited, () => {
+      remember(callId, room);
+      core.endCall(ring, 'missed', false);
+    });
+    core.iceServers(ring);
+    core.publish(ring);
+  }
+
+  function onRoster(event) {
+    const { from, device, callId, signal } = event;
+    const s = core.current;
+    if (s?.id === callId) {
+      if (!s.answered || s.ended || signal.ended) return;
+      const link = s.peers.get(from);
+      if (!link || link.device !== device) return;
+      // Before the connection is up the roster waits for it.
+      if (link.state !== 'connected') {
+        if (s.multi || s.group) link.heldRosters = [...(link.heldRosters ?? []), signal.room].slice(0, HELD_MAX);
+        return;
+      }
+      if (rosterVouches(s, { state: link.state, boundDevice: true })) applyRoster(s, link, signal.room);
+      return;
+    }
+    const next = afterRoster(
+      store.get().ongoing,
+      { id: callId, room: signal.room, ended: !!signal.ended, sender: { user: from, device } },
+      { known: known.has(callId), member: isMember(typeof signal.room?.group === 'string' ? signal.room.group : null), now: clock.now() },
+    );
+    setOngoing(next);
+  }
+
+  const refuse = (s, { from, device }) => unchained(s.id, from, device, { s: 'hangup', reason: 'left' });
+
+  /**
+   * Whether the offer `event` may join `s`; a refused one is told "left". In
+   * a multi or group call an unknown device may be one a peer is about to
+   * name (the joiner offers as soon as it heard of us, the word of the peer
+   * that let it in may come a moment later): it waits VOUCH_WAIT_MS for a
+   * roster naming it, and is refused then.
+   */
+  function admits(s, event) {
+    if (mayTakePart(facts(s), event.from, event.device)) return true;
+    s.waiting ??= [];
+    const same = (e) => e.event.from === event.from && e.event.device === event.device;
+    if (!(s.multi || s.group) || s.waiting.length >= MAX_PEOPLE - 1 || s.waiting.some(same)) {
+      refuse(s, event);
+      return false;
+    }
+    const entry = { event };
+    entry.timer = clock.after(VOUCH_WAIT_MS, () => {
+      s.waiting = s.waiting.filter((e) => e !== entry);
+      if (!s.ended) refuse(s, event);
+    });
+    s.waiting.push(entry);
+    return false;
+  }
+
+  /**
+   * A peer's connection is up: the rosters it sent meanwhile apply now; it
+   * gets the room, so it knows whom else we let in; those outside hear of
+   * the call.
+   */
+  function onPeerConnected(s, link) {
+    const held = link.heldRosters ?? [];
+    link.heldRosters = [];
+    if (rosterVouches(s, { state: link.state, boundDevice: true })) for (const room of held) applyRoster(s, link, room);
+    if ((s.multi || s.group) && link.device) unchained(s.id, link.user, link.device, { s: 'roster', room: core.room(s), ended: false });
+    broadcastRoster(s, false);
+  }
+
+  return {
+    know,
+    remember,
+    broadcastRoster,
+    joinRoom,
+    welcome,
+    admits,
+    onInvite,
+    onRoster,
+    onPeerConnected,
+    operations: {
+      startGroupCall,
+      startMultiCall,
+      addToCall,
+      joinOngoingCall,
+      listOngoingCalls,
+      rememberOngoingCall: remember,
+    },
+  };
+}

@@ -1,0 +1,238 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { VOUCH_WAIT_MS } from '../../src/calls/group_calls.js';
+import { ONGOING_MAX, ONGOING_MS, afterRoster, listOngoing, withOngoing } from '../../src/calls/ongoing_calls.js';
+import { connectAll, connections, createCallFixture, mesh, resetConnections, settle } from '../support/call_fixture.js';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  resetConnections();
+  localStorage.clear();
+});
+afterEach(() => vi.useRealTimers());
+
+const offer = (room, extra = {}) => ({ s: 'offer', sdp: 'v=0 remote-offer', video: false, room, ...extra });
+const roomOf = (...people) => ({ participants: people.map(([user, device]) => ({ user, device })), video: false });
+const peersOf = (f) => (f.call()?.peers ?? []).filter((p) => p.state === 'connected').map((p) => p.user).sort();
+
+/** What each of A, B and C is connected to when all three are in. */
+const EVERYONE = [
+  ['BBBB', 'CCCC'],
+  ['AAAA', 'CCCC'],
+  ['AAAA', 'BBBB'],
+];
+
+/** Three engines that reach each other: A, B and C on devices dA, dB, dC. */
+function threePeople() {
+  const people = ['AAAA', 'BBBB', 'CCCC'].map((user) => createCallFixture({ user, device: 'd' + user[0] }));
+  mesh(...people);
+  return people;
+}
+
+describe('a call of several people', () => {
+  it('connects everyone to everyone, lets one leave and join again, and the last end takes the bar away', async () => {
+    const [a, b, c] = threePeople();
+    a.engine.startMultiCall(['BBBB', 'CCCC'], false);
+    await settle();
+    expect(a.sent('invite').map((x) => x.peer)).toEqual(['BBBB', 'CCCC']);
+    expect(a.call()).toMatchObject({ phase: 'ringing', multi: true, pending: ['BBBB', 'CCCC'] });
+    for (const who of [b, c]) expect(who.call()).toMatchObject({ phase: 'incoming', multi: true });
+
+    // Both accept before A's connections are up: A lets C in before B is
+    // connected, and tells B of C once it is.
+    b.engine.acceptCall(false);
+    c.engine.acceptCall(false);
+    await settle();
+    await connectAll();
+    // C learnt of B from A's roster and offered to it; B let C in on A's word.
+    expect([a, b, c].map(peersOf)).toEqual(EVERYONE);
+    expect(connections().filter((pc) => !pc.closed)).toHaveLength(6);
+    const id = a.call().id;
+
+    c.engine.hangUpCall();
+    await settle();
+    expect([a, b].map(peersOf)).toEqual([['BBBB'], ['AAAA']]);
+    expect(c.engine.listOngoingCalls()).toMatchObject([{ id, room: { participants: [{ user: 'AAAA' }, { user: 'BBBB' }] } }]);
+    await settle(2000);
+    expect(c.call()).toBeNull();
+
+    c.engine.joinOngoingCall(id, false);
+    await settle();
+    await connectAll();
+    expect([a, b, c].map(peersOf)).toEqual(EVERYONE);
+    expect(c.engine.listOngoingCalls()).toEqual([]);
+
+    c.engine.hangUpCall();
+    a.engine.hangUpCall();
+    await settle();
+    // B was the last: its end reaches those outside, and C's bar goes.
+    expect(b.call()).toMatchObject({ phase: 'ended' });
+    expect(b.sent('roster').at(-1).signal).toMatchObject({ ended: true });
+    expect(c.engine.listOngoingCalls()).toEqual([]);
+    expect(a.engine.listOngoingCalls()).toEqual([]);
+    expect(b.logged.at(-1)).toMatchObject({ body: expect.stringMatching(/^Çok kişili sesli görüşme · \d+:\d\d$/), meta: { outcome: 'answered' } });
+  });
+
+  it('invites every other member of a group of eleven, saying only the first 7 get in', async () => {
+    const members = ['BBBB', ...Array.from({ length: 10 }, (_, i) => 'M' + String(i).padStart(3, '0'))];
+    const b = createCallFixture({ groups: { g1: members } });
+    b.engine.startGroupCall('g1', true);
+    await settle();
+    expect(b.sent('invite').map((x) => x.peer)).toEqual(members.slice(1));
+    expect(b.sent('invite')[0].signal).toMatchObject({ video: true, room: { group: 'g1', participants: [{ user: 'BBBB', device: 'dB' }] } });
+    expect(b.call()).toMatchObject({ phase: 'ringing', group: 'g1', notice: 'İlk katılan 7 kişi görüşmeye girebilir.' });
+    await settle(45000);
+    expect(b.call()).toMatchObject({ phase: 'ended', note: 'Yanıt yok' });
+    expect(b.logged).toMatchObject([{ conv: 'g1', body: 'Yanıtlanmayan görüntülü grup görüşmesi', meta: { outcome: 'unanswered' } }]);
+  });
+
+  it('holds eight people at most: a further offer is answered "full", a further invite not sent', async () => {
+    const members = ['BBBB', ...Array.from({ length: 8 }, (_, i) => 'M00' + i)];
+    const b = createCallFixture({ groups: { g1: members } });
+    b.engine.startGroupCall('g1', false);
+    await settle();
+    const id = b.call().id;
+    for (const user of members.slice(1, 8)) await b.receive(offer(roomOf([user, 'd' + user])), { from: user, device: 'd' + user, callId: id });
+    await settle();
+    await connectAll();
+    expect(peersOf(b)).toHaveLength(7);
+    await b.receive(offer(roomOf(['M007', 'dM007'])), { from: 'M007', device: 'dM007', callId: id });
+    expect(b.sent('hangup').map((x) => [x.peer, x.signal.reason])).toEqual([['M007', 'full']]);
+    expect(b.sent('answer')).toHaveLength(7);
+
+    b.engine.addToCall(['ZZZZ']);
+    expect(b.sent('invite').filter((x) => x.peer === 'ZZZZ')).toEqual([]);
+    expect(b.call().notice).toBe('Görüşmede en fazla 8 kişi olabilir.');
+  });
+
+  it('ends a joined call whose every peer failed to connect within 25 s', async () => {
+    const c = createCallFixture({ user: 'CCCC', device: 'dC' });
+    await c.receive({ s: 'invite', video: false, room: roomOf(['AAAA', 'dA']) }, { callId: 'm1' });
+    c.engine.acceptCall(false);
+    await settle();
+    expect(c.call()).toMatchObject({ phase: 'connecting', peers: [{ user: 'AAAA', state: 'connecting' }] });
+    await settle(25000);
+    expect(c.call()).toMatchObject({ phase: 'ended', note: 'Görüşme sona ermiş' });
+  });
+
+  it('declines an invite: the inviter is told and the call stays one to join', async () => {
+    const c = createCallFixture({ user: 'CCCC', device: 'dC' });
+    await c.receive({ s: 'invite', video: true, room: roomOf(['AAAA', 'dA'], ['BBBB', 'dB']) }, { callId: 'm1' });
+    c.engine.declineCall();
+    expect(c.sent('hangup')).toMatchObject([{ peer: 'AAAA', device: null, signal: { reason: 'declined' } }]);
+    expect(c.call()).toMatchObject({ phase: 'ended', note: 'Arama reddedildi' });
+    expect(c.logged).toMatchObject([{ conv: 'AAAA', body: 'Reddettiğin görüntülü görüşme', meta: { outcome: 'declined' } }]);
+    expect(c.engine.listOngoingCalls().map((e) => e.id)).toEqual(['m1']);
+  });
+});
+
+// Who may join: B is in a call with A (connected) and perhaps a roster from
+// someone listed E's device; then E offers from device dE.
+describe('who a call lets in', () => {
+  const ROSTER = roomOf(['AAAA', 'dA'], ['BBBB', 'dB'], ['EEEE', 'dE']);
+  const OTHER_DEVICE = roomOf(['AAAA', 'dA'], ['EEEE', 'dX']);
+  it.each([
+    ['a connected peer of a multi call lists E', 'multi', 'peer', ROSTER, true],
+    ['a connected peer of a group call lists E (not a member)', 'group', 'peer', ROSTER, true],
+    ['the peer of a one-to-one call lists E', 'one', 'peer', ROSTER, false],
+    ['a connected peer lists another device of E', 'multi', 'peer', OTHER_DEVICE, false],
+    ['a peer still connecting lists E: E waits for it, and gets in once it is connected', 'multi', 'connecting', ROSTER, true],
+    ['a stranger lists E', 'multi', 'stranger', ROSTER, false],
+    ['nobody lists E, but E is a member of the group', 'member', null, null, true],
+    ['nobody lists E, who was invited', 'invited', null, null, true],
+    ['nobody lists E', 'multi', null, null, false],
+  ])('%s', async (_, kind, sender, room, accepted) => {
+    const groups = { g1: ['AAAA', 'BBBB', ...(kind === 'member' ? ['EEEE'] : [])] };
+    const b = createCallFixture({ groups });
+    if (kind === 'one') {
+      await b.receive(offer(undefined));
+      b.engine.acceptCall(false);
+    } else if (kind === 'group' || kind === 'member') {
+      b.engine.startGroupCall('g1', false);
+    } else {
+      b.engine.startMultiCall(['AAAA', 'FFFF', ...(kind === 'invited' ? ['EEEE'] : [])], false);
+    }
+    await settle();
+    const id = b.call().id;
+    if (kind !== 'one') await b.receive(offer(roomOf(['AAAA', 'dA'])), { callId: id });
+    await settle();
+    if (sender !== 'connecting') connections().forEach((pc) => pc.setState('connected'));
+    await settle();
+    if (room) {
+      const from = sender === 'stranger' ? { from: 'SSSS', device: 'dS' } : {};
+      await b.receive({ s: 'roster', room, ended: false }, { callId: id, ...from });
+    }
+    await b.receive(offer(roomOf(['EEEE', 'dE'])), { from: 'EEEE', device: 'dE', callId: id });
+    await settle();
+    if (sender === 'connecting') {
+      expect(b.sent('answer').some((x) => x.peer === 'EEEE') || b.sent('hangup').some((x) => x.peer === 'EEEE')).toBe(false);
+      connections()[0].setState('connected');
+      await settle();
+    }
+    // An unknown device waits 10 s for a peer's word before it is refused.
+    await settle(VOUCH_WAIT_MS);
+    const answeredE = b.sent('answer').some((x) => x.peer === 'EEEE');
+    const refusedE = b.sent('hangup').some((x) => x.peer === 'EEEE' && x.device === 'dE' && x.signal.reason === 'left');
+    expect([answeredE, refusedE]).toEqual([accepted, !accepted]);
+  });
+
+  // C joins a call through A; what A's roster lists is offered to only on A's word.
+  it.each([
+    ['a connected peer it joined through', { from: 'AAAA', device: 'dA' }, ['BBBB']],
+    ['a stranger', { from: 'SSSS', device: 'dS' }, []],
+    ['the peer, from a device it is not bound to', { from: 'AAAA', device: 'dA2' }, []],
+  ])('a joiner offers to the devices a roster lists only from %s', async (_, from, offered) => {
+    const c = createCallFixture({ user: 'CCCC', device: 'dC' });
+    await c.receive({ s: 'invite', video: false, room: roomOf(['AAAA', 'dA']) }, { callId: 'm1' });
+    c.engine.acceptCall(false);
+    await settle();
+    await c.receive({ s: 'answer', sdp: 'x' }, { callId: 'm1' });
+    await c.receive({ s: 'roster', room: roomOf(['AAAA', 'dA'], ['BBBB', 'dB'], ['CCCC', 'dC']) }, { callId: 'm1', ...from });
+    connections()[0].setState('connected');
+    await settle();
+    expect(c.sent('offer').map((x) => x.peer).filter((p) => p !== 'AAAA')).toEqual(offered);
+  });
+});
+
+// Which rosters of calls the user is not in make a join bar.
+describe('calls one may join', () => {
+  const room = roomOf(['AAAA', 'dA'], ['BBBB', 'dB']);
+  it.each([
+    ['from a participant of a call the user took part in', { from: 'AAAA', device: 'dA' }, { known: true }, true],
+    ['from someone outside the room', { from: 'SSSS', device: 'dS' }, { known: true }, false],
+    ['from a participant on a device the room does not list', { from: 'AAAA', device: 'dZ' }, { known: true }, false],
+    ['for a call the user was never in nor invited to', { from: 'AAAA', device: 'dA' }, {}, false],
+    ['for a call of a group the user is in', { from: 'AAAA', device: 'dA' }, { member: true }, true],
+  ])('a roster %s', (_, { from, device }, facts, kept) => {
+    const next = afterRoster(new Map(), { id: 'k', room, ended: false, sender: { user: from, device } }, { known: false, member: false, now: 1000, ...facts });
+    expect(listOngoing(next, 1000).length).toBe(kept ? 1 : 0);
+  });
+
+  it('drops a call on its ended roster from whoever was left, not on a stranger’s', () => {
+    const kept = withOngoing(new Map(), 'k', room, 1000);
+    const ended = (user, device) => afterRoster(kept, { id: 'k', room: roomOf([user, device]), ended: true, sender: { user, device } }, { known: true, member: false, now: 2000 });
+    expect(ended('SSSS', 'dS').has('k')).toBe(true);
+    expect(ended('BBBB', 'dB').has('k')).toBe(false);
+  });
+
+  it('keeps at most 32, prunes the stale on each insert and lists only fresh ones', () => {
+    // k0..k36 heard of at 1000 + i ms: the newest 32 (k5..k36) are kept.
+    let map = new Map();
+    for (let i = 0; i <= 36; i++) map = withOngoing(map, 'k' + i, room, 1000 + i);
+    const ids = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => 'k' + (from + i));
+    expect([...map.keys()]).toEqual(ids(5, 36));
+    expect(map.size).toBe(ONGOING_MAX);
+    // 150 s after 1010 ms, k10 and older are stale: not listed, and gone at the next insert.
+    const later = 1010 + ONGOING_MS;
+    expect(listOngoing(map, later).map((e) => e.id)).toEqual(ids(11, 36));
+    expect([...withOngoing(map, 'new', room, later).keys()]).toEqual([...ids(11, 36), 'new']);
+  });
+
+  it('the engine keeps a roster’s call only for a call the user knows of', async () => {
+    const c = createCallFixture({ user: 'CCCC', device: 'dC', groups: { g1: ['AAAA', 'CCCC'] } });
+    await c.receive({ s: 'roster', room, ended: false }, { callId: 'unknown' });
+    await c.receive({ s: 'roster', room: { ...room, group: 'g1' }, ended: false }, { callId: 'grp' });
+    expect(c.engine.listOngoingCalls().map((e) => e.id)).toEqual(['grp']);
+    await settle(ONGOING_MS);
+    expect(c.engine.listOngoingCalls()).toEqual([]);
+  });
+});

@@ -1,0 +1,31 @@
+// The CPU time and memory of one Chromium started by the harness: the
+// process whose command line names its profile folder, and every process
+// below it. Shared by the call benchmarks.
+import { readFileSync, readdirSync } from 'node:fs';
+
+/** {cpuS, rssMb} of the browser on profile folder `profile`, summed over its processes. */
+export function browserUsage(profile) {
+  const procs = new Map();
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+      const root = readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--user-data-dir=' + profile);
+      procs.set(pid, { parent: stat[1], ticks: Number(stat[11]) + Number(stat[12]), rss, root });
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const inBrowser = (pid) => {
+    for (let p = pid; procs.has(p); p = procs.get(p).parent) if (procs.get(p).root) return true;
+    return false;
+  };
+  let ticks = 0;
+  let rssKb = 0;
+  for (const [pid, proc] of procs) {
+    if (!inBrowser(pid)) continue;
+    ticks += proc.ticks;
+    rssKb += proc.rss;
+  }
+  return { cpuS: ticks / 100, rssMb: rssKb / 1024 };
+}

@@ -1,0 +1,231 @@
+// Calls of 2, 3 and 4 windows in a full mesh against bare WebRTC pages in
+// the same mesh, all over the same coturn on 127.0.0.1 with the fake
+// microphone, in one browser: the browser's CPU time and memory per page
+// over a voice call of CALL_S seconds at each size, and the time for a third
+// person to join a call of two (press -> both of its connections up; median
+// of ROUNDS).
+//   node bench/web/group_call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+import { callPerson, control, recordConnections, startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
+import { startBrowser, startHost, startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { serveBare } from './bare_page.js';
+import { browserUsage } from './browser_usage.js';
+
+const SIZES = [2, 3, 4];
+const ROUNDS = 5;
+const CALL_S = 15;
+const GOAL = 1.3;
+const WAIT_MS = 30_000;
+const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const progress = (text) => process.stderr.write(text + '\n');
+
+/** CPU seconds and memory (MB) per page of `pages` open pages over CALL_S. */
+async function perPage(profile, pages) {
+  const start = browserUsage(profile);
+  await sleep(CALL_S * 1000);
+  const end = browserUsage(profile);
+  return { cpu: (end.cpuS - start.cpuS) / pages, rss: end.rssMb / pages };
+}
+
+// The bare page: one connection per other page, the newcomer offering to
+// everyone already there, signals through a broadcast channel; every
+// incoming sound plays through an audio element, as in a call.
+const BARE = `<!doctype html><body><script>
+const pcs = new Map();
+let channel;
+let me;
+let ice;
+let stream;
+function make(peer) {
+  const pc = new RTCPeerConnection({ iceServers: ice, iceTransportPolicy: 'relay', bundlePolicy: 'max-bundle', rtcpMuxPolicy: 'require' });
+  pc.queued = [];
+  stream.getTracks().forEach((t) => pc.addTrack(t, stream));
+  pc.onicecandidate = (e) => e.candidate && channel.postMessage({ to: peer, from: me, ice: e.candidate.toJSON() });
+  pc.ontrack = (e) => {
+    const audio = new Audio();
+    audio.srcObject = new MediaStream([e.track]);
+    audio.play().catch(() => {});
+  };
+  pcs.set(peer, pc);
+  return pc;
+}
+async function remote(pc, description) {
+  await pc.setRemoteDescription(description);
+  for (const c of pc.queued.splice(0)) pc.addIceCandidate(c).catch(() => {});
+}
+const openMic = async () => (stream = await navigator.mediaDevices.getUserMedia({ audio: true }));
+// The first page opens its microphone here, the others when they join.
+window.bareListen = async (id, servers) => {
+  me = id;
+  ice = servers;
+  if (id === 0) await openMic();
+  channel = new BroadcastChannel('mesh');
+  channel.onmessage = async ({ data }) => {
+    if (data.leave !== undefined) {
+      pcs.get(data.leave)?.close();
+      pcs.delete(data.leave);
+      return;
+    }
+    if (data.to !== me) return;
+    if (data.offer) {
+      const pc = make(data.from);
+      await remote(pc, data.offer);
+      await pc.setLocalDescription(await pc.createAnswer());
+      channel.postMessage({ to: data.from, from: me, answer: pc.localDescription.toJSON() });
+    }
+    const pc = pcs.get(data.from);
+    if (!pc) return;
+    if (data.answer) await remote(pc, data.answer);
+    if (data.ice) {
+      if (pc.remoteDescription) pc.addIceCandidate(data.ice).catch(() => {});
+      else pc.queued.push(data.ice);
+    }
+  };
+};
+// A join opens the microphone, as a window's does.
+window.bareJoin = async (others) => {
+  const started = Date.now();
+  await openMic();
+  const made = others.map((peer) => make(peer));
+  await Promise.all(made.map(async (pc, i) => {
+    await pc.setLocalDescription(await pc.createOffer());
+    channel.postMessage({ to: others[i], from: me, offer: pc.localDescription.toJSON() });
+  }));
+  await Promise.all(made.map((pc) => new Promise((resolve, reject) => {
+    const check = () => {
+      if (pc.connectionState === 'connected') resolve();
+      if (pc.connectionState === 'failed') reject(new Error('bare connection failed'));
+    };
+    pc.addEventListener('connectionstatechange', check);
+    check();
+    setTimeout(() => reject(new Error('bare connection timed out: ' + pc.connectionState + ' ' + pc.iceConnectionState)), ${WAIT_MS});
+  })));
+  return Date.now() - started;
+};
+window.bareLeave = () => {
+  stream.getTracks().forEach((t) => t.stop());
+  for (const pc of pcs.values()) pc.close();
+  pcs.clear();
+  channel.postMessage({ leave: me });
+};
+</script>`;
+
+async function bareMesh(browser, relay) {
+  const { url, ice, close } = await serveBare(BARE, relay);
+  const usage = {};
+  let join = null;
+  for (const n of SIZES) {
+    const pages = await Promise.all(Array.from({ length: n }, () => browser.newPage()));
+    await Promise.all(pages.map((p) => p.goto(url)));
+    await Promise.all(pages.map((p, i) => p.evaluate(([id, servers]) => window.bareListen(id, servers), [i, ice])));
+    for (let i = 1; i < n; i++) await pages[i].evaluate((others) => window.bareJoin(others), [...Array(i).keys()]);
+    progress(`bare pages: ${n} in a mesh`);
+    usage[n] = await perPage(browser.profile, n);
+    if (n === 3) {
+      const times = [];
+      for (let r = 0; r < ROUNDS; r++) {
+        await pages[2].evaluate(() => window.bareLeave());
+        await sleep(500);
+        times.push(await pages[2].evaluate(() => window.bareJoin([0, 1])));
+      }
+      join = median(times);
+    }
+    await Promise.all(pages.map((p) => p.close()));
+  }
+  close();
+  return { usage, join };
+}
+
+const inCall = (n) => (who) =>
+  who.page.waitForFunction(
+    (count) => {
+      const call = window.lumbrioTest.callStore.get().call;
+      return call?.phase === 'active' && call.peers.filter((p) => p.state === 'connected').length >= count;
+    },
+    n - 1,
+    { timeout: WAIT_MS },
+  );
+const noCall = (who) => who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: WAIT_MS });
+
+async function appMesh(browser, server) {
+  const hosts = await Promise.all(Array.from({ length: Math.max(...SIZES) }, () => startHost()));
+  const people = [];
+  for (const [i, host] of hosts.entries()) people.push(await callPerson(browser, server, host, 'Kisi' + i));
+  const usage = {};
+  let join = null;
+  for (const n of SIZES) {
+    const [a, ...others] = people.slice(0, n);
+    await a.page.evaluate((ids) => window.lumbrioTest.callEngine.startMultiCall(ids, false), others.map((o) => o.id));
+    for (const who of others) {
+      await control(who, n === 2 ? 'Yanıtla' : 'Sesli katıl').click({ timeout: WAIT_MS });
+      await inCall(2)(who);
+    }
+    await Promise.all(people.slice(0, n).map(inCall(n)));
+    // The pages not in this call are left out of the count.
+    const idle = people.slice(n);
+    await Promise.all(idle.map((who) => who.page.close()));
+    progress(`windows: ${n} in a call`);
+    usage[n] = await perPage(browser.profile, n);
+    if (n === 3) {
+      const c = people[2];
+      const times = [];
+      await c.page.evaluate(() => window.lumbrioTest.mainStore.setView('calls'));
+      for (let r = 0; r < ROUNDS; r++) {
+        await control(c, 'Ayrıl').click();
+        await noCall(c);
+        await Promise.all([people[0], people[1]].map(inCall(2)));
+        const bar = c.page.locator('.call-ongoing button', { hasText: 'Katıl' });
+        await bar.waitFor({ timeout: WAIT_MS });
+        const pressed = Date.now();
+        await bar.click();
+        await inCall(3)(c);
+        times.push(Date.now() - pressed);
+      }
+      join = median(times);
+    }
+    for (const who of people.slice(0, n)) {
+      if (await who.page.evaluate(() => window.lumbrioTest.callStore.get().call?.phase === 'active')) {
+        await control(who, n === 2 ? 'Kapat' : 'Ayrıl').click();
+      }
+      await noCall(who);
+    }
+    await sleep(2000);
+    for (const [i, who] of people.entries()) {
+      if (!who.page.isClosed()) continue;
+      people[i] = await callPersonAgain(browser, who);
+    }
+  }
+  await Promise.all(people.map((who) => who.page.close()));
+  await Promise.all(hosts.map((h) => h.stop()));
+  return { usage, join };
+}
+
+/** A fresh page on the host `who` registered on. */
+async function callPersonAgain(browser, who) {
+  const page = await browser.newPage();
+  await page.addInitScript(recordConnections);
+  await page.setViewportSize({ width: 1000, height: 680 });
+  await page.goto(who.host.url);
+  await page.locator('.shell').waitFor();
+  return { ...who, page };
+}
+
+const relay = await startRelay();
+const server = await startTestServer({ args: relay.serverArgs });
+const browser = await startBrowser({ media: true });
+try {
+  const app = await appMesh(browser, server);
+  const bare = await bareMesh(browser, relay);
+  console.log(`voice calls in a full mesh over coturn on 127.0.0.1 (app, bare pages, ratio, goal); per page over ${CALL_S} s`);
+  const row = (name, x, y, goal) =>
+    console.log(`${name.padEnd(34)} ${x.toFixed(2).padStart(9)} ${y.toFixed(2).padStart(9)}  ${(x / Math.max(y, 0.001)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
+  for (const n of SIZES) {
+    row(`${n} people: CPU per page (s)`, app.usage[n].cpu, bare.usage[n].cpu, GOAL);
+    row(`${n} people: memory per page (MB)`, app.usage[n].rss, bare.usage[n].rss, GOAL);
+  }
+  row(`third person joins (ms, median of ${ROUNDS})`, app.join, bare.join, GOAL);
+} finally {
+  await browser.close();
+  await server.stop();
+  await relay.stop();
+}

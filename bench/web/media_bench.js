@@ -1,0 +1,159 @@
+// The call's media helpers in Chromium (SwiftShader for WebGL, as the program
+// has on a machine without a GPU). Noise suppression: speech with added noise
+// rendered offline with "off" and "strong" (the RNNoise worklet), the noise
+// floor in the 10 ms frames free of speech and the cost of a frame. Background
+// blur at 640 × 360: segmentation and blending ms per frame, the output's
+// frames per second and the browser's CPU with "blur", with "none" (the
+// camera shown as it is), and with a bare canvas copy of the same stream.
+//   node bench/web/media_bench.js   (needs espeak-ng and sox)
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { browserUsage } from './browser_usage.js';
+import { withFixturePage } from './page_bench.js';
+
+const RUN_S = 8;
+const GOALS = { rnnoiseMs: 1, blurFps: 15 };
+
+function noisySpeech(dir) {
+  const raw = join(dir, 'soz.wav');
+  const clean = join(dir, 'temiz.wav');
+  const noise = join(dir, 'gurultu.wav');
+  const noisy = join(dir, 'gurultulu.wav');
+  execFileSync('espeak-ng', ['-v', 'tr', '-w', raw, 'Bugün hava çok güzel. Akşam yemeğinde ne yiyelim? Bir, iki, üç, dört, beş.']);
+  execFileSync('sox', [raw, '-r', '48000', '-c', '1', '-b', '16', clean, 'pad', '0.5', '0.5', 'repeat', '2']);
+  const seconds = execFileSync('soxi', ['-D', clean]).toString().trim();
+  execFileSync('sox', ['-n', '-r', '48000', '-c', '1', '-b', '16', noise, 'synth', seconds, 'pinknoise', 'vol', '0.06']);
+  execFileSync('sox', ['-m', clean, noise, noisy]);
+  return { clean: readFileSync(clean), noisy: readFileSync(noisy) };
+}
+
+// In the page: both files rendered through "off" and "strong"; the floor is
+// the root mean square of the output over the frames where the clean speech is silent.
+async function measureNoise({ clean, noisy }) {
+  const { createDenoiser } = await import('/src/calls/denoiser.js');
+  const decode = async (bytes) => new AudioContext({ sampleRate: 48000 }).decodeAudioData(new Uint8Array(bytes).buffer);
+  const [speech, input] = await Promise.all([decode(clean), decode(noisy)]);
+  async function render(strong) {
+    const ctx = new OfflineAudioContext(1, input.length, 48000);
+    const source = ctx.createBufferSource();
+    source.buffer = input;
+    const node = strong ? await createDenoiser(ctx) : null;
+    if (strong && !node) throw new Error('no RNNoise worklet');
+    source.connect(node ?? ctx.destination);
+    node?.connect(ctx.destination);
+    source.start();
+    const t = performance.now();
+    const out = await ctx.startRendering();
+    // The worklet's framing and RNNoise's own overlap each hold back one frame.
+    return { samples: out.getChannelData(0), ms: performance.now() - t, delay: strong ? 960 : 0 };
+  }
+  const off = await render(false);
+  const strong = await render(true);
+  const quiet = speech.getChannelData(0);
+  const FRAME = 480;
+  // Speech-free: no sample of the clean speech above 8 / 32768 from three frames before to three after.
+  const speechFree = (f) => {
+    let peak = 0;
+    for (let i = Math.max(0, (f - 3) * FRAME); i < Math.min(quiet.length, (f + 4) * FRAME); i++) peak = Math.max(peak, Math.abs(quiet[i]));
+    return peak <= 8 / 32768;
+  };
+  const floor = ({ samples, delay }) => {
+    let sum = 0;
+    let n = 0;
+    for (let f = 0; (f + 1) * FRAME + delay < samples.length; f++) {
+      if (!speechFree(f)) continue;
+      for (let i = f * FRAME; i < (f + 1) * FRAME; i++) sum += samples[i + delay] ** 2;
+      n += FRAME;
+    }
+    return Math.sqrt(sum / Math.max(1, n));
+  };
+  const frames = input.length / FRAME;
+  return {
+    reductionDb: 20 * Math.log10(floor(off) / floor(strong)),
+    msPerFrame: strong.ms / frames,
+    extraMsPerFrame: (strong.ms - off.ms) / frames,
+    seconds: input.length / 48000,
+  };
+}
+
+// In the page: one way of showing the camera for `seconds`; its frames per second and per-frame costs.
+async function runVideo({ way, seconds }) {
+  const camera = await navigator.mediaDevices.getUserMedia({ video: { width: 640, height: 360, frameRate: 30 } });
+  let [track] = camera.getVideoTracks();
+  const costs = [];
+  if (way === 'blur') {
+    const { applyBackground, loadSegmenter } = await import('/src/calls/background_blur.js');
+    await loadSegmenter().catch((error) => {
+      throw new Error('no segmentation model: ' + (error?.message ?? error));
+    });
+    const blurred = await applyBackground(track, 'blur', { onStep: (c) => costs.push(c) });
+    if (blurred === track) throw new Error('no segmentation model');
+    track = blurred;
+  } else if (way === 'copy') {
+    const video = Object.assign(document.createElement('video'), { muted: true, srcObject: camera });
+    await video.play();
+    const canvas = Object.assign(document.createElement('canvas'), { width: 640, height: 360 });
+    const ctx = canvas.getContext('2d', { alpha: false });
+    const copy = () => {
+      ctx.drawImage(video, 0, 0);
+      video.requestVideoFrameCallback(copy);
+    };
+    video.requestVideoFrameCallback(copy);
+    [track] = canvas.captureStream(30).getVideoTracks();
+  }
+  const shown = Object.assign(document.createElement('video'), { muted: true, srcObject: new MediaStream([track]) });
+  document.body.append(shown);
+  await shown.play();
+  // The first frames of the model warm it up: measured from the tenth frame on.
+  await new Promise((resolve) => {
+    let n = 0;
+    const on = () => (++n >= 10 ? resolve() : shown.requestVideoFrameCallback(on));
+    shown.requestVideoFrameCallback(on);
+  });
+  costs.length = 0;
+  window.benchStart = performance.now();
+  return new Promise((resolve) => {
+    let frames = 0;
+    const start = performance.now();
+    const count = () => {
+      frames++;
+      if (performance.now() - start < seconds * 1000) return shown.requestVideoFrameCallback(count);
+      const avg = (key) => costs.reduce((sum, c) => sum + c[key], 0) / Math.max(1, costs.length);
+      track.stop();
+      camera.getTracks().forEach((t) => t.stop());
+      shown.remove();
+      resolve({ fps: frames / seconds, segmentMs: avg('segmentMs'), blendMs: avg('blendMs') });
+    };
+    shown.requestVideoFrameCallback(count);
+  });
+}
+
+const dir = mkdtempSync(join(tmpdir(), 'lumbrio-media-bench-'));
+try {
+  const files = noisySpeech(dir);
+  await withFixturePage(
+    '',
+    async (page, url, browser) => {
+      const noise = await page.evaluate(measureNoise, { clean: [...files.clean], noisy: [...files.noisy] });
+      console.log(`noise suppression over ${noise.seconds.toFixed(1)} s of speech with pink noise`);
+      console.log(`  noise floor "off" -> "strong": ${noise.reductionDb.toFixed(1)} dB lower`);
+      console.log(`  RNNoise: ${noise.msPerFrame.toFixed(3)} ms per 10 ms frame (${noise.extraMsPerFrame.toFixed(3)} over "off"; goal < ${GOALS.rnnoiseMs} ms)`);
+      console.log(`background at 640 × 360 over ${RUN_S} s each (CPU: the whole browser, seconds per second)`);
+      for (const way of ['copy', 'none', 'blur']) {
+        await page.goto(url);
+        const before = browserUsage(browser.profile);
+        const result = await page.evaluate(runVideo, { way, seconds: RUN_S });
+        const after = browserUsage(browser.profile);
+        const cpu = (after.cpuS - before.cpuS) / RUN_S;
+        const costs = way === 'blur' ? `  segmentation ${result.segmentMs.toFixed(1)} ms, blending ${result.blendMs.toFixed(1)} ms per frame` : '';
+        const goal = way === 'blur' ? ` (goal ≥ ${GOALS.blurFps})` : '';
+        console.log(`  ${way.padEnd(5)} ${result.fps.toFixed(1).padStart(5)} fps${goal}  CPU ${cpu.toFixed(2)}${costs}`);
+      }
+    },
+    { media: true, gl: true },
+  );
+} finally {
+  rmSync(dir, { recursive: true, force: true });
+}
