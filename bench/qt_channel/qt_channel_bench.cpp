@@ -10,15 +10,11 @@
 // Rounds of 640 calls one at a time and in groups of 64 in flight, each side
 // in turn; medians of 5 rounds in µs per call, and each program figure over
 // the echo's (the goal: within 2x).
-#include "apps/desktop/accounts/accounts.h"
-#include "apps/desktop/client/account/open_account.h"
-#include "apps/desktop/main/bridge/host.h"
 #include "apps/desktop/main/browser_env.h"
 #include "apps/desktop/main/qt/bridge_object.h"
 #include "apps/desktop/main/qt/web_channel.h"
-#include "apps/desktop/store/memory_credential_store.h"
 #include "bench/qt_channel/echo_object.h"
-#include "tests/support/temp_dir.h"
+#include "bench/support/opened_host.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,7 +25,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <boost/asio/thread_pool.hpp>
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
@@ -37,8 +32,6 @@
 
 namespace lumbrio::desktop::bench {
 namespace {
-
-namespace asio = boost::asio;
 
 QString read_text(const QString& path) {
   QFile file(path);
@@ -61,34 +54,6 @@ QString transport_script() {
   return kept.join('\n');
 }
 
-// One opened account behind a bridge host, on pools of their own.
-struct Backend {
-  asio::thread_pool tasks{2};
-  asio::thread_pool blocking{2};
-  store::testing::TempDir root;
-  store::MemoryCredentialStore credentials;
-  std::shared_ptr<bridge::EventHub> hub = std::make_shared<bridge::EventHub>();
-  std::shared_ptr<accounts::Accounts> accounts;
-  std::unique_ptr<bridge::Host> host;
-
-  Backend() {
-    const client::ClientEnv env{.runtime = tasks.get_executor(), .blocking = blocking, .app_handle = hub};
-    auto opened = client::open_account(env, root.path() / "p", "p", credentials);
-    if (!opened) std::abort();
-    accounts = std::make_shared<accounts::Accounts>(
-        accounts::AccountsConfig{.app_handle = hub, .root = root.path(), .prefix = "", .fixed = true, .open = {}},
-        std::vector<accounts::AccountPtr>{*opened}, "p");
-    host = std::make_unique<bridge::Host>(
-        bridge::HostConfig{.hub = hub, .accounts = accounts, .runtime = tasks.get_executor(), .blocking = blocking});
-  }
-  ~Backend() {
-    host.reset();
-    tasks.stop();
-    tasks.join();
-    blocking.join();
-  }
-};
-
 void print(const QJsonObject& figures) {
   if (figures.contains("error")) {
     std::fprintf(stderr, "bench_qt_channel: %s\n", qPrintable(figures["error"].toString()));
@@ -106,7 +71,7 @@ int run(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
   prepare_browser_environment(false);
   QApplication app(argc, argv);
-  Backend backend;
+  client::bench::OpenedHost backend;
   QWebEngineProfile profile;  // off the record
   int code = 1;
   {
