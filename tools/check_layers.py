@@ -71,6 +71,8 @@ for shell_tests in ("apps/desktop/main/tests", "apps/desktop/main/bridge/tests")
     TABLE[shell_tests] = TABLE["tests/headless"] + ["tests/headless", "tests/support", "tests/server", "tests/http"]
 TABLE["bench"] = ALL_CLIENT + ["tests/server", "tests/http", "tests/support", "tests/headless", "apps/desktop/accounts",
                                 "apps/desktop/main"]
+# A benchmark program of its own may drive the program's Qt pieces; no product target includes bench/.
+TABLE["bench/qt_channel"] = TABLE["bench"] + ["bench", "apps/desktop/main/qt"]
 # A tests/ folder beside a target: the target's row, the shared test code and the test servers.
 TEST_EXTRA = ["tests/support", "tests/server", "tests/http", "tests/process"]
 

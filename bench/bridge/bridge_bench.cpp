@@ -8,6 +8,7 @@
 #include "apps/desktop/main/bridge/host.h"
 #include "apps/desktop/main/bridge/settings_commands.h"
 #include "apps/desktop/store/memory_credential_store.h"
+#include "bench/support/opened_host.h"
 #include "tests/headless/http_server.h"
 #include "tests/headless/web_root.h"
 #include "tests/support/temp_dir.h"
@@ -36,34 +37,13 @@ namespace {
 namespace asio = boost::asio;
 
 // One profile opened into accounts and a host over them, for the whole run.
-struct Program {
-  asio::thread_pool tasks{2};
-  asio::thread_pool blocking{2};
-  store::testing::TempDir root;
-  store::MemoryCredentialStore credentials;
-  std::shared_ptr<EventHub> hub = std::make_shared<EventHub>();
-  std::shared_ptr<accounts::Accounts> accounts;
+struct Program : client::bench::OpenedHost {
   std::shared_ptr<ManagedAccounts> state;
-  std::unique_ptr<Host> host;
   std::shared_ptr<HostPage> page;
 
   Program() {
-    spdlog::set_level(spdlog::level::warn);
-    const client::ClientEnv env{.runtime = tasks.get_executor(), .blocking = blocking, .app_handle = hub};
-    auto opened = client::open_account(env, root.path() / "p", "p", credentials);
-    if (!opened) std::abort();
-    accounts = std::make_shared<accounts::Accounts>(
-        accounts::AccountsConfig{.app_handle = hub, .root = root.path(), .prefix = "", .fixed = true, .open = {}},
-        std::vector<accounts::AccountPtr>{*opened}, "p");
     state = std::make_shared<ManagedAccounts>(AccountList{accounts, blocking});
-    host = std::make_unique<Host>(
-        HostConfig{.hub = hub, .accounts = accounts, .runtime = tasks.get_executor(), .blocking = blocking});
     page = host->attach("main", [](std::string_view, std::optional<std::string_view>) {});
-  }
-  ~Program() {
-    tasks.stop();
-    tasks.join();
-    blocking.join();
   }
 };
 

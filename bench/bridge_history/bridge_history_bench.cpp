@@ -1,15 +1,18 @@
 // Paging one conversation of 100,000 messages back from the newest to the
 // oldest, 60 at a time: the `messages` command through the bridge host (lane,
 // argument decoding, blocking pool, JSON views, reply) against the store's
-// page query called directly, over the same pages in the same run. One
+// page query called directly and the same answer JSON written from its rows
+// (the message views in one array), over the same pages in the same run. One
 // iteration is one page; `ratio` is the direct time over the host's (the
 // direct run goes first).
 #include "apps/desktop/accounts/accounts.h"
+#include "apps/desktop/client/messaging/message_view.h"
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/main/bridge/host.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/sqlite.h"
+#include "proto/json_writer.h"
 #include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -132,7 +135,12 @@ void BM_PageDirect(benchmark::State& s) {
   for (auto _ : s) {
     auto got = store::query_messages_page(p.store(), CONV, p.befores[next], PAGE, std::nullopt);
     if (!got) s.SkipWithError(got.error().text().c_str());
-    benchmark::DoNotOptimize(got->messages.data());
+    proto::json::Writer w = proto::json::Writer::secret(512 * (got->messages.size() + 1));
+    w.begin_array();
+    for (auto& m : got->messages) client::messaging::write_message_view(w, client::messaging::message_view(std::move(m)));
+    w.end_array();
+    const std::string answer = std::move(w).take();
+    benchmark::DoNotOptimize(answer.data());
     next = (next + 1) % p.befores.size();
   }
   direct_page_seconds = seconds_since(start) / static_cast<double>(s.iterations());

@@ -1,8 +1,7 @@
-// The server session over loopback wss:// to the test server: round trips of
-// small requests with 1 and with 64 in flight beside a raw Beast wss:// client
-// (against an echo peer, and signed in at the same test server), and 10,000 queued Olm
-// envelopes decrypted (with the session saves) and acknowledged, timed from
-// an account that is already signed in.
+// The server session over loopback wss:// to the test server: request round
+// trips beside their raw pairs (described at BM_RoundTrips), and 10,000
+// queued Olm envelopes decrypted (with the session saves) and acknowledged,
+// timed from an account that is already signed in.
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/devices/decrypt_envelope.h"
 #include "apps/desktop/client/session/async_queue.h"
@@ -19,6 +18,8 @@
 #include "tests/support/registered_profile.h"
 #include "tests/support/temp_dir.h"
 
+#include "bench/support/interleaved.h"
+#include "bench/support/raw_wss.h"
 #include "tests/server/certificate.h"
 
 #include <benchmark/benchmark.h>
@@ -147,77 +148,9 @@ asio::awaitable<bool> ask(Client& client) {
   co_return static_cast<bool>(co_await request(client, std::move(req)));
 }
 
-void BM_RequestRoundTrip(benchmark::State& state) {
-  const int in_flight = static_cast<int>(state.range(0));
-  World world;
-  auto client = world.open_online("a");
-  std::vector<std::future<bool>> waiting;
-  for (auto _ : state) {
-    waiting.clear();
-    for (int i = 0; i < in_flight; ++i) waiting.push_back(asio::co_spawn(client->strand, ask(*client), asio::use_future));
-    for (auto& w : waiting)
-      if (!w.get()) state.SkipWithError("request failed");
-  }
-  state.SetItemsProcessed(state.iterations() * in_flight);
-}
-BENCHMARK(BM_RequestRoundTrip)->Arg(1)->Arg(64)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// A raw Beast wss:// client on a strand of the same kind of pool, driven from
-// the main thread the same way as BM_RequestRoundTrip/1: each round writes one
-// frame and reads until the answer.
-class RawClient {
- public:
-  using tcp = asio::ip::tcp;
-
-  explicit RawClient(const tcp::endpoint& server) {
-    client_tls_.set_verify_mode(asio::ssl::verify_none);
-    beast::get_lowest_layer(ws_).connect(server);
-    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
-    ws_.next_layer().handshake(asio::ssl::stream_base::client);
-    ws_.handshake("127.0.0.1", "/ws");
-    ws_.text(true);
-  }
-  ~RawClient() {
-    boost::system::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
-    tasks_.join();
-  }
-
-  // Blocking, before the timing: one frame out, the next one in.
-  std::string exchange(const std::string& frame) {
-    ws_.write(asio::buffer(frame));
-    beast::flat_buffer answer;
-    ws_.read(answer);
-    return beast::buffers_to_string(answer.data());
-  }
-
-  // Writes `frame`, then reads frames until one starts with `answer_start`.
-  asio::awaitable<bool> once(const std::string& frame, std::string_view answer_start) {
-    auto [written, n] = co_await ws_.async_write(asio::buffer(frame), asio::as_tuple(asio::use_awaitable));
-    if (written) co_return false;
-    while (true) {
-      beast::flat_buffer answer;
-      auto [read, m] = co_await ws_.async_read(answer, asio::as_tuple(asio::use_awaitable));
-      if (read) co_return false;
-      if (beast::buffers_to_string(answer.data()).starts_with(answer_start)) co_return true;
-    }
-  }
-
-  bool round_trip(const std::string& frame, std::string_view answer_start) {
-    return asio::co_spawn(strand_, once(frame, answer_start), asio::use_future).get();
-  }
-
- private:
-  asio::ssl::context client_tls_{asio::ssl::context::tls_client};
-  asio::thread_pool tasks_{2};
-  asio::strand<asio::thread_pool::executor_type> strand_ = asio::make_strand(tasks_);
-  beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws_{strand_, client_tls_};
-};
-
 const std::string REQUEST_FRAME = R"({"t":"req","id":1,"req":{"op":"set_active","active":true}})";
 
-// The transport's floor: the raw client against a peer thread that echoes
-// each frame with blocking Beast calls and does nothing else.
+// A peer thread that echoes each frame with blocking Beast calls and does nothing else.
 class EchoPeer {
  public:
   using tcp = asio::ip::tcp;
@@ -239,6 +172,7 @@ class EchoPeer {
   void serve() {
     boost::system::error_code ec;
     beast::websocket::stream<beast::ssl_stream<tcp::socket>> peer(acceptor_.accept(), server_tls_);
+    peer.next_layer().next_layer().set_option(tcp::no_delay(true));
     peer.next_layer().handshake(asio::ssl::stream_base::server, ec);
     if (!ec) peer.accept(ec);
     beast::flat_buffer buffer;
@@ -258,37 +192,81 @@ class EchoPeer {
   std::thread peer_;
 };
 
-void BM_RawWssEchoRoundTrip(benchmark::State& state) {
-  EchoPeer peer;
-  RawClient raw(peer.endpoint());
-  for (auto _ : state) {
-    if (!raw.round_trip(REQUEST_FRAME, "{")) state.SkipWithError("echo failed");
+// The sides of the round-trip pairs, each ready to send `in_flight` requests.
+class RoundTrips {
+ public:
+  explicit RoundTrips(int in_flight) : in_flight_(in_flight), frames_(static_cast<std::size_t>(in_flight), REQUEST_FRAME) {
+    program_ = world_.open_online("a");
+    auto account = e2ee::Account::create();
+    const auto device = world_.server().register_device(account.identity_key(), account.signing_key());
+    raw_.sign_in(device.device_id, [&](const std::string& text) { return account.sign(text); });
   }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RawWssEchoRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Like against like: the raw client signs in at the same test server as
-// BM_RequestRoundTrip and sends it the same request, so the server's own work
-// is on both sides and the difference is the client's.
-void BM_RawWssRequestRoundTrip(benchmark::State& state) {
-  World world;
-  auto account = e2ee::Account::create();
-  const auto device = world.server().register_device(account.identity_key(), account.signing_key());
-  RawClient raw(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), world.server().port()));
-  const std::string challenge = raw.exchange(proto::client_msg::serialize(proto::client_msg::Login{device.device_id}));
-  auto nonce = proto::server_msg::deserialize(challenge);
-  if (!nonce || !std::holds_alternative<proto::server_msg::Challenge>(*nonce)) std::abort();
-  const std::string signature =
-      account.sign(login_signed_text(std::get<proto::server_msg::Challenge>(*nonce).nonce, device.device_id));
-  if (!raw.exchange(proto::client_msg::serialize(proto::client_msg::Prove{signature})).starts_with(R"({"t":"ready")"))
-    std::abort();
-  for (auto _ : state) {
-    if (!raw.round_trip(REQUEST_FRAME, R"({"t":"res")")) state.SkipWithError("request failed");
+  bool program() {
+    waiting_.clear();
+    for (int i = 0; i < in_flight_; ++i)
+      waiting_.push_back(asio::co_spawn(program_->strand, ask(*program_), asio::use_future));
+    bool ok = true;
+    for (auto& w : waiting_) ok = w.get() && ok;
+    return ok;
   }
-  state.SetItemsProcessed(state.iterations());
+  bool raw_wss() { return raw_.round(frames_, R"({"t":"res")"); }
+  // Blocking, on this thread: every frame out, then every echo in.
+  void raw_echo() {
+    for (const auto& frame : frames_) echo_client_.write(frame);
+    for (int i = 0; i < in_flight_; ++i) (void)echo_client_.read();
+  }
+
+ private:
+  const int in_flight_;
+  const std::vector<std::string> frames_;
+  World world_;
+  std::shared_ptr<Client> program_;
+  bench::RawWss raw_{asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), world_.server().port())};
+  EchoPeer echo_peer_;
+  bench::RawWss echo_client_{echo_peer_.endpoint()};
+  std::vector<std::future<bool>> waiting_;
+};
+
+// Request round trips over loopback wss://, `in_flight` at a time:
+//  - program: `request` (set_active) on an account signed in at the test
+//    server, each started on the account's strand from this thread and
+//    awaited here through a future;
+//  - raw_wss: a bare Beast client on a strand of its own pool of two, signed
+//    in at the same server, writes the same frames from one coroutine and
+//    reads until as many answers came, awaited here through a future;
+//  - raw_echo: a blocking Beast client against a peer thread that echoes
+//    every frame with blocking calls: the transport's floor.
+// Every round times `REPEATS` rounds of each side in turn; the medians over
+// 5 rounds are µs per `in_flight` round trips, and ratio = raw / program.
+void BM_RoundTrips(benchmark::State& state) {
+  const int in_flight = static_cast<int>(state.range(0));
+  const int repeats = in_flight == 1 ? 400 : 40;
+  RoundTrips sides(in_flight);
+  bench::Interleaved rounds;
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      if (bench::side_wanted("program"))
+        rounds.time("program", [&] {
+          for (int i = 0; i < repeats; ++i)
+            if (!sides.program()) state.SkipWithError("request failed");
+        });
+      if (bench::side_wanted("raw_wss"))
+        rounds.time("raw_wss", [&] {
+          for (int i = 0; i < repeats; ++i)
+            if (!sides.raw_wss()) state.SkipWithError("raw request failed");
+        });
+      if (bench::side_wanted("raw_echo"))
+        rounds.time("raw_echo", [&] {
+          for (int i = 0; i < repeats; ++i) sides.raw_echo();
+        });
+    }
+  }
+  rounds.report_medians(state, repeats / 1000.0, "_us");
+  rounds.report_ratio(state, "raw_wss", "program");
+  rounds.report_ratio(state, "raw_echo", "program");
 }
-BENCHMARK(BM_RawWssRequestRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTrips)->Arg(1)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Claims one of the recipient's keys, makes an outbound session and sends
 // `count` Olm messages in requests of ENVELOPES_PER_SEND.

@@ -1,13 +1,17 @@
 // Clearing a 10,000-message conversation with attachments, deleting 500
 // messages by id, and a peer's deletion of 500 of its messages arriving
 // through the incoming kind handler, each beside a raw loop of the same store
-// statements and file removals over the same data. The ratio of each pair is
-// what counts.
+// statements and file removals over the same data: the deletion by id opens
+// each record before it deletes the row, the peer's deletion opens each
+// record, makes it a tombstone and seals it again, as the program does. The
+// ratio of each pair is what counts.
 #include "apps/desktop/client/edits/deletes.h"
 #include "apps/desktop/client/incoming/message_kinds.h"
 
 #include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/store/chat_message.h"
 #include "apps/desktop/store/messages.h"
+#include "apps/desktop/store/record_names.h"
 #include "apps/desktop/store/sqlite.h"
 #include "tests/support/client_fixture.h"
 
@@ -130,7 +134,8 @@ void BM_RawDeleteMessages(benchmark::State& state) {
     state.ResumeTiming();
     for (const auto& id : ids) {
       auto locked = st.lock();
-      (void)store::sqlite::select_blob(locked.conn(), "SELECT data FROM messages WHERE id = ?", id);
+      auto data = store::sqlite::select_blob(locked.conn(), "SELECT data FROM messages WHERE id = ?", id);
+      if (data && *data) benchmark::DoNotOptimize(store::open_message_record(st, store::names::message_data(id), **data));
       (void)store::sqlite::run(locked.conn(), "DELETE FROM messages WHERE id = ?", id);
     }
     remove_files(a.client(), ids);
@@ -159,7 +164,14 @@ void BM_RawIncomingDelete(benchmark::State& state) {
     for (const auto& id : ids) {
       auto locked = st.lock();
       auto data = store::sqlite::select_blob(locked.conn(), "SELECT data FROM messages WHERE id = ?", id);
-      if (data && *data) (void)store::sqlite::run(locked.conn(), "UPDATE messages SET data = ? WHERE id = ?", **data, id);
+      if (!data || !*data) continue;
+      const std::string bound = store::names::message_data(id);
+      auto m = store::open_message_record(st, bound, **data);
+      if (!m) continue;
+      m->deleted = true;
+      m->body.clear();
+      auto sealed = store::seal_message_record(st, bound, *m);
+      if (sealed) (void)store::sqlite::run(locked.conn(), "UPDATE messages SET data = ? WHERE id = ?", *sealed, id);
     }
     remove_files(a.client(), ids);
   }

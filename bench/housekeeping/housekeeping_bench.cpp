@@ -1,6 +1,7 @@
 // A housekeeping pass over 500 expired messages with attachment files,
-// beside a raw loop of the same select, deletes and file removals over the
-// same data. The ratio of the pair is what counts.
+// beside a raw loop of the same select, record openings (the pass opens each
+// to learn its conversation), deletes and file removals over the same data.
+// The ratio of the pair is what counts.
 #include "apps/desktop/client/housekeeping/housekeeping.h"
 
 #include "apps/desktop/client/media/files_folder.h"
@@ -82,6 +83,7 @@ void BM_RawExpiredDelete(benchmark::State& state) {
         st, "SELECT id, data FROM messages WHERE expires IS NOT NULL AND expires <= ? LIMIT ?", now_ms(client),
         EXPIRED);
     for (const auto& row : *rows) {
+      benchmark::DoNotOptimize(store::open_message_row(st, row));
       std::filesystem::remove(*media::attachment_file_path(client.profile_dir, row.id));
       (void)store::delete_message(st, row.id);
     }

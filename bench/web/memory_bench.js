@@ -2,11 +2,15 @@
 // processes, their proportional set sizes from /proc/PID/smaps_rollup added
 // up, on the real Qt program against the test server. Two programs, a
 // sender and a receiver, each with its own profile, driven through the
-// devtools protocol of their pages. Three figures, each after the page's
-// garbage is collected:
+// devtools protocol of their pages. The figures, each but `during` after
+// the page's garbage is collected:
 //   rest      the sender with one account, registered, at rest;
 //   sent      the sender after its page has written 10,000 messages into one
 //             chat through its composer;
+//   during    the highest figure of the sender while it wrote them (sampled
+//             every 2 s, without a collection);
+//   after 30 s  the sender 30 s after the last of them was received (its
+//             back end gives freed memory back on its own by then);
 //   scrolled  the receiver after opening that chat and scrolling to its first
 //             message (with the time that took and what its pages cost).
 // Run by `bench_memory` on a private display (`tools/with_display.sh`):
@@ -134,6 +138,7 @@ async function startProgram(name) {
   await reload();
   return {
     name,
+    pid: child.pid,
     evaluate,
     reload,
     call: (command, args) => evaluate(`window.benchCall(${JSON.stringify(command)}, ${JSON.stringify(args)})`),
@@ -223,16 +228,29 @@ try {
   await sender.evaluate(`(document.querySelector('.chat-row[data-conv="${receiverId}"]').click(), 1)`);
   await until('the composer', () => sender.evaluate("!!document.querySelector('textarea.composer-field')"), START_MS);
   const writing = Date.now();
-  await sender.evaluate(WRITE(MESSAGES));
+  let peak = 0;
+  const sampling = setInterval(() => {
+    peak = Math.max(peak, pssOf(sender.pid).kb);
+  }, 2000);
   const last = `m ${MESSAGES}`;
-  await until(
-    'the last message received',
-    async () => (await receiver.call('messages', { conv: senderId, before: null, limit: 1, ch: null }))[0]?.body === last,
-    SEND_MS,
-  );
-  console.log(`          ${MESSAGES} messages written and received in ${((Date.now() - writing) / 1000).toFixed(0)} s`);
+  try {
+    await sender.evaluate(WRITE(MESSAGES));
+    await until(
+      'the last message received',
+      async () => (await receiver.call('messages', { conv: senderId, before: null, limit: 1, ch: null }))[0]?.body === last,
+      SEND_MS,
+    );
+  } finally {
+    clearInterval(sampling);
+  }
+  const burstEnd = Date.now();
+  console.log(`          ${MESSAGES} messages written and received in ${((burstEnd - writing) / 1000).toFixed(0)} s`);
+  console.log(`during    ${mb(peak)} MB at most: the sender while writing them`);
   const sent = await sender.memory();
   console.log(`sent      ${mb(sent.kb)} MB (${sent.processes} processes, ${sent.nodes} DOM nodes): the sender after writing them`);
+  await sleep(Math.max(0, burstEnd + 30_000 - Date.now()));
+  const settled = await sender.memory();
+  console.log(`after 30 s ${mb(settled.kb)} MB: the sender 30 s after the burst (goal: within 50 MB of rest, +${mb(settled.kb - rest.kb)} MB)`);
 
   await receiver.reload();
   await until('the chat row', () => receiver.evaluate(`!!document.querySelector('.chat-row[data-conv="${senderId}"]')`), START_MS);

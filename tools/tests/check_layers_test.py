@@ -36,6 +36,10 @@ class CheckLayers(unittest.TestCase):
         ("a target's tests may use the shared test code", "apps/desktop/net/tests/a_test.cpp",
          "tests/support/temp_dir.h", False),
         ("third-party and unknown folders are not judged", "base/a.cpp", "sodium.h", False),
+        ("only the channel benchmark may drive the Qt pieces", "bench/client/a.cpp",
+         "apps/desktop/main/qt/bridge_object.h", True),
+        ("the channel benchmark drives the Qt pieces", "bench/qt_channel/a.cpp",
+         "apps/desktop/main/qt/bridge_object.h", False),
     ]
 
     def test_table(self):

@@ -1,5 +1,8 @@
 // A thin RAII layer over the SQLite C API: one connection, statements that
-// are prepared, bound (never spliced), stepped and finalized within one call.
+// are prepared, bound (never spliced), stepped and handed back within one
+// call. The connection keeps each statement text's compiled form once it was
+// used: compiling costs more than running most of them, and the store runs the
+// same few texts again and again.
 #pragma once
 
 #include "base/result.h"
@@ -16,9 +19,15 @@
 
 namespace lumbrio::store::sqlite {
 
+class StatementCache;
+
 class Connection {
  public:
   static Result<Connection> open(const std::filesystem::path& file);
+  Connection(Connection&&) noexcept;
+  Connection& operator=(Connection&&) noexcept;
+  // Every Statement of the connection is gone before it.
+  ~Connection();
 
   sqlite3* get() const noexcept { return db_.get(); }
 
@@ -26,11 +35,13 @@ class Connection {
   Result<void> exec(const char* batch) const;
 
  private:
+  friend class Statement;
   struct Close {
     void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
   };
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   std::unique_ptr<sqlite3, Close> db_;
+  std::unique_ptr<StatementCache> cache_;  // before db_ goes: it finalizes what it holds
 };
 
 class Statement {
@@ -81,15 +92,17 @@ class Statement {
   Result<std::int64_t> column_int64(int index) const;
 
  private:
-  struct Finalize {
-    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+  // Gives the statement back to the cache it came from, or finalizes it.
+  struct Release {
+    StatementCache* cache = nullptr;
+    void operator()(sqlite3_stmt* stmt) const noexcept;
   };
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* cache) : db_(db), stmt_(stmt, Release{cache}) {}
   static Result<Statement> prepare_only(const Connection& conn, std::string_view sql);
   Result<void> check(int rc) const;
 
   sqlite3* db_;
-  std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+  std::unique_ptr<sqlite3_stmt, Release> stmt_;
 };
 
 // Prepares, binds and runs a statement that returns no rows.

@@ -2,11 +2,17 @@
 // not, one consumer, producers that wait for room or give up at once. Closing
 // drops what waits and wakes everyone, waiting producers included (Asio's
 // channels leave a producer that waits for room asleep when they are closed).
+// A waiting coroutine is resumed through its executor later, or, with
+// Resume::at_once, right inside the producer's call when the producer runs on
+// that executor already (a strand's own task): one hand-off less, for queues
+// whose producers hold no lock while they hand over and expect the consumer
+// to have run up to its next wait when the call returns.
 #pragma once
 
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
@@ -28,8 +34,10 @@ template <class T>
 class AsyncQueue {
  public:
   static constexpr std::size_t UNBOUNDED = std::numeric_limits<std::size_t>::max();
+  enum class Resume { later, at_once };
 
-  explicit AsyncQueue(std::size_t capacity = UNBOUNDED) : capacity_(capacity) {}
+  explicit AsyncQueue(std::size_t capacity = UNBOUNDED, Resume resume = Resume::later)
+      : capacity_(capacity), at_once_(resume == Resume::at_once) {}
   AsyncQueue(const AsyncQueue&) = delete;
   AsyncQueue& operator=(const AsyncQueue&) = delete;
 
@@ -96,12 +104,14 @@ class AsyncQueue {
   // Resumes the waiting coroutine on its own executor, keeping that executor
   // busy meanwhile.
   template <class Arg, class Handler>
-  static std::function<void(Arg)> resumer(Handler handler) {
+  std::function<void(Arg)> resumer(Handler handler) const {
     namespace asio = boost::asio;
     auto work = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
     auto shared = std::make_shared<Handler>(std::move(handler));
-    return [shared, work](Arg value) {
-      asio::post(work, [shared, value = std::move(value)]() mutable { std::move(*shared)(std::move(value)); });
+    return [shared, work, at_once = at_once_](Arg value) {
+      auto resume = [shared, value = std::move(value)]() mutable { std::move(*shared)(std::move(value)); };
+      if (at_once) asio::dispatch(work, std::move(resume));
+      else asio::post(work, std::move(resume));
     };
   }
 
@@ -181,6 +191,7 @@ class AsyncQueue {
   mutable std::mutex mutex_;
   std::deque<T> items_;
   const std::size_t capacity_;
+  const bool at_once_;
   bool closed_ = false;
   std::shared_ptr<Popper> popper_;
   std::deque<std::shared_ptr<Pusher>> pushers_;

@@ -75,10 +75,13 @@ struct ClientEnv {
   std::shared_ptr<CaptureProtection> capture_protection = {};
 };
 
-// One frame of the session, already written as JSON text.
+// One frame of the session, already written as JSON text. The writer
+// starts on a frame at once when the frame comes from its strand.
 using FrameQueue = AsyncQueue<std::string>;
 using EnvelopeQueue = AsyncQueue<proto::InEnvelope>;
-// Completes one waiting request: the server's answer or an error text.
+// Completes one waiting request: the server's answer or an error text. A
+// request waiting on the account's strand resumes at once inside the
+// receive loop's step that completes it.
 using RequestSlot = AsyncQueue<Result<proto::Response>>;
 struct PendingRequest {
   std::shared_ptr<RequestSlot> slot;

@@ -96,7 +96,7 @@ asio::awaitable<void> receive(std::shared_ptr<Client> client, Connection& conn) 
 
 asio::awaitable<void> run_session(std::shared_ptr<Client> client, SignedIn signed_in) {
   Connection& conn = signed_in.conn;
-  auto queue = std::make_shared<FrameQueue>(FRAME_QUEUE_CAPACITY);
+  auto queue = std::make_shared<FrameQueue>(FRAME_QUEUE_CAPACITY, FrameQueue::Resume::at_once);
   client->writer_slot.with([&](std::shared_ptr<FrameQueue>& slot) { slot = queue; });
   client->live_socket.with([&](std::shared_ptr<net::WebSocket>& slot) { slot = conn.shared_socket(); });
   set_conn_status(*client, conn_status::ONLINE);

@@ -31,7 +31,7 @@ struct EnvelopeOutcome {
 };
 
 // The queue hands over consecutive envelopes one at a time, then ends their
-// batch once the queue is momentarily empty or the batch is full. A handler
+// batch once no envelope follows at once (envelope_queue.h) or the batch is full. A handler
 // may keep an envelope's store work until the batch ends: the queue
 // acknowledges the batch's envelopes only after `end_batch` succeeded, and
 // none of them when it failed (the server delivers them again).

@@ -7,6 +7,10 @@
 #include "apps/desktop/client/session/requests.h"
 #include "proto/client_msg.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <optional>
 #include <vector>
 
@@ -28,6 +32,16 @@ asio::awaitable<std::optional<std::string>> take_envelope(Client& client, Envelo
   if (outcome.kind != EnvelopeOutcome::Kind::retry) co_return id;
   client.recent_envelope_ids.with([&](RecentIds& seen) { seen.forget(id); });
   co_return std::nullopt;
+}
+
+// Whether the batch goes on. Frames already read, or waiting in the socket,
+// reach the queue on the receive loop's next turn of the strand: one turn
+// lets them in, so that a stream of envelopes handled faster than they are
+// read still forms whole batches instead of one commit and one frame each.
+asio::awaitable<bool> more_coming(const EnvelopeQueue& queue) {
+  if (queue.size() > 0) co_return true;
+  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+  co_return queue.size() > 0;
 }
 
 asio::awaitable<void> end_batch(Client& client, EnvelopeHandler& handler, std::vector<std::string>& ids) {
@@ -61,7 +75,7 @@ asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client, std::sh
       pending = true;
       if (auto id = co_await take_envelope(*client, *handler, *envelope)) batch.push_back(std::move(*id));
     }
-    if (pending && (queue->size() == 0 || batch.size() >= ACK_BATCH_MAX)) {
+    if (pending && (batch.size() >= ACK_BATCH_MAX || !co_await more_coming(*queue))) {
       co_await end_batch(*client, *handler, batch);
       pending = false;
     }

@@ -1,6 +1,7 @@
 // The account's incoming envelopes, handled strictly one at a time in arrival
 // order: recent duplicates are skipped, and consecutive envelopes form a
-// batch (until the queue is momentarily empty, at most ACK_BATCH_MAX) whose
+// batch (until the queue stays empty for a turn of the account's strand, at
+// most ACK_BATCH_MAX) whose
 // acknowledgements go out together in one frame once the handler's
 // `end_batch` made them durable. One that failed before anything of it was
 // used up is not acknowledged and leaves the duplicate filter, so the server

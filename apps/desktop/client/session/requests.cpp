@@ -65,7 +65,7 @@ asio::awaitable<Result<proto::Response>> request(Client& client, proto::Request 
   auto queue = live_queue(client);
   if (!queue) co_return fail(OFFLINE_TEXT);
   const std::uint64_t id = client.next_request_id.fetch_add(1);
-  auto slot = std::make_shared<RequestSlot>(1);
+  auto slot = std::make_shared<RequestSlot>(1, RequestSlot::Resume::at_once);
   const std::int64_t deadline = client.clock->steady_ms() + client.timings.request.count();
   const bool unwatched = client.pending_requests.with([&](PendingRequests& pending) {
     pending.waiting.insert_or_assign(id, PendingRequest{slot, deadline});
@@ -93,16 +93,13 @@ bool try_queue_frame(const Client& client, std::string frame) {
 }
 
 void complete_request(Client& client, proto::server_msg::Res res) {
-  // Under the lock, so a request cannot time out between finding and completing.
-  client.pending_requests.with([&](PendingRequests& pending) {
-    auto it = pending.waiting.find(res.id);
-    if (it == pending.waiting.end()) return;  // timed out already: dropped
-    auto slot = std::move(it->second.slot);
-    pending.waiting.erase(it);
-    if (res.ok) slot->try_push(std::move(*res.ok));
-    else if (res.err) slot->try_push(fail(std::move(*res.err)));
-    else slot->try_push(fail(EMPTY_ANSWER_TEXT));
-  });
+  // Taken out under the lock, so a request cannot also time out; completed
+  // outside it, since the request may resume right inside try_push.
+  auto slot = take_pending(client, res.id);
+  if (!slot) return;  // timed out already: dropped
+  if (res.ok) slot->try_push(std::move(*res.ok));
+  else if (res.err) slot->try_push(fail(std::move(*res.err)));
+  else slot->try_push(fail(EMPTY_ANSWER_TEXT));
 }
 
 void fail_pending_requests(Client& client, std::string_view text) {

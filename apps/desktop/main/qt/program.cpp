@@ -20,6 +20,7 @@
 #include "apps/desktop/main/language.h"
 #include "apps/desktop/main/logging.h"
 #include "apps/desktop/main/main_log.h"
+#include "apps/desktop/main/memory_trim.h"
 #include "apps/desktop/main/qt/app_scheme.h"
 #include "apps/desktop/main/qt/qt_shell.h"
 #include "apps/desktop/main/setup.h"
@@ -33,6 +34,7 @@
 #include "apps/desktop/store/private_files.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -192,6 +194,8 @@ int app_main(int argc, char** argv, bool devtools_build) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   Runtime runtime;
+  boost::asio::co_spawn(runtime.tasks, keep_heap_trimmed(net::system_clock(), TRIM_CHECK_INTERVAL),
+                        boost::asio::detached);
   boost::asio::signal_set stop_signals(runtime.tasks, SIGINT, SIGTERM);
   stop_signals.async_wait([](const boost::system::error_code& ec, int) {
     if (!ec) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
