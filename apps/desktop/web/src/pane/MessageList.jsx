@@ -150,8 +150,10 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     if (!el || !list) return;
     ls.viewPx = el.clientHeight;
     // Scrolled since the list last looked (by the page, before its scroll
-    // event): that place is the one to keep, not the one before it.
-    if (Math.abs(el.scrollTop - v.known) >= 1) noteScroll();
+    // event): that place is the one to keep, not the one before it, and
+    // that event draws the window there.
+    const scrolled = Math.abs(el.scrollTop - v.known) >= 1;
+    if (scrolled) noteScroll();
     v.base = list.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop;
     const rows = list.children;
     let changed = false;
@@ -171,10 +173,10 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     if (changed) remeasured(v.offsets, v.items, ls.heights, firstChanged, v.to);
     place();
     note();
-    // Drawn again while measuring leaves the view outside what is drawn; a
+    // Drawn again when measuring leaves the view outside what is drawn; a
     // list without layout (no height) has nothing to measure, and a few
     // passes always settle it.
-    if (!el.clientHeight || v.settling >= MAX_SETTLING) return;
+    if (scrolled || !el.clientHeight || v.settling >= MAX_SETTLING) return;
     if (!holdsView(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) {
       v.settling++;
       redraw();
