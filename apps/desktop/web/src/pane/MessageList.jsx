@@ -13,7 +13,7 @@ import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { menuStore } from '../ui/menu_store.js';
 import { listStateOf } from './list_state.js';
-import { anchorAt, holdsView, itemOffsets, remeasured, windowAt } from './list_window.js';
+import { anchorAt, windowFits, itemOffsets, remeasured, windowAt } from './list_window.js';
 import { dayLabel, listItems } from './message_list.js';
 import { isNearBottom, isNearTop, jumpCloser, scrollMode } from './scroll.js';
 
@@ -173,11 +173,11 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     if (changed) remeasured(v.offsets, v.items, ls.heights, firstChanged, v.to);
     place();
     note();
-    // Drawn again when measuring leaves the view outside what is drawn; a
+    // Drawn again when what is drawn no longer fits the view as measured; a
     // list without layout (no height) has nothing to measure, and a few
     // passes always settle it.
     if (scrolled || !el.clientHeight || v.settling >= MAX_SETTLING) return;
-    if (!holdsView(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) {
+    if (!windowFits(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) {
       v.settling++;
       redraw();
     }
@@ -209,7 +209,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     const el = box.current;
     v.settling = 0;
     noteScroll();
-    if (!holdsView(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) redraw();
+    if (!windowFits(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) redraw();
     if (!isNearTop(el) || ls.loading || !hasMore) return;
     ls.loading = true;
     mainStore.loadOlder(conv.userId).finally(() => {

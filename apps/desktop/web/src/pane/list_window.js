@@ -78,14 +78,18 @@ export function windowAt(offsets, top, viewPx) {
 }
 
 /**
- * Whether the drawn items [from, to) still hold a view `viewPx` high at `top`
- * and half the margin around it; only then is the window drawn anew, so
- * a scroll within the margin or a row measured a little off redraws nothing.
+ * Whether the drawn items [from, to) still fit a view `viewPx` high at `top`:
+ * they hold the view and half the margin around it, and no item lies wholly
+ * past one and a half margins beyond it. Only a window that does not fit is
+ * drawn anew, so a scroll within the margin or a row measured a little off
+ * redraws nothing, and rows taller than guessed do not stay drawn.
  */
-export function holdsView(offsets, from, to, top, viewPx) {
+export function windowFits(offsets, from, to, top, viewPx) {
   const n = offsets.length - 1;
-  const reach = marginFor(viewPx) / 2;
-  return (from === 0 || offsets[from] <= top - reach) && (to >= n || offsets[to] >= top + viewPx + reach);
+  const margin = marginFor(viewPx);
+  const holds = (from === 0 || offsets[from] <= top - margin / 2) && (to >= n || offsets[to] >= top + viewPx + margin / 2);
+  const beyond = (from < to && offsets[from + 1] < top - 1.5 * margin) || (to > from && offsets[to - 1] > top + viewPx + 1.5 * margin);
+  return holds && !beyond;
 }
 
 /**

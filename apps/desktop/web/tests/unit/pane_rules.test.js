@@ -1,7 +1,7 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { groupPermissions } from '../../src/pane/group_permissions.js';
 import { presenceText, timerLabel } from '../../src/pane/header_texts.js';
-import { anchorAt, holdsView, itemOffsets, remeasured, windowAt } from '../../src/pane/list_window.js';
+import { anchorAt, windowFits, itemOffsets, remeasured, windowAt } from '../../src/pane/list_window.js';
 import { dayLabel, inCategory, listItems, runMarks } from '../../src/pane/message_list.js';
 import { scrollMode } from '../../src/pane/scroll.js';
 import { contact, msg } from '../support/views.js';
@@ -124,17 +124,19 @@ describe('what the list draws', () => {
 
   // What a 1200 px view at 2000 px drew: items 31 to 62, 1720 px to 3496 px.
   it.each([
-    ['where it was drawn', 2000, true],
-    ['scrolled within half the margin', 1900, true],
-    ['scrolled up past it', 1800, false],
-    ['scrolled down past it', 2300, false],
-  ])('the drawn window holds a view %s: %s', (_, top, holds) => {
-    expect(holdsView(itemOffsets(items, new Map()), 31, 63, top, 1200)).toBe(holds);
+    ['where it was drawn', 2000, new Map(), true],
+    ['scrolled within half the margin', 1900, new Map(), true],
+    ['scrolled up past it', 1800, new Map(), false],
+    ['scrolled down past it', 2300, new Map(), false],
+    // Rows drawn at 56 px each that measure 100: the last ones lie far below the view.
+    ['whose rows came out taller than guessed', 2000, new Map(items.slice(31, 63).map((item) => [item.key, 100])), false],
+  ])('the drawn window fits a view %s: %s', (_, top, heights, fits) => {
+    expect(windowFits(itemOffsets(items, heights), 31, 63, top, 1200)).toBe(fits);
   });
 
-  it('holds a view at either end of the list by the end itself', () => {
+  it('fits a view at either end of the list by the end itself', () => {
     const offsets = itemOffsets(items, new Map());
-    expect([holdsView(offsets, 0, 14, 0, 600), holdsView(offsets, 89, 102, 5680 - 600, 600)]).toEqual([true, true]);
+    expect([windowFits(offsets, 0, 14, 0, 600), windowFits(offsets, 89, 102, 5680 - 600, 600)]).toEqual([true, true]);
   });
 
   it('moves every later offset by what measured rows grew, as adding all up again would', () => {
