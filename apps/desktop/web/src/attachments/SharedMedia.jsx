@@ -2,7 +2,7 @@
 // pictures and videos, files and links, each with "show in chat". Not shown
 // at all when all three are empty. Tiles are windowed and fetch pictures
 // only while in view.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { api, errorText } from '../api/index.js';
 import { t, tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
@@ -21,17 +21,21 @@ export async function showInChat(m) {
   await mainStore.jumpTo(m.conv, m.id);
 }
 
-// The range of items that a list of rows `rowPx` high, `perRow` items each, shows now.
+// The range of items that a list of rows `rowPx` high, `perRow` items each,
+// shows now: measured before the first paint, and drawn again only when a
+// scroll moves it.
 function useWindow(count, rowPx, perRow) {
   const box = useRef(null);
   const [range, setRange] = useState({ from: 0, to: Math.min(count, perRow * 8) });
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = box.current;
     if (!el) return undefined;
     const measure = () => {
       const first = Math.max(0, Math.floor(el.scrollTop / rowPx) - OVERSCAN_ROWS);
       const rows = Math.ceil((el.clientHeight || rowPx * 6) / rowPx) + 2 * OVERSCAN_ROWS;
-      setRange({ from: first * perRow, to: Math.min(count, (first + rows) * perRow) });
+      const from = first * perRow;
+      const to = Math.min(count, (first + rows) * perRow);
+      setRange((r) => (r.from === from && r.to === to ? r : { from, to }));
     };
     measure();
     el.addEventListener('scroll', measure, { passive: true });
@@ -44,7 +48,8 @@ function Tile({ m }) {
   const f = m.file;
   const video = isVideoType(f.mime);
   const [url, setUrl] = useState(() => pictures.peek(m.id)?.url ?? null);
-  useEffect(() => {
+  // Asked for as the tile is drawn, not a frame later.
+  useLayoutEffect(() => {
     if (f.thumb || !f.local || !isPictureType(f.mime) || url) return undefined;
     let live = true;
     pictures.get(m.id).then((e) => live && setUrl(e.url), () => {});
@@ -65,7 +70,7 @@ function Tile({ m }) {
         showInChat(m);
       }}
     >
-      {src ? <img src={src} alt="" draggable={false} /> : null}
+      {src ? <img src={src} alt="" decoding="async" draggable={false} /> : null}
       {video ? <span class="tile-mark play">▶</span> : null}
       {!f.local ? (
         <span class="tile-mark down" title={tr('Henüz indirilmedi')}>

@@ -13,7 +13,7 @@ import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { menuStore } from '../ui/menu_store.js';
 import { listStateOf } from './list_state.js';
-import { anchorAt, itemOffsets, windowAt } from './list_window.js';
+import { anchorAt, windowFits, itemOffsets, remeasured, windowAt } from './list_window.js';
 import { dayLabel, listItems } from './message_list.js';
 import { isNearBottom, isNearTop, jumpCloser, scrollMode } from './scroll.js';
 
@@ -47,11 +47,11 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
   const ls = listStateOf(conv.userId);
   // This showing's bookkeeping: the items and where each begins, the first
   // and newest ids seen, the drawn window, the list's height above the items
-  // (`base`), the view's height, how the view follows, and the highlighted id
+  // (`base`), the scroll offset last noted or set (`known`), how the view follows, and the highlighted id
   // it is still scrolling to (where the view was and where it was headed at
   // the last step, and the goal of the smooth scroll under way).
   const own = useRef(null);
-  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, mode: 'bottom', aim: null, aimedAt: null, aimedFrom: null, smoothTo: null, settling: 0 };
+  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, known: 0, mode: 'bottom', aim: null, aimedAt: null, aimedFrom: null, smoothTo: null, settling: 0 };
   const v = own.current;
   const highlight = useField(mainStore, 'highlight');
   const selected = useField(mainStore, 'selected');
@@ -89,6 +89,13 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     const el = box.current;
     ls.atBottom = isNearBottom(el);
     ls.anchor = anchorAt(v.items, v.offsets, el.scrollTop - v.base);
+    v.known = el.scrollTop;
+  };
+
+  /** Takes a scroll by the user (or the page): the view follows the bottom only when left there. */
+  const noteScroll = () => {
+    note();
+    if (!v.aim) v.mode = ls.atBottom ? 'bottom' : 'anchor';
   };
 
   const endAim = () => {
@@ -133,6 +140,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     const at = v.mode === 'anchor' ? indexOf(v.items, ls.anchor?.key, v.from) : -1;
     const goal = at >= 0 ? v.base + v.offsets[at] + ls.anchor.above : el.scrollHeight - el.clientHeight;
     if (Math.abs(el.scrollTop - goal) >= 1) el.scrollTop = goal;
+    v.known = el.scrollTop;
   };
 
   /** After a drawing or a change of size: measures what is drawn, places the view, and draws again when the window moved. */
@@ -141,6 +149,11 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     const list = inner.current;
     if (!el || !list) return;
     ls.viewPx = el.clientHeight;
+    // Scrolled since the list last looked (by the page, before its scroll
+    // event): that place is the one to keep, not the one before it, and
+    // that event draws the window there.
+    const scrolled = Math.abs(el.scrollTop - v.known) >= 1;
+    if (scrolled) noteScroll();
     v.base = list.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop;
     const rows = list.children;
     let changed = false;
@@ -157,14 +170,14 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
         }
       }
     }
-    if (changed) v.offsets = itemOffsets(v.items, ls.heights, v.offsets, { from: 0, to: 0, count: firstChanged });
+    if (changed) remeasured(v.offsets, v.items, ls.heights, firstChanged, v.to);
     place();
     note();
-    // Drawn again while measuring moves the window; a list without layout
-    // (no height) has nothing to measure, and a few passes always settle it.
-    if (!el.clientHeight || v.settling >= MAX_SETTLING) return;
-    const next = windowAt(v.offsets, el.scrollTop - v.base, el.clientHeight);
-    if (next.from !== v.from || next.to !== v.to) {
+    // Drawn again when what is drawn no longer fits the view as measured; a
+    // list without layout (no height) has nothing to measure, and a few
+    // passes always settle it.
+    if (scrolled || !el.clientHeight || v.settling >= MAX_SETTLING) return;
+    if (!windowFits(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) {
       v.settling++;
       redraw();
     }
@@ -195,10 +208,8 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
   const onScroll = () => {
     const el = box.current;
     v.settling = 0;
-    note();
-    if (!v.aim) v.mode = ls.atBottom ? 'bottom' : 'anchor';
-    const next = windowAt(v.offsets, el.scrollTop - v.base, el.clientHeight);
-    if (next.from !== v.from || next.to !== v.to) redraw();
+    noteScroll();
+    if (!windowFits(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) redraw();
     if (!isNearTop(el) || ls.loading || !hasMore) return;
     ls.loading = true;
     mainStore.loadOlder(conv.userId).finally(() => {

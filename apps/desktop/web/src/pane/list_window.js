@@ -40,6 +40,19 @@ export function itemOffsets(items, heights, prev = null, keep = null) {
   return offsets;
 }
 
+/**
+ * `offsets` brought up to date in place once the items [from, to) were
+ * measured: those are added up again and every later offset moves by what
+ * they grew, so a long list is not added up again for a few rows.
+ */
+export function remeasured(offsets, items, heights, from, to) {
+  const end = offsets[to];
+  for (let i = from; i < to; i++) offsets[i + 1] = offsets[i] + (heights.get(items[i].key) ?? ESTIMATE_PX[items[i].kind]);
+  const grown = offsets[to] - end;
+  if (grown) for (let i = to + 1; i < offsets.length; i++) offsets[i] += grown;
+  return offsets;
+}
+
 /** The index of the item that holds height `y` (clamped to the list). */
 export function itemAt(offsets, y) {
   const n = offsets.length - 1;
@@ -62,6 +75,21 @@ export function windowAt(offsets, top, viewPx) {
   const from = itemAt(offsets, top - margin);
   const to = Math.min(n, itemAt(offsets, top + viewPx + margin) + 1);
   return { from, to };
+}
+
+/**
+ * Whether the drawn items [from, to) still fit a view `viewPx` high at `top`:
+ * they hold the view and half the margin around it, and no item lies wholly
+ * past one and a half margins beyond it. Only a window that does not fit is
+ * drawn anew, so a scroll within the margin or a row measured a little off
+ * redraws nothing, and rows taller than guessed do not stay drawn.
+ */
+export function windowFits(offsets, from, to, top, viewPx) {
+  const n = offsets.length - 1;
+  const margin = marginFor(viewPx);
+  const holds = (from === 0 || offsets[from] <= top - margin / 2) && (to >= n || offsets[to] >= top + viewPx + margin / 2);
+  const beyond = (from < to && offsets[from + 1] < top - 1.5 * margin) || (to > from && offsets[to - 1] > top + viewPx + 1.5 * margin);
+  return holds && !beyond;
 }
 
 /**

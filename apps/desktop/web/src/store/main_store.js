@@ -11,6 +11,7 @@ import { tr } from '../i18n/translate.js';
 import * as clock from './clock.js';
 import { windowHasFocus } from './focus.js';
 import { mergeMessages, sortMessages, withEntry, withoutEntry } from './maps.js';
+import { createPageAhead } from './page_ahead.js';
 import { createStore } from './store.js';
 
 export const PAGE = 60;
@@ -64,6 +65,30 @@ const moreFlag = (s, conv, ch, more) =>
   ch === null ? { hasMore: withEntry(s.hasMore, conv, more) } : { chanMore: withEntry(s.chanMore, chanKey(conv, ch), more) };
 const sleep = (ms) => new Promise((resolve) => clock.after(ms, resolve));
 
+/**
+ * What the next older page of `conv` is asked with ({list, ch, before,
+ * limit}: `list` the loaded messages it extends), or null when none may
+ * exist. Up to and with the oldest loaded time, and as many more as are
+ * loaded of it: messages sharing that millisecond with the page's edge (a
+ * burst of arrivals) would otherwise never come.
+ */
+function olderRequest(s, conv) {
+  const list = s.msgs.get(conv) ?? [];
+  const ch = pagedChannel(s, conv);
+  let oldest;
+  if (ch !== null) {
+    if (s.chanMore.get(chanKey(conv, ch)) === false) return null;
+    oldest = list.find((m) => (m.ch ?? '') === ch);
+  } else {
+    if (!s.hasMore.get(conv)) return null;
+    oldest = list[0];
+  }
+  if (!oldest) return null;
+  let sameTime = 0;
+  for (const m of list) if (m.ts === oldest.ts && (ch === null || (m.ch ?? '') === ch)) sameTime++;
+  return { list, ch, before: oldest.ts + 1, limit: PAGE + sameTime };
+}
+
 export function createMainStore() {
   const store = createStore(initialMainState());
   const { get, set } = store;
@@ -75,6 +100,7 @@ export function createMainStore() {
   // Page loads in flight per conversation, and the events held back meanwhile.
   const loading = new Map();
   const held = new Map();
+  const ahead = createPageAhead((conv, r) => api.messages(conv, r.before, r.limit, r.ch));
 
   const holdWhileLoading = (key, apply) => {
     if (!loading.get(key)) return false;
@@ -211,37 +237,27 @@ export function createMainStore() {
 
     /** Loads the next older page; resolves to how many messages it added. */
     async loadOlder(conv) {
-      const s = get();
-      const list = s.msgs.get(conv) ?? [];
-      const ch = pagedChannel(s, conv);
-      let oldest;
-      if (ch !== null) {
-        if (s.chanMore.get(chanKey(conv, ch)) === false) return 0;
-        oldest = list.find((m) => (m.ch ?? '') === ch);
-      } else {
-        if (!s.hasMore.get(conv)) return 0;
-        oldest = list[0];
-      }
-      if (!oldest) return 0;
-      // Up to and with the oldest loaded time, and as many more as are loaded
-      // of it: messages sharing that millisecond with the page's edge (a burst
-      // of arrivals) would otherwise never come.
-      const sameTime = list.filter((m) => m.ts === oldest.ts && (ch === null || (m.ch ?? '') === ch)).length;
-      const limit = PAGE + sameTime;
+      const request = olderRequest(get(), conv);
+      if (!request) return 0;
+      const { ch, before, limit } = request;
       return whileLoading(conv, async () => {
+        const early = ahead.take(conv, request);
         let page;
         try {
-          page = await api.messages(conv, oldest.ts + 1, limit, ch);
+          // Fetched ahead and here: merged now, so the view draws it in this frame.
+          page = Array.isArray(early) ? early : await (early ?? api.messages(conv, before, limit, ch));
         } catch {
           return 0;
         }
         let added = 0;
         set((now) => {
-          const before = now.msgs.get(conv) ?? [];
-          const known = new Set(before.map((m) => m.id));
-          added = page.filter((m) => !known.has(m.id)).length;
-          return { msgs: withEntry(now.msgs, conv, mergeMessages(before, page)), ...moreFlag(now, conv, ch, page.length === limit) };
+          const known = now.msgs.get(conv) ?? [];
+          const merged = mergeMessages(known, page);
+          added = merged.length - known.length;
+          return { msgs: withEntry(now.msgs, conv, merged), ...moreFlag(now, conv, ch, page.length === limit) };
         });
+        const next = olderRequest(get(), conv);
+        if (next) ahead.start(conv, next);
         return added;
       });
     },
@@ -383,6 +399,7 @@ export function createMainStore() {
     onMessage(view) {
       // The typist's message is here: their "typing" ends with it, in the chat list too.
       if (!view.fromMe) ops.endTyping(view.conv, view.sender ?? null);
+      ahead.drop(view.conv);
       if (holdWhileLoading(view.conv, () => ops.onMessage(view))) return;
       set((s) => {
         const list = s.msgs.get(view.conv);
@@ -396,6 +413,7 @@ export function createMainStore() {
 
     onStatus(event) {
       const { id, conv, status, ts } = event;
+      ahead.drop(conv);
       if (holdWhileLoading(conv, () => ops.onStatus(event))) return;
       set((s) => {
         const list = s.msgs.get(conv);
@@ -422,6 +440,7 @@ export function createMainStore() {
     },
 
     onMsgUpdate(view) {
+      ahead.drop(view.conv);
       if (holdWhileLoading(view.conv, () => ops.onMsgUpdate(view))) return;
       set((s) => {
         const list = s.msgs.get(view.conv);
@@ -438,6 +457,7 @@ export function createMainStore() {
 
     onMsgRemoved(event) {
       const { conv, ids } = event;
+      ahead.drop(conv);
       if (holdWhileLoading(conv, () => ops.onMsgRemoved(event))) return;
       const gone = new Set(ids);
       forgetMessages(conv, gone);
@@ -448,6 +468,7 @@ export function createMainStore() {
     },
 
     async onConvCleared({ conv }) {
+      ahead.drop(conv);
       if (!get().msgs.has(conv)) return;
       forgetMessages(conv, null);
       const ch = pagedChannel(get(), conv);

@@ -123,7 +123,10 @@ test('scrolling up loads one older page at a time and keeps the view in place', 
     await waitLoaded(loaded);
     await settled();
     await nextFrames();
-    assert.equal(sentOf('messages').length, asked + 1, `one page for ${loaded}`);
+    // One page in front, and at most the next one asked for ahead of it; none asked twice.
+    assert.equal(await loadedCount(), loaded, `one page for ${loaded}`);
+    const asks = sentOf('messages').slice(asked).map((c) => c.args.before);
+    assert.ok(asks.length <= 2 && new Set(asks).size === asks.length, `${asks.join(', ')} asked for ${loaded}`);
     assert.ok(Math.abs((await offsetOf(anchor)) - place) <= 1, `${anchor} stays where it was`);
   }
   // The whole history is in: the top asks for nothing more.

@@ -261,11 +261,43 @@ describe('older pages and jumps', () => {
     expect(store.get().hasMore.get('c1')).toBe(false);
   });
 
+  it('an older page fetched ahead goes in front at once, with every message of the oldest loaded millisecond', async () => {
+    // A burst across the edge of the second page: m76 to m85 all at one time.
+    const all = history(200).map((m, i) => (i >= 75 && i < 85 ? { ...m, ts: 76 } : m));
+    setup({ messages: pager(all) });
+    await store.open('c1');
+    expect(await store.loadOlder('c1')).toBe(PAGE);
+    // The third page is on its way while the second draws, asked with the five of that time already loaded.
+    expect(fake.callsOf('messages').at(-1).args).toMatchObject({ before: 77, limit: PAGE + 5 });
+    await settle();
+    const loading = store.loadOlder('c1');
+    expect(ids()).toHaveLength(PAGE * 3);
+    expect(await loading).toBe(PAGE);
+    while (await store.loadOlder('c1'));
+    expect(ids()).toEqual(all.map((m) => m.id));
+  });
+
+  it('an event on the conversation throws the page fetched ahead away', async () => {
+    const all = history(200);
+    setup({ messages: pager(all) });
+    await store.open('c1');
+    await store.loadOlder('c1');
+    await settle();
+    const asked = fake.callsOf('messages').length;
+    // A message of the page fetched ahead changed meanwhile: that page is asked for again.
+    all[50] = { ...all[50], body: 'düzenlendi' };
+    store.onMsgUpdate(all[50]);
+    await store.loadOlder('c1');
+    expect(fake.callsOf('messages').length).toBe(asked + 2);
+    expect(store.get().msgs.get('c1').find((m) => m.id === 'm51').body).toBe('düzenlendi');
+  });
+
   it('jumpTo loads 40 pages back and highlights for 2.2 s', async () => {
     setup({ messages: pager(history(PAGE * 41)) });
     await store.open('c1');
     await store.jumpTo('c1', 'm1');
-    expect(fake.callsOf('messages')).toHaveLength(41);
+    // The newest page, 40 older ones and the next one fetched ahead.
+    expect(fake.callsOf('messages')).toHaveLength(42);
     expect(store.get().highlight).toBe('m1');
     await vi.advanceTimersByTimeAsync(2199);
     expect(store.get().highlight).toBe('m1');
@@ -277,7 +309,8 @@ describe('older pages and jumps', () => {
     setup({ messages: pager(history(PAGE * 52)) });
     await store.open('c1');
     await store.jumpTo('c1', 'm1');
-    expect(fake.callsOf('messages')).toHaveLength(51);
+    // The newest page, 50 older ones and the next one fetched ahead.
+    expect(fake.callsOf('messages')).toHaveLength(52);
     expect(store.get().toast).toBe('Mesaj bulunamadı (silinmiş olabilir)');
   });
 

@@ -1,7 +1,7 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { groupPermissions } from '../../src/pane/group_permissions.js';
 import { presenceText, timerLabel } from '../../src/pane/header_texts.js';
-import { anchorAt, itemOffsets, windowAt } from '../../src/pane/list_window.js';
+import { anchorAt, windowFits, itemOffsets, remeasured, windowAt } from '../../src/pane/list_window.js';
 import { dayLabel, inCategory, listItems, runMarks } from '../../src/pane/message_list.js';
 import { scrollMode } from '../../src/pane/scroll.js';
 import { contact, msg } from '../support/views.js';
@@ -120,6 +120,29 @@ describe('what the list draws', () => {
     ['a fifth of a tall view beyond each edge', 2000, 1200, { from: 31, to: 63 }],
   ])('draws %s', (_, top, view, expected) => {
     expect(windowAt(itemOffsets(items, new Map()), top, view)).toEqual(expected);
+  });
+
+  // What a 1200 px view at 2000 px drew: items 31 to 62, 1720 px to 3496 px.
+  it.each([
+    ['where it was drawn', 2000, new Map(), true],
+    ['scrolled within half the margin', 1900, new Map(), true],
+    ['scrolled up past it', 1800, new Map(), false],
+    ['scrolled down past it', 2300, new Map(), false],
+    // Rows drawn at 56 px each that measure 100: the last ones lie far below the view.
+    ['whose rows came out taller than guessed', 2000, new Map(items.slice(31, 63).map((item) => [item.key, 100])), false],
+  ])('the drawn window fits a view %s: %s', (_, top, heights, fits) => {
+    expect(windowFits(itemOffsets(items, heights), 31, 63, top, 1200)).toBe(fits);
+  });
+
+  it('fits a view at either end of the list by the end itself', () => {
+    const offsets = itemOffsets(items, new Map());
+    expect([windowFits(offsets, 0, 14, 0, 600), windowFits(offsets, 89, 102, 5680 - 600, 600)]).toEqual([true, true]);
+  });
+
+  it('moves every later offset by what measured rows grew, as adding all up again would', () => {
+    const heights = new Map([['m:0-20', 90], ['m:0-21', 30]]);
+    const at = items.findIndex((item) => item.key === 'm:0-20');
+    expect(remeasured(itemOffsets(items, new Map()), items, heights, at, at + 2)).toEqual(itemOffsets(items, heights));
   });
 
   it('takes measured heights over the estimates, and anchors a view by the item at its top', () => {
