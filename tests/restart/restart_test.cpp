@@ -248,7 +248,7 @@ class RestartTest : public ::testing::Test {
     }
   }
 
-  // A round: `victim` dies at a moment of the seed's choosing while `work` runs
+  // A round: `victim` dies at a seeded moment while `work` runs
   // (or after it); then `before_start` runs and it starts again.
   void round(Person& victim, std::chrono::milliseconds delay, const std::function<void()>& work,
              const std::function<void()>& before_start = [] {}) {

@@ -26,7 +26,7 @@ std::int32_t to_physical(int value, double scale) { return static_cast<std::int3
 
 }  // namespace
 
-KameraWindow::KameraWindow(QWebEngineProfile* profile, bridge::Host& host, const WindowSpec& spec, Events events)
+KameraWindow::KameraWindow(QWebEngineProfile* profile, bridge::Host& host, const WindowSpec& shape, Events events)
     : page_(new AppPage(profile, /*main_window=*/false, this)),
       view_(new QWebEngineView(this)),
       bridge_(new BridgeObject(host, qtext(KAMERA_LABEL), this)),
@@ -37,10 +37,10 @@ KameraWindow::KameraWindow(QWebEngineProfile* profile, bridge::Host& host, const
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   view_->setPage(page_);
-  set_min_size(spec.min_size);
-  QWidget::resize(static_cast<int>(spec.size.width), static_cast<int>(spec.size.height));
-  if (spec.position) QWidget::move(spec.position->x, spec.position->y);
-  setWindowFlag(Qt::WindowStaysOnTopHint, spec.on_top);
+  set_min_size(shape.min_size);
+  QWidget::resize(static_cast<int>(shape.size.width), static_cast<int>(shape.size.height));
+  if (shape.position) QWidget::move(shape.position->x, shape.position->y);
+  setWindowFlag(Qt::WindowStaysOnTopHint, shape.on_top);
   view_->load(QUrl(qtext(KAMERA_ENTRY_URL)));
   QWidget::show();
 }

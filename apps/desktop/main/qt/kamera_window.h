@@ -25,7 +25,7 @@ class KameraWindow final : public QWidget, public WindowOps {
   // Events may come while the window is still being made.
   using Events = std::function<void(KameraWindow&, WindowEvent)>;
 
-  KameraWindow(QWebEngineProfile* profile, bridge::Host& host, const WindowSpec& spec, Events events);
+  KameraWindow(QWebEngineProfile* profile, bridge::Host& host, const WindowSpec& shape, Events events);
   ~KameraWindow() override;
 
   void show() override;

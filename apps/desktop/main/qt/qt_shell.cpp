@@ -263,8 +263,8 @@ void QtShell::on_kamera(F f) {
   });
 }
 
-void QtShell::make_kamera(KameraKind kind, const WindowSpec& spec) {
-  kamera_ = new KameraWindow(profile_, host_, spec,
+void QtShell::make_kamera(KameraKind kind, const WindowSpec& shape) {
+  kamera_ = new KameraWindow(profile_, host_, shape,
                              [this, kind](KameraWindow& window, WindowEvent event) { on_kamera_event(window, kind, event); });
   kamera_->setWindowIcon(program_icon());
   if (kind == KameraKind::call) call_window_.created(*kamera_);

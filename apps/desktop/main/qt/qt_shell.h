@@ -51,7 +51,7 @@ class QtShell final : public Shell {
 
  private:
   enum class KameraKind { call, camera };
-  void make_kamera(KameraKind kind, const WindowSpec& spec);
+  void make_kamera(KameraKind kind, const WindowSpec& shape);
   void on_kamera_event(KameraWindow& window, KameraKind kind, WindowEvent event);
   // Runs `f` on the window thread with the kamera window, if there is one.
   template <class F>
