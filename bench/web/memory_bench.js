@@ -23,7 +23,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
-import { pssOf } from './process_memory.js';
+import { kindsLine, pssOf } from './process_memory.js';
 
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
 const { default: WebSocket } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('ws')).href);
@@ -219,6 +219,7 @@ try {
 
   const rest = await sender.memory();
   console.log(`rest      ${mb(rest.kb)} MB (${rest.processes} processes, ${rest.nodes} DOM nodes): the sender with one account`);
+  console.log(`          by process (MB): ${kindsLine(rest.byKind)}`);
 
   // A chat is listed once it has a message: the first one goes out beside the page, the rest through its composer.
   await sender.call('open_conversation', { userId: receiverId, username: null });
@@ -248,9 +249,11 @@ try {
   console.log(`during    ${mb(peak)} MB at most: the sender while writing them`);
   const sent = await sender.memory();
   console.log(`sent      ${mb(sent.kb)} MB (${sent.processes} processes, ${sent.nodes} DOM nodes): the sender after writing them`);
+  console.log(`          by process (MB): ${kindsLine(sent.byKind)}`);
   await sleep(Math.max(0, burstEnd + 30_000 - Date.now()));
   const settled = await sender.memory();
   console.log(`after 30 s ${mb(settled.kb)} MB: the sender 30 s after the burst (goal: within 50 MB of rest, +${mb(settled.kb - rest.kb)} MB)`);
+  console.log(`          by process (MB): ${kindsLine(settled.byKind)}`);
 
   await receiver.reload();
   await until('the chat row', () => receiver.evaluate(`!!document.querySelector('.chat-row[data-conv="${senderId}"]')`), START_MS);

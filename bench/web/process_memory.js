@@ -26,15 +26,35 @@ export function pssOf(pid) {
     }
   }
   let kb = 0;
+  const byKind = {};
   for (const member of tree) {
     try {
       const rollup = readFileSync(`/proc/${member}/smaps_rollup`, 'utf8');
-      kb += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+      const own = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+      kb += own;
+      const kind = kindOf(member);
+      byKind[kind] = (byKind[kind] ?? 0) + own;
     } catch {
       // Gone meanwhile.
     }
   }
-  return { kb, processes: tree.size };
+  return { kb, processes: tree.size, byKind };
+}
+
+// A process's kind: its program's name, with a web engine child's `--type`.
+function kindOf(pid) {
+  const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+  const name = args[0].split('/').at(-1);
+  const type = args.find((a) => a.startsWith('--type='))?.slice('--type='.length);
+  return type ? `${name}:${type}` : name;
+}
+
+/** `byKind` of `pssOf` as one line of MB figures. */
+export function kindsLine(byKind) {
+  return Object.entries(byKind)
+    .sort(([, a], [, b]) => b - a)
+    .map(([kind, kb]) => `${kind} ${(kb / 1024).toFixed(0)}`)
+    .join(', ');
 }
 
 /** The id of the Chromium whose profile folder is `profile` (its own, not one of its children), or null. */
