@@ -11,7 +11,7 @@ export function mulberry32(seed) {
   };
 }
 
-/** The seed of a text: 7, then seed × 31 + code for each character, modulo 2^32. */
+/** A text's seed: 7, then seed × 31 + code for each character, modulo 2^32. */
 export function seedOf(text) {
   let seed = 7;
   for (let i = 0; i < text.length; i++) seed = (Math.imul(seed, 31) + text.charCodeAt(i)) >>> 0;
