@@ -25,6 +25,10 @@ export const extensionOf = (name) => {
 /** "image", "gif", "video" or "file", by the name's extension. */
 export const kindOf = (name) => KINDS.get(extensionOf(name)) ?? 'file';
 
+// Photo formats the web engine cannot draw: they go as files, camera data and all.
+const UNDRAWN_PHOTOS = new Set(['heic', 'heif', 'tif', 'tiff']);
+export const isUndrawnPhoto = (name) => UNDRAWN_PHOTOS.has(extensionOf(name));
+
 export const baseEdits = () => ({ rot: 0, flip: false, crop: null, strokes: [], texts: [], adj: { b: 100, c: 100, s: 100 } });
 
 export function isEdited(e) {

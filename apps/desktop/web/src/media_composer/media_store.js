@@ -12,6 +12,7 @@ import {
   JPEG_QUALITY,
   baseEdits,
   exportScale,
+  isUndrawnPhoto,
   jpegName,
   kindOf,
   onceAllowed,
@@ -103,6 +104,7 @@ export function createMediaStore(deps) {
           caption: '',
           error: null,
           loading: kind !== 'file',
+          wasPicture: isUndrawnPhoto(name),
         };
       });
       set((s) => ({ items: [...s.items, ...items] }));

@@ -211,6 +211,17 @@ describe('the composer', () => {
     expect(sent[0]).toEqual(['paths', ['/t/bad.jpg'], false, null, null]);
   });
 
+  it('a photo format the engine cannot draw is marked as going out untouched', async () => {
+    const { store } = composer();
+    store.open({ conv: 'c', seeds: [{ path: '/t/IMG_1.HEIC' }, { path: '/t/scan.tiff' }, { path: '/t/notes.pdf' }], once: false });
+    await settle();
+    expect(store.get().items.map((i) => [i.kind, i.wasPicture])).toEqual([
+      ['file', true],
+      ['file', true],
+      ['file', false],
+    ]);
+  });
+
   it('a failure at the third of five leaves the last three, the first selected', async () => {
     const { store, deps } = composer({ failAt: 3 });
     store.open({ conv: 'c', seeds: [1, 2, 3, 4, 5].map((n) => ({ path: `/t/${n}.pdf` })), once: false });
