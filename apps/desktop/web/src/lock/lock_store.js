@@ -7,6 +7,7 @@
 import { api } from '../api/commands.js';
 import * as clock from '../store/clock.js';
 import { readLocal, readLocalJson, removeLocal, writeLocal } from '../store/local.js';
+import { settingsStore } from '../store/settings_store.js';
 import { createStore } from '../store/store.js';
 import { checkPassword, isLockRecord } from './lock_record.js';
 
@@ -25,7 +26,7 @@ function restoredThrottle(now) {
 
 const tellBackEnd = (locked) => api.setLocked(locked).catch(() => {});
 
-export function createLockStore({ setLocked = tellBackEnd } = {}) {
+export function createLockStore({ setLocked = tellBackEnd, reloadSettings = () => settingsStore.load() } = {}) {
   const startsLocked = readLocal(LOCK_KEY) === '1';
   const store = createStore({
     locked: startsLocked,
@@ -72,6 +73,9 @@ export function createLockStore({ setLocked = tellBackEnd } = {}) {
     /** Resolves to whether the window is unlocked. */
     async unlock(password) {
       if (get().checking || clock.now() < get().waitUntil) return false;
+      // Until the settings are read, a window locked by "kilit" has nothing to check against: it stays locked.
+      if (!settingsSeen) await reloadSettings().catch(() => {});
+      if (!settingsSeen) return false;
       if (record) {
         set({ checking: true });
         let right = false;
@@ -90,8 +94,15 @@ export function createLockStore({ setLocked = tellBackEnd } = {}) {
       return true;
     },
 
-    /** The settings store's listener: the first record decides, later ones follow the lock. */
-    onSettings(settings, patch) {
+    /**
+     * The settings store's listener: the first record decides, later ones follow the lock.
+     * A load that failed brings only defaults: it never opens a locked window.
+     */
+    onSettings(settings, patch, failed = false) {
+      if (failed) {
+        if (!get().locked) set({ decided: true });
+        return;
+      }
       if (patch && !('appLock' in patch)) return;
       record = isLockRecord(settings.appLock) ? settings.appLock : null;
       if (record) writeLocal(LOCK_KEY, '1');

@@ -8,7 +8,7 @@ const IDLE_CHECK_MS = 15000;
 const INPUTS = ['mousemove', 'mousedown'];
 
 export function watchLock(lock, settingsStore, win = window) {
-  const stopSettings = settingsStore.listen((record, patch) => lock.onSettings(record, patch));
+  const stopSettings = settingsStore.listen((record, patch, failed) => lock.onSettings(record, patch, failed));
   const onInput = () => lock.noteInput();
   const onKey = (event) => {
     lock.noteInput();

@@ -23,9 +23,9 @@ export function createSettingsStore({ showError = (text) => mainStore.showToast(
   let queue = Promise.resolve();
   let nextWrite = null;
 
-  const publish = (record, patch) => {
+  const publish = (record, patch, failed = false) => {
     store.set({ s: record });
-    for (const listener of [...listeners]) listener(record, patch);
+    for (const listener of [...listeners]) listener(record, patch, failed);
   };
 
   function load() {
@@ -37,7 +37,7 @@ export function createSettingsStore({ showError = (text) => mainStore.showToast(
       },
       (error) => {
         lastError = error;
-        publish(store.get().s);
+        publish(store.get().s, undefined, true);
         return false;
       },
     );
@@ -103,7 +103,7 @@ export function createSettingsStore({ showError = (text) => mainStore.showToast(
     load,
     update,
     changeLock,
-    /** `listener(record, patch)`; patch is absent after a load. */
+    /** `listener(record, patch, failed)`; patch is absent after a load, failed tells a load that brought only the defaults. */
     listen(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);

@@ -131,6 +131,33 @@ describe('lock state and settings', () => {
     expect(told).toEqual(expected.told);
   });
 
+  it('a failed settings load never opens a window that "kilit" locked; the first unlock reads them again', async () => {
+    localStorage.setItem('kilit', '1');
+    let stored = null;
+    const store = createLockStore({
+      setLocked: (on) => told.push(on),
+      reloadSettings: async () => (stored ? store.onSettings({ appLock: stored }) : store.onSettings({ appLock: null }, undefined, true)),
+    });
+    store.onSettings({ appLock: null }, undefined, true);
+    expect(store.get()).toMatchObject({ locked: true, decided: true });
+    expect(localStorage.getItem('kilit')).toBe('1');
+    expect(await store.unlock('herhangi')).toBe(false);
+    expect(store.get()).toMatchObject({ locked: true, fails: 0 });
+
+    stored = record;
+    expect(await store.unlock('yanlış')).toBe(false);
+    expect(store.get().fails).toBe(1);
+    expect(await store.unlock('doğru parola')).toBe(true);
+    expect(told).toEqual([true, false]);
+  });
+
+  it('a failed load with no "kilit" leaves the window open and undecided no longer', () => {
+    const store = newStore();
+    store.onSettings({ appLock: null }, undefined, true);
+    expect(store.get()).toMatchObject({ locked: false, decided: true });
+    expect(told).toEqual([]);
+  });
+
   it('later: a new lock does not lock at once, a removed one unlocks; other changes leave it', async () => {
     const store = newStore();
     store.onSettings({ appLock: null });
