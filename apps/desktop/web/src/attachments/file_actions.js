@@ -11,7 +11,9 @@ import { judgeMedia } from './sniff.js';
 const ignore = () => {};
 const toast = (error) => mainStore.showToast(errorText(error));
 
-export const pictures = createPictureCache({ fetch: (id) => api.fileData(id) });
+// Videos and voice messages are held here too, so the 40 entries also get a byte bound.
+const PICTURE_CACHE_BYTES = 256 * 1024 * 1024;
+export const pictures = createPictureCache({ fetch: (id) => api.fileData(id), maxBytes: PICTURE_CACHE_BYTES });
 
 /** The message shown full size, and the opened view-once photo or video ({url, video}). */
 export const viewerStore = createStore({ viewer: null, once: null });
