@@ -70,7 +70,8 @@ async function mount({ log = LOG, seen = null } = {}) {
   const { mainStore } = await import('../../src/store/main_store.js');
   const { menuStore } = await import('../../src/ui/menu_store.js');
   const { callEngine } = await import('../../src/calls/engine.js');
-  stores = { mainStore, menuStore, callEngine };
+  const { callStore } = await import('../../src/calls/call_store.js');
+  stores = { mainStore, menuStore, callEngine, callStore };
   const { default: App } = await import('../../src/app/App.jsx');
   root = document.createElement('div');
   document.body.append(root);
@@ -148,7 +149,7 @@ describe('the calls view', () => {
     expect(q('.call-empty').textContent).toContain('Henüz arama yok');
   });
 
-  it('starts a call with the people picked, a single pick as a one-to-one call', async () => {
+  it('starts one call of everyone picked, in the order picked', async () => {
     await mount();
     const multi = vi.spyOn(stores.callEngine, 'startMultiCall').mockImplementation(() => {});
     await click(byText('Aramalar2'));
@@ -158,6 +159,17 @@ describe('the calls view', () => {
     await click(q('.pick-row[data-user="ayse"]'));
     await click(byText('📹 Görüntülü'));
     expect(multi).toHaveBeenCalledWith(['bora', 'ayse'], true);
+    expect(q('.call-new')).not.toBeNull();
+  });
+
+  it('starts a single pick as a one-to-one call', async () => {
+    await mount();
+    await click(byText('Aramalar2'));
+    await click(q('.call-new'));
+    await click(q('.pick-row[data-user="bora"]'));
+    await click(byText('📞 Sesli'));
+    // Without a microphone here the call ends at once; its view still says what kind it was.
+    expect(stores.callStore.get().call).toMatchObject({ peer: 'bora', video: false, dir: 'out', multi: false, group: null, pending: [] });
     expect(q('.call-new')).not.toBeNull();
   });
 

@@ -1,7 +1,18 @@
-import { describe, expect, it, vi } from 'vitest';
+import { h, render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { DEFAULT_SETTINGS } from '../../src/api/default_settings.js';
+import { useTransport } from '../../src/api/transport.js';
+import { base64ToBytes } from '../../src/bridge/bytes.js';
+import { Composer } from '../../src/composer/Composer.jsx';
+import { lockStore } from '../../src/lock/lock_store.js';
+import { initialMainState, mainStore } from '../../src/store/main_store.js';
+import { settingsStore } from '../../src/store/settings_store.js';
+import '../../src/voice/index.jsx';
 import { startRecording } from '../../src/voice/recording.js';
 import { playerBars, waveform, waveformText, clockText, levelOf, VOICE_MAX_MS } from '../../src/voice/voice_rules.js';
-import { base64ToBytes } from '../../src/bridge/bytes.js';
+import { createFakeTransport } from '../support/fake_transport.js';
+import { contact } from '../support/views.js';
 
 describe('waveform', () => {
   const ramp = (n) => Array.from({ length: n }, (_, i) => (i + 1) / n);
@@ -80,6 +91,7 @@ function rig() {
       this.state = 'recording';
     }
     stop() {
+      log.push(['stop']);
       this.state = 'inactive';
       const data = new Event('dataavailable');
       data.data = new Blob([new Uint8Array([0x1a, 0x45, 0xdf, 0xa3])]);
@@ -167,5 +179,63 @@ describe('a recording', () => {
     await settle();
     expect(r.on.failed).toHaveBeenCalledWith(new Error('busy'));
     expect(r.on.done).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the recorder in the composer', () => {
+  const chats = [contact('c1', { name: 'Ayşe' }), contact('c2', { name: 'Can' })];
+  let root;
+  let fake;
+  let r;
+  const settleUi = () => act(() => vi.advanceTimersByTimeAsync(0));
+  // The chat pane keys the composer by conversation, as here.
+  const show = (conv) => act(() => render(h(Composer, { key: conv.userId, conv }), root));
+
+  beforeEach(async () => {
+    vi.useFakeTimers();
+    r = rig();
+    vi.stubGlobal('navigator', { ...navigator, mediaDevices: { getUserMedia: r.deps.getUserMedia } });
+    vi.stubGlobal('AudioContext', r.deps.AudioContextImpl);
+    vi.stubGlobal('MediaRecorder', r.deps.MediaRecorderImpl);
+    root = document.createElement('div');
+    document.body.append(root);
+    fake = createFakeTransport({ app_state: { userId: 'ME' }, send_typing: null, link_preview: null, send_file_bytes: null });
+    useTransport(fake);
+    mainStore.set({ ...initialMainState(), convs: new Map(chats.map((c) => [c.userId, c])), active: 'c1' });
+    await mainStore.refreshApp();
+    settingsStore.set({ s: DEFAULT_SETTINGS });
+  });
+  afterEach(() => {
+    act(() => render(null, root));
+    root.remove();
+    lockStore.set({ locked: false });
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+
+  it.each([
+    ['the window locks', () => lockStore.set({ locked: true })],
+    ['the chat changes', () => show(chats[1])],
+  ])('drops a recording long enough to send when %s', async (_, leave) => {
+    show(chats[0]);
+    await settleUi();
+    expect(r.deps.getUserMedia).not.toHaveBeenCalled();
+    act(() => root.querySelector('.voice-button').click());
+    await settleUi();
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    expect(r.log.at(-1)).toEqual(['start', 250]);
+
+    leave();
+    await settleUi();
+    // Long past the 15-minute limit: no timer is left to send it after all.
+    await act(() => vi.advanceTimersByTimeAsync(VOICE_MAX_MS));
+    expect(r.log.at(-1)).toEqual(['stop']);
+    expect(r.track.stop).toHaveBeenCalled();
+    expect(fake.callsOf('send_file_bytes')).toEqual([]);
+    expect(mainStore.get().toast).toBeNull();
+    // The composer is back, and no new recording opened the microphone.
+    expect(root.querySelector('.voice-recorder')).toBeNull();
+    expect(root.querySelector('textarea')).not.toBeNull();
+    expect(r.deps.getUserMedia).toHaveBeenCalledTimes(1);
   });
 });
