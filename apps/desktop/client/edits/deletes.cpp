@@ -15,6 +15,7 @@
 #include "apps/desktop/store/clear_conversation.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
+#include "apps/desktop/store/transaction.h"
 #include "proto/group_access.h"
 #include "proto/json_writer.h"
 
@@ -45,28 +46,63 @@ Result<Reach> reach_of(Client& client, std::string_view conv, bool everyone) {
 }
 
 
-// The loop over the ids under the message lock; the ids made tombstones.
-Result<std::vector<std::string>> delete_each(Client& client, std::string_view conv, const std::vector<std::string>& ids,
-                                             bool everyone, bool others) {
+// The record side of a tombstone; its file is the caller's to remove.
+void clear_to_tombstone(store::ChatMessage& m, std::optional<std::string> by) {
+  m.deleted = true;
+  m.deleted_by = std::move(by);
+  m.body.clear();
+  m.file.reset();
+  m.reply.reset();
+  m.reactions.clear();
+}
+
+// For the user alone: each listed message of `conv` and its file, one by one.
+Result<void> delete_here(Client& client, std::string_view conv, const std::vector<std::string>& ids) {
+  for (const auto& id : ids) {
+    auto found = store::load_message(*client.store, id);
+    if (!found) return found.error();
+    if (!*found || (*found)->conv != conv) continue;
+    media::remove_attachment_file(client.profile_dir, id);
+    if (auto deleted = store::delete_message(*client.store, id); !deleted) return deleted.error();
+  }
+  return {};
+}
+
+struct Tombstones {
+  std::vector<store::ChatMessage> messages;
+  std::vector<std::string> files;  // ids whose attachment files go once committed
+};
+
+// For everyone: the tombstones and the "delete" row that tells the others, in
+// one transaction, so a kill never keeps a deletion here that the others will
+// not get. Files go and the front end hears of it only after the commit.
+Result<Tombstones> delete_for_everyone(Client& client, std::string_view conv, const std::vector<std::string>& ids,
+                                       Reach reach) {
   const auto me = current_me(client);
-  std::vector<std::string> tombstones;
+  store::Transaction tx(*client.store);
+  if (!tx.begun()) return tx.begun().error();
+  Tombstones done;
+  std::vector<std::string> marked;
   for (const auto& id : ids) {
     auto found = store::load_message(*client.store, id);
     if (!found) return found.error();
     if (!*found || (*found)->conv != conv) continue;
     store::ChatMessage& m = **found;
-    if (!everyone) {
-      media::remove_attachment_file(client.profile_dir, m.id);
-      if (auto deleted = store::delete_message(*client.store, m.id); !deleted) return deleted.error();
-      continue;
-    }
-    if (!(m.from_me || others) || !deletable_for_everyone(m)) continue;
-    make_tombstone(client, m, me ? std::optional<std::string>(me->user_id) : std::nullopt);
+    if (!(m.from_me || reach.others) || !deletable_for_everyone(m)) continue;
+    if (m.file) done.files.push_back(m.id);
+    clear_to_tombstone(m, me ? std::optional<std::string>(me->user_id) : std::nullopt);
     if (auto saved = store::update_message(*client.store, m); !saved) return saved.error();
-    messaging::emit_message(client, events::MSG_UPDATE, m);
-    tombstones.push_back(m.id);
+    marked.push_back(m.id);
+    done.messages.push_back(std::move(m));
   }
-  return tombstones;
+  if (marked.empty()) return done;
+  proto::payload::Delete payload{std::string(conv), std::move(marked)};
+  if (auto queued = messaging::queue_payload_row(client, std::string(conv), std::move(payload),
+                                                 std::move(reach.recipients));
+      !queued)
+    return queued.error();
+  if (auto committed = tx.commit(); !committed) return committed.error();
+  return done;
 }
 
 asio::awaitable<Result<void>> refresh(Client& client, const std::string& conv) {
@@ -91,12 +127,7 @@ bool deletable_for_everyone(const store::ChatMessage& m) {
 
 void make_tombstone(Client& client, store::ChatMessage& m, std::optional<std::string> by) {
   if (m.file) media::remove_attachment_file(client.profile_dir, m.id);
-  m.deleted = true;
-  m.deleted_by = std::move(by);
-  m.body.clear();
-  m.file.reset();
-  m.reply.reset();
-  m.reactions.clear();
+  clear_to_tombstone(m, std::move(by));
 }
 
 asio::awaitable<Result<void>> delete_messages(messaging::Messaging& messaging, std::string conv,
@@ -104,20 +135,28 @@ asio::awaitable<Result<void>> delete_messages(messaging::Messaging& messaging, s
   Client& client = messaging.client();
   auto reach = co_await net::run_blocking(client.blocking, [&] { return reach_of(client, conv, everyone); });
   if (!reach) co_return reach.error();
-  if (!ids.empty()) {
-    Result<std::vector<std::string>> tombstones = std::vector<std::string>{};
+  if (ids.empty()) co_return co_await refresh(client, conv);
+  if (!everyone) {
+    Result<void> deleted;
     {
       auto held = co_await messaging.message_lock.lock();
-      tombstones = co_await net::run_blocking(
-          client.blocking, [&] { return delete_each(client, conv, ids, everyone, reach->others); });
+      deleted = co_await net::run_blocking(client.blocking, [&] { return delete_here(client, conv, ids); });
     }
-    if (!tombstones) co_return tombstones.error();
-    if (everyone && !tombstones->empty()) {
-      proto::payload::Delete payload{conv, std::move(*tombstones)};
-      auto queued = co_await messaging::enqueue_payload(client, conv, std::move(payload), std::move(reach->recipients));
-      if (!queued) co_return queued;
-    }
+    if (!deleted) co_return deleted;
+    co_return co_await refresh(client, conv);
   }
+  Result<Tombstones> tombstones = Tombstones{};
+  {
+    auto held = co_await messaging.message_lock.lock();
+    tombstones = co_await net::run_blocking(
+        client.blocking, [&] { return delete_for_everyone(client, conv, ids, std::move(*reach)); });
+  }
+  if (!tombstones) co_return tombstones.error();
+  co_await net::run_blocking(client.blocking, [&] {
+    for (const auto& id : tombstones->files) media::remove_attachment_file(client.profile_dir, id);
+  });
+  for (const auto& m : tombstones->messages) messaging::emit_message(client, events::MSG_UPDATE, m);
+  if (!tombstones->messages.empty()) messaging::start_flush(client);
   co_return co_await refresh(client, conv);
 }
 
@@ -125,6 +164,8 @@ asio::awaitable<Result<void>> clear_chat(messaging::Messaging& messaging, std::s
                                          bool remove) {
   Client& client = messaging.client();
   if (everyone && proto::is_group_id(conv)) co_return fail(texts::GROUP_CLEAR_ONLY_LOCAL);
+  // The row commits before anything is cleared: a kill in between leaves the
+  // chat here for the user to clear again, never cleared here alone.
   if (everyone) {
     proto::payload::ClearChat payload{conv, now_ms(client), remove};
     auto queued = co_await messaging::enqueue_payload(client, conv, std::move(payload));

@@ -1,6 +1,7 @@
 // Deleting chosen messages (for the user, or for everyone as tombstones) and
-// clearing whole conversations. The store changes first, the front end is
-// told, and where the peers must follow a control payload is queued.
+// clearing whole conversations. Where the peers must follow, the outbox row of
+// their control payload is written with the change (a deletion) or before it
+// (a clear), never after; the front end is told once the store changed.
 #pragma once
 
 #include "apps/desktop/client/messaging/messaging.h"
@@ -21,7 +22,9 @@ namespace lumbrio::client::edits {
 inline constexpr std::int64_t CLEAR_ALL = std::numeric_limits<std::int64_t>::max();
 
 // For everyone: only own messages (or any, for a group admin with the delete
-// right), never "system" or "call" lines. Work done before a failing step stays.
+// right), never "system" or "call" lines, stored with the payload's outbox row
+// in one transaction (a failure keeps neither). For the user alone, work done
+// before a failing step stays.
 boost::asio::awaitable<Result<void>> delete_messages(messaging::Messaging& messaging, std::string conv,
                                                      std::vector<std::string> ids, bool everyone);
 

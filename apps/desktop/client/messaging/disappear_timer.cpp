@@ -1,6 +1,6 @@
 // The checks and the store step are one trip to the blocking pool under the
-// contact lock, so the timer compared is the one replaced; the send follows
-// outside it.
+// contact lock, so the timer compared is the one replaced; the new timer, its
+// line and the row that tells the others commit together.
 #include "apps/desktop/client/messaging/disappear_timer.h"
 
 #include "apps/desktop/client/messaging/membership.h"
@@ -13,6 +13,7 @@
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/contacts.h"
+#include "apps/desktop/store/transaction.h"
 #include "proto/group_access.h"
 #include "proto/payload.h"
 
@@ -54,23 +55,31 @@ asio::awaitable<Result<store::Contact>> set_disappear(Client& client, std::strin
   if (!me) co_return fail(NOT_REGISTERED_TEXT);
   auto locked = co_await client.contact_lock.lock();
   auto stored = co_await net::run_blocking(client.blocking, [&]() -> Result<Stored> {
+    store::Transaction tx(*client.store);
+    if (!tx.begun()) return tx.begun().error();
     if (auto allowed = may_set_timer(client, conv, me->user_id); !allowed) return allowed.error();
     auto record = contact_or_default(client, conv);
     if (!record) return record.error();
     if (record->disappear == secs) return Stored{std::move(*record), false};
+    auto recipients = group_recipients(client, conv);
+    if (!recipients) return recipients.error();
     record->disappear = secs;
     if (auto saved = store::save_contact(*client.store, *record); !saved) return saved.error();
+    // The row before the timer line, which announces itself: a failed row
+    // leaves nothing told.
+    if (auto queued = queue_payload_row(client, conv, proto::payload::Timer{conv, secs}, std::move(*recipients));
+        !queued)
+      return queued.error();
     if (auto added = add_system_message(client, conv, {.t = "timer", .by = me->user_id, .secs = secs}, now_ms(client));
         !added)
       return added.error();
+    if (auto committed = tx.commit(); !committed) return committed.error();
     return Stored{std::move(*record), true};
   });
   locked.release();
   if (!stored) co_return stored.error();
   if (!stored->changed) co_return std::move(stored->record);
-
-  proto::Payload timer = proto::payload::Timer{conv, secs};
-  if (auto queued = co_await send_to_group(client, conv, std::move(timer)); !queued) co_return queued.error();
+  start_flush(client);
   auto record = co_await net::run_blocking(client.blocking, [&] { return contact_or_default(client, conv); });
   co_return record;
 }

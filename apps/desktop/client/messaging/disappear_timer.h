@@ -27,8 +27,9 @@ bool is_disappear_choice(std::uint32_t secs) noexcept;
 // devices; an unchanged timer stores and sends nothing. The record after the
 // change. Refusals, all before anything is stored: "geçersiz süre", "kayıt
 // yok", the membership texts, "bu ayarı yalnızca yöneticiler
-// değiştirebilir", "engellediğin kişiyle bu ayar değiştirilemez". A failed
-// send leaves the new timer stored. Takes the contact lock.
+// değiştirebilir", "engellediğin kişiyle bu ayar değiştirilemez". The timer,
+// its line and the payload's outbox row are one transaction: a failure keeps
+// none of them. Takes the contact lock.
 boost::asio::awaitable<Result<store::Contact>> set_disappear(Client& client, std::string conv, std::uint32_t secs);
 
 }  // namespace lumbrio::client::messaging

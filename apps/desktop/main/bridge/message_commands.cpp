@@ -50,11 +50,6 @@ Result<std::optional<messaging::Recipients>> recipients_of(client::Client& clien
   return messaging::channel_recipients(client, m.conv, channel);
 }
 
-struct Edited {
-  store::ChatMessage message;
-  std::optional<messaging::Recipients> recipients;
-};
-
 // What a retry sends again: a payload for the outbox, or the attachment's
 // upload for a file message.
 struct Upload {};
@@ -104,9 +99,13 @@ asio::awaitable<Answer> edit_message(Call& call) {
   auto& client = *call.client;
   auto& messaging = *call.account->messaging;
 
-  auto edit = [&]() -> asio::awaitable<Result<Edited>> {
+  // The edit and the row that tells the others in one transaction: a kill
+  // never keeps an edit here that nobody else will see.
+  auto edit = [&]() -> asio::awaitable<Result<store::ChatMessage>> {
     const auto held = co_await messaging.message_lock.lock();
-    co_return co_await net::run_blocking(client.blocking, [&]() -> Result<Edited> {
+    co_return co_await net::run_blocking(client.blocking, [&]() -> Result<store::ChatMessage> {
+      store::Transaction tx(*client.store);
+      if (!tx.begun()) return tx.begun().error();
       auto found = store::load_message(*client.store, id);
       if (!found) return found.error();
       if (!*found) return fail(client::texts::NO_MESSAGE);
@@ -117,17 +116,18 @@ asio::awaitable<Answer> edit_message(Call& call) {
       m.body = body;
       m.edited = true;
       if (auto saved = store::update_message(*client.store, m); !saved) return saved.error();
-      return Edited{std::move(m), std::move(*recipients)};
+      proto::payload::Edit change{m.conv, m.id, m.body};
+      if (auto queued = messaging::queue_payload_row(client, m.conv, std::move(change), std::move(*recipients));
+          !queued)
+        return queued.error();
+      if (auto committed = tx.commit(); !committed) return committed.error();
+      return std::move(m);
     });
   };
   auto edited = co_await edit();
   if (!edited) co_return error_of(edited);
-  const store::ChatMessage& m = edited->message;
-
-  // The stored edit stays even when it cannot be queued.
-  proto::payload::Edit change{m.conv, m.id, m.body};
-  auto queued = co_await messaging::enqueue_payload(client, m.conv, std::move(change), std::move(edited->recipients));
-  if (!queued) co_return error_of(queued);
+  const store::ChatMessage& m = *edited;
+  messaging::start_flush(client);
   const auto held = co_await client.contact_lock.lock();
   auto refreshed =
       co_await net::run_blocking(client.blocking, [&] { return messaging::refresh_preview(client, m.conv); });

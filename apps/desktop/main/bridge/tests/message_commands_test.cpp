@@ -253,6 +253,65 @@ TEST_F(MessageCommands, ARetryThatCannotBeQueuedStaysFailed) {
   EXPECT_TRUE(statuses(a1, "m").empty()) << "never \"sending\" without its row";
 }
 
+// A change and the row that tells the others are one transaction: when the
+// row cannot be written (where a kill between two steps would have stopped),
+// nothing of the change is kept or shown, and making it again reaches the peer.
+TEST_F(MessageCommands, AChangeWhoseRowCannotBeWrittenKeepsNothing) {
+  Device& a1 = device("a1");
+  Device& b1 = device("b1");
+  use(a1, {&b1});
+  const std::string b = b1.user();
+  save(a1, own("e", b, "sent", 1'000));
+  save(a1, own("d", b, "sent", 2'000));
+  const struct {
+    const char* command;
+    std::string args;
+    std::function<bool(const proto::Payload&)> sent;
+  } cases[] = {
+      {"edit_message", R"({"id":"e","body":"yeni"})",
+       [](const proto::Payload& p) {
+         const auto* e = std::get_if<pl::Edit>(&p);
+         return e && e->id == "e" && e->body == "yeni";
+       }},
+      {"delete_messages", R"({"conv":")" + b + R"(","ids":["d"],"everyone":true})",
+       [](const proto::Payload& p) {
+         const auto* d = std::get_if<pl::Delete>(&p);
+         return d && d->ids == std::vector<std::string>{"d"};
+       }},
+      {"set_disappear", R"({"conv":")" + b + R"(","secs":3600})",
+       [](const proto::Payload& p) {
+         const auto* t = std::get_if<pl::Timer>(&p);
+         return t && t->secs == 3600;
+       }},
+      {"clear_chat", R"({"conv":")" + b + R"(","everyone":true,"remove":false})",
+       [](const proto::Payload& p) { return std::holds_alternative<pl::ClearChat>(p); }},
+  };
+  const auto told = [&] {
+    std::size_t n = 0;
+    for (const auto& e : a1.events->log.entries())
+      n += e.name == "message" || e.name == "msgupdate" || e.name == "contact" || e.name == "convcleared";
+    return n;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto messages = *store::load_messages_before(store(a1), b, std::nullopt, 100);
+    const auto timer = store::load_contact(store(a1), b).value()->disappear;
+    const std::size_t events = told();
+    ASSERT_TRUE(store::sqlite::run(
+        store(a1).lock().conn(),
+        "CREATE TRIGGER no_rows BEFORE INSERT ON outbox BEGIN SELECT RAISE(FAIL, 'dolu'); END"));
+
+    EXPECT_EQ(answer(c.command, c.args).rfind("error: ", 0), 0u);
+    EXPECT_EQ(*store::load_messages_before(store(a1), b, std::nullopt, 100), messages);
+    EXPECT_EQ(store::load_contact(store(a1), b).value()->disappear, timer);
+    EXPECT_EQ(told(), events) << "nothing shown that is not stored";
+
+    ASSERT_TRUE(store::sqlite::run(store(a1).lock().conn(), "DROP TRIGGER no_rows"));
+    EXPECT_EQ(answer(c.command, c.args).rfind("error: ", 0), std::string::npos);
+    EXPECT_TRUE(b1.inbox->wait_count(c.sent));
+  }
+}
+
 TEST_F(MessageCommands, AReceiptSavedDuringAnEditKeepsBoth) {
   Device& a1 = device("a1");
   Device& b1 = device("b1");
