@@ -2,7 +2,9 @@
 // (Deniz) in Turkish and B (Robin) in English, with a third person (Eda)
 // driven from Node: finding someone by user name, the safety number, a group
 // created, renamed and run with a moderator, ready-made channels, an invite
-// link's join request, muting and blocking, the timer and a deletion.
+// link's join request, muting and blocking, the timer and a deletion, the
+// rules and a pin, a ban lifted again, a join request turned down and a
+// channel deleted behind the native box.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -44,6 +46,8 @@ const composer = (who) => who.page.locator('textarea.composer-field');
 const bubble = (who, text) => who.page.locator('.bubble-row').filter({ hasText: text }).last();
 const store = (who, fn, arg) => who.page.waitForFunction(fn, arg, { timeout: 15_000 });
 const more = (who) => who.page.locator('.pane-header .icon-button[title]').last();
+const toast = (who, text) => who.page.locator('.toast').filter({ hasText: text });
+const groupOf = (who) => who.page.evaluate((g) => window.lumbrioTest.mainStore.get().convs.get(g).group, groupId);
 
 async function closeDialog(who) {
   await who.page.keyboard.press('Escape');
@@ -67,6 +71,9 @@ test('the welcome buttons and Ctrl+N open their dialogs', async () => {
   await closeDialog(a);
   await a.page.locator('.welcome button').filter({ hasText: 'Yeni sohbet' }).click();
   await dialog(a).locator('.add-person').waitFor();
+  await closeDialog(a);
+  await a.page.locator('.welcome button').filter({ hasText: 'Hikaye paylaş' }).click();
+  await dialog(a).filter({ hasText: 'Yazı hikayesi' }).locator('.text-story-field').waitFor();
   await closeDialog(a);
   await a.page.keyboard.press('Control+n');
   await dialog(a).locator('.add-person').waitFor();
@@ -244,4 +251,100 @@ test('10 A deletes a message for everyone', async () => {
   await within(b.page.locator('.pane .deleted-text').filter({ hasText: 'This message was deleted' }).waitFor(), 'the deletion on B');
   await shot(a, '10-deleted-for-everyone');
   await shot(b, '10-deleted-for-everyone');
+});
+
+test('11 A writes the rules and pins them and a message; B sees both over the chat', async () => {
+  await row(a, groupId).click();
+  await openInfo(a);
+  const rules = a.page.locator('.group-info .rules');
+  await rules.getByRole('button', { name: 'Kural ekle', exact: true }).click();
+  await rules.locator('textarea').fill('1. Saygılı ol\n2. Reklam yok');
+  await rules.getByRole('button', { name: 'Kaydet', exact: true }).click();
+  await toast(a, 'Kurallar kaydedildi').waitFor();
+  await rules.getByRole('button', { name: 'Sohbetin üstüne sabitle', exact: true }).click();
+  await rules.getByRole('button', { name: 'Sabitlemeyi kaldır', exact: true }).waitFor();
+  await closeDialog(a);
+
+  await write(a, 'Toplantı cuma 15.00');
+  await bubble(a, 'Toplantı cuma 15.00').click({ button: 'right' });
+  await item(a, 'Sabitle').click();
+  await toast(a, 'Sabitlendi').waitFor();
+
+  await row(b, groupId).click();
+  const rulesBar = b.page.locator('.pin-bar').filter({ hasText: 'Group rules' });
+  await rulesBar.filter({ hasText: '1. Saygılı ol' }).waitFor();
+  const pinned = b.page.locator('.pin-bar .pin-text');
+  await pinned.filter({ hasText: 'Toplantı cuma 15.00' }).waitFor();
+  await shot(b, '11-rules-and-pin');
+  // The bar opens the whole rules, which B may read but not change.
+  await rulesBar.click();
+  await b.page.locator('.group-info .rules-text').filter({ hasText: '2. Reklam yok' }).waitFor();
+  assert.equal(await b.page.locator('.group-info .rules button').count(), 0);
+  await closeDialog(b);
+
+  await bubble(a, 'Toplantı cuma 15.00').click({ button: 'right' });
+  await item(a, 'Sabitlemeyi kaldır').click();
+  await toast(a, 'Sabitleme kaldırıldı').waitFor();
+  await pinned.waitFor({ state: 'detached' });
+});
+
+test('12 A bans Eda and lifts the ban from the banned list; B sees both', async () => {
+  await openInfo(a);
+  await a.page.locator(`.member-row[data-user="${edaId}"]`).click();
+  await item(a, 'Uzaklaştır (bağlantıyla geri dönemez)').click();
+  await toast(a, 'Uzaklaştırıldı').waitFor();
+  const banned = a.page.locator('.group-info .banned');
+  await banned.getByRole('heading', { name: 'Uzaklaştırılanlar (1)', exact: true }).waitFor();
+  await banned.locator('.pick-row').filter({ hasText: 'Eda' }).waitFor();
+  assert.equal(await a.page.locator(`.member-row[data-user="${edaId}"]`).count(), 0);
+  await banned.scrollIntoViewIfNeeded();
+  await shot(a, '12-banned');
+  await b.page.locator('.system-line').filter({ hasText: 'Deniz banned: Eda' }).waitFor();
+
+  await banned.getByRole('button', { name: 'Kaldır', exact: true }).click();
+  await banned.waitFor({ state: 'detached' });
+  await b.page.locator('.system-line').filter({ hasText: 'Deniz lifted the ban on: Eda' }).waitFor();
+  assert.equal(await a.page.locator(`.member-row[data-user="${edaId}"]`).count(), 0, 'lifting a ban adds nobody');
+  await closeDialog(a);
+});
+
+test('13 Eda, no longer banned, asks to join by the link; A turns her down', async () => {
+  await openInfo(a);
+  const link = await a.page.locator('.invite-link').textContent();
+  await eda.invoke('join_by_link', { link });
+  const request = a.page.locator(`.request-row[data-user="${edaId}"]`);
+  await request.waitFor();
+  await request.getByRole('button', { name: 'Reddet', exact: true }).click();
+  await request.waitFor({ state: 'detached' });
+  const group = await groupOf(a);
+  assert.deepEqual(group.requests, []);
+  assert.ok(!group.members.some((m) => m.user === edaId), 'turned down, not added');
+  await closeDialog(a);
+});
+
+test('14 A deletes a channel only after OK in the native box; B loses it', async () => {
+  await openInfo(a);
+  await a.page.locator('.group-info .channel-row').filter({ hasText: 'Yardım ve Destek' }).click();
+  const editor = a.page.locator('.channel-editor');
+  await editor.waitFor();
+  const from = a.commands.length;
+  for (const ok of [false, true]) {
+    const asked = a.host.nextAsked();
+    await editor.getByRole('button', { name: 'Sil', exact: true }).click();
+    assert.deepEqual(await asked, { kind: 'confirm', title: 'Lumbrio', text: '"Yardım ve Destek" kanalı silinsin mi? (mesajlar cihazlarda kalır)' });
+    await a.host.answerDialog({ ok });
+  }
+  await toast(a, 'Kanal silindi').waitFor();
+  await editor.waitFor({ state: 'detached' });
+  const sent = a.commands.slice(from).filter((c) => c.cmd === 'update_group');
+  assert.equal(sent.length, 1, 'Cancel sent nothing');
+  assert.deepEqual(
+    sent[0].args.patch.channels.map((c) => c.name),
+    ['Duyurular', 'Kurallar', 'Medya ve Fotoğraflar', 'Sesli Sohbet', 'Yönetici Odası'],
+  );
+  assert.equal(await a.page.locator('.group-info .channel-row').filter({ hasText: 'Yardım ve Destek' }).count(), 0);
+  await closeDialog(a);
+  const chips = b.page.locator('.chips.channels');
+  await chips.filter({ hasNotText: 'Yardım ve Destek' }).filter({ hasText: 'Medya ve Fotoğraflar' }).waitFor();
+  await shot(b, '14-channel-deleted');
 });
