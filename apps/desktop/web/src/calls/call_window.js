@@ -3,6 +3,7 @@
 import { api } from '../api/commands.js';
 import { onEvent } from '../api/events.js';
 import { emitToWindow, FROM_CALL_WINDOW, TO_CALL_WINDOW } from '../api/windows.js';
+import { lockStore } from '../lock/lock_store.js';
 import { mainStore } from '../store/main_store.js';
 import { callStore } from './call_store.js';
 import { callEngine } from './engine.js';
@@ -18,6 +19,7 @@ export function startCallWindow() {
     api,
     store: callStore,
     windowStore: callWindowStore,
+    lock: lockStore,
     engine: callEngine,
     emit: (message) => emitToWindow('kamera', TO_CALL_WINDOW, message),
     RTCPeerConnectionImpl: globalThis.RTCPeerConnection,

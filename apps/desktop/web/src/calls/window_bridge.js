@@ -2,7 +2,10 @@
 // closes it when the call leaves the store, keeps its page supplied with the
 // snapshot and the video (window_link.js), and carries its buttons back to
 // the engine. A call whose window could not be opened stays in the main
-// window (`failedId`); the user closing the window ends the call.
+// window (`failedId`); the user closing the window ends the call. The window
+// is always on top and names the caller, so it exists only while the main
+// window is unlocked: a lock closes it (the call goes on), an unlock brings
+// it back for a call still on.
 import { openWindowLink } from './window_link.js';
 import { addable, createSlots, ownTrack, readWindowCommand, slotTracks, windowSnapshot } from './window_snapshot.js';
 
@@ -10,13 +13,15 @@ const ignore = () => {};
 
 /**
  * `deps`: {api: {callWindowOpen, callWindowTop, cameraWindowClose, mainWindowFocus},
- * store (the call store), windowStore, engine (the call engine's operations),
+ * store (the call store), windowStore, lock (the app lock's store: locked, decided),
+ * engine (the call engine's operations),
  * emit(message) to the window's page, RTCPeerConnectionImpl,
  * context() -> {convs, ownId, myName}, openChat(conversation), log(text, error)}.
  */
 export function createWindowBridge(deps) {
-  const { api, store, windowStore, engine } = deps;
+  const { api, store, windowStore, lock, engine } = deps;
   const slots = createSlots();
+  // The call the window belongs to, shown or held back by the lock.
   let openedId = null;
   let link = null;
   let linking = 0;
@@ -26,6 +31,9 @@ export function createWindowBridge(deps) {
 
   const send = (message) => deps.emit(message).catch(ignore);
   const isOpen = () => windowStore.get().open;
+  // Until the settings tell, a lock may hold the window.
+  const shut = ({ locked, decided }) => locked || !decided;
+  const wanted = (call) => call && call.phase !== 'ended' && call.id !== windowStore.get().failedId;
 
   function closeLink() {
     linking++;
@@ -54,17 +62,21 @@ export function createWindowBridge(deps) {
     lastSent = null;
   }
 
+  function openWindow(call) {
+    lastSent = null;
+    windowStore.set({ open: true });
+    api.callWindowOpen(call.video, call.phase === 'incoming').catch((error) => {
+      deps.log('görüşme penceresi açılamadı', error);
+      windowStore.set({ open: false, failedId: call.id });
+    });
+  }
+
   function onStore(state, prev) {
     const call = state.call;
-    if (call && call.phase !== 'ended' && call.id !== openedId && call.id !== windowStore.get().failedId) {
+    if (wanted(call) && call.id !== openedId) {
       openedId = call.id;
       slots.clear();
-      lastSent = null;
-      windowStore.set({ open: true });
-      api.callWindowOpen(call.video, call.phase === 'incoming').catch((error) => {
-        deps.log('görüşme penceresi açılamadı', error);
-        windowStore.set({ open: false, failedId: call.id });
-      });
+      if (!shut(lock.get())) openWindow(call);
     }
     if (prev.call?.phase === 'incoming' && call?.phase !== 'incoming' && isOpen()) api.callWindowTop(false).catch(ignore);
     if (call) {
@@ -73,6 +85,19 @@ export function createWindowBridge(deps) {
       closeWindow();
       slots.clear();
       openedId = null;
+    }
+  }
+
+  function onLock(state, prev) {
+    if (shut(state) === shut(prev)) return;
+    if (shut(state)) {
+      closeWindow();
+      return;
+    }
+    const call = store.get().call;
+    if (wanted(call) && call.id === openedId && !isOpen()) {
+      openWindow(call);
+      push(call);
     }
   }
 
@@ -122,7 +147,8 @@ export function createWindowBridge(deps) {
 
   /** One "kamera-pencere" message of the window's page. */
   function onWindowMessage(message) {
-    if (!message || typeof message !== 'object') return;
+    // What the window sent before a lock closed it is not taken.
+    if (!message || typeof message !== 'object' || shut(lock.get())) return;
     const call = store.get().call;
     switch (message.t) {
       case 'hazir':
@@ -150,15 +176,17 @@ export function createWindowBridge(deps) {
 
   /** "kamera-kapandi": the window is gone; closed by the user, it ends the call. */
   function onWindowClosed() {
-    windowStore.set({ open: false });
-    closeLink();
-    lastSent = null;
+    // Our own close has tidied up already, and a window opened since is not this one.
     if (closingOurselves) {
       closingOurselves = false;
       return;
     }
+    windowStore.set({ open: false });
+    closeLink();
+    lastSent = null;
+    // While locked there is no window of ours: what went is a stale one.
     const call = store.get().call;
-    if (!call || call.phase === 'ended') return;
+    if (!call || call.phase === 'ended' || shut(lock.get())) return;
     if (call.phase === 'incoming') engine.declineCall();
     else engine.hangUpCall();
   }
@@ -168,9 +196,9 @@ export function createWindowBridge(deps) {
     start() {
       // A window left from before a reload goes first.
       api.cameraWindowClose().catch(ignore);
-      const stop = store.subscribe(onStore);
+      const stops = [store.subscribe(onStore), lock.subscribe(onLock)];
       return () => {
-        stop();
+        stops.forEach((stop) => stop());
         closeWindow();
       };
     },

@@ -15,6 +15,7 @@ import { within } from './harness.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'call_window');
 const CALL_MS = 30_000;
+const LOCK_PASSWORD = 'kilit-1234';
 
 if (insideOwnNamespace(import.meta.url, 'the call window, in a network namespace of its own')) {
   let pair;
@@ -87,6 +88,36 @@ if (insideOwnNamespace(import.meta.url, 'the call window, in a network namespace
     await win.locator('.cam-compact').click({ position: { x: 20, y: 120 } });
     await a.host.windowAsked('call_window_compact on=false w=900 h=620 top=false', mark);
     await win.locator('.cam-normal').waitFor();
+  });
+
+  test('a lock takes the window away and leaves the call on; the unlock brings the window back', async () => {
+    // A lock record of few rounds (the record names its count), so the unlock is quick.
+    const stored = await a.page.evaluate(async (password) => {
+      const salt = crypto.getRandomValues(new Uint8Array(16));
+      const key = await crypto.subtle.importKey('raw', new TextEncoder().encode(password), 'PBKDF2', false, ['deriveBits']);
+      const bits = await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations: 1000 }, key, 256);
+      const base64 = (bytes) => btoa(String.fromCharCode(...new Uint8Array(bytes)));
+      return window.lumbrioTest.settingsStore.update({ appLock: { hash: base64(bits), salt: base64(salt), iter: 1000, minutes: 0 } });
+    }, LOCK_PASSWORD);
+    assert.equal(stored, true);
+
+    const { id } = await engine(a);
+    let mark = a.host.windows.length;
+    await a.page.keyboard.press('Control+l');
+    await a.host.windowAsked('kamera_closed', mark);
+    await a.page.locator('.lock-field').waitFor();
+    await win.close(); // the page of a window already gone: no close goes to the main page
+
+    mark = a.host.windows.length;
+    await a.page.locator('.lock-field').fill(LOCK_PASSWORD);
+    await a.page.locator('.lock-field').press('Enter');
+    await a.host.windowAsked('call_window_open video=true ringing=false', mark);
+    win = await openCallWindow(browser, a);
+    await win.locator('video.cam-big').waitFor({ timeout: CALL_MS });
+    assert.equal(await windowOpen(a), true);
+    // The same call went on all along.
+    assert.deepEqual(await engine(a).then((call) => [call?.id, call?.phase]), [id, 'active']);
+    await status(b).filter({ hasText: /^\d+:\d\d$/ }).waitFor();
   });
 
   test('closing the window ends an active call, and declines a ringing one', async () => {

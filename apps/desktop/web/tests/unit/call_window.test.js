@@ -1,7 +1,7 @@
 // The call window's two sides over fakes: the main window's snapshot, slots
 // and checks of the window's commands, its bridge to the window (opening,
-// closing, the local link, what the user's close ends), and the window
-// page's rules and reactions.
+// closing, the local link, what the user's close ends, the app lock), and
+// the window page's rules and reactions.
 import { describe, expect, it, vi } from 'vitest';
 import { createStore } from '../../src/store/store.js';
 import { createWindowBridge } from '../../src/calls/window_bridge.js';
@@ -150,9 +150,10 @@ class FakeConnection {
   }
 }
 
-function bridgeRig({ openFails = false } = {}) {
+function bridgeRig({ openFails = false, lock: lockState = {} } = {}) {
   const store = createStore({ call: null });
   const windowStore = createStore({ open: false, failedId: null });
+  const lock = createStore({ locked: false, decided: true, ...lockState });
   const sent = [];
   const api = {
     callWindowOpen: vi.fn(() => (openFails ? Promise.reject('pencere açılamadı') : Promise.resolve(null))),
@@ -165,6 +166,7 @@ function bridgeRig({ openFails = false } = {}) {
     api,
     store,
     windowStore,
+    lock,
     engine,
     emit: async (message) => sent.push(message),
     RTCPeerConnectionImpl: FakeConnection,
@@ -174,7 +176,7 @@ function bridgeRig({ openFails = false } = {}) {
   });
   const stop = bridge.start();
   const durum = () => sent.filter((m) => m.t === 'durum');
-  return { store, windowStore, api, engine, bridge, sent, durum, stop };
+  return { store, windowStore, lock, api, engine, bridge, sent, durum, stop };
 }
 
 describe('the main window bridge to the call window', () => {
@@ -257,6 +259,59 @@ describe('the main window bridge to the call window', () => {
     rig.bridge.onWindowClosed();
     expect(rig.engine.hangUpCall).not.toHaveBeenCalled();
     expect(rig.engine.declineCall).not.toHaveBeenCalled();
+  });
+});
+
+describe('the call window behind the app lock', () => {
+  const ringing = { phase: 'incoming', dir: 'in' };
+
+  it.each([
+    ['a call that rings while locked is shown only after the unlock', { locked: true }, ringing, false, [true, true]],
+    ['a call that rings before the settings tell whether a lock holds', { decided: false }, ringing, false, [true, true]],
+    ['locking while it rings closes the window and declines nothing', {}, ringing, true, [true, true]],
+    ['locking during the call closes the window and hangs nothing up', {}, {}, true, [true, false]],
+  ])('%s', (_, lockState, patch, shownBefore, reopened) => {
+    const rig = bridgeRig({ lock: lockState });
+    rig.store.set({ call: callView(patch) });
+    expect(rig.api.callWindowOpen).toHaveBeenCalledTimes(shownBefore ? 1 : 0);
+    const closes = rig.api.cameraWindowClose.mock.calls.length;
+    rig.lock.set({ locked: true, decided: true });
+    expect(rig.api.cameraWindowClose).toHaveBeenCalledTimes(closes + (shownBefore ? 1 : 0));
+    expect(rig.windowStore.get().open).toBe(false);
+    rig.bridge.onWindowClosed(); // the close just asked for, or a stale window's
+    // Nothing from the window counts while locked, and nothing goes to it.
+    const sentBefore = rig.sent.length;
+    rig.bridge.onWindowMessage({ t: 'cmd', c: 'accept', video: true });
+    rig.bridge.onWindowMessage({ t: 'kisiler' });
+    rig.store.set({ call: callView({ ...patch, muted: true }) });
+    expect(rig.sent).toHaveLength(sentBefore);
+    expect(rig.engine.acceptCall).not.toHaveBeenCalled();
+    expect(rig.engine.declineCall).not.toHaveBeenCalled();
+    expect(rig.engine.hangUpCall).not.toHaveBeenCalled();
+
+    rig.lock.set({ locked: false });
+    expect(rig.api.callWindowOpen).toHaveBeenLastCalledWith(...reopened);
+    expect(rig.api.callWindowOpen).toHaveBeenCalledTimes(shownBefore ? 2 : 1);
+    expect(rig.windowStore.get().open).toBe(true);
+    expect(rig.durum().at(-1)).toMatchObject({ muted: true });
+  });
+
+  it('opens nothing on unlock for a call that ended meanwhile, and keeps a window reopened before the old one reported its close', () => {
+    const rig = bridgeRig();
+    rig.store.set({ call: callView() });
+    rig.lock.set({ locked: true });
+    rig.store.set({ call: null });
+    rig.lock.set({ locked: false });
+    expect(rig.api.callWindowOpen).toHaveBeenCalledTimes(1);
+
+    rig.store.set({ call: callView({ id: 'c2' }) });
+    rig.lock.set({ locked: true });
+    rig.lock.set({ locked: false });
+    rig.bridge.onWindowClosed(); // late, for the window the lock closed
+    expect(rig.windowStore.get().open).toBe(true);
+    expect(rig.engine.hangUpCall).not.toHaveBeenCalled();
+    rig.bridge.onWindowClosed(); // the user closes the new one
+    expect(rig.engine.hangUpCall).toHaveBeenCalledTimes(1);
   });
 });
 
