@@ -43,7 +43,8 @@ export function pssOf(pid) {
 
 // A process's kind: its program's name, with a web engine child's `--type`.
 function kindOf(pid) {
-  const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+  // The engine's children rewrite their command line as one text joined by spaces.
+  const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
   const name = args[0].split('/').at(-1);
   const type = args.find((a) => a.startsWith('--type='))?.slice('--type='.length);
   return type ? `${name}:${type}` : name;
