@@ -154,6 +154,10 @@ TEST_F(PeerKindsTest, FilesAreStoredFetchedOrIgnored) {
     r.thumb = "AAAA";
     return r;
   };
+  auto named = [](proto::FileRef r, std::string name) {
+    r.name = std::move(name);
+    return r;
+  };
   const Case cases[] = {
       {"an image at the limit is fetched", hex_id(1), file_ref("image/png", incoming::AUTO_DOWNLOAD_IMAGE_MAX)},
       {"one byte more is not", hex_id(2), file_ref("image/png", incoming::AUTO_DOWNLOAD_IMAGE_MAX + 1)},
@@ -165,6 +169,7 @@ TEST_F(PeerKindsTest, FilesAreStoredFetchedOrIgnored) {
       {"a server time at the end saturates the expiry", hex_id(7), file_ref("application/pdf", 10), false, false,
        incoming::MAX_TTL_SECS, LAST - 5},
       {"an expired file is dropped", hex_id(8), file_ref("application/pdf", 10), false, false, 60, 0, false},
+      {"a peer's name is cleaned on arrival", hex_id(9), named(file_ref("application/pdf", 10), "rapor\u202Efdp.exe")},
   };
   for (const auto& c : cases) {
     envelope_ts_ = c.envelope_ts;
@@ -184,6 +189,7 @@ TEST_F(PeerKindsTest, FilesAreStoredFetchedOrIgnored) {
   EXPECT_FALSE(at(hex_id(6)).once);
   EXPECT_EQ(at(hex_id(1)).body, std::string(4000, 'c'));
   EXPECT_EQ(at(hex_id(7)).expires_at, LAST);
+  EXPECT_EQ(at(hex_id(9)).file->r.name, "raporfdp.exe") << "no direction mark turns the extension round";
   std::ifstream photo(own_photo);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(photo), {}), "benim");
 }

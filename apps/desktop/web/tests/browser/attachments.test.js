@@ -1,8 +1,9 @@
 // Files between two people, each on their own host of one test server: A in
 // Turkish attaches from the menu (the test host's dialogs answer), B in
 // English sees the picture, views it, saves a file whose bytes stay equal,
-// sees a peer's direction marks taken out of a name, opens a view-once photo
-// once (A sees it opened), and counts the chat's shared media.
+// sees a name whose direction marks A's back end took out before sending (a
+// peer's raw name, cleaned on arrival, is the incoming tests' part), opens a
+// view-once photo once (A sees it opened), and counts the chat's shared media.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
