@@ -1,7 +1,7 @@
 // A call between two windows against a bare two-page WebRTC loop, both over
 // the same coturn on 127.0.0.1 with fake media, in one browser: the set-up
-// (answer pressed -> both active; on the answering side, its connection made
-// for the offer -> connected; median of 10) and the browser's CPU time and
+// (answer pressed -> both active; on the answering side, from the offer
+// applied once its media are open -> connected; median of 10) and the browser's CPU time and
 // memory over a 20 s video call.
 //   node bench/web/call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
@@ -51,8 +51,12 @@ window.bare = async (role, ice) => {
     if (data.ice) pc.addIceCandidate(data.ice).catch(() => {});
     if (data.offer && role === 'b') {
       times.pressed = Date.now();
+      // As the program does: the media first, then the offer applied to the
+      // connection, which is where the answering side's span starts.
+      const stream = await media();
+      times.made = Date.now();
       await pc.setRemoteDescription(data.offer);
-      (await media()).getTracks().forEach((t) => pc.addTrack(t));
+      stream.getTracks().forEach((t) => pc.addTrack(t));
       await pc.setLocalDescription(await pc.createAnswer());
       channel.postMessage({ answer: pc.localDescription.toJSON(), from: role });
     }
@@ -80,7 +84,7 @@ async function bareLoop(browser, relay) {
     const ta = await pa.evaluate((arg) => window.bare('a', arg), ice);
     const b = await tb;
     answer.push(Math.max(ta.connected, b.connected) - b.pressed);
-    offer.push(b.connected - b.pressed);
+    offer.push(b.connected - b.made);
   }
   await Promise.all([pa.reload(), pb.reload()]);
   const tb = pb.evaluate((arg) => window.bare('b', arg), ice);
