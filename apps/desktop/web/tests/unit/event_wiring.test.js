@@ -78,7 +78,8 @@ describe('event wiring', () => {
     fake.emit('reminder', { id: 'm1', conv: 'c1', at: 5, text: 'Faturayı öde', call: false });
     await vi.advanceTimersByTimeAsync(0);
     expect(store.get()).toMatchObject({ toast: null, active: null });
-    await lockStore.unlock('');
+    // The lock taken away opens the window, as a right password would.
+    lockStore.onSettings({ appLock: null }, { appLock: null });
     expect(store.get().toast).toBe('Faturayı öde');
     await vi.advanceTimersByTimeAsync(0);
     expect(store.get()).toMatchObject({ active: 'c1', highlight: 'm1' });
