@@ -96,9 +96,12 @@ async function bareLoop(browser, relay) {
   return { answer: median(answer), offer: median(offer), ...usage };
 }
 
-// In a window: notes when its next call becomes active.
+// In a window: notes its first click (the answer, on the answering side),
+// taken in the page as the bare loop takes its start, and when its next call
+// becomes active.
 function watchCall() {
   window.callTimes = {};
+  window.addEventListener('click', () => (window.callTimes.pressed ??= Date.now()), { capture: true, once: true });
   window.lumbrioTest.callStore.subscribe((state) => {
     if (state.call?.phase === 'active' && !window.callTimes.active) window.callTimes.active = Date.now();
   });
@@ -116,10 +119,10 @@ async function appCalls(browser, relay, server) {
     await Promise.all([a, b].map((who) => who.page.evaluate(watchCall)));
     await callButton(a, 'Görüntülü arama').click();
     await status(b).filter({ hasText: 'Gelen görüntülü arama' }).waitFor({ timeout: 30_000 });
-    const pressed = Date.now();
     await control(b, 'Görüntülü yanıtla').click();
     for (const who of [a, b]) await who.page.waitForFunction(() => window.callTimes.active, null, { timeout: 30_000 });
     const [ta, tb] = await Promise.all([a, b].map((who) => who.page.evaluate(() => window.callTimes.active)));
+    const pressed = await b.page.evaluate(() => window.callTimes.pressed);
     const pc = await b.page.evaluate(() => {
       const [last] = window.callTest.connections.slice(-1);
       return { made: last.made, connected: last.connectedAt };

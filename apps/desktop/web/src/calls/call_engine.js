@@ -369,6 +369,8 @@ export function createCallEngine(deps) {
     core.stopTone(s);
     s.phase = 'connecting';
     core.publish(s);
+    // The relay addresses are asked for while the devices open.
+    core.iceServers(s);
     try {
       await openMedia(s, video && s.video, s.inviteRoom ? GROUP_CAMERA_NOTICE : ONE_TO_ONE_CAMERA);
       if (s.ended) return;

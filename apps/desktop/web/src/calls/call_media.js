@@ -9,7 +9,7 @@ const SCREEN_CONSTRAINTS = { video: { frameRate: { ideal: 15, max: 30 } }, audio
 
 /**
  * `platform`: {mediaDevices, AudioContextImpl, MediaStreamImpl, createDenoiser,
- * applyBackground(track, mode) -> track}; `onCameraEnded` and `onScreenEnded`
+ * takeMicContext() -> an audio context made ahead or null, applyBackground(track, mode) -> track}; `onCameraEnded` and `onScreenEnded`
  * are called when a track ends by itself.
  */
 export function createCallMedia(platform, { onCameraEnded, onScreenEnded }) {
@@ -37,6 +37,7 @@ export function createCallMedia(platform, { onCameraEnded, onScreenEnded }) {
         mode: noise ?? 'strong',
         getUserMedia: (c) => mediaDevices.getUserMedia(c),
         AudioContextImpl: platform.AudioContextImpl,
+        context: platform.takeMicContext?.() ?? undefined,
         createDenoiser: platform.createDenoiser,
       });
       try {

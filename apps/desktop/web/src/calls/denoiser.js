@@ -7,14 +7,19 @@ import { logProblem } from './problems.js';
 const loaded = new WeakMap(); // context -> promise of the module
 
 /** A node of the "rnnoise" processor in `context` with its `stop()`, or null. */
+/** Starts loading the module into `context` (once); a failure is forgotten, so a later use tries again. */
+export function loadDenoiser(context, url = workletUrl) {
+  if (!loaded.has(context)) {
+    const loading = context.audioWorklet.addModule(url);
+    loaded.set(context, loading);
+    loading.catch(() => loaded.delete(context));
+  }
+  return loaded.get(context);
+}
+
 export async function createDenoiser(context, { url = workletUrl, NodeImpl = globalThis.AudioWorkletNode, log = logProblem, warn = globalThis.console.warn } = {}) {
   try {
-    if (!loaded.has(context)) {
-      const loading = context.audioWorklet.addModule(url);
-      loaded.set(context, loading);
-      loading.catch(() => loaded.delete(context));
-    }
-    await loaded.get(context);
+    await loadDenoiser(context, url);
     const node = new NodeImpl(context, 'rnnoise', { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1] });
     node.port.onmessage = (event) => {
       // The worklet's own texts (no media, no addresses).

@@ -13,12 +13,14 @@ import { createCallEngine } from './call_engine.js';
 import { createCallSounds } from './call_sounds.js';
 import { groupMembers } from './call_people.js';
 import { callStore } from './call_store.js';
-import { createDenoiser } from './denoiser.js';
+import { createDenoiser, loadDenoiser } from './denoiser.js';
 import { logProblem } from './problems.js';
 import { confirmScreenShare } from './screen_question.js';
+import { createWarmMic } from './warm_mic.js';
 
 const settings = () => settingsStore.get().s;
 const sounds = createCallSounds({ speakerId: () => settings().speakerId });
+const warmMic = createWarmMic({ AudioContextImpl: globalThis.AudioContext, load: loadDenoiser });
 
 export const callEngine = createCallEngine({
   api,
@@ -31,6 +33,7 @@ export const callEngine = createCallEngine({
     AudioContextImpl: globalThis.AudioContext,
     createAudio: () => new Audio(),
     createDenoiser,
+    takeMicContext: () => warmMic.take(),
     applyBackground,
   },
   sounds,
@@ -54,6 +57,8 @@ export function startCallEngine() {
     // The lock screen says when a call rings behind it.
     const ringing = state.call?.phase === 'incoming';
     if (ringing !== (prev.call?.phase === 'incoming')) lockStore.setRinging(ringing);
+    if (ringing && (settings().noise ?? 'strong') === 'strong') warmMic.warm();
+    if (state.call === null) warmMic.drop();
   });
   return () => {
     stopSettings();

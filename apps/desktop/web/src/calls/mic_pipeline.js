@@ -12,8 +12,18 @@ const GAIN_TIME_S = 0.02;
  * (with a `stop()`), or null when none can be made; without one "strong"
  * runs as "standard".
  */
-export function createMicPipeline({ gain = 1, mode = 'strong', getUserMedia, AudioContextImpl, createDenoiser = async () => null }) {
-  const context = new AudioContextImpl({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
+/** The audio context a chain runs in. */
+export const newMicContext = (AudioContextImpl) => new AudioContextImpl({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
+
+/** `context`: one made by `newMicContext` ahead of time, else a new one. */
+export function createMicPipeline({
+  gain = 1,
+  mode = 'strong',
+  getUserMedia,
+  AudioContextImpl,
+  context = newMicContext(AudioContextImpl),
+  createDenoiser = async () => null,
+}) {
   const level = context.createGain();
   level.gain.value = gain;
   const destination = context.createMediaStreamDestination();

@@ -4,6 +4,7 @@ import { BOXES, boxPlace, boxRect, callName, qualityOf, readBoxPlace, statusText
 import { createCallSounds } from '../../src/calls/call_sounds.js';
 import { deviceLabel, listDevices, micConstraints } from '../../src/calls/devices.js';
 import { createMicPipeline } from '../../src/calls/mic_pipeline.js';
+import { createWarmMic } from '../../src/calls/warm_mic.js';
 import { logProblem } from '../../src/calls/problems.js';
 import { FakeAudioContext, fakeMediaDevices } from '../support/fake_rtc.js';
 
@@ -124,6 +125,48 @@ describe('media helpers', () => {
     expect(mic.output).toBe(track);
     mic.close();
     expect(track.readyState).toBe('ended');
+  });
+
+  it('a context warmed while ringing, with its module loading, is the one the answering chain runs in', async () => {
+    const made = [];
+    class Context extends FakeAudioContext {
+      constructor(options) {
+        super();
+        this.options = options;
+        this.closed = false;
+        made.push(this);
+      }
+      async close() {
+        this.closed = true;
+      }
+    }
+    const loads = [];
+    const warm = createWarmMic({ AudioContextImpl: Context, load: (c) => loads.push(c) && Promise.resolve() });
+    warm.warm();
+    warm.warm();
+    expect(made).toHaveLength(1);
+    expect(loads).toEqual(made);
+    const media = fakeMediaDevices();
+    const denoised = [];
+    const mic = createMicPipeline({
+      getUserMedia: (c) => media.getUserMedia(c),
+      AudioContextImpl: Context,
+      context: warm.take(),
+      createDenoiser: async (c) => (denoised.push(c), null),
+    });
+    await mic.useMicrophone(null);
+    expect(made).toHaveLength(1);
+    expect(denoised).toEqual(made);
+    expect(made[0].options).toEqual({ latencyHint: 'interactive', sampleRate: 48000 });
+    expect(warm.take()).toBeNull();
+    warm.drop();
+    expect(made[0].closed).toBe(false);
+
+    warm.warm();
+    warm.drop();
+    expect(made[1].closed).toBe(true);
+    expect(warm.take()).toBeNull();
+    mic.close();
   });
 
   it('lists devices without opening one unless asked for their names', async () => {
