@@ -1,17 +1,28 @@
-// The group state of one account: the people it sends profiles through and
-// the group lock. Owned by the account object; group steps are given it.
+// The group state of one account: the people it sends profiles through, the
+// group lock and the leaves last taken. Owned by the account object; group
+// steps are given it.
 #pragma once
 
 #include "apps/desktop/client/people/people.h"
+#include "apps/desktop/client/session/keyed_hash.h"
 #include "apps/desktop/net/async_mutex.h"
+#include "proto/group.h"
 
 #include <memory>
+#include <string>
 
 namespace lumbrio::client {
 class Client;
 }
 
 namespace lumbrio::client::groups {
+
+// A member's leave as it reached this device: who left, and the stored state
+// they left.
+struct Leave {
+  std::string user;
+  proto::GroupState before;
+};
 
 class Groups {
  public:
@@ -27,6 +38,11 @@ class Groups {
   // change never starts from a state another one is about to replace. Taken
   // before the message and contact locks; never held across a network wait.
   net::AsyncMutex group_lock;
+  // Group id -> the last leave the incoming handler took; under the group
+  // lock. While the stored state is still that leave alone, a change made
+  // beside it carries the same version and is judged against `before`. Not
+  // stored: after a restart such a change is refused as stale.
+  TextMap<Leave> leaves;
 };
 
 }  // namespace lumbrio::client::groups

@@ -1,7 +1,7 @@
 // Envelopes between accounts through the loopback server: the sender gates,
 // decryption failures, payloads that do not read, an Olm state that cannot
 // be saved, a text's round trip with its receipts, and a leave that crosses
-// another change of its group.
+// another change of its group, seen from either side.
 #include "apps/desktop/client/incoming/incoming_handler.h"
 
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
@@ -82,6 +82,39 @@ class EnvelopeTest : public ClientTest {
       });
       co_return;
     }(handler, reached_));
+  }
+  // Accounts whose stores hold GROUP at version 3 listing them in order, the
+  // first as its creator and admin, with an invite; each knows the others and
+  // has sent them its profile, so the group's updates are all they send. Open
+  // when it returns.
+  std::vector<Device*> group_of(const std::vector<std::string>& profiles) {
+    std::vector<Device*> members;
+    std::vector<std::string> users;
+    for (const auto& profile : profiles) {
+      members.push_back(&offline_receiver(profile));
+      users.push_back(members.back()->user());
+    }
+    store::Contact group = group_record(GROUP, users);
+    group.group->state.version = 3;
+    group.group->state.created_by = users.front();
+    group.group->state.invite = proto::Invite{std::string(32, '7'), true};
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+      const auto st = raw_store(profiles[i]);
+      EXPECT_TRUE(store::save_contact(*st, group));
+      for (const auto& other : users) {
+        if (other == users[i]) continue;
+        store::Contact known;
+        known.user_id = other;
+        known.profile_sent = true;
+        EXPECT_TRUE(store::save_contact(*st, known));
+      }
+    }
+    for (std::size_t i = 0; i < profiles.size(); ++i) open_receiver(*members[i], profiles[i]);
+    return members;
+  }
+  static proto::GroupState group_state(const Device& d) {
+    auto c = store::load_contact(*d.client->store, GROUP);
+    return c && *c && (*c)->group ? (*c)->group->state : proto::GroupState{};
   }
   void send(Device& from, const Device& to, const proto::Payload& payload) {
     ASSERT_TRUE(run(*from.client, encrypt_for_devices(devices(*from.client), to.user(), payload)));
@@ -375,20 +408,10 @@ TEST_F(EnvelopeTest, ATextComesBackDeliveredThenRead) {
 // so both carry the next version. The admin's send is held at the server until
 // the leave is committed: each device then receives the other's change second.
 TEST_F(EnvelopeTest, ALeaveThatCrossesAnAdminsChangeIsKeptAndTheLeaversJoinRequestHeard) {
-  Device& a = offline_receiver("a");
-  Device& b = offline_receiver("b");
-  store::Contact group = group_record(GROUP, {a.user(), b.user()});
-  proto::GroupState& state = group.group->state;
-  state.version = 3;
-  state.created_by = a.user();
-  state.invite = proto::Invite{std::string(32, '7'), true};
-  for (const char* profile : {"a", "b"}) ASSERT_TRUE(store::save_contact(*raw_store(profile), group));
-  open_receiver(a, "a");
-  open_receiver(b, "b");
-  const auto state_of = [](Device& d) {
-    auto c = store::load_contact(*d.client->store, GROUP);
-    return c && *c && (*c)->group ? (*c)->group->state : proto::GroupState{};
-  };
+  const auto members = group_of({"a", "b"});
+  Device& a = *members[0];
+  Device& b = *members[1];
+  const proto::GroupState state = group_state(a);
 
   server_.set_request_fault("send", testserver::RequestFault::held);
   proto::GroupPatch rename;
@@ -398,8 +421,8 @@ TEST_F(EnvelopeTest, ALeaveThatCrossesAnAdminsChangeIsKeptAndTheLeaversJoinReque
   server_.set_request_fault("send", testserver::RequestFault::none);
   server_.release_held();
 
-  ASSERT_TRUE(eventually([&] { return state_of(a).members.size() == 1; })) << "the leave was lost";
-  const proto::GroupState kept = state_of(a);
+  ASSERT_TRUE(eventually([&] { return group_state(a).members.size() == 1; })) << "the leave was lost";
+  const proto::GroupState kept = group_state(a);
   EXPECT_EQ(kept.name, "Yeni ad");  // the admin's own change stays
   EXPECT_EQ(kept.version, 4u);
   EXPECT_EQ(kept.members.front().user, a.user());
@@ -414,6 +437,42 @@ TEST_F(EnvelopeTest, ALeaveThatCrossesAnAdminsChangeIsKeptAndTheLeaversJoinReque
     const auto& requests = c && *c ? (*c)->group->requests : std::vector<store::JoinReq>{};
     return requests.size() == 1 && requests.front().user == b.user();
   })) << "a listed member's request is turned away";
+}
+
+// The other order, on a third member's device: the leave reaches c before the
+// admin's rename it crossed, which still lists the leaver. c takes the rename
+// with the leave on top, and every device ends at the same state.
+TEST_F(EnvelopeTest, AnAdminsChangeThatCrossesALeaveReachesAMemberWhoHadTheLeaveFirst) {
+  const auto members = group_of({"a", "l", "c"});
+  Device& a = *members[0];
+  Device& l = *members[1];
+  Device& c = *members[2];
+
+  server_.set_request_fault("send", testserver::RequestFault::held);
+  const std::size_t sends = server_.received("send");
+  proto::GroupPatch rename;
+  rename.name = "Yeni ad";
+  ASSERT_TRUE(run(*a.client, groups::apply_group_patch(*account(*a.client).groups, GROUP, rename)));
+  // The send to l is held; the one to c waits behind it.
+  ASSERT_TRUE(server_.wait_until([&] { return server_.received("send") > sends; }));
+  server_.set_request_fault("send", testserver::RequestFault::none);
+  ASSERT_TRUE(run(*l.client, groups::leave_group(*account(*l.client).groups, GROUP)));
+  ASSERT_TRUE(eventually([&] { return group_state(c).members.size() == 2; }));
+  ASSERT_EQ(group_state(c).name, "Grup") << "the rename was not held";
+
+  server_.release_held();
+  ASSERT_TRUE(eventually([&] { return group_state(c).name == "Yeni ad"; })) << "the rename was refused as stale";
+  ASSERT_TRUE(eventually([&] { return group_state(a).members.size() == 2; }));
+  const proto::GroupState on_c = group_state(c);
+  EXPECT_EQ(on_c, group_state(a));
+  EXPECT_EQ(on_c.version, 4u);
+  ASSERT_EQ(on_c.members.size(), 2u);
+  EXPECT_EQ(on_c.members[0].user, a.user());
+  EXPECT_EQ(on_c.members[1].user, c.user());
+  settled(l);
+  auto left = store::load_contact(*l.client->store, GROUP);
+  ASSERT_TRUE(left && *left);
+  EXPECT_TRUE((*left)->group->left);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "apps/desktop/client/incoming/payload_kinds.h"
 
 #include "apps/desktop/client/calls/calls_state.h"
+#include "apps/desktop/client/groups/membership_changes.h"
 #include "apps/desktop/client/incoming/incoming_log.h"
 #include "apps/desktop/client/incoming/tests/offline_incoming.h"
 #include "apps/desktop/client/media/files_folder.h"
@@ -148,6 +149,70 @@ TEST_F(PayloadKindsTest, AnAdderTheGroupsRuleDeniesMakesTheUserLeaveButTheUsersO
   ASSERT_TRUE(handle(incoming::handle_group_update, from(me_.user_id, true), pl::GroupUpdate{own}));
   ASSERT_TRUE(record(OTHER_GROUP));
   EXPECT_FALSE(record(OTHER_GROUP)->group->left);
+}
+
+// A member's leave and another change made from the same state carry the same
+// version; here the leave came first. The other change is taken with the
+// leave on top only where the rules let its sender make it, and only while the
+// stored state is that leave alone; a repeat of either is stale.
+TEST_F(PayloadKindsTest, AChangeMadeBesideALeaveIsTakenWithTheLeaveOnTopAsTheRulesAllow) {
+  struct Row {
+    const char* proves;
+    std::string sender;  // u-l: the leave itself once more
+    bool lists_leaver;   // made before its sender saw the leave
+    bool other_leave;    // u-m's leave, made beside both, came in between
+    std::string name_after;
+    std::string refusal;  // empty when taken
+  };
+  const std::string stale = "eski veya yinelenen güncelleme";
+  const Row rows[] = {
+      {"an admin's rename is taken and the leaver stays out", "u-b", true, false, "Yeni ad", ""},
+      {"so is an admin's change that drops the leaver itself", "u-b", false, false, "Yeni ad", ""},
+      {"a member may not rename where only admins edit", "u-m", true, false, "Grup",
+       "grup adını yalnızca yöneticiler değiştirebilir"},
+      {"the leave again is a plain duplicate", "u-l", false, false, "Grup", stale},
+      {"beside two leaves it is stale: taking it would bring u-m back", "u-b", true, true, "Grup", stale},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.proves);
+    store::Contact g = group_record(GROUP, {"u-b", "u-l", me_.user_id, "u-m"});
+    g.group->state.version = 3;
+    g.group->state.created_by = "u-b";
+    g.group->state.only_admins_edit = true;
+    save(g);
+    const proto::GroupState base = g.group->state;
+    const auto leave_of = [&](const std::string& user) {
+      proto::GroupState left = groups::state_without(base, user);
+      left.version = 4;
+      return left;
+    };
+    ASSERT_TRUE(handle(incoming::handle_group_update, from("u-l"), pl::GroupUpdate{leave_of("u-l")}));
+    if (row.other_leave) {
+      ASSERT_TRUE(handle(incoming::handle_group_update, from("u-m"), pl::GroupUpdate{leave_of("u-m")}));
+    }
+    const proto::GroupState stored = record(GROUP)->group->state;
+
+    proto::GroupState change = leave_of("u-l");
+    if (row.sender != "u-l") {
+      change = base;
+      change.version = 4;
+      change.name = "Yeni ad";
+      if (!row.lists_leaver) change = groups::state_without(change, "u-l");
+    }
+    LineCapture lines(incoming::log());
+    ASSERT_TRUE(handle(incoming::handle_group_update, from(row.sender), pl::GroupUpdate{change}));
+    const proto::GroupState after = record(GROUP)->group->state;
+    EXPECT_EQ(after.name, row.name_after);
+    EXPECT_EQ(after.version, 4u);
+    EXPECT_EQ(after.members, stored.members) << "nobody joins or leaves by it";
+    if (!row.refusal.empty()) {
+      EXPECT_EQ(lines.count(row.refusal), 1u);
+      continue;
+    }
+    EXPECT_EQ(lines.count("grup güncellemesi reddedildi"), 0u);
+    ASSERT_TRUE(handle(incoming::handle_group_update, from(row.sender), pl::GroupUpdate{change}));
+    EXPECT_EQ(lines.count(stale), 1u) << "taken once";
+  }
 }
 
 // --- join_request ------------------------------------------------------------
