@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace lumbrio::testserver {
 
@@ -73,13 +74,16 @@ class FaultPlan {
     return before_ready_;
   }
 
-  void set_request_fault(const std::string& op, RequestFault fault) {
+  // `device` empty: every device's requests of `op`; else only that device's,
+  // on top of the fault set for every device.
+  void set_request_fault(const std::string& op, RequestFault fault, const std::string& device = {}) {
     std::lock_guard lock(mutex_);
-    request_faults_[op] = fault;
+    request_faults_[{op, device}] = fault;
   }
-  RequestFault request_fault(const std::string& op) const {
+  RequestFault request_fault(const std::string& op, const std::string& device) const {
     std::lock_guard lock(mutex_);
-    auto it = request_faults_.find(op);
+    auto it = request_faults_.find({op, device});
+    if (it == request_faults_.end() || it->second == RequestFault::none) it = request_faults_.find({op, std::string()});
     return it == request_faults_.end() ? RequestFault::none : it->second;
   }
 
@@ -129,7 +133,7 @@ class FaultPlan {
   bool close_after_registration_ = false;
   std::optional<std::string> registration_answer_;
   std::optional<std::string> before_ready_;
-  std::map<std::string, RequestFault> request_faults_;
+  std::map<std::pair<std::string, std::string>, RequestFault> request_faults_;  // (op, device or empty)
   BlobFaults blob_faults_;
   RestoreFaults restore_faults_;
   mutable std::size_t blob_requests_ = 0;

@@ -221,7 +221,7 @@ void Session::on_req(const Req& msg) {
     drop();
     return;
   }
-  switch (services_.faults.request_fault(op)) {
+  switch (services_.faults.request_fault(op, device_id_)) {
     case RequestFault::silent:
       return;
     case RequestFault::empty_res:

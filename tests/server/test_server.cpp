@@ -240,8 +240,8 @@ std::optional<ParkRecord> TestServer::parked_box(const std::string& user_id) con
   return impl_->state.parked(user_id);
 }
 
-void TestServer::set_request_fault(const std::string& op, RequestFault fault) {
-  impl_->faults.set_request_fault(op, fault);
+void TestServer::set_request_fault(const std::string& op, RequestFault fault, const std::string& device) {
+  impl_->faults.set_request_fault(op, fault, device);
 }
 
 bool TestServer::push_unreadable_frame(const std::string& device_id) {

@@ -96,7 +96,8 @@ class TestServer {
   void drop_connections(const std::string& device_id = {});
   // While on, the server reads every frame and answers none, the handshake included.
   void set_silent(bool on);
-  void set_request_fault(const std::string& op, RequestFault fault);
+  // `device` empty: for every device; else for that device's requests only.
+  void set_request_fault(const std::string& op, RequestFault fault, const std::string& device = {});
   // Serves and answers, in arrival order, the requests held by RequestFault::held.
   void release_held();
   void set_blob_faults(BlobFaults faults);

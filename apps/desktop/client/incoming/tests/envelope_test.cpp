@@ -448,18 +448,16 @@ TEST_F(EnvelopeTest, AnAdminsChangeThatCrossesALeaveReachesAMemberWhoHadTheLeave
   Device& l = *members[1];
   Device& c = *members[2];
 
-  server_.set_request_fault("send", testserver::RequestFault::held);
-  const std::size_t sends = server_.received("send");
+  // Only a's sends are held: the rename's first, and the next behind it.
+  server_.set_request_fault("send", testserver::RequestFault::held, a.me.device_id);
   proto::GroupPatch rename;
   rename.name = "Yeni ad";
   ASSERT_TRUE(run(*a.client, groups::apply_group_patch(*account(*a.client).groups, GROUP, rename)));
-  // The send to l is held; the one to c waits behind it.
-  ASSERT_TRUE(server_.wait_until([&] { return server_.received("send") > sends; }));
-  server_.set_request_fault("send", testserver::RequestFault::none);
   ASSERT_TRUE(run(*l.client, groups::leave_group(*account(*l.client).groups, GROUP)));
   ASSERT_TRUE(eventually([&] { return group_state(c).members.size() == 2; }));
   ASSERT_EQ(group_state(c).name, "Grup") << "the rename was not held";
 
+  server_.set_request_fault("send", testserver::RequestFault::none, a.me.device_id);
   server_.release_held();
   ASSERT_TRUE(eventually([&] { return group_state(c).name == "Yeni ad"; })) << "the rename was refused as stale";
   ASSERT_TRUE(eventually([&] { return group_state(a).members.size() == 2; }));

@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -60,7 +61,10 @@ class PeerKindsTest : public ClientTest {
 
   testserver::Options options() {
     testserver::Options o;
-    o.clock = [this] { return envelope_ts_ ? *envelope_ts_ : clock_->now_ms(); };
+    o.clock = [this] {
+      const std::int64_t ts = envelope_ts_.load();
+      return ts != NO_ENVELOPE_TS ? ts : clock_->now_ms();
+    };
     return o;
   }
 
@@ -115,7 +119,9 @@ class PeerKindsTest : public ClientTest {
   const std::string& b() const { return b_->user(); }
   const std::string& me() const { return a_.user(); }
 
-  std::optional<std::int64_t> envelope_ts_;
+  // The server stamps envelopes with it on its own thread while a test moves it.
+  static constexpr std::int64_t NO_ENVELOPE_TS = std::numeric_limits<std::int64_t>::min();
+  std::atomic<std::int64_t> envelope_ts_{NO_ENVELOPE_TS};
   testserver::TestServer server_;
   std::shared_ptr<RecordingNotifier> notes_ = std::make_shared<RecordingNotifier>();
   std::unique_ptr<Device> b_;
@@ -172,13 +178,13 @@ TEST_F(PeerKindsTest, FilesAreStoredFetchedOrIgnored) {
       {"a peer's name is cleaned on arrival", hex_id(9), named(file_ref("application/pdf", 10), "rapor\u202Efdp.exe")},
   };
   for (const auto& c : cases) {
-    envelope_ts_ = c.envelope_ts;
+    envelope_ts_ = c.envelope_ts.value_or(NO_ENVELOPE_TS);
     pl::File f{.id = c.id, .to = me(), .file = c.ref, .caption = std::string(5000, 'c'), .ttl = c.ttl, .once = c.once, .ch = std::nullopt};
     f.file.voice = c.voice;
     send(*b_, f);
     EXPECT_EQ(stored(c.id), c.kept) << c.proves;
   }
-  envelope_ts_.reset();
+  envelope_ts_ = NO_ENVELOPE_TS;
   send(*b_, text_payload("after", me()));  // every fetch the files started has begun by now
 
   EXPECT_TRUE(eventually([&] { return lines.count("fotoğraf indirilemedi") == 2; }));
@@ -329,7 +335,7 @@ TEST_F(PeerKindsTest, TypingTimersClearsAndViewOnce) {
   send(*b_, pl::Typing{});
   envelope_ts_ = FIRST;  // as old as it gets: no overflow makes it fresh
   send(*b_, pl::Typing{});
-  envelope_ts_.reset();
+  envelope_ts_ = NO_ENVELOPE_TS;
   EXPECT_EQ(typing(), 2u);
 
   struct TimerStep {
@@ -380,7 +386,7 @@ TEST_F(PeerKindsTest, TypingTimersClearsAndViewOnce) {
   put("later", b(), false);
   envelope_ts_ = clock_->now_ms() - 1;  // the envelope time limits the clear, not `until`
   send(*b_, pl::ClearChat{me(), LAST, false});
-  envelope_ts_.reset();
+  envelope_ts_ = NO_ENVELOPE_TS;
   EXPECT_FALSE(stored("once-mine"));
   EXPECT_TRUE(stored("later"));
   EXPECT_EQ(events("convcleared"), 1u);
