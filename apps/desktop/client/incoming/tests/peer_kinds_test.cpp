@@ -21,10 +21,11 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 namespace lumbrio::client::testing {
 namespace {
@@ -62,8 +63,8 @@ class PeerKindsTest : public ClientTest {
   testserver::Options options() {
     testserver::Options o;
     o.clock = [this] {
-      const std::int64_t ts = envelope_ts_.load();
-      return ts != NO_ENVELOPE_TS ? ts : clock_->now_ms();
+      const std::optional<std::int64_t> ts = envelope_ts_.load();
+      return ts ? *ts : clock_->now_ms();
     };
     return o;
   }
@@ -120,8 +121,23 @@ class PeerKindsTest : public ClientTest {
   const std::string& me() const { return a_.user(); }
 
   // The server stamps envelopes with it on its own thread while a test moves it.
-  static constexpr std::int64_t NO_ENVELOPE_TS = std::numeric_limits<std::int64_t>::min();
-  std::atomic<std::int64_t> envelope_ts_{NO_ENVELOPE_TS};
+  class EnvelopeTime {
+   public:
+    EnvelopeTime& operator=(std::optional<std::int64_t> ts) {
+      std::lock_guard lock(mutex_);
+      ts_ = ts;
+      return *this;
+    }
+    std::optional<std::int64_t> load() const {
+      std::lock_guard lock(mutex_);
+      return ts_;
+    }
+
+   private:
+    mutable std::mutex mutex_;
+    std::optional<std::int64_t> ts_;
+  };
+  EnvelopeTime envelope_ts_;
   testserver::TestServer server_;
   std::shared_ptr<RecordingNotifier> notes_ = std::make_shared<RecordingNotifier>();
   std::unique_ptr<Device> b_;
@@ -178,13 +194,13 @@ TEST_F(PeerKindsTest, FilesAreStoredFetchedOrIgnored) {
       {"a peer's name is cleaned on arrival", hex_id(9), named(file_ref("application/pdf", 10), "rapor\u202Efdp.exe")},
   };
   for (const auto& c : cases) {
-    envelope_ts_ = c.envelope_ts.value_or(NO_ENVELOPE_TS);
+    envelope_ts_ = c.envelope_ts;
     pl::File f{.id = c.id, .to = me(), .file = c.ref, .caption = std::string(5000, 'c'), .ttl = c.ttl, .once = c.once, .ch = std::nullopt};
     f.file.voice = c.voice;
     send(*b_, f);
     EXPECT_EQ(stored(c.id), c.kept) << c.proves;
   }
-  envelope_ts_ = NO_ENVELOPE_TS;
+  envelope_ts_ = std::nullopt;
   send(*b_, text_payload("after", me()));  // every fetch the files started has begun by now
 
   EXPECT_TRUE(eventually([&] { return lines.count("fotoğraf indirilemedi") == 2; }));
@@ -335,7 +351,7 @@ TEST_F(PeerKindsTest, TypingTimersClearsAndViewOnce) {
   send(*b_, pl::Typing{});
   envelope_ts_ = FIRST;  // as old as it gets: no overflow makes it fresh
   send(*b_, pl::Typing{});
-  envelope_ts_ = NO_ENVELOPE_TS;
+  envelope_ts_ = std::nullopt;
   EXPECT_EQ(typing(), 2u);
 
   struct TimerStep {
@@ -386,7 +402,7 @@ TEST_F(PeerKindsTest, TypingTimersClearsAndViewOnce) {
   put("later", b(), false);
   envelope_ts_ = clock_->now_ms() - 1;  // the envelope time limits the clear, not `until`
   send(*b_, pl::ClearChat{me(), LAST, false});
-  envelope_ts_ = NO_ENVELOPE_TS;
+  envelope_ts_ = std::nullopt;
   EXPECT_FALSE(stored("once-mine"));
   EXPECT_TRUE(stored("later"));
   EXPECT_EQ(events("convcleared"), 1u);
