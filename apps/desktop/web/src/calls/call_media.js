@@ -9,7 +9,8 @@ const SCREEN_CONSTRAINTS = { video: { frameRate: { ideal: 15, max: 30 } }, audio
 
 /**
  * `platform`: {mediaDevices, AudioContextImpl, MediaStreamImpl, createDenoiser,
- * takeMicContext() -> an audio context made ahead or null, applyBackground(track, mode) -> track}; `onCameraEnded` and `onScreenEnded`
+ * takeMicContext() -> an audio context made ahead or null,
+ * applyBackground(track, mode) -> track}; `onCameraEnded` and `onScreenEnded`
  * are called when a track ends by itself.
  */
 export function createCallMedia(platform, { onCameraEnded, onScreenEnded }) {

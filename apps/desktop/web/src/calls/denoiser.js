@@ -6,7 +6,6 @@ import { logProblem } from './problems.js';
 
 const loaded = new WeakMap(); // context -> promise of the module
 
-/** A node of the "rnnoise" processor in `context` with its `stop()`, or null. */
 /** Starts loading the module into `context` (once); a failure is forgotten, so a later use tries again. */
 export function loadDenoiser(context, url = workletUrl) {
   if (!loaded.has(context)) {
@@ -17,6 +16,7 @@ export function loadDenoiser(context, url = workletUrl) {
   return loaded.get(context);
 }
 
+/** A node of the "rnnoise" processor in `context` with its `stop()`, or null. */
 export async function createDenoiser(context, { url = workletUrl, NodeImpl = globalThis.AudioWorkletNode, log = logProblem, warn = globalThis.console.warn } = {}) {
   try {
     await loadDenoiser(context, url);

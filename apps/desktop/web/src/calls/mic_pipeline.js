@@ -7,15 +7,15 @@ import { micConstraints } from './devices.js';
 const SAMPLE_RATE = 48000;
 const GAIN_TIME_S = 0.02;
 
-/**
- * `createDenoiser(context)` resolves to an audio node for the "strong" mode
- * (with a `stop()`), or null when none can be made; without one "strong"
- * runs as "standard".
- */
 /** The audio context a chain runs in. */
 export const newMicContext = (AudioContextImpl) => new AudioContextImpl({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
 
-/** `context`: one made by `newMicContext` ahead of time, else a new one. */
+/**
+ * `createDenoiser(context)` resolves to an audio node for the "strong" mode
+ * (with a `stop()`), or null when none can be made; without one "strong"
+ * runs as "standard". `context`: one made by `newMicContext` ahead of time,
+ * else a new one.
+ */
 export function createMicPipeline({
   gain = 1,
   mode = 'strong',
