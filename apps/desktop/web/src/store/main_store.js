@@ -25,6 +25,8 @@ const BOOT_RETRY_FIRST_MS = 1000;
 const BOOT_RETRY_MAX_MS = 10000;
 
 const CHAT_LIST = Symbol('chat list');
+// Changes to messages a loaded list does not hold yet, kept for a few sends.
+const MAX_EARLY = 64;
 const ignore = () => {};
 
 export const initialMainState = () => ({
@@ -100,6 +102,18 @@ export function createMainStore() {
   // Page loads in flight per conversation, and the events held back meanwhile.
   const loading = new Map();
   const held = new Map();
+  // An own message's status or update can come before the send's answer that
+  // brings the message; it is applied when the message arrives.
+  const early = new Map();
+  const keepEarly = (id, apply) => {
+    early.set(id, [...(early.get(id) ?? []), apply]);
+    if (early.size > MAX_EARLY) early.delete(early.keys().next().value);
+  };
+  const replayEarly = (id) => {
+    const replay = early.get(id);
+    early.delete(id);
+    replay?.forEach((apply) => apply());
+  };
   const ahead = createPageAhead((conv, r) => api.messages(conv, r.before, r.limit, r.ch));
 
   const holdWhileLoading = (key, apply) => {
@@ -401,13 +415,16 @@ export function createMainStore() {
       if (!view.fromMe) ops.endTyping(view.conv, view.sender ?? null);
       ahead.drop(view.conv);
       if (holdWhileLoading(view.conv, () => ops.onMessage(view))) return;
+      let added = false;
       set((s) => {
         const list = s.msgs.get(view.conv);
         if (!list || list.some((m) => m.id === view.id)) return null;
         const last = list[list.length - 1];
         const next = [...list, view];
+        added = true;
         return { msgs: withEntry(s.msgs, view.conv, last && view.ts < last.ts ? sortMessages(next) : next) };
       });
+      if (added) replayEarly(view.id);
       if (!view.fromMe) markReadIfSeen(view.conv);
     },
 
@@ -418,7 +435,10 @@ export function createMainStore() {
       set((s) => {
         const list = s.msgs.get(conv);
         const index = list?.findIndex((m) => m.id === id) ?? -1;
-        if (index < 0) return null;
+        if (index < 0) {
+          if (list) keepEarly(id, () => ops.onStatus(event));
+          return null;
+        }
         const old = list[index];
         const next = [...list];
         next[index] = { ...old, status, ts: ts ?? old.ts };
@@ -446,6 +466,7 @@ export function createMainStore() {
         const list = s.msgs.get(view.conv);
         const index = list?.findIndex((m) => m.id === view.id) ?? -1;
         const patch = { progress: withoutEntry(s.progress, view.id) };
+        if (index < 0 && list) keepEarly(view.id, () => ops.onMsgUpdate(view));
         if (index >= 0) {
           const next = [...list];
           next[index] = view;

@@ -371,6 +371,21 @@ describe('user actions', () => {
     expect(ids()).toEqual(['s1']);
   });
 
+  it('a status and an update that come before the send answers are not lost', async () => {
+    setup({
+      messages: [],
+      send_message: ({ body }) => {
+        // The flush settles the message while the answer is still on its way.
+        store.onMsgUpdate(msg('s1', 10, { body: body + '!', fromMe: true, status: 'sending' }));
+        store.onStatus({ id: 's1', conv: 'c1', status: 'sent', ts: 11 });
+        return msg('s1', 10, { body, fromMe: true, status: 'sending' });
+      },
+    });
+    await store.open('c1');
+    await store.send('merhaba');
+    expect(store.get().msgs.get('c1')).toMatchObject([{ id: 's1', body: 'merhaba!', status: 'sent', ts: 11 }]);
+  });
+
   it('sends to the shown channel of a group', async () => {
     setup({ messages: [], send_message: () => msg('s', 1, { ch: 'duyuru' }) });
     store.onContact(channelGroup('c1'));
