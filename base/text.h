@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace lumbrio {
@@ -26,5 +27,9 @@ bool is_unicode_space(char32_t c) noexcept;
 
 // `text` without Unicode white space at either end.
 std::string_view trim(std::string_view text) noexcept;
+
+// `text` with A to Z lowered and every other byte as it is: for names that
+// are ASCII by definition (schemes, hosts, extensions, level names).
+std::string ascii_lower(std::string_view text);
 
 }  // namespace lumbrio

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace lumbrio::e2ee {
+namespace lumbrio::e2ee::safety_number_test {
 namespace {
 
 constexpr const char* KEY_A = "3Tn6Jb0ZrWcE2pC0qkQw8yVxJ1mY9G5sH7dK4uL2aPo";
@@ -48,4 +48,4 @@ TEST(SafetyNumberTest, BothSidesComputeTheSameNumber) {
 }
 
 }  // namespace
-}  // namespace lumbrio::e2ee
+}  // namespace lumbrio::e2ee::safety_number_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lumbrio::proto {
+namespace lumbrio::proto::file_ref_json_test {
 namespace {
 
 using testing::expect_reads;
@@ -120,4 +120,4 @@ TEST(FileRef, ReadsAStoredListInOrder) {
 }
 
 }  // namespace
-}  // namespace lumbrio::proto
+}  // namespace lumbrio::proto::file_ref_json_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace lumbrio::proto {
+namespace lumbrio::proto::group_access_test {
 namespace {
 
 constexpr std::string_view CREATOR = "u_creator";  // listed with admin clear
@@ -155,4 +155,4 @@ TEST(GroupAccess, OnlyAdminsSendOverridesPostersList) {
 }
 
 }  // namespace
-}  // namespace lumbrio::proto
+}  // namespace lumbrio::proto::group_access_test

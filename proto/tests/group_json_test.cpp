@@ -10,7 +10,7 @@
 // Designated initializers leave the members they skip at their defaults on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace lumbrio::proto {
+namespace lumbrio::proto::group_json_test {
 namespace {
 
 using testing::expect_reads;
@@ -192,4 +192,4 @@ TEST(GroupState, MemberWritersForViews) {
 }
 
 }  // namespace
-}  // namespace lumbrio::proto
+}  // namespace lumbrio::proto::group_json_test

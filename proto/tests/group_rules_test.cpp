@@ -9,7 +9,7 @@
 
 #include "proto/group_access.h"
 
-namespace lumbrio::proto {
+namespace lumbrio::proto::group_rules_test {
 namespace {
 
 constexpr std::string_view CREATOR = "u_creator";
@@ -541,4 +541,4 @@ TEST(GroupRules, RefusesAJumpToTheTopVersionOnEverySide) {
 }
 
 }  // namespace
-}  // namespace lumbrio::proto
+}  // namespace lumbrio::proto::group_rules_test

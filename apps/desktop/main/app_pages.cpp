@@ -1,21 +1,13 @@
 // Types, policy and origin of the front-end pages.
 #include "apps/desktop/main/app_pages.h"
 
-#include <algorithm>
+#include "base/text.h"
+
 #include <array>
 #include <cctype>
 #include <utility>
 
 namespace lumbrio::desktop {
-namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string_view> content_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> types = {{
@@ -45,7 +37,7 @@ std::optional<std::string_view> content_type_for(std::string_view path) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
-  const std::string ext = lower(name.substr(dot + 1));
+  const std::string ext = ascii_lower(name.substr(dot + 1));
   for (const auto& [e, type] : types) {
     if (e == ext) return type;
   }
@@ -55,7 +47,7 @@ std::optional<std::string_view> content_type_for(std::string_view path) {
 std::string with_content_policy(std::string_view html) {
   const std::string meta =
       "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(CONTENT_SECURITY_POLICY) + "\">";
-  const std::string folded = lower(html);
+  const std::string folded = ascii_lower(html);
   std::size_t at = 0;
   for (std::size_t from = 0; (from = folded.find("<head", from)) != std::string::npos; ++from) {
     const char next = from + 5 < folded.size() ? folded[from + 5] : '\0';
@@ -70,7 +62,7 @@ std::string with_content_policy(std::string_view html) {
 }
 
 bool is_app_url(std::string_view scheme, std::string_view host) {
-  return lower(scheme) == APP_SCHEME && lower(host) == APP_HOST;
+  return ascii_lower(scheme) == APP_SCHEME && ascii_lower(host) == APP_HOST;
 }
 
 bool grants_feature(const FeatureRequest& request) {

@@ -2,6 +2,7 @@
 #include "apps/desktop/main/log_filter.h"
 
 #include "apps/desktop/main/utf8.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <array>
@@ -12,12 +13,6 @@ namespace {
 
 using spdlog::level::level_enum;
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 std::optional<level_enum> parse_level(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, level_enum>, 6> names = {{
       {"trace", level_enum::trace},
@@ -27,7 +22,7 @@ std::optional<level_enum> parse_level(std::string_view text) {
       {"error", level_enum::err},
       {"off", level_enum::off},
   }};
-  const std::string name = lower(text);
+  const std::string name = ascii_lower(text);
   for (const auto& [n, level] : names) {
     if (n == name) return level;
   }

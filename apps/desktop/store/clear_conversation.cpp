@@ -7,15 +7,15 @@ namespace lumbrio::store {
 
 namespace {
 
-constexpr std::string_view SELECT_SQL = "SELECT id FROM messages WHERE conv = ? AND ts <= ?";
-constexpr std::string_view DELETE_SQL = "DELETE FROM messages WHERE conv = ? AND ts <= ?";
+constexpr std::string_view CLEAR_SELECT_SQL = "SELECT id FROM messages WHERE conv = ? AND ts <= ?";
+constexpr std::string_view CLEAR_DELETE_SQL = "DELETE FROM messages WHERE conv = ? AND ts <= ?";
 
 }  // namespace
 
 Result<std::vector<std::string>> delete_messages_until(Store& store, std::string_view conv, std::int64_t until) {
   const std::string tag = conversation_tag(store, conv);
   auto locked = store.lock();
-  auto select = sqlite::Statement::prepare(locked.conn(), SELECT_SQL, tag, until);
+  auto select = sqlite::Statement::prepare(locked.conn(), CLEAR_SELECT_SQL, tag, until);
   if (!select) return select.error();
   std::vector<std::string> ids;
   auto walked = select->each_row([&](const sqlite::Statement& row) -> Result<void> {
@@ -25,7 +25,7 @@ Result<std::vector<std::string>> delete_messages_until(Store& store, std::string
     return {};
   });
   if (!walked) return walked.error();
-  if (auto deleted = sqlite::run(locked.conn(), DELETE_SQL, tag, until); !deleted) return deleted.error();
+  if (auto deleted = sqlite::run(locked.conn(), CLEAR_DELETE_SQL, tag, until); !deleted) return deleted.error();
   return ids;
 }
 

@@ -7,19 +7,19 @@ namespace lumbrio::store {
 namespace {
 
 // The rowid gives the order: the newest has the largest.
-constexpr std::string_view INSERT_SQL = "INSERT OR IGNORE INTO envelopes (id) VALUES (?)";
-constexpr std::string_view PRUNE_SQL =
+constexpr std::string_view ENVELOPES_INSERT_SQL = "INSERT OR IGNORE INTO envelopes (id) VALUES (?)";
+constexpr std::string_view ENVELOPES_PRUNE_SQL =
     "DELETE FROM envelopes WHERE rowid <= (SELECT MAX(rowid) FROM envelopes) - ?";
-constexpr std::string_view LOAD_SQL = "SELECT id FROM envelopes ORDER BY rowid";
+constexpr std::string_view ENVELOPES_LOAD_SQL = "SELECT id FROM envelopes ORDER BY rowid";
 
 }  // namespace
 
 Result<void> add_handled_envelopes(Store& store, std::span<const std::string> ids) {
   auto locked = store.lock();
   for (const auto& id : ids) {
-    if (auto added = sqlite::run(locked.conn(), INSERT_SQL, id); !added) return added;
+    if (auto added = sqlite::run(locked.conn(), ENVELOPES_INSERT_SQL, id); !added) return added;
   }
-  if (auto pruned = sqlite::run(locked.conn(), PRUNE_SQL, static_cast<std::int64_t>(HANDLED_ENVELOPES_KEPT)); !pruned)
+  if (auto pruned = sqlite::run(locked.conn(), ENVELOPES_PRUNE_SQL, static_cast<std::int64_t>(HANDLED_ENVELOPES_KEPT)); !pruned)
     return pruned;
   return {};
 }
@@ -27,7 +27,7 @@ Result<void> add_handled_envelopes(Store& store, std::span<const std::string> id
 Result<std::vector<std::string>> load_handled_envelopes(Store& store) {
   std::vector<std::string> ids;
   auto locked = store.lock();
-  auto stmt = sqlite::Statement::prepare(locked.conn(), LOAD_SQL);
+  auto stmt = sqlite::Statement::prepare(locked.conn(), ENVELOPES_LOAD_SQL);
   if (!stmt) return stmt.error();
   auto read = stmt->each_row([&](const sqlite::Statement& row) -> Result<void> {
     auto id = read_id_row(row);

@@ -52,7 +52,7 @@ asio::awaitable<Result<store::Contact>> commit_group_state(Groups& groups, std::
   }
   auto record = co_await net::run_blocking(client.blocking, [&] { return store::load_contact(*client.store, conv); });
   if (!record) co_return record.error();
-  if (!*record) co_return fail(texts::GROUP_NOT_FOUND);
+  if (!*record) co_return fail(client::texts::GROUP_NOT_FOUND);
   co_return std::move(**record);
 }
 

@@ -20,10 +20,6 @@ boost::asio::awaitable<std::invoke_result_t<F&, accounts::Accounts&>> on_pool(Ca
   co_return co_await net::run_blocking(list.blocking, [&work, &state] { return work(*state); });
 }
 
-Answer null_or_error(const Result<void>& done) {
-  return done ? Answer::null() : Answer::error(done.error().text());
-}
-
 }  // namespace
 
 boost::asio::awaitable<Answer> accounts_list(Call& call) {

@@ -45,4 +45,10 @@ Answer error_of(const Result<T>& result) {
   return Answer::error(result.error().text());
 }
 
+// `null` for a result that holds, else its error text.
+template <class T>
+Answer null_or_error(const Result<T>& done) {
+  return done ? Answer::null() : error_of(done);
+}
+
 }  // namespace lumbrio::bridge

@@ -35,11 +35,6 @@ namespace asio = boost::asio;
 namespace json = proto::json;
 namespace fs = std::filesystem;
 
-template <class T>
-Answer null_or_error(const Result<T>& done) {
-  return done ? Answer::null() : Answer::error(done.error().text());
-}
-
 void text_or_null(json::Writer& w, const std::optional<std::string>& text) {
   if (text) {
     w.string(*text);

@@ -3,6 +3,7 @@
 
 #include "apps/desktop/main/app_pages.h"
 #include "apps/desktop/main/main_log.h"
+#include "apps/desktop/main/qt/qt_text.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -42,8 +43,6 @@ class SecretDevice final : public QIODevice {
   SecretBytes bytes_;
 };
 
-QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 }  // namespace
 
 void register_app_scheme() {
@@ -64,13 +63,13 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   const QString path = url.path(QUrl::FullyDecoded);
   // Before the log line: a raw answer's id is its one read.
-  if (job->requestMethod() == "GET" && url.host() == qstring(APP_HOST) && path.startsWith(RAW_PREFIX)) {
+  if (job->requestMethod() == "GET" && url.host() == qtext(APP_HOST) && path.startsWith(RAW_PREFIX)) {
     const std::string id = path.mid(RAW_PREFIX.size()).toStdString();
     serve_raw(job, id);
     return;
   }
   log().debug("app isteği: {} {} ({} dosya)", job->requestMethod().toStdString(), path.toStdString(), paths_.size());
-  if (job->requestMethod() != "GET" || url.host() != qstring(APP_HOST) || !paths_.contains(path)) {
+  if (job->requestMethod() != "GET" || url.host() != qtext(APP_HOST) || !paths_.contains(path)) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }

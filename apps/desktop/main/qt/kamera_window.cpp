@@ -5,6 +5,7 @@
 
 #include "apps/desktop/main/qt/app_page.h"
 #include "apps/desktop/main/qt/bridge_object.h"
+#include "apps/desktop/main/qt/qt_text.h"
 #include "apps/desktop/main/qt/web_channel.h"
 
 #include <QCloseEvent>
@@ -18,8 +19,6 @@
 
 namespace lumbrio::desktop {
 namespace {
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 int to_logical(double value, double scale) { return static_cast<int>(std::lround(value / scale)); }
 std::int32_t to_physical(int value, double scale) { return static_cast<std::int32_t>(std::lround(value * scale)); }

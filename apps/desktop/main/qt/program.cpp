@@ -77,7 +77,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
   if (qt_default_handler) qt_default_handler(type, context, message);
 }
 
-QString qstring(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 // The asynchronous runtime and the blocking pool that every account shares.
 struct Runtime {
@@ -97,8 +97,8 @@ QWebEngineProfile* make_web_profile(RawAnswers raw) {
   QWebEngineProfile* profile = nullptr;
   if (storage && store::create_private_dirs(*storage)) {
     profile = new QWebEngineProfile(QStringLiteral("main"));
-    profile->setPersistentStoragePath(qstring(*storage / "data"));
-    profile->setCachePath(qstring(*storage / "cache"));
+    profile->setPersistentStoragePath(qpath(*storage / "data"));
+    profile->setCachePath(qpath(*storage / "cache"));
   } else {
     log().warn("web görünümü klasörü yok, veriler kalıcı olmayacak");
     profile = new QWebEngineProfile();
@@ -115,8 +115,8 @@ QWebEngineProfile* make_web_profile(RawAnswers raw) {
 std::unique_ptr<QLocalServer> listen_for_second_starts(const fs::path& socket, Shell& shell) {
   auto server = std::make_unique<QLocalServer>();
   server->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(qstring(socket));
-  if (!server->listen(qstring(socket))) {
+  QLocalServer::removeServer(qpath(socket));
+  if (!server->listen(qpath(socket))) {
     log().warn("ikinci başlatma dinlenemiyor: {}", server->errorString().toStdString());
     return server;
   }

@@ -2,6 +2,7 @@
 // so what it hands back is the same file.
 #include "apps/desktop/main/qt/qt_dialogs.h"
 
+#include "apps/desktop/main/qt/qt_text.h"
 #include "apps/desktop/main/texts.h"
 
 #include <QFile>
@@ -10,12 +11,6 @@
 #include <QPushButton>
 
 namespace lumbrio::desktop {
-namespace {
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
 QStringList name_filters(const std::vector<FileFilter>& filters) {
   QStringList out;
   for (const auto& f : filters) {

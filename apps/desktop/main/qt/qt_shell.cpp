@@ -5,6 +5,7 @@
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/main_log.h"
 #include "apps/desktop/main/qt/qt_dialogs.h"
+#include "apps/desktop/main/qt/qt_text.h"
 #include "apps/desktop/main/texts.h"
 #include "apps/desktop/main/tray.h"
 
@@ -39,8 +40,6 @@ const QString NOTIFY_PATH = QStringLiteral("/org/freedesktop/Notifications");
 constexpr auto OPENER_WAIT = std::chrono::seconds(5);
 constexpr int ICON_SIZE = 64;
 constexpr std::chrono::milliseconds LAST_WINDOW_GRACE{2000};
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The program's icon: the application's when it has one, else a drawn mark.
 QIcon program_icon() {

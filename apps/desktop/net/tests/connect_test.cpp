@@ -15,7 +15,7 @@
 #include <future>
 #include <thread>
 
-namespace lumbrio::net {
+namespace lumbrio::net::connect_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -196,4 +196,4 @@ TEST(ConnectServer, FramesPassedOverAreReportedBesideControlFrames) {
 }
 
 }  // namespace
-}  // namespace lumbrio::net
+}  // namespace lumbrio::net::connect_test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace lumbrio::net {
+namespace lumbrio::net::server_address_test {
 namespace {
 
 const std::string HEX = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
@@ -80,4 +80,4 @@ TEST(ServerAddress, SplitsTrimsAndReplacesTheOldDefault) {
 }
 
 }  // namespace
-}  // namespace lumbrio::net
+}  // namespace lumbrio::net::server_address_test

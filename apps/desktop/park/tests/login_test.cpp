@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace lumbrio::park::testing {
+namespace lumbrio::park::testing::login_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -141,4 +141,4 @@ TEST_F(LoginTest, ABoxOfAnotherAccountIsRefused) {
 }
 
 }  // namespace
-}  // namespace lumbrio::park::testing
+}  // namespace lumbrio::park::testing::login_test

@@ -19,7 +19,7 @@
 #include <chrono>
 #include <set>
 
-namespace lumbrio::park::testing {
+namespace lumbrio::park::testing::logout_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,4 +191,4 @@ TEST_F(LogoutTest, SideFilesAndSavedFilesShareOneRunningTotal) {
 }
 
 }  // namespace
-}  // namespace lumbrio::park::testing
+}  // namespace lumbrio::park::testing::logout_test

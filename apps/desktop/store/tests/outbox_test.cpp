@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumbrio::store::testing {
+namespace lumbrio::store::testing::outbox_test {
 namespace {
 
 proto::Payload text(std::string body) {
@@ -133,4 +133,4 @@ TEST_F(Outbox, ABadRowIsSetAsideAndTheRestLoad) {
 }
 
 }  // namespace
-}  // namespace lumbrio::store::testing
+}  // namespace lumbrio::store::testing::outbox_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace lumbrio::store {
+namespace lumbrio::store::sealing_test {
 namespace {
 
 SecretKey counting_key(std::uint8_t first = 0) {
@@ -110,4 +110,4 @@ TEST_F(Sealing, RefusesShortForeignAndAlteredValues) {
 }
 
 }  // namespace
-}  // namespace lumbrio::store
+}  // namespace lumbrio::store::sealing_test

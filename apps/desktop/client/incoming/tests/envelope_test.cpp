@@ -17,7 +17,7 @@
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/secret.h"
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::envelope_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -474,4 +474,4 @@ TEST_F(EnvelopeTest, AnAdminsChangeThatCrossesALeaveReachesAMemberWhoHadTheLeave
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::envelope_test

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::kinds_test {
 namespace {
 
 namespace pl = proto::payload;
@@ -208,4 +208,4 @@ TEST_F(KindsTest, ResetsFromTwoUsersWithTheSameDeviceIdBothResend) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::kinds_test

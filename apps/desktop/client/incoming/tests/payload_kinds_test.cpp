@@ -19,7 +19,7 @@
 #include <fstream>
 #include <limits>
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::payload_kinds_test {
 namespace {
 
 namespace pl = proto::payload;
@@ -673,4 +673,4 @@ TEST_F(CallTest, ABackgroundAccountParksAtMost200AndStillAnnouncesARing) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::payload_kinds_test

@@ -27,7 +27,7 @@
 #include <mutex>
 #include <optional>
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::peer_kinds_test {
 namespace {
 
 namespace pl = proto::payload;
@@ -482,4 +482,4 @@ TEST_F(PeerKindsTest, APlannedCallBecomesAReminder) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::peer_kinds_test

@@ -6,7 +6,7 @@
 #include "apps/desktop/client/incoming/tests/offline_incoming.h"
 #include "apps/desktop/store/contacts.h"
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::refusal_test {
 namespace {
 
 namespace pl = proto::payload;
@@ -124,4 +124,4 @@ TEST_F(RefusalTest, AGroupOfTheUserAloneOnlyLogs) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::refusal_test

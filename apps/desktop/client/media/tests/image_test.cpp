@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
-namespace lumbrio::client::media {
+namespace lumbrio::client::media::image_test {
 namespace {
 
 using testing::Bytes;
@@ -168,4 +168,4 @@ TEST(AvatarImage, KeepsSmallGifsAndRewritesEverythingElse) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::media
+}  // namespace lumbrio::client::media::image_test

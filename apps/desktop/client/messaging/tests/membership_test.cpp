@@ -4,7 +4,7 @@
 
 #include "apps/desktop/client/people/tests/offline_account.h"
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::membership_test {
 namespace {
 
 using messaging::ChannelPost;
@@ -214,4 +214,4 @@ TEST(IncomingConvId, NamesTheConversationOfAPayload) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::membership_test

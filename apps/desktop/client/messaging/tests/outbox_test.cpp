@@ -17,7 +17,7 @@
 #include <fstream>
 #include <functional>
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::outbox_test {
 namespace {
 
 namespace pl = proto::payload;
@@ -446,4 +446,4 @@ TEST_F(OfflineOutboxTest, ControlPayloadsAreQueuedUnderFreshIds) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::outbox_test

@@ -8,7 +8,7 @@
 #include "apps/desktop/store/stories.h"
 #include "apps/desktop/net/blocking.h"
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::send_text_test {
 namespace {
 
 using messaging::TextDraft;
@@ -278,4 +278,4 @@ TEST(CleanTextExtra, KeepsWhatMayTravel) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::send_text_test

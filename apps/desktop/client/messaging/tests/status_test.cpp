@@ -6,7 +6,7 @@
 
 #include <boost/asio/post.hpp>
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::status_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -99,4 +99,4 @@ TEST_F(StatusTest, RacingChangesNeverMoveBackwards) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::status_test

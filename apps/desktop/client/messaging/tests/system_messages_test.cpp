@@ -6,7 +6,7 @@
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/people/tests/offline_account.h"
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::system_messages_test {
 namespace {
 
 using messaging::SysEvent;
@@ -118,4 +118,4 @@ TEST_F(SystemMessagesTest, BackgroundAccountSaysOnlyAccounts) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::system_messages_test

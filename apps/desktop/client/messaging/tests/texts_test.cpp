@@ -8,7 +8,7 @@
 
 #include "apps/desktop/client/people/tests/offline_account.h"
 
-namespace lumbrio::client::testing {
+namespace lumbrio::client::testing::texts_test {
 namespace {
 
 using messaging::SysEvent;
@@ -273,4 +273,4 @@ TEST_F(LabelsTest, SystemMessagesShowTheirEventLine) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::testing
+}  // namespace lumbrio::client::testing::texts_test

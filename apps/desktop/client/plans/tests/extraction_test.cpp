@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
-namespace lumbrio::client::plans {
+namespace lumbrio::client::plans::extraction_test {
 namespace {
 
 namespace ip = boost::asio::ip;
@@ -223,4 +223,4 @@ TEST(LinkPreview, AgainstAServer) {
 }
 
 }  // namespace
-}  // namespace lumbrio::client::plans
+}  // namespace lumbrio::client::plans::extraction_test

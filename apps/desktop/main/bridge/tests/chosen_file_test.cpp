@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-namespace lumbrio::bridge {
+namespace lumbrio::bridge::chosen_file_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,4 +98,4 @@ TEST(ChosenFile, OnlyPathsHandedOverForThatUsePass) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge
+}  // namespace lumbrio::bridge::chosen_file_test

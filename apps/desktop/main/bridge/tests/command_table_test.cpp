@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::command_table_test {
 namespace {
 
 using K = Answer::Kind;
@@ -212,4 +212,4 @@ TEST_F(NoAccounts, StateComesBeforeArguments) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::command_table_test

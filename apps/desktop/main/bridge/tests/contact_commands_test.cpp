@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::contact_commands_test {
 namespace {
 
 using client::testing::Device;
@@ -151,4 +151,4 @@ TEST_F(ContactCommands, SafetyNumberIsTheSameOnBothSidesAndFollowsTheDevices) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::contact_commands_test

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::file_commands_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -421,4 +421,4 @@ TEST_F(ServerFileCommands, AReceivedViewOnceIsShownOnlyByOpenOnce) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::file_commands_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::group_commands_test {
 namespace {
 
 namespace pl = proto::payload;
@@ -287,4 +287,4 @@ TEST_F(GroupCommands, DenyDropsEveryRequestOfThatUserOnly) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::group_commands_test

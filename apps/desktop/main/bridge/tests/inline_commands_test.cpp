@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::inline_commands_test {
 namespace {
 
 namespace pl = proto::payload;
@@ -289,4 +289,4 @@ TEST_F(InlineCommands, ForwardingSendsACopyToTheOtherChat) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::inline_commands_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::message_commands_test {
 namespace {
 
 namespace asio = boost::asio;
@@ -424,4 +424,4 @@ TEST_F(MessageCommands, DeletesAndClearsReachThePeerOnlyWhereAllowed) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::message_commands_test

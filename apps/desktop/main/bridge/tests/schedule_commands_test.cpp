@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::schedule_commands_test {
 namespace {
 
 using client::testing::Device;
@@ -222,4 +222,4 @@ TEST_F(ScheduleCommands, AnUnreadableListIsShownEmptyAndKeptAside) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::schedule_commands_test
