@@ -10,7 +10,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
+#include <vector>
 
 namespace lumbrio::desktop {
 namespace {
@@ -79,6 +81,35 @@ TEST_F(LogFile, StandardErrorWithADataFolderOrWithoutRoamingFolder) {
   EXPECT_FALSE(fs::exists(folder_));
 }
 
+// install_logging rewires every logger made so far; the loggers of later tests
+// in this process need their own sinks and levels back.
+class LoggersKept {
+ public:
+  LoggersKept() : default_(spdlog::default_logger()) {
+    spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& logger) {
+      kept_.push_back({logger, logger->sinks(), logger->level()});
+    });
+  }
+  ~LoggersKept() {
+    for (auto& k : kept_) {
+      k.logger->sinks() = k.sinks;
+      k.logger->set_level(k.level);
+    }
+    spdlog::set_default_logger(default_);
+  }
+  LoggersKept(const LoggersKept&) = delete;
+  LoggersKept& operator=(const LoggersKept&) = delete;
+
+ private:
+  struct Kept {
+    std::shared_ptr<spdlog::logger> logger;
+    std::vector<spdlog::sink_ptr> sinks;
+    spdlog::level::level_enum level;
+  };
+  std::shared_ptr<spdlog::logger> default_;
+  std::vector<Kept> kept_;
+};
+
 TEST(StderrColours, OnlyANonEmptyNoColorTurnsThemOff) {
   auto env = [](std::optional<std::string> value) {
     return [value](const char*) { return value; };
@@ -93,14 +124,15 @@ TEST_F(LogFile, ALineHoldsUtcMicrosecondsLevelAndTargetAndTheFilterApplies) {
   options.profile = "lines";
   auto file = prepare_log_file(options, app_data_.path());
   ASSERT_TRUE(file);
-  auto previous = spdlog::default_logger();
-  install_logging(*LogFilter::parse("kelvarossa_desktop::logtest=info"), file, true);
-  auto& logger = target_logger("logtest");
-  logger.info("birinci");
-  logger.debug("gizli değil ama süzülür");
-  target_logger("logtest_other").warn("başka hedef");
-  logger.warn("ikinci");
-  spdlog::set_default_logger(previous);
+  {
+    const LoggersKept kept;
+    install_logging(*LogFilter::parse("kelvarossa_desktop::logtest=info"), file, true);
+    auto& logger = target_logger("logtest");
+    logger.info("birinci");
+    logger.debug("gizli değil ama süzülür");
+    target_logger("logtest_other").warn("başka hedef");
+    logger.warn("ikinci");
+  }
 
   std::ifstream in(*file);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
