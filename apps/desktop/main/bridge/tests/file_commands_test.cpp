@@ -283,7 +283,7 @@ TEST_F(FileCommands, OpenWritesAPlainCopyOnlyOfWhatRunsNoCode) {
       {"a picture named as a PDF", "rapor.pdf", png, false},
       {"a PDF named as a picture", "foto.png", PDF, false},
       {"a package", "paket.deb", "!<arch>\ndebian-binary   1342943816  0     0     100644  4         `\n2.0\n", false},
-      {"a Java launcher", "uygulama.jnlp", "<?xml version=\"1.0\"?>\n<jnlp spec=\"1.0+\"></jnlp>\n", false},
+      {"a Java launcher", "uygulama.jnlp", "<?xml version=\"1.0\"?>\n<jnlp version=\"1.0\"></jnlp>\n", false},
       {"a drawing that may carry scripts", "cizim.svg",
        "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>", false},
       {"EXE", "kurulum.EXE", "MZ" + std::string(62, '\0'), false},
