@@ -1,6 +1,6 @@
-// Counting, cutting and trimming UTF-8 texts by Unicode code points. Every
-// limit that counts characters and every cut of a snippet goes through here, so
-// that a cut never splits a code point.
+// Counting, cutting and trimming UTF-8 texts by Unicode code points, and
+// lowering ASCII names. Every limit that counts characters and every cut of a
+// snippet goes through here, so that a cut never splits a code point.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 namespace lumbrio::desktop {
+
 QStringList name_filters(const std::vector<FileFilter>& filters) {
   QStringList out;
   for (const auto& f : filters) {
