@@ -74,8 +74,11 @@ std::optional<int> ProgramProcess::wait_exit(std::chrono::milliseconds wait) {
   return code_;
 }
 
-std::vector<std::vector<std::string>> child_environments(pid_t parent, const std::string& name) {
-  std::vector<std::vector<std::string>> found;
+namespace {
+
+// The parent of each process, by pid.
+std::map<pid_t, pid_t> parent_pids() {
+  std::map<pid_t, pid_t> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string pid = entry.path().filename().string();
@@ -87,10 +90,37 @@ std::vector<std::vector<std::string>> child_environments(pid_t parent, const std
     std::istringstream rest(stat.substr(close + 1));
     std::string state;
     pid_t ppid = 0;
-    if (!(rest >> state >> ppid) || ppid != parent) continue;
+    if (rest >> state >> ppid) found[std::stoi(pid)] = ppid;
+  }
+  return found;
+}
+
+// Listening sockets of one /proc/net table: socket inode to local port.
+void listening_sockets_in(const std::filesystem::path& table, std::map<std::string, unsigned short>& out) {
+  std::istringstream in(read_text(table));
+  std::string line;
+  std::getline(in, line);  // the column names
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode)) continue;
+    constexpr const char* LISTEN = "0A";
+    const auto colon = local.rfind(':');
+    if (state != LISTEN || colon == std::string::npos) continue;
+    out[inode] = static_cast<unsigned short>(std::stoul(local.substr(colon + 1), nullptr, 16));
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> child_environments(pid_t parent, const std::string& name) {
+  std::vector<std::vector<std::string>> found;
+  for (const auto& [pid, ppid] : parent_pids()) {
+    if (ppid != parent) continue;
+    const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
     std::error_code link;
-    if (std::filesystem::read_symlink(entry.path() / "exe", link).filename() != name) continue;
-    const std::string environ_text = read_text(entry.path() / "environ");
+    if (std::filesystem::read_symlink(proc / "exe", link).filename() != name) continue;
+    const std::string environ_text = read_text(proc / "environ");
     if (environ_text.empty()) continue;
     std::vector<std::string> variables;
     std::istringstream in(environ_text);
@@ -98,6 +128,34 @@ std::vector<std::vector<std::string>> child_environments(pid_t parent, const std
     found.push_back(std::move(variables));
   }
   return found;
+}
+
+std::set<unsigned short> listening_ports(pid_t root) {
+  const auto parent_of = parent_pids();
+  std::set<pid_t> tree{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, ppid] : parent_of) {
+      if (tree.contains(ppid) && tree.insert(pid).second) grew = true;
+    }
+  }
+  std::set<unsigned short> ports;
+  for (const pid_t pid : tree) {
+    const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
+    // Each process may sit in its own network namespace; read the table it sees.
+    std::map<std::string, unsigned short> sockets;
+    listening_sockets_in(proc / "net" / "tcp", sockets);
+    listening_sockets_in(proc / "net" / "tcp6", sockets);
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(proc / "fd", ec)) {
+      std::error_code link;
+      const std::string target = std::filesystem::read_symlink(fd.path(), link).string();
+      if (!target.starts_with("socket:[") || target.size() < 10) continue;
+      const auto found = sockets.find(target.substr(8, target.size() - 9));
+      if (found != sockets.end()) ports.insert(found->second);
+    }
+  }
+  return ports;
 }
 
 std::string read_text(const std::filesystem::path& file) {

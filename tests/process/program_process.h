@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ class ProgramProcess {
 // The environments of the process's direct children whose program is named
 // `name` and whose environment can be read, one "KEY=value" list each.
 std::vector<std::vector<std::string>> child_environments(pid_t parent, const std::string& name);
+
+// The TCP ports that `root` or any process below it listens on. Asking the
+// process tree, not the port, keeps another test's server that happens to
+// take the same port from looking like ours.
+std::set<unsigned short> listening_ports(pid_t root);
 
 // Whatever the file holds now.
 std::string read_text(const std::filesystem::path& file);

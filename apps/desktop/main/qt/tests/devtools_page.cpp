@@ -153,11 +153,6 @@ unsigned short free_port() {
   return acceptor.local_endpoint().port();
 }
 
-bool port_open(unsigned short port) {
-  tcp::socket socket(io());
-  return connect_loopback(socket, port);
-}
-
 std::optional<PageTarget> first_page(unsigned short port) {
   tcp::socket socket(io());
   if (!connect_loopback(socket, port)) return std::nullopt;

@@ -27,7 +27,6 @@ struct PageTarget {
 
 // A loopback port nothing listens on right now.
 unsigned short free_port();
-bool port_open(unsigned short port);
 
 // The first page target, none when the port does not answer.
 std::optional<PageTarget> first_page(unsigned short port);

@@ -109,8 +109,10 @@ TEST_F(Smoke, DebuggingSwitchesFromOutsideOpenNoPort) {
   auto program = start({"--remote-debugging-port=" + std::to_string(argument_port)},
                        {{"QTWEBENGINE_CHROMIUM_FLAGS", "--remote-debugging-port=" + std::to_string(inherited_port)}});
   ASSERT_TRUE(page()) << read_text(output_);
-  EXPECT_FALSE(port_open(argument_port));
-  EXPECT_FALSE(port_open(inherited_port));
+  const auto ports = listening_ports(program->pid());
+  EXPECT_TRUE(ports.contains(port_)) << "the test's own debugging port is seen";
+  EXPECT_FALSE(ports.contains(argument_port));
+  EXPECT_FALSE(ports.contains(inherited_port));
   stop(*program);
 }
 
@@ -132,7 +134,7 @@ TEST_F(Smoke, ThePlainProgramDropsAnInheritedDebuggingPort) {
   EXPECT_TRUE(wait_for([&] { return read_text(log_file()).find("tepsi simgesi kuruldu") != std::string::npos; },
                        START_WAIT))
       << read_text(log_file());
-  EXPECT_FALSE(port_open(port));
+  EXPECT_FALSE(listening_ports(program.pid()).contains(port));
   stop(program);
 }
 
