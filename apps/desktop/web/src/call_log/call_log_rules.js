@@ -25,13 +25,14 @@ const OUTCOMES = {
   elsewhere: 'Başka cihazda yanıtlandı',
 };
 
-/** What became of a call, as its row says it. */
+/** What became of a call, as its row says it; a caller's tries counted on one missed call follow it, "(3)". */
 export function outcomeText(record) {
   if (record.outcome === 'answered') {
     if (typeof record.durationMs === 'number') return durationText(record.durationMs);
     return record.out ? tr('Giden') : tr('Gelen');
   }
-  return OUTCOMES[record.outcome] ? tr(OUTCOMES[record.outcome]) : '';
+  const text = OUTCOMES[record.outcome] ? tr(OUTCOMES[record.outcome]) : '';
+  return Number.isInteger(record.count) && record.count > 1 ? `${text} (${record.count})` : text;
 }
 
 /** Whether a row's name and arrow are marked. */

@@ -2,6 +2,7 @@
 // are free, and invites them.
 import { useMemo, useRef, useState } from 'preact/hooks';
 import { Avatar } from '../appearance/Avatar.jsx';
+import { addablePeople } from '../calls/call_people.js';
 import { callEngine } from '../calls/engine.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
@@ -9,9 +10,9 @@ import { useField } from '../store/store.js';
 import { userLabel } from '../text/names.js';
 import { useEscape } from '../ui/escape.js';
 import { useFocusOnMount } from '../ui/focus_on_mount.js';
-import { CHECK, Icon } from '../ui/icons.jsx';
+import { CHECK, CLOSE, Icon } from '../ui/icons.jsx';
 import { WindowedList } from '../ui/WindowRows.jsx';
-import { addCandidates, freePlaces, toggleAdd } from './group_rules.js';
+import { freePlaces, toggleAdd } from './group_rules.js';
 
 export function AddPanel({ call, onClose }) {
   const convs = useField(mainStore, 'convs');
@@ -21,7 +22,7 @@ export function AddPanel({ call, onClose }) {
   useFocusOnMount(first);
   useEscape('frame', onClose);
   const free = freePlaces(call);
-  const candidates = useMemo(() => addCandidates(call, convs, ownId), [call, convs, ownId]);
+  const candidates = useMemo(() => addablePeople(call, convs, ownId), [call, convs, ownId]);
   const invite = () => {
     callEngine.addToCall(ticked);
     onClose();
@@ -31,7 +32,7 @@ export function AddPanel({ call, onClose }) {
       <div class="call-add-head">
         <strong>{tr('Görüşmeye ekle')}</strong>
         <button type="button" class="icon-btn" ref={first} title={tr('Kapat (Esc)')} onClick={onClose}>
-          ✕
+          <Icon path={CLOSE} size={16} />
         </button>
       </div>
       <p class="muted">{free > 0 ? tr('{n} kişi daha eklenebilir', { n: free }) : tr('Görüşme dolu')}</p>

@@ -12,6 +12,7 @@ import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { useEscape } from '../ui/escape.js';
+import { CLOSE, EXPAND, Icon } from '../ui/icons.jsx';
 import { useTrapFocus } from '../ui/trap_focus.js';
 import { AddPanel } from './AddPanel.jsx';
 import { CallControls, RingingControls } from './Controls.jsx';
@@ -76,10 +77,10 @@ function MiniBox({ call }) {
           {call.muted ? '🔇' : '🎙'}
         </button>
         <button type="button" title={tr('Görüşmeye dön')} onClick={() => callEngine.setCallMini(false)}>
-          ⤢
+          <Icon path={EXPAND} size={16} />
         </button>
         <button type="button" class="danger" disabled={ended} title={call.multi ? tr('Görüşmeden ayrıl') : tr('Kapat')} onClick={() => callEngine.hangUpCall()}>
-          ✕
+          <Icon path={CLOSE} size={16} />
         </button>
       </div>
     </FloatingBox>

@@ -1,8 +1,7 @@
 // What the call screen shows of a call of several people, as pure rules:
-// its grid's size, the texts of a ringing invite, and who may still be
-// added and how many.
+// its grid's size, the texts of a ringing invite, and how many may still be
+// added (who may is `calls/call_people.js`).
 import { tr } from '../i18n/translate.js';
-import { groupMembers } from '../calls/call_people.js';
 import { MAX_PEOPLE } from '../calls/call_rules.js';
 import { userLabel } from '../text/names.js';
 
@@ -15,26 +14,13 @@ export const freePlaces = (call) => Math.max(0, MAX_PEOPLE - (call.peers.length 
 /** The status line of a ringing invite, the inviter named in a group's. */
 export function inviteStatus(call, convs, ownId) {
   if (!call.group) return call.video ? tr('görüntülü görüşmeye çağırıyor') : tr('sesli görüşmeye çağırıyor');
-  const name = userLabel(call.peer, convs, ownId);
+  const name = userLabel(call.inviter ?? call.peer, convs, ownId);
   return call.video ? tr('{name} görüntülü görüşmeye çağırıyor', { name }) : tr('{name} sesli görüşmeye çağırıyor', { name });
 }
 
 /** The hint under a ringing invite. */
 export const inviteHint = (call) =>
   tr('Görüşmede {n} kişi olabilir · istediğin zaman çıkıp yeniden katılabilirsin', { n: call.pending.length + call.peers.length + 1 });
-
-/**
- * Who the add panel offers: the group's members in a group call, else every
- * one-to-one chat that is not blocked and has had activity; never anyone
- * already in the call or invited, nor the user.
- */
-export function addCandidates(call, convs, ownId) {
-  const taken = new Set([ownId, ...call.peers.map((p) => p.user), ...call.pending]);
-  const ids = call.group
-    ? groupMembers(convs.get(call.group)) ?? []
-    : [...convs.values()].filter((c) => !c.group && !c.blocked && c.lastTs > 0).map((c) => c.userId);
-  return ids.filter((id) => !taken.has(id));
-}
 
 /** The ticks after a click on `user`: unticked, or ticked while places are free. */
 export function toggleAdd(ticked, user, free) {

@@ -9,6 +9,7 @@
 // the calls of more than two people in `group_calls.js`, the controls,
 // settings and statistics in `call_controls.js`.
 import { t, tr } from '../i18n/translate.js';
+import { createBusyMemory } from './admission.js';
 import { createCallMedia } from './call_media.js';
 import {
   ENDED_KEPT_MS,
@@ -39,14 +40,12 @@ export class CallFailure extends Error {
   }
 }
 
-/** (sender, call id) pairs answered "busy", remembered so a repeated offer is not answered (and logged) twice. */
-const BUSY_SEEN_MAX = 256;
-
 /**
  * `deps`: {api: {callSignal, callSyncOwn, iceServers, logCall}, clock, store,
  * platform (see `call_media.js` and `peer_link.js`), sounds: {dial, ring, end},
  * me() -> {user, device}, settings() -> the settings record, nameOf(user),
  * membersOf(group) -> the user ids of a group the user is in (else null),
+ * knownStorage (optional; the page's session storage by default: `known_calls.js`),
  * confirmScreenShare() -> Promise<boolean>, log(text, error)}.
  */
 export function createCallEngine(deps) {
@@ -74,14 +73,8 @@ export function createCallEngine(deps) {
       core.publish(s);
     },
 
-    /** False when `from` was already answered "busy" for call `callId`. */
-    rememberBusy(from, callId) {
-      const key = from + '\n' + callId;
-      if (busySeen.has(key)) return false;
-      busySeen.add(key);
-      if (busySeen.size > BUSY_SEEN_MAX) busySeen.delete(busySeen.values().next().value);
-      return true;
-    },
+    /** What offers and invites get while the user is busy (`admission.js`). */
+    busy: createBusyMemory(),
 
     newSession({ id, dir, video, main, phase, group = null, multi = false }) {
       const s = {
@@ -127,7 +120,7 @@ export function createCallEngine(deps) {
         onScreenEnded: () => controls.swapVideo(s),
       });
       current = s;
-      groups.know(id);
+      groups.know(id, { group, vouchers: group ? [] : [main] });
       return s;
     },
 
@@ -267,10 +260,14 @@ export function createCallEngine(deps) {
       if (wasCurrent) current = null;
       if (lastOut) groups.broadcastRoster(s, true);
 
+      // Who the call met vouch for it once the user is out of it.
+      groups.know(s.id, { group: s.group, vouchers: [...s.audience] });
       const started = s.startedAt !== null;
       const durationMs = started ? clock.now() - s.startedAt : null;
       const call = { group: s.group, multi: s.multi, started, dir: s.dir, reason, video: s.video, durationMs };
-      const meta = { video: s.video, outcome: logOutcome(call), durationMs };
+      const outcome = logOutcome(call);
+      // A missed call its caller tried again meanwhile is one entry of the log.
+      const meta = { video: s.video, outcome, durationMs, ...(s.repeated && outcome === 'missed' ? { repeat: true } : {}) };
       api.logCall(s.group ?? s.main, logBody(call), s.dir === 'out', meta).catch(ignore);
       if (reason !== 'answered_elsewhere') sounds.end();
 
@@ -328,7 +325,6 @@ export function createCallEngine(deps) {
   }
 
   const controls = createControls(core);
-  const busySeen = new Set();
   const groups = createGroupCalls(core);
   core.groups = groups;
   core.openMedia = openMedia;
@@ -426,6 +422,8 @@ export function createCallEngine(deps) {
     /** Applies one "call" event; never rejects. */
     handleCallEvent: core.handleEvent,
     inCall: () => current !== null,
+    /** The chat list's groups changed: a group's call follows its members. */
+    groupsChanged: () => groups.groupsChanged(),
     ...controls.operations,
     ...groups.operations,
   };

@@ -1,7 +1,8 @@
 // The incoming "call" events, by signal kind. A call takes signals only
 // from its peers' bound devices, and lets a new participant in only by the
 // rules of `admission.js`; offers for another call are answered "busy" only
-// where they would have rung. Invites and rosters are `group_calls.js`'s.
+// where they would have rung, and a caller's further tries add to the one
+// missed call it already has. Invites and rosters are `group_calls.js`'s.
 import { tr } from '../i18n/translate.js';
 import { MAX_PEOPLE, RING_MS, busyMissedBody, keepsOwnOffer } from './call_rules.js';
 
@@ -90,9 +91,14 @@ async function onOffer(core, event) {
       if (!keepsOwnOffer(deps.me().user, from)) await takeOverCrossedCall(core, s, event);
       return;
     }
-    if (!ringsAlone(signal) || !core.rememberBusy(from, callId)) return;
+    if (!ringsAlone(signal)) return;
+    // Its own call still ringing, or told "busy" a moment ago: the same missed call again.
+    const ringing = s.dir === 'in' && !s.answered && !s.multi && s.main === from;
+    const verdict = core.busy.offer(from, callId, deps.clock.now(), { ringing });
+    if (!verdict.reply) return;
+    if (ringing) s.repeated = true;
     deps.api.callSignal(from, device, callId, { s: 'hangup', reason: 'busy' }).catch(ignore);
-    const meta = { video: !!signal.video, outcome: 'missed', durationMs: null };
+    const meta = { video: !!signal.video, outcome: 'missed', durationMs: null, ...(verdict.log === 'repeat' ? { repeat: true } : {}) };
     deps.api.logCall(from, busyMissedBody(!!signal.video), false, meta).catch(ignore);
     return;
   }
@@ -100,7 +106,8 @@ async function onOffer(core, event) {
   // or from a newcomer the call lets in while there is room.
   if ((s.dir === 'in' && !s.answered) || s.ended) return;
   const existing = s.peers.get(from);
-  if (!existing && !core.groups.admits(s, event)) return;
+  // A group's call asks its current members even of a peer it holds.
+  if ((!existing || s.group) && !core.groups.admits(s, event)) return;
   if (existing?.pc) {
     if (existing.state !== 'connected' && !existing.answered) {
       if (keepsOwnOffer(deps.me().user, from)) return;

@@ -30,6 +30,8 @@ export function viewOf(s) {
     remoteMuted: first?.muted ?? false,
     remoteCamOff: first?.camOff ?? false,
     group: s.group,
+    /** Who rings with an invite, while it rings. */
+    inviter: s.inviteRoom && s.phase === 'incoming' ? s.main : null,
     multi: s.multi || linked.length > 1 || s.pending.size > 0,
     peers: linked.map((p) => ({
       user: p.user,

@@ -52,6 +52,8 @@ fillSettingsSlot('speakerTest', () => sounds.speakerTest());
 /** Starts following the settings and the call store; returns the function that stops it. */
 export function startCallEngine() {
   const stopSettings = settingsStore.listen((record, patch) => callEngine.applySettings(record, patch));
+  // A member removed from a group leaves its call at once.
+  const stopGroups = mainStore.subscribe((state, prev) => state.convs !== prev.convs && callEngine.groupsChanged());
   const stopInCall = callStore.subscribe((state, prev) => {
     if ((state.call === null) !== (prev.call === null)) api.setInCall(state.call !== null).catch(() => {});
     // The lock screen says when a call rings behind it.
@@ -62,6 +64,7 @@ export function startCallEngine() {
   });
   return () => {
     stopSettings();
+    stopGroups();
     stopInCall();
   };
 }

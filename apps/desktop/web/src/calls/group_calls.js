@@ -3,10 +3,11 @@
 // whoever joins offers to everyone in the room it was given; rosters keep
 // the participants told of each other and keep the calls one may join
 // listed for those outside. Who is let in is `admission.js`, what counts
-// for the join bars `ongoing_calls.js`.
+// for the join bars `ongoing_calls.js` over the calls `known_calls.js` keeps.
 import { t, tr } from '../i18n/translate.js';
-import { mayTakePart, roomEntries, rosterVouches, vouchFor } from './admission.js';
+import { countedRoom, inviteAdmitted, mayTakePart, roomEntries, roomGroup, rosterVouches, vouchFor } from './admission.js';
 import { JOIN_MS, MAX_PEOPLE, RING_MS, newCallId } from './call_rules.js';
+import { createKnownCalls } from './known_calls.js';
 import { afterRoster, listOngoing, roomWithout, withOngoing } from './ongoing_calls.js';
 
 export const ROSTER_MS = 60000;
@@ -14,36 +15,35 @@ export const ROSTER_MS = 60000;
 export const VOUCH_WAIT_MS = 10000;
 /** Rosters kept per peer until its connection is up. */
 const HELD_MAX = 4;
-/** Call ids the user was invited to or took part in, newest kept. */
-const KNOWN_MAX = 64;
 /** The camera notice of a call of several people. */
 export const GROUP_CAMERA_NOTICE = t('Kamera bulunamadı — diğerlerini görebilirsin.');
 
 export function createGroupCalls(core) {
   const { deps } = core;
   const { api, clock, store } = deps;
-  const known = new Set();
+  const known = createKnownCalls(deps.knownStorage);
   const me = () => deps.me().user;
 
-  function know(id) {
-    known.delete(id);
-    known.add(id);
-    if (known.size > KNOWN_MAX) known.delete(known.values().next().value);
-  }
+  /** The group's current members, or null when it is none or the user is no longer in it. */
+  const membersOf = (group) => {
+    const members = group ? deps.membersOf(group) : null;
+    return members?.includes(me()) ? members : null;
+  };
+  const isMember = (group) => membersOf(group) !== null;
 
-  const membersOf = (group) => (group ? deps.membersOf(group) : null);
-  const isMember = (group) => !!membersOf(group)?.includes(me());
-
-  /** The facts `mayTakePart` weighs for session `s`. */
-  const facts = (s) => ({ main: s.group ? null : s.main, audience: s.audience, members: membersOf(s.group), vouched: s.vouched });
+  /** The facts `mayTakePart` weighs for session `s`, read afresh each time. */
+  const facts = (s) => ({ group: s.group, main: s.main, audience: s.audience, members: membersOf(s.group), vouched: s.vouched });
+  const vouchFacts = (s) => ({ multi: s.multi, group: s.group, main: s.main });
+  const speaker = (link) => ({ user: link.user, state: link.state, boundDevice: true });
 
   function setOngoing(next) {
     if (next !== store.get().ongoing) store.set({ ongoing: next });
   }
 
-  /** Keeps `room` (without the user) as a call one may join; nothing when nobody else is in it. */
+  /** Keeps `room` (without the user, a group's members only) as a call one may join; nothing when nobody else is in it. */
   function remember(id, room) {
-    const others = roomWithout(room, me());
+    const counted = countedRoom(room, membersOf(roomGroup(room)));
+    const others = counted && roomWithout(counted, me());
     if (others) setOngoing(withOngoing(store.get().ongoing, id, others, clock.now()));
   }
 
@@ -56,15 +56,15 @@ export function createGroupCalls(core) {
 
   /**
    * Tells those outside the room that the call goes on (or, `ended`, that it
-   * is over): the audience and the group's members. Unless ended, only the
-   * participant whose id sorts first sends.
+   * is over): a group's current members, else the audience. Unless ended,
+   * only the participant whose id sorts first sends.
    */
   function broadcastRoster(s, ended) {
     if (!s.multi && !s.group) return;
     const room = core.room(s);
     const inRoom = new Set(room.participants.map((p) => p.user));
     if (!ended && [...inRoom].sort()[0] !== me()) return;
-    const to = new Set([...s.audience, ...(membersOf(s.group) ?? [])]);
+    const to = new Set(s.group ? membersOf(s.group) ?? [] : s.audience);
     for (const user of to) {
       if (user !== me() && !inRoom.has(user)) unchained(s.id, user, null, { s: 'roster', room, ended: !!ended });
     }
@@ -96,9 +96,14 @@ export function createGroupCalls(core) {
     }
   }
 
-  /** Joins the participants of `room` other than the user (the first MAX_PEOPLE - 1). */
+  /**
+   * Joins the participants of `room` other than the user (the first
+   * MAX_PEOPLE - 1): in a group's call its members, else everyone the room's
+   * sender (the inviter, or whoever's roster made it a call to join) named.
+   */
   function joinRoom(s, room) {
-    const others = roomEntries(room, Infinity).filter((p) => p.user !== me());
+    if (!s.group) vouchFor(s.vouched, room, me());
+    const others = roomEntries(room, Infinity).filter((p) => p.user !== me() && mayTakePart(facts(s), p.user, p.device));
     const unique = [...new Map(others.map((p) => [p.user, p])).values()].slice(0, MAX_PEOPLE - 1);
     if (!unique.length) {
       core.endCall(s, 'gone', false);
@@ -110,18 +115,32 @@ export function createGroupCalls(core) {
     startRosterTimer(s);
   }
 
-  /**
-   * A roster from a connected peer of the call: its devices count (offers
-   * that waited for them are taken up), and the first one from a peer we
-   * offered to introduces the rest of the room, to whom we offer.
-   */
-  function applyRoster(s, link, room) {
-    vouchFor(s.vouched, room, me());
+  /** Offers that waited for a word on their device and may come in now are taken up. */
+  function takeUpWaiting(s) {
     for (const entry of [...(s.waiting ?? [])]) {
       if (!mayTakePart(facts(s), entry.event.from, entry.event.device)) continue;
       clock.cancel(entry.timer);
       s.waiting = s.waiting.filter((e) => e !== entry);
       core.handleEvent(entry.event);
+    }
+  }
+
+  /**
+   * A roster from a connected peer of the call: where it vouches, its
+   * devices count (a one-to-one call its peer extends becomes one of
+   * several people) and offers that waited for them are taken up; the first
+   * one from a peer we offered to introduces the rest of the room, to whom
+   * we offer.
+   */
+  function applyRoster(s, link, room) {
+    if (rosterVouches(vouchFacts(s), speaker(link))) {
+      vouchFor(s.vouched, room, me());
+      if (!s.multi) {
+        s.multi = true;
+        startRosterTimer(s);
+        core.publish(s);
+      }
+      takeUpWaiting(s);
     }
     if (!link.welcome) return;
     link.welcome = false;
@@ -144,11 +163,13 @@ export function createGroupCalls(core) {
     }
   }
 
-  /** Invites `users` into `s`, up to MAX_PEOPLE in all; each that does not join within RING_MS is let go. */
+  /** Invites `users` into `s` (a group's call: its members only), up to MAX_PEOPLE in all; each that does not join within RING_MS is let go. */
   function invite(s, users) {
     const room = core.room(s);
+    const members = s.group ? membersOf(s.group) ?? [] : null;
     for (const user of users) {
       if (typeof user !== 'string' || !user || user === me() || s.peers.has(user) || s.pending.has(user)) continue;
+      if (members && !members.includes(user)) continue;
       if (s.peers.size + s.pending.size + 1 >= MAX_PEOPLE) {
         core.notice(s, tr('Görüşmede en fazla {n} kişi olabilir.', { n: MAX_PEOPLE }));
         break;
@@ -259,21 +280,25 @@ export function createGroupCalls(core) {
 
   // Incoming signals.
 
-  /** An invite: rings when idle; answered "busy" (and kept as a call to join) during another call. */
+  /**
+   * An invite the rules admit: rings when idle; answered "busy" (and kept as
+   * a call to join) during another call. Any other is as if never sent.
+   */
   function onInvite(event) {
     const { from, device, callId, signal } = event;
     const room = signal.room;
     // The inviter sends its own room, itself first.
     if (!roomEntries(room, Infinity).some((p) => p.user === from && p.device === device)) return;
+    const group = roomGroup(room);
+    if (!inviteAdmitted({ from, room }, group ? deps.membersOf(group) : null, me())) return;
     const s = core.current;
     if (s?.id === callId) return;
-    know(callId);
+    known.know(callId, { group, vouchers: [from] });
     if (s) {
-      if (core.rememberBusy(from, callId)) unchained(callId, from, device, { s: 'hangup', reason: 'busy' });
+      if (core.busy.invite(from, callId)) unchained(callId, from, device, { s: 'hangup', reason: 'busy' });
       remember(callId, room);
       return;
     }
-    const group = typeof room.group === 'string' ? room.group : null;
     const ring = core.newSession({ id: callId, dir: 'in', video: !!signal.video, main: from, phase: 'incoming', group, multi: true });
     ring.inviteRoom = room;
     const waited = typeof event.receivedAt === 'number' ? Math.max(0, clock.now() - event.receivedAt) : 0;
@@ -300,16 +325,16 @@ export function createGroupCalls(core) {
       if (!link || link.device !== device) return;
       // Before the connection is up the roster waits for it.
       if (link.state !== 'connected') {
-        if (s.multi || s.group) link.heldRosters = [...(link.heldRosters ?? []), signal.room].slice(0, HELD_MAX);
+        if (s.multi || s.group || from === s.main) link.heldRosters = [...(link.heldRosters ?? []), signal.room].slice(0, HELD_MAX);
         return;
       }
-      if (rosterVouches(s, { state: link.state, boundDevice: true })) applyRoster(s, link, signal.room);
+      applyRoster(s, link, signal.room);
       return;
     }
     const next = afterRoster(
       store.get().ongoing,
       { id: callId, room: signal.room, ended: !!signal.ended, sender: { user: from, device } },
-      { known: known.has(callId), member: isMember(typeof signal.room?.group === 'string' ? signal.room.group : null), now: clock.now() },
+      { known: known.get(callId), members: membersOf(roomGroup(signal.room)), now: clock.now() },
     );
     setOngoing(next);
   }
@@ -317,17 +342,18 @@ export function createGroupCalls(core) {
   const refuse = (s, { from, device }) => unchained(s.id, from, device, { s: 'hangup', reason: 'left' });
 
   /**
-   * Whether the offer `event` may join `s`; a refused one is told "left". In
-   * a multi or group call an unknown device may be one a peer is about to
-   * name (the joiner offers as soon as it heard of us, the word of the peer
-   * that let it in may come a moment later): it waits VOUCH_WAIT_MS for a
-   * roster naming it, and is refused then.
+   * Whether the offer `event` may join `s`; a refused one is told "left". A
+   * group's call takes its current members and refuses anyone else at once.
+   * Without a group an unknown device may be one a peer is about to name
+   * (the joiner offers as soon as it heard of us, the word of the peer that
+   * let it in may come a moment later): it waits VOUCH_WAIT_MS for a roster
+   * naming it, and is refused then.
    */
   function admits(s, event) {
     if (mayTakePart(facts(s), event.from, event.device)) return true;
     s.waiting ??= [];
     const same = (e) => e.event.from === event.from && e.event.device === event.device;
-    if (!(s.multi || s.group) || s.waiting.length >= MAX_PEOPLE - 1 || s.waiting.some(same)) {
+    if (s.group || s.waiting.length >= MAX_PEOPLE - 1 || s.waiting.some(same)) {
       refuse(s, event);
       return false;
     }
@@ -348,13 +374,43 @@ export function createGroupCalls(core) {
   function onPeerConnected(s, link) {
     const held = link.heldRosters ?? [];
     link.heldRosters = [];
-    if (rosterVouches(s, { state: link.state, boundDevice: true })) for (const room of held) applyRoster(s, link, room);
+    for (const room of held) applyRoster(s, link, room);
     if ((s.multi || s.group) && link.device) unchained(s.id, link.user, link.device, { s: 'roster', room: core.room(s), ended: false });
     broadcastRoster(s, false);
   }
 
+  /**
+   * The groups changed: a group's call lets go at once of everyone no longer
+   * among its members (all of them when the user is out), and an invite
+   * still ringing from a group the user or the inviter left stops.
+   */
+  function groupsChanged() {
+    const s = core.current;
+    if (!s?.group || s.ended) return;
+    const members = membersOf(s.group);
+    const stays = (user) => !!members?.includes(user);
+    if (s.dir === 'in' && !s.answered) {
+      if (!stays(s.main)) core.endCall(s, 'gone', false);
+      return;
+    }
+    for (const user of [...s.pending]) {
+      if (stays(user)) continue;
+      s.pending.delete(user);
+      clock.cancel(s.pendingTimers.get(user));
+      s.pendingTimers.delete(user);
+    }
+    for (const entry of [...(s.waiting ?? [])]) {
+      if (stays(entry.event.from)) continue;
+      clock.cancel(entry.timer);
+      s.waiting = s.waiting.filter((e) => e !== entry);
+    }
+    for (const link of [...s.peers.values()]) if (!stays(link.user)) core.removePeer(s, link, 'left', true);
+    if (!s.ended) core.publish(s);
+  }
+
   return {
-    know,
+    /** Call `id` is known: its group, or who vouches for its people. */
+    know: (id, facts) => known.know(id, facts),
     remember,
     broadcastRoster,
     joinRoom,
@@ -363,6 +419,7 @@ export function createGroupCalls(core) {
     onInvite,
     onRoster,
     onPeerConnected,
+    groupsChanged,
     operations: {
       startGroupCall,
       startMultiCall,

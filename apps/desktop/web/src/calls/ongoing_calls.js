@@ -1,9 +1,11 @@
 // The calls going on that the user is not in but may join, as pure rules
 // over the call store's `ongoing` map (call id -> {id, room, ts}). A roster
-// counts only from a participant of its room, and only for a call the user
-// was invited to or took part in, or that belongs to one of the user's
-// groups; the map is pruned of stale entries and bounded on every insert.
-import { roomEntries } from './admission.js';
+// counts only from a participant of its room: for a group's call from a
+// member, to a user in that group, and only its members count; for a call
+// without a group only when the user knows the call and the sender is one of
+// those who vouch for it (`known_calls.js`). The map is pruned of stale
+// entries and bounded on every insert.
+import { countedRoom, roomEntries, roomGroup } from './admission.js';
 
 export const ONGOING_MS = 150000;
 export const ONGOING_MAX = 32;
@@ -27,23 +29,28 @@ const lists = (room, { user, device }) => roomEntries(room, Infinity).some((p) =
 /**
  * The `ongoing` map after a roster for a call the user is not in, or `map`
  * itself when the roster does not count. `roster`: {id, room, ended, sender:
- * {user, device}}; `known`: the user was invited to or took part in call
- * `id`; `member`: the user is a member of the room's group.
+ * {user, device}}; `known`: the call's entry in the known calls, or null;
+ * `members`: the user ids of the group the room names, or null when it names
+ * none or the user is not in it.
  */
-export function afterRoster(map, roster, { known, member, now }) {
+export function afterRoster(map, roster, { known, members, now }) {
   const { id, room, ended, sender } = roster;
-  if (!known && !member) return map;
+  const group = roomGroup(room);
+  // A call keeps the group it was known with.
+  if (known && known.group !== group) return map;
+  const vouches = group ? !!members?.includes(sender.user) : !!known?.vouchers.includes(sender.user);
+  if (!vouches) return map;
   const stored = map.get(id);
-  const participants = roomEntries(room, Infinity);
-  if (ended || participants.length === 0) {
+  const counted = ended ? null : countedRoom(room, members);
+  if (!counted) {
     // An end counts only from someone the kept room names.
     if (!stored || !lists(stored.room, sender)) return map;
     const next = new Map(map);
     next.delete(id);
     return next;
   }
-  if (!lists(room, sender)) return map;
-  return withOngoing(map, id, room, now);
+  if (!lists(counted, sender)) return map;
+  return withOngoing(map, id, counted, now);
 }
 
 /** The entries one may join now: fresh ones, without the current call's. */

@@ -4,10 +4,10 @@
 // the people the window may offer to add.
 import { tr } from '../i18n/translate.js';
 import { statusText } from '../call_screen/screen_rules.js';
-import { displayName, userLabel } from '../text/names.js';
+import { userLabel } from '../text/names.js';
+import { addablePeople } from './call_people.js';
 
 export const REMOTE_SLOTS = 8;
-export const ADDABLE_MAX = 60;
 export const CALL_MAX = 8;
 
 /** The status line the window shows; null while the call is active (the window counts the time). */
@@ -43,7 +43,8 @@ export function windowSnapshot(call, ctx) {
     dir: call.dir,
     title,
     main: { user: main, ver: convs.get(main)?.avatarVer ?? null, group: !!call.group },
-    inviter: ringingIn && call.multi && call.inviter ? userLabel(call.inviter, convs, ownId) : null,
+    // Named as the main window names it: a group's invite by who rings (the title is the group's).
+    inviter: ringingIn && call.group && call.inviter ? userLabel(call.inviter, convs, ownId) : null,
     status: windowStatus(call),
     startedAt: call.startedAt,
     notice: call.notice ?? null,
@@ -106,17 +107,9 @@ export function slotTracks(call, slots) {
 /** The own picture the link sends: the preview's video track, or none. */
 export const ownTrack = (call) => liveVideo(call.local);
 
-/**
- * The people the window may add: one-to-one chats with activity, not blocked,
- * not the user and not in the call, newest first; `max` places are left.
- */
+/** The people the window may add, by the main window's own rule, and how many places are left. */
 export function addable(call, convs, ownId) {
-  const inCall = new Set([...call.peers.map((p) => p.user), ...call.pending]);
-  const list = [...convs.values()]
-    .filter((c) => !c.group && !c.blocked && c.lastTs > 0 && c.userId !== ownId && !inCall.has(c.userId))
-    .sort((a, b) => b.lastTs - a.lastTs)
-    .slice(0, ADDABLE_MAX)
-    .map((c) => ({ user: c.userId, name: displayName(c, ownId), ver: c.avatarVer ?? null }));
+  const list = addablePeople(call, convs, ownId).map((user) => ({ user, name: userLabel(user, convs, ownId), ver: convs.get(user)?.avatarVer ?? null }));
   return { list, max: Math.max(0, CALL_MAX - 1 - (call.peers.length + call.pending.length)) };
 }
 

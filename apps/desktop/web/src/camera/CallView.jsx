@@ -2,6 +2,7 @@
 // window's own buttons, the tiles of a multi call or the big and small video
 // of a one-to-one call, the notice, the controls and the end overlay.
 import { tr } from '../i18n/translate.js';
+import { CLOSE, Icon, MINIMIZE, PLUS } from '../ui/icons.jsx';
 import { AddPanel } from './AddPanel.jsx';
 import { gridClass, isActive, isEnded, isGrid, peerTrack, ownTrack, ringingIn, stageVideos } from './camera_rules.js';
 import { MainAvatar, PersonAvatar, TrackVideo, WindowButton, WindowQuality, useStatus } from './parts.jsx';
@@ -12,7 +13,7 @@ function Header({ snap, keepOnTop, onShrink, onPin }) {
       <span class="cam-secure">🔒 {tr('Uçtan uca şifreli')}</span>
       <WindowQuality snap={snap} />
       <span class="cam-spacer" />
-      <WindowButton title={tr('Küçük kutuya al')} label="▁" onClick={onShrink} />
+      <WindowButton title={tr('Küçük kutuya al')} label={<Icon path={MINIMIZE} />} onClick={onShrink} />
       <WindowButton title={keepOnTop ? tr('Üstte tutmayı bırak') : tr('Her zaman üstte tut')} label="📌" on={keepOnTop} onClick={onPin} />
     </div>
   );
@@ -124,9 +125,9 @@ function Controls({ snap, onCommand, onAdd }) {
       {active || snap.phase === 'connecting' ? (
         <WindowButton title={snap.sharing ? tr('Ekran paylaşımını durdur') : tr('Ekranını paylaş')} label="🖥" on={snap.sharing} onClick={() => onCommand('screen')} />
       ) : null}
-      {active && snap.canAdd ? <WindowButton title={tr('Görüşmeye kişi ekle')} label="＋" onClick={onAdd} /> : null}
+      {active && snap.canAdd ? <WindowButton title={tr('Görüşmeye kişi ekle')} label={<Icon path={PLUS} />} onClick={onAdd} /> : null}
       <WindowButton title={tr('Sohbete git')} label="💬" onClick={() => onCommand('chat')} />
-      <WindowButton title={isGrid(snap) ? tr('Görüşmeden ayrıl') : tr('Görüşmeyi bitir')} label="✕" danger onClick={() => onCommand('hangup')} />
+      <WindowButton title={isGrid(snap) ? tr('Görüşmeden ayrıl') : tr('Görüşmeyi bitir')} label={<Icon path={CLOSE} />} danger onClick={() => onCommand('hangup')} />
     </div>
   );
 }

@@ -4,6 +4,7 @@
 // makes the window big again.
 import { useRef } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
+import { CLOSE, EXPAND, Icon } from '../ui/icons.jsx';
 import { compactVideo, isActive, isDrag, isGrid, ringingIn } from './camera_rules.js';
 import { MainAvatar, TrackVideo, WindowButton, useStatus } from './parts.jsx';
 
@@ -55,7 +56,7 @@ export function CompactBox({ snap, tracks, onCommand, onDrag, onLeave }) {
       <div class="cam-compact-buttons">
         {ringingIn(snap) ? (
           <>
-            <WindowButton title={tr('Reddet')} label="✕" danger onClick={() => onCommand('decline')} />
+            <WindowButton title={tr('Reddet')} label={<Icon path={CLOSE} />} danger onClick={() => onCommand('decline')} />
             <WindowButton title={snap.video ? tr('Görüntülü yanıtla') : tr('Yanıtla')} label={snap.video ? '📹' : '📞'} on onClick={() => onCommand('accept')} />
           </>
         ) : (
@@ -64,8 +65,8 @@ export function CompactBox({ snap, tracks, onCommand, onDrag, onLeave }) {
             {snap.video ? (
               <WindowButton title={snap.camOff ? tr('Kamerayı aç') : tr('Kamerayı kapat')} label="📷" on={snap.camOff} onClick={() => onCommand('cam')} />
             ) : null}
-            <WindowButton title={tr('Büyüt')} label="⤢" onClick={onLeave} />
-            <WindowButton title={isGrid(snap) ? tr('Görüşmeden ayrıl') : tr('Görüşmeyi bitir')} label="✕" danger onClick={() => onCommand('hangup')} />
+            <WindowButton title={tr('Büyüt')} label={<Icon path={EXPAND} />} onClick={onLeave} />
+            <WindowButton title={isGrid(snap) ? tr('Görüşmeden ayrıl') : tr('Görüşmeyi bitir')} label={<Icon path={CLOSE} />} danger onClick={() => onCommand('hangup')} />
           </>
         )}
       </div>

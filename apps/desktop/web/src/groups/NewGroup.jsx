@@ -1,6 +1,7 @@
 // "Yeni grup": a name, the chosen people (as chips) and the contact picker.
 import { useRef, useState } from 'preact/hooks';
 import { api, errorText } from '../api/index.js';
+import { callStore } from '../calls/call_store.js';
 import { tr } from '../i18n/translate.js';
 import { ContactPicker } from '../sidebar/ContactPicker.jsx';
 import { mainStore } from '../store/main_store.js';
@@ -16,7 +17,9 @@ export default function NewGroup({ onClose }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState(null);
   const live = useRef(true);
-  const ready = name.trim() !== '' && picked.length > 0 && !busy;
+  // No group is made while a call runs.
+  const inCall = useField(callStore, 'call') !== null;
+  const ready = name.trim() !== '' && picked.length > 0 && !busy && !inCall;
   const toggle = (id) => setPicked((list) => (list.includes(id) ? list.filter((x) => x !== id) : [...list, id]));
   const create = async () => {
     if (!ready) return;

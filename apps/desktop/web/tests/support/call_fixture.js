@@ -9,7 +9,13 @@ import { FakeAudioContext, FakePeerConnection, FakeStream, fakeAudio, fakeMediaD
 
 export const TURN = [{ urls: ['turn:127.0.0.1:3478'], username: 'u', credential: 'p' }];
 
-export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {}, reached = 1, ice = TURN, fail = {}, confirm = true, groups = {} } = {}) {
+/** A page's session storage of its own: kept across a fixture made again over it (a reload). */
+export function memoryStorage() {
+  const items = new Map();
+  return { getItem: (key) => items.get(key) ?? null, setItem: (key, value) => items.set(key, String(value)) };
+}
+
+export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {}, reached = 1, ice = TURN, fail = {}, confirm = true, groups = {}, session = memoryStorage() } = {}) {
   const fixture = {
     user,
     device,
@@ -23,6 +29,7 @@ export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {},
     deliver: null,
     /** Group id -> its members' user ids (the user among them). */
     groups,
+    session,
   };
   const api = {
     callSignal: vi.fn(async (peer, to, callId, signal) => {
@@ -58,6 +65,7 @@ export function createCallFixture({ user = 'BBBB', device = 'dB', settings = {},
     settings: () => fixture.settings,
     nameOf: (id) => 'Ad ' + id,
     membersOf: (group) => fixture.groups[group] ?? null,
+    knownStorage: session,
     confirmScreenShare: async () => confirm,
     log: (text, error) => fixture.problems.push(`${text}: ${error?.name}`),
   });

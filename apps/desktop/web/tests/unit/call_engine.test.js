@@ -312,22 +312,6 @@ describe('a running call', () => {
     expect(b.call().id).toBe('k1');
   });
 
-  it('lets nobody but its own peer in: no answer to others’ offers, no offers from a roster', async () => {
-    const b = createCallFixture();
-    const pc = await answered(b);
-    pc.setState('connected');
-    const before = connections().length;
-    const room = { participants: [{ user: 'AAAA', device: 'dA' }, { user: 'EEEE', device: 'dE' }], video: false };
-    await b.receive(offer(), { from: 'EEEE', device: 'dE' });
-    await b.receive({ s: 'roster', room }, { from: 'AAAA', device: 'dA' });
-    await b.receive({ s: 'roster', room }, { from: 'EEEE', device: 'dE' });
-    await settle();
-    expect(connections()).toHaveLength(before);
-    expect(b.sent('answer')).toHaveLength(1);
-    expect(b.sent('offer')).toEqual([]);
-    expect(b.call()).toMatchObject({ phase: 'active', multi: false, peers: [{ user: 'AAAA' }] });
-  });
-
   it('hangs up to its peer and logs the call with its length', async () => {
     const a = createCallFixture({ user: 'AAAA' });
     const pc = await calling(a);

@@ -14,6 +14,8 @@ describe('call log texts', () => {
     [{ outcome: 'answered', durationMs: null, out: true }, 'Giden'],
     [{ outcome: 'answered', durationMs: null, out: false }, 'Gelen'],
     [{ outcome: 'missed' }, 'Cevapsız'],
+    [{ outcome: 'missed', count: 50 }, 'Cevapsız (50)'],
+    [{ outcome: 'missed', count: 1 }, 'Cevapsız'],
     [{ outcome: 'unanswered' }, 'Yanıtlanmadı'],
     [{ outcome: 'rejected' }, 'Reddedildi'],
     [{ outcome: 'declined' }, 'Reddettin'],
@@ -219,5 +221,31 @@ describe('a group’s ways into its call', () => {
     expect(button('Sesli sohbete katıl').disabled).toBe(true);
     act(() => render(null, bars));
     bars.remove();
+  });
+});
+
+describe('a new group during a call', () => {
+  it('cannot be made: "Grubu oluştur" waits for the call to end', async () => {
+    vi.resetModules();
+    const { callStore } = await import('../../src/calls/call_store.js');
+    const { mainStore } = await import('../../src/store/main_store.js');
+    const { default: NewGroup } = await import('../../src/groups/NewGroup.jsx');
+    const { mount } = await import('../support/mount.js');
+    mainStore.set({ convs: new Map([['ayse', contact('ayse', { name: 'Ayşe', lastTs: NOW })]]) });
+    const dialog = mount(<NewGroup onClose={() => {}} />);
+    const field = dialog.querySelector('input.text');
+    act(() => {
+      field.value = 'Aile';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    act(() => dialog.querySelector('.pick-row[data-user="ayse"]').click());
+    const create = () => [...dialog.querySelectorAll('button')].find((b) => b.textContent.includes('Grubu oluştur'));
+    expect(create().disabled).toBe(false);
+    act(() => callStore.set({ call: { id: 'x' } }));
+    expect(create().disabled).toBe(true);
+    act(() => callStore.set({ call: null }));
+    expect(create().disabled).toBe(false);
+    act(() => render(null, dialog));
+    dialog.remove();
   });
 });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { addCandidates, freePlaces, gridClass, inviteStatus, toggleAdd } from '../../src/call_screen/group_rules.js';
+import { freePlaces, gridClass, inviteStatus, toggleAdd } from '../../src/call_screen/group_rules.js';
+import { addablePeople } from '../../src/calls/call_people.js';
 import { BOXES, boxPlace, boxRect, callName, qualityOf, readBoxPlace, statusText } from '../../src/call_screen/screen_rules.js';
 import { createCallSounds } from '../../src/calls/call_sounds.js';
 import { deviceLabel, listDevices, micConstraints } from '../../src/calls/devices.js';
@@ -20,9 +21,12 @@ describe('the screen of a call of several people', () => {
   );
   const call = (peers, pending = [], group = null) => ({ peers: peers.map((user) => ({ user })), pending, group, peer: 'u1', video: true });
 
-  it('offers the group’s members, else active unblocked chats, never those already in or invited', () => {
-    expect(addCandidates(call(['u1']), convs, 'me')).toEqual(['u4']);
-    expect(addCandidates(call(['u1'], ['u9'], 'g1'), convs, 'me')).toEqual(['u3']);
+  it('offers the group’s members, else active unblocked chats newest first, never those already in or invited', () => {
+    expect(addablePeople(call([]), convs, 'me')).toEqual(['u1', 'u4']);
+    expect(addablePeople(call(['u1']), convs, 'me')).toEqual(['u4']);
+    expect(addablePeople(call(['u1'], ['u9'], 'g1'), convs, 'me')).toEqual(['u3']);
+    const left = new Map([...convs, ['g1', { ...convs.get('g1'), group: { ...convs.get('g1').group, left: true } }]]);
+    expect(addablePeople(call([], [], 'g1'), left, 'me')).toEqual([]);
   });
 
   it('with eight people has no free place, and ticks no further', () => {

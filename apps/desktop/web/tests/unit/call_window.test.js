@@ -9,6 +9,7 @@ import { addable, createSlots, readWindowCommand, slotTracks, windowSnapshot, wi
 import { commandOf, compactSize, compactVideo, isDrag, qualityLevel, stageVideos, statusOf, uncompactRequest } from '../../src/camera/camera_rules.js';
 import { createCameraPage } from '../../src/camera/camera_page.js';
 import { createCameraStore } from '../../src/camera/camera_store.js';
+import { createCallFixture } from '../support/call_fixture.js';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 const track = (readyState = 'live') => ({ kind: 'video', readyState });
@@ -87,6 +88,17 @@ describe('the snapshot the call window draws', () => {
     expect(JSON.stringify(snap)).not.toMatch(/stream|sdp|candidate/);
     expect(windowSnapshot(callView({ multi: true, phase: 'incoming' }), ctx()).title).toBe('Robin');
     expect(windowSnapshot(callView({ camOff: false, hasCam: false, local: null }), ctx({ myName: '' }))).toMatchObject({ camOff: true, selfVideo: false, me: 'Sen' });
+  });
+
+  it('names who rings with a group’s invite, as the main window does; nobody for an invite without a group', async () => {
+    const ringing = async (group) => {
+      const b = createCallFixture({ user: 'me', device: 'dm', groups: { g1: ['me', 'u1', 'u2'] } });
+      const room = { participants: [{ user: 'u2', device: 'd2' }], video: false, ...(group ? { group } : {}) };
+      await b.receive({ s: 'invite', video: false, room }, { from: 'u2', device: 'd2', callId: 'm1' });
+      return windowSnapshot(b.call(), ctx());
+    };
+    expect(await ringing('g1')).toMatchObject({ title: 'Grup', inviter: 'Eda', status: 'sesli görüşmeye çağırıyor' });
+    expect(await ringing(null)).toMatchObject({ title: 'Eda', inviter: null });
   });
 
   it('keeps each user in the slot first given, and the ninth one gets slot 0', () => {

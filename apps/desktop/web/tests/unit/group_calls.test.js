@@ -99,8 +99,10 @@ describe('a call of several people', () => {
     expect(b.sent('hangup').map((x) => [x.peer, x.signal.reason])).toEqual([['M007', 'full']]);
     expect(b.sent('answer')).toHaveLength(7);
 
-    b.engine.addToCall(['ZZZZ']);
-    expect(b.sent('invite').filter((x) => x.peer === 'ZZZZ')).toEqual([]);
+    // The ring is over (nobody pending): a member invited again finds no place.
+    await settle(45000);
+    b.engine.addToCall(['M007']);
+    expect(b.sent('invite').filter((x) => x.peer === 'M007')).toHaveLength(1);
     expect(b.call().notice).toBe('Görüşmede en fazla 8 kişi olabilir.');
   });
 
@@ -132,8 +134,9 @@ describe('who a call lets in', () => {
   const OTHER_DEVICE = roomOf(['AAAA', 'dA'], ['EEEE', 'dX']);
   it.each([
     ['a connected peer of a multi call lists E', 'multi', 'peer', ROSTER, true],
-    ['a connected peer of a group call lists E (not a member)', 'group', 'peer', ROSTER, true],
-    ['the peer of a one-to-one call lists E', 'one', 'peer', ROSTER, false],
+    ['a member in a group call lists E, who is no member', 'group', 'peer', ROSTER, false],
+    ['the peer of a one-to-one call lists E: the call grows', 'one', 'peer', ROSTER, true],
+    ['a stranger lists E in a one-to-one call', 'one', 'stranger', ROSTER, false],
     ['a connected peer lists another device of E', 'multi', 'peer', OTHER_DEVICE, false],
     ['a peer still connecting lists E: E waits for it, and gets in once it is connected', 'multi', 'connecting', ROSTER, true],
     ['a stranger lists E', 'multi', 'stranger', ROSTER, false],
@@ -168,11 +171,13 @@ describe('who a call lets in', () => {
       connections()[0].setState('connected');
       await settle();
     }
-    // An unknown device waits 10 s for a peer's word before it is refused.
+    // An unknown device waits 10 s for a peer's word before it is refused (in a group's call not at all).
     await settle(VOUCH_WAIT_MS);
     const answeredE = b.sent('answer').some((x) => x.peer === 'EEEE');
     const refusedE = b.sent('hangup').some((x) => x.peer === 'EEEE' && x.device === 'dE' && x.signal.reason === 'left');
     expect([answeredE, refusedE]).toEqual([accepted, !accepted]);
+    // Let in, E makes the call one of several people.
+    if (kind === 'one') expect(b.call().multi).toBe(accepted);
   });
 
   // C joins a call through A; what A's roster lists is offered to only on A's word.
@@ -193,23 +198,33 @@ describe('who a call lets in', () => {
   });
 });
 
-// Which rosters of calls the user is not in make a join bar.
+// Which rosters of calls the user is not in make a join bar, and with whom.
 describe('calls one may join', () => {
   const room = roomOf(['AAAA', 'dA'], ['BBBB', 'dB']);
+  const known = { group: null, vouchers: ['AAAA'] };
+  const inGroup = { ...room, group: 'g1' };
+  const MEMBERS = ['AAAA', 'BBBB', 'CCCC'];
   it.each([
-    ['from a participant of a call the user took part in', { from: 'AAAA', device: 'dA' }, { known: true }, true],
-    ['from someone outside the room', { from: 'SSSS', device: 'dS' }, { known: true }, false],
-    ['from a participant on a device the room does not list', { from: 'AAAA', device: 'dZ' }, { known: true }, false],
-    ['for a call the user was never in nor invited to', { from: 'AAAA', device: 'dA' }, {}, false],
-    ['for a call of a group the user is in', { from: 'AAAA', device: 'dA' }, { member: true }, true],
-  ])('a roster %s', (_, { from, device }, facts, kept) => {
-    const next = afterRoster(new Map(), { id: 'k', room, ended: false, sender: { user: from, device } }, { known: false, member: false, now: 1000, ...facts });
-    expect(listOngoing(next, 1000).length).toBe(kept ? 1 : 0);
+    ['from who vouches for a call the user knows', 'AAAA', room, { known }, ['AAAA', 'BBBB']],
+    ['from a participant who does not vouch for it', 'BBBB', room, { known }, null],
+    ['from someone outside the room', 'SSSS', room, { known: { group: null, vouchers: ['SSSS'] } }, null],
+    ['from a participant on a device the room does not list', ['AAAA', 'dZ'], room, { known }, null],
+    ['for a call the user was never in nor invited to', 'AAAA', room, {}, null],
+    ['from a member, for a call of a group the user is in', 'AAAA', inGroup, { members: MEMBERS }, ['AAAA', 'BBBB']],
+    ['from a member naming others: only members count', 'AAAA', { ...inGroup, participants: [...inGroup.participants, { user: 'XXXX', device: 'dX' }] }, { members: MEMBERS }, ['AAAA', 'BBBB']],
+    ['from someone no longer a member', 'AAAA', inGroup, { members: ['BBBB', 'CCCC'] }, null],
+    ['naming a group for a call known without one', 'AAAA', inGroup, { known, members: MEMBERS }, null],
+  ])('a roster %s', (_, sender, roster, facts, listed) => {
+    const [user, device] = Array.isArray(sender) ? sender : [sender, 'd' + sender[0]];
+    const next = afterRoster(new Map(), { id: 'k', room: roster, ended: false, sender: { user, device } }, { known: null, members: null, now: 1000, ...facts });
+    const entry = listOngoing(next, 1000)[0];
+    expect(entry ? entry.room.participants.map((p) => p.user) : null).toEqual(listed);
   });
 
   it('drops a call on its ended roster from whoever was left, not on a stranger’s', () => {
     const kept = withOngoing(new Map(), 'k', room, 1000);
-    const ended = (user, device) => afterRoster(kept, { id: 'k', room: roomOf([user, device]), ended: true, sender: { user, device } }, { known: true, member: false, now: 2000 });
+    const facts = { known: { group: null, vouchers: ['AAAA', 'BBBB', 'SSSS'] }, members: null, now: 2000 };
+    const ended = (user, device) => afterRoster(kept, { id: 'k', room: roomOf([user, device]), ended: true, sender: { user, device } }, facts);
     expect(ended('SSSS', 'dS').has('k')).toBe(true);
     expect(ended('BBBB', 'dB').has('k')).toBe(false);
   });
