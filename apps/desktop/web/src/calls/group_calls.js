@@ -21,8 +21,8 @@ export const GROUP_CAMERA_NOTICE = t('Kamera bulunamadı — diğerlerini göreb
 export function createGroupCalls(core) {
   const { deps } = core;
   const { api, clock, store } = deps;
-  const known = createKnownCalls(deps.knownStorage);
   const me = () => deps.me().user;
+  const known = createKnownCalls(deps.knownStorage, me);
 
   /** The group's current members, or null when it is none or the user is no longer in it. */
   const membersOf = (group) => {
@@ -135,7 +135,8 @@ export function createGroupCalls(core) {
   function applyRoster(s, link, room) {
     if (rosterVouches(vouchFacts(s), speaker(link))) {
       vouchFor(s.vouched, room, me());
-      if (!s.multi) {
+      const others = roomEntries(room).some((p) => p.user !== me() && p.user !== s.main);
+      if (!s.multi && others) {
         s.multi = true;
         startRosterTimer(s);
         core.publish(s);
@@ -381,8 +382,8 @@ export function createGroupCalls(core) {
 
   /**
    * The groups changed: a group's call lets go at once of everyone no longer
-   * among its members (all of them when the user is out), and an invite
-   * still ringing from a group the user or the inviter left stops.
+   * among its members; the user out of the group leaves it; an invite still
+   * ringing from a group the user or the inviter left stops.
    */
   function groupsChanged() {
     const s = core.current;
@@ -391,6 +392,10 @@ export function createGroupCalls(core) {
     const stays = (user) => !!members?.includes(user);
     if (s.dir === 'in' && !s.answered) {
       if (!stays(s.main)) core.endCall(s, 'gone', false);
+      return;
+    }
+    if (!members) {
+      core.endCall(s, 'local', true);
       return;
     }
     for (const user of [...s.pending]) {

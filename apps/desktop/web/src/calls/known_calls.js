@@ -26,19 +26,40 @@ function parse(text) {
     .slice(-KNOWN_MAX);
 }
 
-/** `storage`: a Storage (the page's session storage), or null to keep the list in memory only. */
-export function createKnownCalls(storage = globalThis.sessionStorage ?? null) {
-  let read = null;
+/** The page's session storage, or null where the page may not have one. */
+function pageSession() {
   try {
-    read = storage?.getItem(KNOWN_KEY) ?? null;
+    return globalThis.sessionStorage ?? null;
   } catch {
-    // Unreadable: a fresh list.
+    return null;
   }
-  const known = new Map(read ? parse(read) : []);
+}
 
-  function save() {
+/**
+ * `storage`: a Storage (the page's session storage), or null to keep the
+ * lists in memory only; `owner()`: the account's user id, each account
+ * keeping a list of its own (an account switch reloads the same page).
+ */
+export function createKnownCalls(storage = pageSession(), owner = () => '') {
+  const lists = new Map();
+  const keyOf = (user) => KNOWN_KEY + ':' + user;
+
+  function listOf(user) {
+    if (lists.has(user)) return lists.get(user);
+    let read = null;
     try {
-      storage?.setItem(KNOWN_KEY, JSON.stringify([...known].map(([id, e]) => ({ id, ...e }))));
+      read = storage?.getItem(keyOf(user)) ?? null;
+    } catch {
+      // Unreadable: a fresh list.
+    }
+    const known = new Map(read ? parse(read) : []);
+    lists.set(user, known);
+    return known;
+  }
+
+  function save(user, known) {
+    try {
+      storage?.setItem(keyOf(user), JSON.stringify([...known].map(([id, e]) => ({ id, ...e }))));
     } catch {
       // Kept for this page only.
     }
@@ -48,6 +69,8 @@ export function createKnownCalls(storage = globalThis.sessionStorage ?? null) {
     /** Call `id` is known: with its group, or (without one) with `vouchers` added to those kept. */
     know(id, { group = null, vouchers = [] } = {}) {
       if (!isId(id)) return;
+      const user = owner();
+      const known = listOf(user);
       const old = known.get(id);
       // A call keeps the group it was first known with; a group's call needs no vouchers.
       const kept = old ? old.group : group;
@@ -55,9 +78,9 @@ export function createKnownCalls(storage = globalThis.sessionStorage ?? null) {
       known.delete(id);
       known.set(id, { group: kept, vouchers: merged });
       while (known.size > KNOWN_MAX) known.delete(known.keys().next().value);
-      save();
+      save(user, known);
     },
     /** {group, vouchers} of call `id`, or null. */
-    get: (id) => known.get(id) ?? null,
+    get: (id) => listOf(owner()).get(id) ?? null,
   };
 }
