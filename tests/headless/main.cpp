@@ -6,7 +6,9 @@
 // SIGTERM ends it. With --call-window the recording shell makes the kamera
 // window when asked (a browser test then opens its page), else that fails
 // and calls stay in the main window; every window request is printed as
-// {"window": "call_window_open video=true ringing=false"} and the like.
+// {"window": "call_window_open video=true ringing=false"} and the like, so
+// are the main window's "show_main_window", "attention critical" and each
+// "notification {title} | {body}".
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/plans/link_preview.h"
 #include "apps/desktop/main/account_shell.h"

@@ -16,7 +16,7 @@ void RecordingShell::open_main_window(bool visible, const std::string& title, de
   record(std::string("open_main_window ") + (visible ? "visible " : "hidden ") + title);
 }
 
-void RecordingShell::show_main_window() { record("show_main_window"); }
+void RecordingShell::show_main_window() { record_window("show_main_window"); }
 
 void RecordingShell::hide_main_window() { record("hide_main_window"); }
 
@@ -27,7 +27,7 @@ desktop::WindowState RecordingShell::main_window_state() {
 }
 
 void RecordingShell::request_attention(desktop::Attention kind) {
-  record(kind == desktop::Attention::critical ? "attention critical" : "attention informational");
+  record_window(kind == desktop::Attention::critical ? "attention critical" : "attention informational");
 }
 
 std::string RecordingShell::menu_text(const desktop::TrayMenu& menu) {
@@ -55,7 +55,7 @@ Result<void> RecordingShell::set_tray_menu(const desktop::TrayMenu& menu) {
 }
 
 Result<void> RecordingShell::show_notification(std::string_view title, std::string_view body) {
-  record("notification " + std::string(title) + " | " + std::string(body));
+  record_window("notification " + std::string(title) + " | " + std::string(body));
   std::lock_guard lock(mutex_);
   if (notification_failure_) return fail(*notification_failure_);
   return {};

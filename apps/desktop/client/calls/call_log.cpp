@@ -12,6 +12,7 @@
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/messages.h"
+#include "base/saturating.h"
 #include "base/text.h"
 
 #include <algorithm>
@@ -64,24 +65,52 @@ CallRecord record_of(Client& client, std::string_view conv, std::string_view tex
       .video = meta->video,
       .outcome = std::string(cut_chars(meta->outcome, OUTCOME_MAX_CHARS)),
       .duration_ms = meta->duration_ms,
+      .count = std::nullopt,
   };
 }
 
-// A log that cannot be read or rebuilt (a database error) loses the record.
-void add_to_log(Client& client, CallsState& state, CallRecord record) {
+bool is_missed_in(const CallRecord& r) { return !r.out && r.outcome == "missed"; }
+
+// The record a repeated missed call of `conv` joins: the conversation's
+// newest, when it is a missed incoming call young enough.
+Log::iterator joined_record(Log& log, std::string_view conv, std::int64_t now) {
+  const auto newest = std::ranges::find(log, conv, &CallRecord::peer);
+  if (newest == log.end() || !is_missed_in(*newest) || saturating_sub(now, newest->ts) > REPEAT_JOIN_MS) return log.end();
+  return newest;
+}
+
+enum class Logged { added, joined, lost };
+
+// Under the call-log lock; a log that cannot be read or rebuilt (a database
+// error) loses the record.
+Logged add_to_log(Client& client, CallsState& state, CallRecord record, bool repeat) {
   std::lock_guard guard(state.call_log_lock);
   auto log = load_locked(client);
-  if (!log) return;
+  if (!log) return Logged::lost;
+  Logged logged = Logged::added;
+  if (const auto joined = repeat && is_missed_in(record) ? joined_record(*log, record.peer, record.ts) : log->end();
+      joined != log->end()) {
+    CallRecord again = std::move(*joined);
+    again.count = again.count.value_or(1) + 1;
+    again.ts = record.ts;
+    log->erase(joined);
+    record = std::move(again);
+    logged = Logged::joined;
+  }
   log->insert(log->begin(), std::move(record));
   if (log->size() > CALL_LOG_MAX) log->resize(CALL_LOG_MAX);
   if (store_log(client, *log)) messaging::emit_signal(client, events::CALLS);
+  return logged;
 }
 
 // Blocking, under the contact lock: the chat-list line is a load-change-save.
-Result<messaging::MessageView> record_locked(Client& client, CallsState& state, std::string_view conv,
-                                             std::string_view text, bool from_me, const std::optional<CallMeta>& meta) {
+Result<std::optional<messaging::MessageView>> record_locked(Client& client, CallsState& state, std::string_view conv,
+                                                            std::string_view text, bool from_me,
+                                                            const std::optional<CallMeta>& meta) {
   const std::int64_t now = now_ms(client);
-  add_to_log(client, state, record_of(client, conv, text, from_me, meta, now));
+  const bool repeat = meta && meta->repeat;
+  if (add_to_log(client, state, record_of(client, conv, text, from_me, meta, now), repeat) == Logged::joined)
+    return std::optional<messaging::MessageView>();
 
   store::ChatMessage m;
   m.id = messaging::new_message_id(client.random);
@@ -102,14 +131,15 @@ Result<messaging::MessageView> record_locked(Client& client, CallsState& state, 
 
   messaging::emit_message(client, events::MESSAGE, m);
   people::emit_contact(client, *contact);
-  return messaging::message_view(m);
+  return std::optional(messaging::message_view(m));
 }
 
 }  // namespace
 
-boost::asio::awaitable<Result<messaging::MessageView>> record_call(Client& client, CallsState& state, std::string conv,
-                                                                   std::string text, bool from_me,
-                                                                   std::optional<CallMeta> meta) {
+boost::asio::awaitable<Result<std::optional<messaging::MessageView>>> record_call(Client& client, CallsState& state,
+                                                                                  std::string conv, std::string text,
+                                                                                  bool from_me,
+                                                                                  std::optional<CallMeta> meta) {
   co_return co_await change_contacts(client, [&] { return record_locked(client, state, conv, text, from_me, meta); });
 }
 

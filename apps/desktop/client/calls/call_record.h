@@ -26,6 +26,8 @@ struct CallRecord {
   bool video = false;
   std::string outcome;
   std::optional<std::int64_t> duration_ms;  // written as null when unknown
+  // Tries of one caller taken as this one missed call; absent for one.
+  std::optional<std::uint32_t> count;
 
   friend bool operator==(const CallRecord&, const CallRecord&) = default;
 };
@@ -34,6 +36,9 @@ struct CallMeta {
   std::string outcome;
   bool video = false;
   std::optional<std::int64_t> duration_ms;
+  // The caller tried again while its call rang or was told "busy": one more
+  // on its missed call, if the log's newest record of the conversation is it.
+  bool repeat = false;
 
   // Reads the `meta` argument of log_call (its JSON text); a missing
   // `outcome` or `video` fails with the reader's message.
@@ -56,7 +61,7 @@ struct Record<client::calls::CallRecord> {
   static constexpr auto fields =
       std::tuple{field("id", &R::id),       field("peer", &R::peer),       field("ts", &R::ts),
                  field("out", &R::out),     field("video", &R::video),     field("outcome", &R::outcome),
-                 field("durationMs", &R::duration_ms)};
+                 field("durationMs", &R::duration_ms), field("count", &R::count, omit_empty)};
 };
 
 template <>
@@ -64,7 +69,8 @@ struct Record<client::calls::CallMeta> {
   using M = client::calls::CallMeta;
   static constexpr std::string_view name = "CallMeta";
   static constexpr auto fields =
-      std::tuple{field("outcome", &M::outcome), field("video", &M::video), field("durationMs", &M::duration_ms)};
+      std::tuple{field("outcome", &M::outcome), field("video", &M::video), field("durationMs", &M::duration_ms),
+                 field("repeat", &M::repeat, defaulted | omit_empty)};
 };
 
 }  // namespace lumbrio::proto::json

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "apps/desktop/client/calls/parked_calls.h"
+#include "apps/desktop/client/calls/ring_gate.h"
 
 #include <mutex>
 #include <vector>
@@ -19,6 +20,8 @@ struct CallsState {
   std::mutex call_log_lock;
   // Filled only while the account is in the background.
   ParkedCalls parked;
+  // Which incoming calls notify and raise the window.
+  RingGate rings;
 };
 
 // The command's side of the parked calls, once the front end has switched

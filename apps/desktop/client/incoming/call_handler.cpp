@@ -1,8 +1,10 @@
 // An incoming call signal: whether it rings and whether the "calls" rule
-// applies, the ring itself (window, notification) and the delivery to the
-// call engine, parked while the account is in the background.
+// applies, the ring itself (window, notification; once per caller while it
+// rings, never the window during a call) and the delivery to the call
+// engine, parked while the account is in the background.
 #include "apps/desktop/client/incoming/payload_kinds.h"
 
+#include "apps/desktop/client/calls/calls_state.h"
 #include "apps/desktop/client/calls/send_to_peer.h"
 #include "apps/desktop/client/incoming/incoming_log.h"
 #include "apps/desktop/client/incoming/payload_texts.h"
@@ -106,6 +108,7 @@ std::string json_string(std::string_view text) {
   return std::move(w).take();
 }
 
+// `rings`: the account-ring that switches the front end to a background account.
 void deliver(Incoming& incoming, calls::CallEvent event, bool rings) {
   Client& client = incoming.client();
   if (client.active.load()) {
@@ -137,9 +140,13 @@ asio::awaitable<Result<>> handle_call(Incoming& incoming, const EnvelopeContext&
       co_return Result<>();
     }
   }
-  const bool rings = decision.route != Route::deliver;
+  const calls::Ring ring = decision.route == Route::deliver
+                               ? calls::Ring::quiet
+                               : incoming.calls->rings.ring(ctx.from_user, client.clock->steady_ms(),
+                                                             calls::CALL_GOING_ON.load());
+  const bool rings = ring != calls::Ring::quiet;
   if (rings) {
-    bring_window_forward(*client.main_window);
+    if (ring == calls::Ring::raise) bring_window_forward(*client.main_window);
     const std::optional<std::string> group = room ? room->group : std::nullopt;
     auto text = co_await net::run_blocking(client.blocking,
                                            [&] { return ring_text(client, ctx.from_user, group, decision.video); });

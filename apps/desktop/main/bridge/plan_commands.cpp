@@ -36,8 +36,10 @@ boost::asio::awaitable<Answer> log_call(Call& call) {
   auto view = co_await calls::record_call(*call.client, *call.account->calls, call.args.get<std::string>(0),
                                          call.args.get<std::string>(1), call.args.get<bool>(2), std::move(meta));
   if (!view) co_return Answer::error(view.error().text());
+  // A repeated missed call counted on its record wrote no message.
+  if (!*view) co_return Answer::null();
   proto::json::Writer w = proto::json::Writer::secret(512);
-  client::messaging::write_message_view(w, *view);
+  client::messaging::write_message_view(w, **view);
   co_return Answer::json(std::move(w).take());
 }
 

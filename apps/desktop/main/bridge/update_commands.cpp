@@ -2,6 +2,7 @@
 // everything themselves.
 #include "apps/desktop/main/bridge/update_commands.h"
 
+#include "apps/desktop/client/calls/ring_gate.h"
 #include "apps/desktop/update/installer.h"
 #include "apps/desktop/update/update_check.h"
 
@@ -23,8 +24,11 @@ boost::asio::awaitable<Answer> install_update(Call& call) {
   co_return Answer::null();
 }
 
+// Both an update and a ring wait for the call: the one flag each reads.
 boost::asio::awaitable<Answer> set_in_call(Call& call) {
-  call.update->in_call = call.args.get<bool>(0);
+  const bool on = call.args.get<bool>(0);
+  call.update->in_call = on;
+  client::calls::CALL_GOING_ON = on;
   co_return Answer::null();
 }
 

@@ -58,12 +58,15 @@ TEST(ParseCallText, OutcomeDirectionVideoAndLength) {
 }
 
 TEST(CallRecordJson, DurationAlwaysWrittenAndMetaNeedsItsFields) {
-  const std::vector<CallRecord> log = {{"i", "u-p", 5, true, false, "missed", std::nullopt}};
+  const std::vector<CallRecord> log = {{"i", "u-p", 5, true, false, "missed", std::nullopt, std::nullopt}};
   EXPECT_EQ(calls::serialize_call_log(log),
             R"([{"id":"i","peer":"u-p","ts":5,"out":true,"video":false,"outcome":"missed","durationMs":null}])");
+  EXPECT_EQ(calls::serialize_call_log({{"i", "u-p", 5, false, false, "missed", std::nullopt, 3}}),
+            R"([{"id":"i","peer":"u-p","ts":5,"out":false,"video":false,"outcome":"missed","durationMs":null,"count":3}])");
   auto meta = CallMeta::from_command_arg({R"({"outcome":"answered","video":true})"});
   ASSERT_TRUE(meta);
-  EXPECT_EQ(*meta, (CallMeta{"answered", true, std::nullopt}));
+  EXPECT_EQ(*meta, (CallMeta{"answered", true, std::nullopt, false}));
+  EXPECT_TRUE(CallMeta::from_command_arg({R"({"outcome":"missed","video":false,"repeat":true})"}).value().repeat);
   EXPECT_FALSE(CallMeta::from_command_arg({R"({"outcome":"answered"})"}));
   EXPECT_FALSE(CallMeta::from_command_arg({R"({"video":true,"durationMs":5})"}));
 }
@@ -80,7 +83,7 @@ class CallLogTest : public OfflineAccountTest {
                                 std::optional<CallMeta> meta = std::nullopt) {
     auto view = run(*client_, calls::record_call(*client_, state(), conv, text, from_me, meta));
     EXPECT_TRUE(view) << view.error().text();
-    return view ? *view : messaging::MessageView{};
+    return view && *view ? **view : messaging::MessageView{};
   }
   std::size_t count(std::string_view event) {
     const auto all = events_->log.entries();
@@ -115,7 +118,7 @@ TEST_F(CallLogTest, RecordWritesTheLogTheMessageAndTheChatListLine) {
   EXPECT_FALSE((*contact)->last_from_me) << "a placed call still shows as not from me";
 
   const std::string long_outcome(25, 'o');
-  record("g_1", "Gelen", false, CallMeta{long_outcome, true, 9000});
+  record("g_1", "Gelen", false, CallMeta{long_outcome, true, 9000, false});
   const auto records = log();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].peer, "g_1") << "a group call is recorded like any other";
@@ -128,6 +131,45 @@ TEST_F(CallLogTest, RecordWritesTheLogTheMessageAndTheChatListLine) {
   EXPECT_EQ(records[1].duration_ms, 5000);
   EXPECT_EQ(count("calls"), 2u);
   EXPECT_EQ(count("message"), 2u);
+}
+
+// A caller trying again and again while its call rings or the user is busy:
+// one missed call with its count, one chat line; anything else is a record of its own.
+TEST_F(CallLogTest, ARepeatedMissedCallCountsOnTheConversationsNewestMissedRecord) {
+  const CallMeta missed{"missed", false, std::nullopt, false};
+  CallMeta again = missed;
+  again.repeat = true;
+  struct Step {
+    const char* proves;
+    std::string conv;
+    std::int64_t after_ms;
+    std::optional<CallMeta> meta;
+    std::size_t records;
+    std::optional<std::uint32_t> front_count;
+  };
+  const Step steps[] = {
+      {"a first missed call", "u-s", 0, missed, 1, std::nullopt},
+      {"tried again at once: counted on it", "u-s", 1'000, again, 1, 2},
+      {"and again within a minute of the last try", "u-s", 59'000, again, 1, 3},
+      {"a try from someone else is theirs", "u-o", 100, again, 2, std::nullopt},
+      {"the first caller again: its record comes back to the front", "u-s", 100, again, 2, 4},
+      {"more than a minute later: a new record", "u-s", 61'000, again, 3, std::nullopt},
+      {"an answered call", "u-s", 0, std::nullopt, 4, std::nullopt},
+      {"a repeat right after it is a record of its own", "u-s", 100, again, 5, std::nullopt},
+  };
+  clock_->set_wall(1'700'000'000'000);
+  for (const auto& s : steps) {
+    clock_->advance(std::chrono::milliseconds(s.after_ms));
+    const std::string body = s.meta ? "Cevapsız sesli arama" : "Gelen sesli arama · 0:10";
+    ASSERT_TRUE(run(*client_, calls::record_call(*client_, state(), s.conv, body, false, s.meta))) << s.proves;
+    const auto records = log();
+    ASSERT_EQ(records.size(), s.records) << s.proves;
+    EXPECT_EQ(records.front().peer, s.conv) << s.proves;
+    EXPECT_EQ(records.front().count, s.front_count) << s.proves;
+    EXPECT_EQ(records.front().ts, now_ms(*client_)) << s.proves;
+  }
+  EXPECT_EQ(count("message"), 5u) << "a try counted on a record writes no chat line";
+  EXPECT_EQ(count("calls"), std::size(steps));
 }
 
 TEST_F(CallLogTest, TheThousandAndFirstRecordDropsTheOldest) {

@@ -617,6 +617,8 @@ TEST_F(CallTest, WhatRingsWhatIsDeliveredAndWhatIsIgnored) {
   };
   LineCapture lines(incoming::log());
   for (const auto& c : cases) {
+    // Each case rings anew: a caller's ring before is over.
+    clock_->advance(std::chrono::milliseconds(calls::RING_QUIET_MS));
     const auto calls_before = events_named("call");
     const auto shown_before = notes_->shown.entries().size();
     ASSERT_TRUE(call(aged(c.sender, c.age_ms), c.signal)) << c.proves;
@@ -645,6 +647,53 @@ TEST_F(CallTest, ARingBringsTheWindowForwardAndTheEventCarriesTheSignal) {
   for (const char* part : {R"("from":"u-b")", R"("device":"d-u-b")", R"("callId":"c1")", R"("signal":{)",
                            R"("fromMe":false)"})
     EXPECT_NE(json.find(part), std::string::npos) << part;
+}
+
+// A caller floods the user with offers under fresh call ids: every one goes
+// to the call engine (which answers "busy" and counts them on one missed
+// call), but only the first notifies, and only an idle user's window comes
+// forward; a caller the "calls" rule refuses leaves no trace at all.
+TEST_F(CallTest, AFloodOfOffersRingsOnceAndDuringACallNeverRaisesTheWindow) {
+  auto window = std::make_shared<RecordingWindow>();
+  main_window_ = window;
+  restart();
+  client_ = open("a");
+  struct Case {
+    const char* proves;
+    std::string caller;
+    bool in_call;
+    std::size_t shown;
+    std::vector<std::string> window_steps;
+    std::size_t delivered;
+  };
+  const std::vector<std::string> forward = {"show", "restore", "attention"};
+  // The flag is the process's: no other test may find it set.
+  struct CallOff {
+    ~CallOff() { calls::CALL_GOING_ON = false; }
+  } call_off;
+  const Case cases[] = {
+      {"idle: the first ring raises the window, the other 49 are quiet", "u-b", false, 1, forward, 50},
+      {"during a call: one notification, the window stays", "u-b", true, 1, {}, 50},
+      {"a refused caller: nothing shown, delivered or stored", "u-d", false, 0, {}, 0},
+  };
+  for (const auto& c : cases) {
+    clock_->advance(std::chrono::milliseconds(calls::RING_QUIET_MS));
+    calls::CALL_GOING_ON = c.in_call;
+    const auto steps_before = window->steps.entries().size();
+    const auto shown_before = notes_->shown.entries().size();
+    const auto calls_before = events_named("call");
+    for (int i = 0; i < 50; ++i) {
+      clock_->advance(28ms);
+      ASSERT_TRUE(call(from(c.caller), offer(false), "flood-" + std::to_string(i))) << c.proves;
+    }
+    EXPECT_EQ(notes_->shown.entries().size() - shown_before, c.shown) << c.proves;
+    const auto steps = window->steps.entries();
+    EXPECT_EQ(std::vector<std::string>(steps.begin() + static_cast<std::ptrdiff_t>(steps_before), steps.end()),
+              c.window_steps)
+        << c.proves;
+    EXPECT_EQ(events_named("call") - calls_before, c.delivered) << c.proves;
+  }
+  EXPECT_FALSE(*store::load_contact(store(), "u-d")) << "a refused caller gets no chat";
 }
 
 TEST_F(CallTest, ABackgroundAccountParksAtMost200AndStillAnnouncesARing) {

@@ -49,8 +49,9 @@ function tempDir(prefix) {
  * files on the window, `asked` lists every dialog asked ({kind, title,
  * filters, name, text}) and `nextAsked()` waits for the next one; `windows`
  * lists every window request of its shell ("call_window_open video=true
- * ringing=false", …; the kamera window is made only with `--call-window`)
- * and `windowAsked(line, from)` waits for one.
+ * ringing=false", "show_main_window", "notification {title} | {body}", …;
+ * the kamera window is made only with `--call-window`) and
+ * `windowAsked(line, from)` waits for one.
  */
 export async function startHost({ args = [], env = {} } = {}) {
   const home = tempDir('lumbrio-host-');
