@@ -10,8 +10,8 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callPerson, control, openCallWindow, openChat, startRelay, stopCallRig } from './call_rig.js';
-import { startBrowser, startHost, startTestServer, within } from './harness.js';
+import { callPerson, control, openCallWindow, openChat, startCallRig } from './call_rig.js';
+import { within } from './harness.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'call_admission');
 const CALL_MS = 30_000;
@@ -86,11 +86,8 @@ const signal = (who, to, callId, body) => who.page.evaluate(([peer, id, s]) => w
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
-  const relay = await startRelay();
-  const server = await startTestServer({ args: relay.serverArgs });
-  const hosts = await Promise.all([startHost(), startHost(), startHost({ args: ['--call-window'] })]);
-  const browser = await startBrowser({ media: true });
-  rig = { relay, server, hosts, browser };
+  rig = await startCallRig(3, { hostArgs: [[], [], ['--call-window']] });
+  const { browser, server, hosts } = rig;
   a = await callPerson(browser, server, hosts[0], 'Deniz');
   b = await callPerson(browser, server, hosts[1], 'Robin');
   c = await callPerson(browser, server, hosts[2], 'Sami');
@@ -105,7 +102,7 @@ before(async () => {
   for (const who of [a, c]) await who.page.locator(`.chat-row`).first().waitFor({ timeout: CALL_MS });
 });
 
-after(() => stopCallRig(rig ?? {}));
+after(() => rig?.stop());
 
 test('a flood of offers during a call: one missed entry with its count, one notification, no window raised', async () => {
   await openChat(a, b);

@@ -96,13 +96,14 @@ export async function startRelay() {
 
 /**
  * What a call test stands on: the relay, a test server answering
- * "ice_servers" with it, `count` hosts and a browser with fake devices;
- * `stop()` ends them all (a host a test stopped itself may be set to null).
+ * "ice_servers" with it, `count` hosts (host i started with `hostArgs[i]`)
+ * and a browser with fake devices; `stop()` ends them all (a host a test
+ * stopped itself may be set to null).
  */
-export async function startCallRig(count) {
+export async function startCallRig(count, { hostArgs = [] } = {}) {
   const relay = await startRelay();
   const server = await startTestServer({ args: relay.serverArgs });
-  const hosts = await Promise.all(Array.from({ length: count }, () => startHost()));
+  const hosts = await Promise.all(Array.from({ length: count }, (_, i) => startHost({ args: hostArgs[i] ?? [] })));
   const browser = await startBrowser({ media: true });
   return {
     relay,
