@@ -7,14 +7,13 @@
 //
 //   bench_pictures [ROUNDS]
 #include "apps/desktop/client/media/image.h"
-#include "apps/desktop/client/media/image_format.h"
 #include "apps/desktop/client/media/picture_judge.h"
+#include "apps/desktop/client/media/tests/test_images.h"
 #include "apps/desktop/client/media/thumbnail.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +28,7 @@
 namespace lumbrio::client::media::bench {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 using Clock = std::chrono::steady_clock;
 
 struct Picture {
@@ -61,29 +60,6 @@ double median_ns(int rounds, F work) {
   return times[times.size() / 2];
 }
 
-// The loader's header pass, as a loader sees the bytes (nothing for BMP and the rest).
-void vips_header(Bytes& b) {
-  VipsImage* out = nullptr;
-  int failed = -1;
-  switch (sniff_image_format(b).value_or(ImageFormat::bmp)) {
-    case ImageFormat::jpeg:
-      failed = vips_jpegload_buffer(b.data(), b.size(), &out, nullptr);
-      break;
-    case ImageFormat::png:
-      failed = vips_pngload_buffer(b.data(), b.size(), &out, nullptr);
-      break;
-    case ImageFormat::gif:
-      failed = vips_gifload_buffer(b.data(), b.size(), &out, nullptr);
-      break;
-    case ImageFormat::webp:
-      failed = vips_webpload_buffer(b.data(), b.size(), &out, nullptr);
-      break;
-    case ImageFormat::bmp:
-      return;
-  }
-  if (failed == 0) g_object_unref(out);
-  vips_error_clear();
-}
 
 struct Intake {
   double ms = 0;
@@ -136,7 +112,7 @@ int main(int argc, char** argv) {
   for (auto& picture : all) {
     const auto judged = judge_picture(picture.bytes);
     const double judge = median_ns(rounds, [&] { (void)judge_picture(picture.bytes); });
-    const double header = median_ns(std::max(1, rounds / 10), [&] { vips_header(picture.bytes); });
+    const double header = median_ns(std::max(1, rounds / 10), [&] { (void)testing::loader_header_size(picture.bytes); });
     const Intake taken = intake(picture.bytes);
     std::printf("%-36s %-7s %12.0f %12.0f %8.1f %10.2f %9.1f\n", picture.name.c_str(), verdict_name(judged.verdict),
                 judge, header, header / std::max(judge, 1.0), taken.ms, taken.peak_mb);

@@ -6,9 +6,9 @@
 // length, which `./dev asan` raises.
 #include "apps/desktop/client/media/image.h"
 #include "apps/desktop/client/media/picture_judge.h"
+#include "apps/desktop/client/media/tests/test_images.h"
 
 #include <gtest/gtest.h>
-#include <vips/vips.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +20,7 @@
 namespace lumbrio::client::media::picture_judge_fuzz_test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 
 constexpr unsigned long DEFAULT_RUNS = 4000;
 // Pictures judged at most this large are decoded whole too; larger ones only have their headers opened.
@@ -93,34 +93,6 @@ class Mutator {
   std::vector<Bytes> corpus_;
 };
 
-// The canvas the format's libvips loader reads from the headers; 0 when it refuses them.
-std::uint64_t loader_canvas(ImageFormat format, Bytes& b) {
-  VipsImage* out = nullptr;
-  int failed = -1;
-  switch (format) {
-    case ImageFormat::jpeg:
-      failed = vips_jpegload_buffer(b.data(), b.size(), &out, nullptr);
-      break;
-    case ImageFormat::png:
-      failed = vips_pngload_buffer(b.data(), b.size(), &out, nullptr);
-      break;
-    case ImageFormat::gif:
-      failed = vips_gifload_buffer(b.data(), b.size(), &out, nullptr);
-      break;
-    case ImageFormat::webp:
-      failed = vips_webpload_buffer(b.data(), b.size(), &out, nullptr);
-      break;
-    case ImageFormat::bmp:
-      return 0;
-  }
-  if (failed != 0) {
-    vips_error_clear();
-    return 0;
-  }
-  const std::uint64_t area = static_cast<std::uint64_t>(out->Xsize) * static_cast<std::uint64_t>(out->Ysize);
-  g_object_unref(out);
-  return area;
-}
 
 TEST(PictureJudgeFuzz, NoLoaderDrawsOnMoreThanTheJudgeCounted) {
   (void)decode_image(Bytes{});  // starts libvips
@@ -139,7 +111,8 @@ TEST(PictureJudgeFuzz, NoLoaderDrawsOnMoreThanTheJudgeCounted) {
     if (judged.verdict == Verdict::draw) {
       ASSERT_LE(area * judged.frames, DRAW_MAX_PIXELS) << "run " << i;
     }
-    ASSERT_LE(loader_canvas(*judged.format, b), area) << "run " << i;
+    const testing::Size loaded = testing::loader_header_size(b);
+    ASSERT_LE(std::uint64_t(loaded.width) * std::uint64_t(loaded.height), area) << "run " << i;
     if (area > DECODE_UP_TO_PIXELS) continue;
     if (auto decoded = decode_image(b)) {
       ASSERT_LE(std::uint64_t{decoded->width()} * decoded->height(), area) << "run " << i;
