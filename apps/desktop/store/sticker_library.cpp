@@ -117,7 +117,8 @@ std::vector<StickerItemView> sticker_item_view(const std::vector<Item>& items) {
 
 StickerLibraryView sticker_library_view(const Lib& library) {
   StickerLibraryView view;
-  for (const Pack& pack : library.packs) view.packs.push_back({pack.id, pack.name, sticker_item_view(pack.items)});
+  for (const Pack& pack : library.packs)
+    view.packs.push_back({pack.id, pack.name, sticker_item_view(pack.items), pack.shared, pack.author});
   view.gifs = sticker_item_view(library.gifs);
   const auto found = [&](const std::string& id) { return find_sticker(library, id) != nullptr; };
   std::copy_if(library.favorites.begin(), library.favorites.end(), std::back_inserter(view.favorites), found);

@@ -52,6 +52,9 @@ struct Pack {
   // An installed pack: the id its sharer gave it. Only such packs are replaced
   // by a later install of the same shared pack; the user's own never are.
   std::optional<std::string> shared = std::nullopt;
+  // ... and who shared it (the user's own id for a pack the user shared), so
+  // that two people's packs of one id are two packs. Absent in older records.
+  std::optional<std::string> author = std::nullopt;
 
   friend bool operator==(const Pack&, const Pack&) = default;
 };
@@ -103,6 +106,9 @@ struct StickerPackView {
   std::string id;
   std::string name;
   std::vector<StickerItemView> items;
+  // An installed pack's shared id and author, by which a shared pack's card finds it; absent otherwise.
+  std::optional<std::string> shared;
+  std::optional<std::string> author;
 };
 
 struct StickerLibraryView {
@@ -139,7 +145,8 @@ struct Record<store::Pack> {
   using P = store::Pack;
   static constexpr std::string_view name = "Pack";
   static constexpr auto fields = std::tuple{field("id", &P::id), field("name", &P::name), field("items", &P::items),
-                                            field("shared", &P::shared, defaulted | omit_empty)};
+                                            field("shared", &P::shared, defaulted | omit_empty),
+                                            field("author", &P::author, defaulted | omit_empty)};
 };
 
 template <>
@@ -167,7 +174,9 @@ template <>
 struct Record<store::StickerPackView> {
   using V = store::StickerPackView;
   static constexpr std::string_view name = "StickerPackView";
-  static constexpr auto fields = std::tuple{field("id", &V::id), field("name", &V::name), field("items", &V::items)};
+  static constexpr auto fields =
+      std::tuple{field("id", &V::id), field("name", &V::name), field("items", &V::items),
+                 field("shared", &V::shared, defaulted | omit_empty), field("author", &V::author, defaulted | omit_empty)};
 };
 
 template <>

@@ -9,16 +9,14 @@
 #include "apps/desktop/client/housekeeping/housekeeping_log.h"
 #include "apps/desktop/client/housekeeping/texts.h"
 #include "apps/desktop/client/messaging/emitters.h"
+#include "apps/desktop/client/messaging/removed_messages.h"
 #include "apps/desktop/client/messaging/send_text.h"
-#include "apps/desktop/client/messaging/system_messages.h"
 #include "apps/desktop/client/scheduled/schedule_message.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/stories/story_file.h"
 #include "apps/desktop/net/blocking.h"
-#include "apps/desktop/store/contacts.h"
 #include "proto/json_codec.h"
-#include "proto/json_writer.h"
 #include "base/saturating.h"
 
 #include <algorithm>
@@ -29,29 +27,6 @@ namespace lumbrio::client::housekeeping {
 namespace asio = boost::asio;
 
 namespace {
-
-void emit_removed(Client& client, const std::string& conv, const std::vector<std::string>& ids) {
-  proto::json::Writer w;
-  w.begin_object();
-  w.key("conv");
-  w.string(conv);
-  w.key("ids");
-  w.begin_array();
-  for (const auto& id : ids) w.string(id);
-  w.end_array();
-  w.end_object();
-  emit_account_event(client, events::MSG_REMOVED, w.str());
-}
-
-// The conversation's unread marks and chat-list line after its messages went. Blocking.
-void forget_removed(Client& client, const std::string& conv, const std::vector<std::string>& ids) {
-  if (auto contact = store::load_contact(*client.store, conv); contact && *contact) {
-    auto& unread = (*contact)->unread_ids;
-    std::erase_if(unread, [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
-    (void)store::save_contact(*client.store, **contact);
-  }
-  (void)messaging::refresh_preview(client, conv);
-}
 
 asio::awaitable<void> remove_expired(const HousekeepingStates& states, std::int64_t now) {
   Client& client = states.messaging->client();
@@ -65,9 +40,9 @@ asio::awaitable<void> remove_expired(const HousekeepingStates& states, std::int6
   for (const auto& [conv, ids] : *removed) {
     {
       auto held = co_await client.contact_lock.lock();
-      co_await net::run_blocking(client.blocking, [&] { forget_removed(client, conv, ids); });
+      co_await net::run_blocking(client.blocking, [&] { messaging::forget_removed(client, conv, ids); });
     }
-    emit_removed(client, conv, ids);
+    messaging::emit_removed(client, conv, ids);
   }
 }
 

@@ -1,6 +1,6 @@
 // An incoming file: the same expiry and group rights as a text, a checked
-// file reference, then the one storing path. Small images and voice messages
-// are fetched at once; view-once media never.
+// file reference, then the one storing path. Small images, stickers and voice
+// messages are fetched at once; view-once media never.
 #include "apps/desktop/client/incoming/message_kinds.h"
 
 #include "apps/desktop/client/incoming/incoming_log.h"
@@ -49,7 +49,8 @@ Result<std::optional<Built>> build_file(Client& client, const EnvelopeContext& c
   if (once)
     f.file.thumb.reset();
   else
-    b.fetch = (starts_with(f.file.mime, "image/") && f.file.size <= AUTO_DOWNLOAD_IMAGE_MAX) ||
+    // A sticker is fetched whatever type it names: its bytes type it, or drop it.
+    b.fetch = ((starts_with(f.file.mime, "image/") || f.file.sticker) && f.file.size <= AUTO_DOWNLOAD_IMAGE_MAX) ||
               (f.file.voice && f.file.size <= AUTO_DOWNLOAD_VOICE_MAX);
   std::string caption(cut_chars(f.caption.value_or(""), media::CAPTION_MAX_CHARS));
   b.message = new_chat_message(std::move(f.id), (*post)->at.conv, ctx.from_me, std::move(caption), ctx.ts, "file");

@@ -1,6 +1,7 @@
 #include "apps/desktop/client/media/avatar_image.h"
 
 #include "apps/desktop/client/media/image.h"
+#include "apps/desktop/client/media/picture_judge.h"
 #include "apps/desktop/client/media/texts.h"
 #include "apps/desktop/net/blocking.h"
 
@@ -26,6 +27,10 @@ Result<AvatarImage> process_avatar_image(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > AVATAR_INPUT_MAX_BYTES) return fail(IMAGE_TOO_BIG_TEXT);
   if (starts_gif(bytes)) {
     if (bytes.size() > AVATAR_GIF_MAX_BYTES) return Error(fmt::format(fmt::runtime(GIF_TOO_BIG_MB_TEXT), 4));
+    // Kept as it is, so judged here: one that can never be drawn goes no further.
+    const PictureJudgement judged = judge_picture(bytes);
+    if (judged.too_large()) return fail(IMAGE_TOO_BIG_TEXT);
+    if (judged.verdict == Verdict::refuse) return fail(GIF_NOT_OPENED_TEXT);
     if (!gif_header_readable(bytes)) return fail(GIF_NOT_OPENED_TEXT);
     return AvatarImage{{bytes.begin(), bytes.end()}, "avatar.gif"};
   }

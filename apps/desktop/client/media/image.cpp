@@ -6,6 +6,7 @@
 #include "apps/desktop/client/media/bmp_reader.h"
 #include "apps/desktop/client/media/image_format.h"
 #include "apps/desktop/client/media/media_log.h"
+#include "apps/desktop/client/media/picture_judge.h"
 #include "apps/desktop/client/media/texts.h"
 
 #include <vips/vips.h>
@@ -204,9 +205,13 @@ bool decodable_size(std::uint64_t width, std::uint64_t height, std::uint64_t byt
 
 Result<Image> decode_image(std::span<const std::uint8_t> bytes) {
   start_vips();
-  const auto format = sniff_image_format(bytes);
-  if (!format) return fail(NOT_AN_IMAGE_TEXT);
-  auto decoded = *format == ImageFormat::bmp ? decode_bmp(bytes) : decode_loaded(*format, bytes);
+  // The judge reads the headers before any loader does: only the first frame
+  // is decoded, and it must fit the drawing bound.
+  const PictureJudgement judged = judge_picture(bytes);
+  if (!judged.format) return fail(NOT_AN_IMAGE_TEXT);
+  if (judged.verdict == Verdict::refuse) return not_opened();
+  const ImageFormat format = *judged.format;
+  auto decoded = format == ImageFormat::bmp ? decode_bmp(bytes) : decode_loaded(format, bytes);
   if (!decoded) return decoded.error();
   return Image(decoded->release());
 }

@@ -2,6 +2,7 @@
 
 #include "apps/desktop/client/media/file_name.h"
 #include "apps/desktop/client/media/mime_types.h"
+#include "apps/desktop/client/media/picture_judge.h"
 #include "apps/desktop/client/media/texts.h"
 #include "apps/desktop/client/media/thumbnail.h"
 #include "apps/desktop/net/blocking.h"
@@ -21,6 +22,15 @@ bool is_picture(std::string_view mime) { return mime.starts_with("image/") && mi
 
 std::string base64_text(std::span<const std::uint8_t> bytes) {
   return std::string(store::encode_base64(bytes).view());
+}
+
+// A thumbnail is drawn as a JPEG wherever it is shown: anything else, or one
+// past the drawing bound, is no thumbnail.
+bool drawable_thumbnail(const std::string& text) {
+  const auto bytes = store::decode_base64(text);
+  if (!bytes) return false;
+  const PictureJudgement judged = judge_picture(bytes->span());
+  return judged.format == ImageFormat::jpeg && judged.verdict == Verdict::draw;
 }
 
 }  // namespace
@@ -102,7 +112,7 @@ Result<void> sanitize_file_ref(proto::FileRef& ref) {
   }
   ref.mime = std::move(mime);
 
-  if (ref.thumb && ref.thumb->size() > THUMB_MAX_CHARS) ref.thumb.reset();
+  if (ref.thumb && (ref.thumb->size() > THUMB_MAX_CHARS || !drawable_thumbnail(*ref.thumb))) ref.thumb.reset();
   if (ref.waveform && (ref.waveform->size() > WAVEFORM_MAX_CHARS || !store::decode_base64(*ref.waveform)))
     ref.waveform.reset();
   if (ref.duration_ms && *ref.duration_ms > DURATION_MAX_MS) ref.duration_ms.reset();

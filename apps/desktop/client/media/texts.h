@@ -26,4 +26,9 @@ inline constexpr std::string_view DOWNLOAD_CUT_SHORT_TEXT = "indirme yarıda kes
 
 inline constexpr std::string_view NO_FILE_TEXT = "dosya yok";
 
+// A sticker's picture, judged by its bytes.
+inline constexpr std::string_view STICKER_TYPE_TEXT = "yalnızca PNG, WebP, GIF veya JPEG";
+inline constexpr std::string_view STICKER_TOO_LARGE_TEXT = "çıkartma çok büyük";
+inline constexpr std::string_view STICKER_UNREADABLE_TEXT = "geçersiz çıkartma";
+
 }  // namespace lumbrio::client::media

@@ -2,6 +2,7 @@
 
 #include "apps/desktop/client/media/blob_transfer.h"
 #include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/client/media/picture_judge.h"
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/people/emit_contact.h"
 #include "apps/desktop/client/people/people_log.h"
@@ -36,6 +37,15 @@ Result<std::optional<store::Contact>> keep_downloaded(People& people, const std:
   return std::move(*record);
 }
 
+// A photo no avatar may draw is dropped from the record, so it is not fetched again.
+Result<void> forget_photo(Client& client, const std::string& id, std::string_view sha256) {
+  auto record = store::load_contact(*client.store, id);
+  if (!record) return record.error();
+  if (!*record || !(*record)->avatar || (*record)->avatar->r.sha256 != sha256) return {};
+  (*record)->avatar.reset();
+  return store::save_contact(*client.store, **record);
+}
+
 asio::awaitable<void> download_logged(std::shared_ptr<People> people, std::string id, std::string_view failure) {
   auto downloaded = co_await download_contact_avatar(*people, std::move(id));
   if (!downloaded) log().warn(fmt::runtime(failure), downloaded.error().for_log());
@@ -51,9 +61,14 @@ asio::awaitable<Result<>> download_contact_avatar(People& people, std::string id
   const proto::FileRef ref = (*record)->avatar->r;
   auto sealed = co_await media::download_blob(client, ref.blob, PEER_AVATAR_MAX_BYTES, std::nullopt);
   if (!sealed) co_return sealed.error();
-  // Opened only to prove it opens; the plain bytes zero themselves here.
-  if (auto opened = media::decrypt_file(ref, *sealed); !opened) co_return opened.error();
+  // Opened only to prove it opens and to judge it; the plain bytes zero themselves here.
+  auto opened = media::decrypt_file(ref, *sealed);
+  if (!opened) co_return opened.error();
   auto contacts = co_await client.contact_lock.lock();
+  if (auto drawable = media::drawable_picture(opened->span()); !drawable) {
+    if (auto forgotten = forget_photo(client, id, ref.sha256); !forgotten) co_return forgotten.error();
+    co_return drawable.error();
+  }
   auto kept = keep_downloaded(people, id, ref.sha256, *sealed);
   contacts.release();
   if (!kept) co_return kept.error();

@@ -4,6 +4,7 @@
 #include "apps/desktop/client/plans/page_text.h"
 #include "apps/desktop/client/plans/preview_image.h"
 #include "apps/desktop/client/plans/texts.h"
+#include "apps/desktop/client/plans/web_link.h"
 #include "apps/desktop/net/blocking.h"
 #include "base/text.h"
 
@@ -57,6 +58,8 @@ Result<proto::LinkPreview> preview_from_page(
 
 Result<proto::LinkPreview> build_link_preview(const PreviewClient& client, std::string_view url, bool english) {
   const std::string_view trimmed = trim(url);
+  // Only what a row shows as one link, so a card never names another address.
+  if (!is_whole_web_link(trimmed)) return fail(INVALID_LINK_TEXT);
   auto parsed = PreviewUrl::parse(trimmed);
   if (!parsed) return fail(INVALID_LINK_TEXT);
   const std::string_view language = accept_language(english);

@@ -1,6 +1,8 @@
 #include "apps/desktop/client/stickers/sticker_packs.h"
 
 #include "apps/desktop/client/media/blob_transfer.h"
+#include "apps/desktop/client/media/media_log.h"
+#include "apps/desktop/client/media/picture_judge.h"
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/messaging/membership.h"
 #include "apps/desktop/client/messaging/message_id.h"
@@ -23,6 +25,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
 namespace lumbrio::client::stickers {
 
 namespace asio = boost::asio;
@@ -44,13 +49,23 @@ class WrittenFiles {
   std::vector<std::string> ids_;
 };
 
+// Who shared the pack of a stored pack message: the user for an own one,
+// else the group member who sent it or the one-to-one peer.
+std::string pack_author(const store::ChatMessage& m, const std::string& own_id) {
+  if (m.from_me) return own_id;
+  return m.sender.value_or(m.conv);
+}
+
 // Places the installed pack: every earlier install of the same shared pack
-// goes (their sticker ids in `dropped`); a pack of the user's own with that
-// id stays, and the new pack then takes a fresh id.
+// from the same author goes (their sticker ids in `dropped`; an older record
+// names no author); a pack of the user's own with that id stays, and the new
+// pack then takes a fresh id.
 Result<void> place_installed_pack(store::Lib& library, store::Pack pack, std::string_view fresh_id,
                                   std::vector<std::string>& dropped) {
   const std::string shared = *pack.shared;
-  const auto replaced = [&](const store::Pack& p) { return p.shared == shared; };
+  const auto replaced = [&](const store::Pack& p) {
+    return p.shared == shared && (!p.author || p.author == pack.author);
+  };
   const auto staying = static_cast<std::size_t>(std::count_if(library.packs.begin(), library.packs.end(),
                                                               [&](const store::Pack& p) { return !replaced(p); }));
   if (staying >= store::MAX_PACKS) return fail(store::limit_text(store::TOO_MANY_PACKS_TEXT, store::MAX_PACKS));
@@ -117,8 +132,12 @@ asio::awaitable<Result<store::StickerLibraryView>> pack_install(StickerStates st
   if (!shared) co_return shared.error();
   if (shared->items.size() > store::MAX_PACK_STICKERS) co_return fail(PACK_TOO_BIG_TEXT);
 
+  const auto me = current_me(client);
+  if (!me) co_return fail(NOT_REGISTERED_TEXT);
+
   WrittenFiles written(client.profile_dir);
-  store::Pack pack{shared->id, std::string(cut_chars(shared->name, store::STICKER_NAME_MAX_CHARS)), {}, shared->id};
+  store::Pack pack{shared->id, std::string(cut_chars(shared->name, store::STICKER_NAME_MAX_CHARS)), {}, shared->id,
+                   pack_author(**found, me->user_id)};
   for (proto::FileRef& ref : shared->items) {
     // A peer's description: what does not pass is skipped like an unknown type.
     if (!media::sanitize_file_ref(ref) || !is_sticker_type(ref.mime)) continue;
@@ -126,12 +145,25 @@ asio::awaitable<Result<store::StickerLibraryView>> pack_install(StickerStates st
     if (!sealed) co_return sealed.error();
     ref.sticker = true;
     store::Item item{messaging::new_message_id(client.random), std::move(ref), 0, ""};
+    // Typed by its bytes, whatever type it named; one that is no picture to draw is left out.
+    std::optional<Error> refused;
     auto kept = co_await net::run_blocking(client.blocking, [&]() -> Result<void> {
-      if (auto opened = media::decrypt_file(item.r, *sealed); !opened) return opened.error();  // zeroed as it goes
+      auto opened = media::decrypt_file(item.r, *sealed);  // zeroed as it goes
+      if (!opened) return opened.error();
+      auto typed = media::sticker_by_bytes(item.r, opened->span());
+      if (!typed) {
+        refused = typed.error();
+        return {};
+      }
+      item.r = std::move(*typed);
       written.add(item.id);
       return write_sticker_file(client.profile_dir, item.id, *sealed);
     });
     if (!kept) co_return kept.error();
+    if (refused) {
+      media::log().warn(fmt::runtime(PACK_STICKER_LEFT_OUT_LOG), refused->for_log());
+      continue;
+    }
     pack.items.push_back(std::move(item));
   }
 

@@ -1,6 +1,8 @@
 #include "apps/desktop/client/stories/download_story.h"
 
 #include "apps/desktop/client/media/blob_transfer.h"
+#include "apps/desktop/client/media/image_format.h"
+#include "apps/desktop/client/media/picture_judge.h"
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/messaging/emitters.h"
 #include "apps/desktop/client/session/client.h"
@@ -27,6 +29,10 @@ asio::awaitable<Result<void>> fetch(Stories& stories, const std::string& id, con
   auto checked = co_await net::run_blocking(client.blocking, [&]() -> Result<void> {
     auto opened = media::decrypt_file(ref, *sealed);  // wiped as it goes
     if (!opened) return opened.error();
+    // A picture that can never be drawn is not kept; videos and the rest are the viewer's to judge.
+    if (media::sniff_image_format(opened->span())) {
+      if (auto drawable = media::drawable_picture(opened->span()); !drawable) return drawable.error();
+    }
     return write_story_file(client, id, *sealed);
   });
   if (!checked) co_return checked;

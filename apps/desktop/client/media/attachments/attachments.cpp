@@ -3,6 +3,7 @@
 #include "apps/desktop/client/media/attachments/texts.h"
 #include "apps/desktop/client/media/blob_transfer.h"
 #include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/client/media/picture_judge.h"
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/media/texts.h"
 #include "apps/desktop/client/messaging/emitters.h"
@@ -10,6 +11,7 @@
 #include "apps/desktop/client/messaging/message_id.h"
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/own_file_message.h"
+#include "apps/desktop/client/messaging/removed_messages.h"
 #include "apps/desktop/client/messaging/store_and_queue.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/people/emit_contact.h"
@@ -51,6 +53,29 @@ Result<void> may_fetch(const store::ChatMessage& m) {
 }
 
 bool may_show_once(std::string_view mime) { return mime.starts_with("image/") || mime.starts_with("video/"); }
+
+// The message leaves its conversation as if it had never come, unless it changed meanwhile.
+asio::awaitable<void> drop_message(messaging::SendStates states, const std::string& id, const proto::FileRef& ref) {
+  Client& client = states.messaging.client();
+  std::optional<std::string> conv;
+  {
+    auto held = co_await states.messaging.message_lock.lock();
+    conv = co_await net::run_blocking(client.blocking, [&]() -> std::optional<std::string> {
+      auto current = store::load_message(*client.store, id);
+      if (!current || !*current || !(*current)->file || (*current)->file->r != ref) return std::nullopt;
+      if (!store::delete_message(*client.store, id)) return std::nullopt;
+      remove_attachment_file(client.profile_dir, id);
+      return (*current)->conv;
+    });
+  }
+  if (!conv) co_return;
+  const std::vector<std::string> ids{id};
+  {
+    auto held = co_await client.contact_lock.lock();
+    co_await net::run_blocking(client.blocking, [&] { messaging::forget_removed(client, *conv, ids); });
+  }
+  messaging::emit_removed(client, *conv, ids);
+}
 
 }  // namespace
 
@@ -136,12 +161,27 @@ asio::awaitable<Result<void>> download_attachment(messaging::SendStates states, 
   ProgressTarget progress{message_id, (*found)->conv};
   auto sealed = co_await download_blob(client, ref.blob, ATTACHMENT_DOWNLOAD_MAX_BYTES, std::move(progress));
   if (!sealed) co_return sealed.error();
+  // A sticker is typed by its bytes; one that is no picture to draw is not kept.
+  std::optional<proto::FileRef> typed;
+  std::optional<Error> refused;
   auto written = co_await net::run_blocking(client.blocking, [&]() -> Result<void> {
     auto opened = decrypt_file(ref, *sealed);  // only the check; zeroed as it goes
     if (!opened) return opened.error();
+    if (ref.sticker) {
+      auto sticker = sticker_by_bytes(ref, opened->span());
+      if (!sticker) {
+        refused = sticker.error();
+        return {};
+      }
+      typed = std::move(*sticker);
+    }
     return replace_file(*path, *sealed);
   });
   if (!written) co_return written;
+  if (refused) {
+    co_await drop_message(states, message_id, ref);
+    co_return *refused;
+  }
 
   // Reloaded under the message lock: the message may have changed during the download.
   auto held = co_await states.messaging.message_lock.lock();
@@ -149,6 +189,7 @@ asio::awaitable<Result<void>> download_attachment(messaging::SendStates states, 
     auto current = store::load_message(*client.store, message_id);
     if (!current) return current.error();
     if (!*current || !(*current)->file || (*current)->file->r != ref) return {};  // deleted or replaced meanwhile
+    if (typed) (*current)->file->r = std::move(*typed);
     (*current)->file->local = true;
     if (auto saved = store::update_message(*client.store, **current); !saved) return saved;
     messaging::emit_message(client, events::MSG_UPDATE, **current);

@@ -174,6 +174,34 @@ TEST(SealFile, OpensWithItsOwnRefOnly) {
   }
 }
 
+// Thumbnails of the largest size a peer may send: a JPEG, a PNG, and a JPEG
+// whose frame header names 60000 × 60000.
+std::string thumb_text(Bytes picture) {
+  picture.resize(THUMB_MAX_CHARS / 4 * 3, 0);
+  return std::string(store::encode_base64(picture).view());
+}
+const std::string& jpeg_thumb() {
+  static const std::string text = thumb_text(testing::jpeg_image(16, 16));
+  return text;
+}
+const std::string& png_thumb() {
+  static const std::string text = thumb_text(testing::png_image(16, 16));
+  return text;
+}
+const std::string& huge_jpeg_thumb() {
+  static const std::string text = [] {
+    Bytes jpeg = testing::jpeg_image(16, 16);
+    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+      if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+      jpeg[i + 5] = jpeg[i + 7] = 0xEA;  // 60000 = 0xEA60
+      jpeg[i + 6] = jpeg[i + 8] = 0x60;
+      break;
+    }
+    return thumb_text(jpeg);
+  }();
+  return text;
+}
+
 TEST(SanitizeFileRef, RefusesBadShapesAndCleansTheRest) {
   proto::FileRef good;
   good.blob = std::string(32, 'b');
@@ -210,8 +238,11 @@ TEST(SanitizeFileRef, RefusesBadShapesAndCleansTheRest) {
   const Cleaned cleaned[] = {
       {[](proto::FileRef& r) { r.thumb = std::string(60'000, 'A'); }, [](proto::FileRef&) {},
        "an oversized thumbnail goes, the rest stays"},
-      {[](proto::FileRef& r) { r.thumb = std::string(49'152, 'A'); },
-       [](proto::FileRef& r) { r.thumb = std::string(49'152, 'A'); }, "a thumbnail at the limit stays"},
+      {[](proto::FileRef& r) { r.thumb = jpeg_thumb(); }, [](proto::FileRef& r) { r.thumb = jpeg_thumb(); },
+       "a JPEG thumbnail at the limit stays"},
+      {[](proto::FileRef& r) { r.thumb = png_thumb(); }, [](proto::FileRef&) {}, "a thumbnail that is no JPEG goes"},
+      {[](proto::FileRef& r) { r.thumb = huge_jpeg_thumb(); }, [](proto::FileRef&) {},
+       "a thumbnail past the drawing bound goes"},
       {[](proto::FileRef& r) {
          r.voice = true;
          r.mime = "video/webm";

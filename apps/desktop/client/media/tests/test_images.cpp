@@ -1,6 +1,7 @@
 #include "apps/desktop/client/media/tests/test_images.h"
 
 #include "apps/desktop/client/media/image.h"
+#include "apps/desktop/client/media/image_format.h"
 
 #include <vips/vips.h>
 
@@ -173,6 +174,35 @@ Size decoded_size(const Bytes& bytes) {
   auto image = decode_image(bytes);
   if (!image) return {};
   return {static_cast<int>(image->width()), static_cast<int>(image->height())};
+}
+
+Size loader_header_size(const Bytes& bytes) {
+  (void)decode_image(Bytes{});  // starts libvips
+  VipsImage* out = nullptr;
+  int failed = -1;
+  switch (sniff_image_format(bytes).value_or(ImageFormat::bmp)) {
+    case ImageFormat::jpeg:
+      failed = vips_jpegload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &out, nullptr);
+      break;
+    case ImageFormat::png:
+      failed = vips_pngload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &out, nullptr);
+      break;
+    case ImageFormat::gif:
+      failed = vips_gifload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &out, nullptr);
+      break;
+    case ImageFormat::webp:
+      failed = vips_webpload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &out, nullptr);
+      break;
+    case ImageFormat::bmp:
+      return {};
+  }
+  if (failed != 0) {
+    vips_error_clear();
+    return {};
+  }
+  const Size size{out->Xsize, out->Ysize};
+  g_object_unref(out);
+  return size;
 }
 
 bool has_exif(const Bytes& jpeg) {

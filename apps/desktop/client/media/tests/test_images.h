@@ -31,6 +31,9 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 Size decoded_size(const Bytes& bytes);
+// The size the libvips loader of the bytes' format reads from their headers
+// alone; {0, 0} when it refuses them, and for BMP (no libvips loader).
+Size loader_header_size(const Bytes& bytes);
 bool has_exif(const Bytes& jpeg);
 
 inline Bytes bytes_of(std::string_view text) { return {text.begin(), text.end()}; }

@@ -397,8 +397,8 @@ class ContactPhotoTest : public ProfilesTest {
   ContactPhotoTest() : a_(peer("a")) {}
 
   // A sealed photo whose blob the server holds.
-  proto::FileRef photo(std::string_view content) {
-    auto sealed = media::seal_file(media::testing::bytes_of(content), "avatar.jpg");
+  proto::FileRef photo(const Bytes& content) {
+    auto sealed = media::seal_file(content, "avatar.jpg");
     EXPECT_TRUE(sealed);
     sealed->ref.blob = server_.add_blob(sealed->sealed);
     return sealed->ref;
@@ -423,8 +423,13 @@ class ContactPhotoTest : public ProfilesTest {
   Peer& a_;
 };
 
+const Bytes& face() {
+  static const Bytes bytes = media::testing::jpeg_image(48, 48);
+  return bytes;
+}
+
 TEST_F(ContactPhotoTest, ADownloadedPhotoIsKeptAndShown) {
-  const auto ref = photo("yüz");
+  const auto ref = photo(face());
   show(ref);
   ASSERT_TRUE(download());
   EXPECT_TRUE(local());
@@ -435,29 +440,32 @@ TEST_F(ContactPhotoTest, ADownloadedPhotoIsKeptAndShown) {
 }
 
 TEST_F(ContactPhotoTest, OnlyALocalPhotoIsReadBack) {
-  show(photo("yüz"));
+  show(photo(face()));
   auto early = people::read_avatar(*a_.client, FRIEND);
   ASSERT_FALSE(early);
   EXPECT_EQ(early.error().text(), "profil fotoğrafı yok");
   ASSERT_TRUE(download());
   auto read = people::read_avatar(*a_.client, FRIEND);
   ASSERT_TRUE(read) << read.error().text();
-  EXPECT_EQ(read->view(), "yüz");
+  EXPECT_EQ(Bytes(read->span().begin(), read->span().end()), face());
 }
 
 TEST_F(ContactPhotoTest, PhotosThatFailStayNotLocal) {
-  proto::FileRef big = photo("x");
+  proto::FileRef big = photo(face());
   big.blob = server_.add_blob(Bytes(people::PEER_AVATAR_MAX_BYTES + 1, 1));
-  proto::FileRef other = photo("x");
-  other.blob = photo("başka").blob;
+  proto::FileRef other = photo(face());
+  other.blob = photo(media::testing::png_image(9, 9)).blob;
   struct Case {
     std::string what;
     proto::FileRef ref;
     std::string error;
+    bool forgotten = false;  // no drawing could ever come of it: the record names it no more
   };
   const std::vector<Case> cases = {
       {"over the limit", big, "dosya çok büyük"},
       {"another file under the reference", other, "dosya bozuk veya değiştirilmiş"},
+      {"no picture", photo(media::testing::bytes_of("<svg/>")), "bu dosya bir görsel değil veya desteklenmiyor", true},
+      {"a header of 65535 × 65535", photo(media::testing::png_header_only(65535, 65535)), "görsel çok büyük", true},
   };
   for (const auto& c : cases) {
     show(c.ref);
@@ -465,14 +473,15 @@ TEST_F(ContactPhotoTest, PhotosThatFailStayNotLocal) {
     ASSERT_FALSE(got) << c.what;
     EXPECT_EQ(got.error().text(), c.error) << c.what;
     EXPECT_FALSE(local()) << c.what;
+    EXPECT_EQ(record(a_, FRIEND).avatar.has_value(), !c.forgotten) << c.what;
     EXPECT_FALSE(std::filesystem::exists(file())) << c.what;
   }
   EXPECT_EQ(contact_events(), 0u);
 }
 
 TEST_F(ContactPhotoTest, ALateDownloadNeverReplacesANewerPhoto) {
-  const auto old = photo("eski");
-  const auto newer = photo("yeni");
+  const auto old = photo(face());
+  const auto newer = photo(media::testing::png_image(20, 10));
   show(old);
   std::future<Result<>> stale;
   {

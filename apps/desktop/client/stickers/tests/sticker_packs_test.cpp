@@ -36,10 +36,11 @@ class StickerPacksTest : public DevicesTest {
     return last;
   }
   // Keeps a pack message in `d`'s store as an incoming one is kept; its id.
-  std::string keep_pack_message(Device& d, const proto::StickerPackRef& pack, std::string kind = "pack") {
+  std::string keep_pack_message(Device& d, const proto::StickerPackRef& pack, std::string kind = "pack",
+                                std::string conv = "u-sharer") {
     store::ChatMessage m;
     m.id = fmt::format("{:032x}", ++kept_);
-    m.conv = "u-sharer";
+    m.conv = std::move(conv);
     m.ts = 1;
     m.status = "received";
     m.kind = std::move(kind);
@@ -47,9 +48,9 @@ class StickerPacksTest : public DevicesTest {
     EXPECT_TRUE(store::insert_message(*d.client->store, m));
     return m.id;
   }
-  // A sealed PNG whose blob the server holds.
-  proto::FileRef shared_png(std::string name = "k.png") {
-    auto sealed = media::seal_file(png_image(16, 12), name);
+  // A sealed PNG whose blob the server holds (or other bytes under a PNG's name).
+  proto::FileRef shared_png(std::string name = "k.png", const media::testing::Bytes& bytes = png_image(16, 12)) {
+    auto sealed = media::seal_file(bytes, name);
     sealed->ref.blob = server_.add_blob(sealed->sealed);
     sealed->ref.sticker = true;
     return sealed->ref;
@@ -130,6 +131,8 @@ TEST_F(StickerPacksTest, SharedPacksOfEveryShape) {
   const std::vector<proto::FileRef> many_120(120, png);
   const std::vector<proto::FileRef> many_121(121, png);
   const std::string seventy = std::string(60, 'k') + std::string(10, 'x');
+  const proto::FileRef text = shared_png("metin.png", media::testing::bytes_of("<svg>değil</svg>"));
+  const proto::FileRef huge = shared_png("dev.png", media::testing::png_header_only(50000, 50000));
   const struct {
     const char* what;
     proto::StickerPackRef pack;
@@ -144,6 +147,7 @@ TEST_F(StickerPacksTest, SharedPacksOfEveryShape) {
       {"an oversized blob after a good one", {"pbig", "G", {png, big->ref}}, "dosya çok büyük"},
       {"a 70-character name", {"plong", seventy, {png}}, "", 1, std::string(60, 'k')},
       {"an empty name", {"pempty", "", {png}}, "", 1, ""},
+      {"what its bytes make no picture of is left out", {"pjunk", "J", {text, png, huge}}, "", 1, "J"},
   };
   for (const auto& c : cases) {
     const store::Lib before = library_of(*b.client);
@@ -226,6 +230,36 @@ TEST_F(StickerPacksTest, ASharedIdNeverReplacesAPackOfTheUser) {
   EXPECT_FALSE(lib.packs[1].shared);
   EXPECT_NE(lib.packs[2].id, own);
   EXPECT_EQ(lib.packs[2].shared, own);
+}
+
+// One pack id shared by two people gives two packs: a reinstall replaces only its sharer's.
+TEST_F(StickerPacksTest, APackIsMatchedByItsIdAndItsSharer) {
+  Device& b = device("b");
+  const proto::StickerPackRef pack{"ortak", "Ortak", {shared_png()}};
+  const std::string from_ali = keep_pack_message(b, pack, "pack", "u-ali");
+  const std::string from_can = keep_pack_message(b, pack, "pack", "u-can");
+  const auto sharers = [&] {
+    std::vector<std::optional<std::string>> all;
+    for (const auto& p : library_of(*b.client).packs) all.push_back(p.author);
+    return all;
+  };
+  ASSERT_TRUE(install(b, from_ali));
+  auto view = install(b, from_can);
+  ASSERT_TRUE(view) << view.error().text();
+  using Sharers = std::vector<std::optional<std::string>>;
+  EXPECT_EQ(sharers(), (Sharers{"u-ali", "u-can"}));
+  EXPECT_EQ(view->packs.back().shared, "ortak");
+  EXPECT_EQ(view->packs.back().author, "u-can");
+  ASSERT_TRUE(install(b, from_ali));
+  EXPECT_EQ(sharers(), (Sharers{"u-can", "u-ali"})) << "Ali's reinstall replaced Ali's pack only";
+  EXPECT_EQ(sticker_file_count(*b.client), 2u);
+
+  // A record from before sharers were kept names none: any install of its id replaces it.
+  store::Lib lib = library_of(*b.client);
+  for (auto& p : lib.packs) p.author.reset();
+  ASSERT_TRUE(store::save_sticker_library(*b.client->store, lib));
+  ASSERT_TRUE(install(b, from_can));
+  EXPECT_EQ(sharers(), (Sharers{"u-can"}));
 }
 
 TEST_F(StickerPacksTest, SharingRefusals) {

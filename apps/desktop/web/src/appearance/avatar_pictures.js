@@ -1,11 +1,16 @@
 // Avatar pictures as in-memory addresses, one entry per user. Each avatar
 // listens to its own user's entry only, so an arriving picture redraws the
-// avatars that show it and no other. Pictures are fetched a few at a time,
+// avatars that show it and no other. The judge decides what of a picture is
+// drawn: an animation past the bound, or a still larger than a photo is ever
+// made, only as a small first frame; what can never be drawn, or is no
+// picture, not at all (the initials stay). Pictures are fetched a few at a time,
 // newest wish first, and only while an avatar still shows that user; the
 // cache keeps a bounded number of addresses, dropping the least recently
 // shown of those no avatar shows.
 import { useEffect, useReducer, useRef } from 'preact/hooks';
 import { api } from '../api/commands.js';
+import { drawnPicture } from '../attachments/frames.js';
+import { judgeMedia } from '../attachments/sniff.js';
 
 export const MAX_FETCHING = 4;
 export const MAX_KEPT = 300;
@@ -18,7 +23,15 @@ let fetching = 0;
 
 const keyOf = (user) => user ?? 'me';
 
-export const pictureType = (bytes) => (bytes[0] === 0x47 && bytes[1] === 0x49 ? 'image/gif' : 'image/jpeg');
+// The side of the photos the program makes.
+export const AVATAR_SIDE = 640;
+
+/** The blob an avatar draws of `bytes`; null when nothing of them may be drawn. */
+export async function avatarPicture(bytes, still) {
+  const judged = judgeMedia(bytes);
+  if (judged.refused || !judged.type.startsWith('image/')) return null;
+  return drawnPicture(bytes, judged, AVATAR_SIDE, still).catch(() => null);
+}
 
 /** The entry of `user` ("me" for null: the user's own), or undefined; it counts as just shown. */
 export function pictureEntry(user) {
@@ -74,7 +87,8 @@ function pump() {
     fetching++;
     api
       .avatarData(user)
-      .then((bytes) => URL.createObjectURL(new Blob([bytes], { type: pictureType(bytes) })))
+      .then((bytes) => avatarPicture(bytes))
+      .then((blob) => (blob ? URL.createObjectURL(blob) : null))
       .catch(() => null)
       .then((url) => {
         fetching--;

@@ -7,6 +7,7 @@ import { api, errorText } from '../api/index.js';
 import { t, tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { download, open, pictures, showFull } from './file_actions.js';
+import { drawableJpeg } from './frames.js';
 import { extensionOf, isPictureType, isVideoType, sizeText } from './file_rules.js';
 import { SHARED_FETCH, hostOf, isEmpty, sharedLists, shortDate, shownAddress } from './shared_media.js';
 
@@ -128,13 +129,14 @@ const ShowInChat = ({ m }) => (
 function LinkRow({ item }) {
   const { m, url } = item;
   const preview = m.x?.preview?.url === url ? m.x.preview : null;
+  const image = drawableJpeg(preview?.image);
   const host = hostOf(url);
   const openLink = () => api.openLink(url).catch((error) => mainStore.showToast(errorText(error)));
   return (
     <div class="shared-row">
       <button type="button" class="shared-main" onClick={openLink}>
-        {preview?.image ? (
-          <img class="link-thumb" src={`data:image/jpeg;base64,${preview.image}`} alt="" />
+        {image ? (
+          <img class="link-thumb" src={image} alt="" />
         ) : (
           <span class="link-letter">{host.charAt(0).toUpperCase()}</span>
         )}

@@ -5,6 +5,7 @@ import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { createStore } from '../store/store.js';
 import { ask } from '../ui/menu_store.js';
+import { STILL_SIDE, firstFrame } from './frames.js';
 import { createPictureCache } from './picture_cache.js';
 import { judgeMedia } from './sniff.js';
 
@@ -115,8 +116,16 @@ export async function openOnce(m) {
     mainStore.showToast(judged.refused === 'kind' ? tr('bu dosya gösterilemiyor') : tr('görsel çok büyük'));
     return;
   }
-  const url = URL.createObjectURL(new Blob([bytes], { type: judged.type }));
-  viewerStore.set({ once: { url, video: judged.type.startsWith('video/') } });
+  const video = judged.type.startsWith('video/');
+  let blob = new Blob([bytes], { type: judged.type });
+  try {
+    if (judged.verdict === 'still') blob = await firstFrame(blob, judged.size, STILL_SIDE);
+  } catch {
+    off();
+    mainStore.showToast(tr('görsel çok büyük'));
+    return;
+  }
+  viewerStore.set({ once: { url: URL.createObjectURL(blob), video } });
 }
 
 export function closeOnce() {

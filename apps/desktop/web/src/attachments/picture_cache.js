@@ -2,8 +2,10 @@
 // (and, where given, at most so many bytes), the oldest released when more
 // come; one fetch per id however many ask,
 // and a failed one forgotten so a later ask tries again. The bytes decide the
-// type (never the sender's word), and a picture past 40 megapixels is refused
-// before it is decoded; a large one is decoded scaled down.
+// type (never the sender's word), and the judge's verdict what is drawn
+// (before anything is decoded): the whole picture, a large one scaled down,
+// only the first frame of an animation past the bound, or nothing.
+import { STILL_SIDE, firstFrame, scaleDown } from './frames.js';
 import { judgeMedia } from './sniff.js';
 
 export const CACHE_MAX = 40;
@@ -14,26 +16,14 @@ export const SCALED_SIDE = 4096;
 export const REFUSED_KIND = 'bu dosya gösterilemiyor';
 export const REFUSED_SIZE = 'görsel çok büyük';
 
-// A bitmap scaled to fit `side`, re-encoded; null where the browser cannot.
-async function scaleDown(blob, size, side) {
-  if (typeof createImageBitmap !== 'function' || typeof OffscreenCanvas !== 'function') return null;
-  const ratio = Math.min(side / size.width, side / size.height);
-  const width = Math.max(1, Math.round(size.width * ratio));
-  const height = Math.max(1, Math.round(size.height * ratio));
-  const bitmap = await createImageBitmap(blob, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
-  const canvas = new OffscreenCanvas(width, height);
-  canvas.getContext('2d').drawImage(bitmap, 0, 0);
-  bitmap.close();
-  return canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
-}
-
 const largePicture = (size) => size.width * size.height > SCALE_ABOVE_PIXELS;
 
 /**
  * `fetch(id)` gives the plain bytes; `urls` makes and revokes addresses
  * (`URL` in the page); `scale(blob, size, side)` decodes a picture scaled to
- * fit `scaledSide`, for those `scaleWhen(size, type)` picks; `maxBytes`
- * bounds the bytes held (the newest entry always stays).
+ * fit `scaledSide`, for those `scaleWhen(size, type)` picks, and `still`
+ * (blob, size, side) the first frame of an animation judged "still";
+ * `maxBytes` bounds the bytes held (the newest entry always stays).
  */
 export function createPictureCache({
   fetch,
@@ -41,6 +31,7 @@ export function createPictureCache({
   max = CACHE_MAX,
   maxBytes = Infinity,
   scale = scaleDown,
+  still = firstFrame,
   scaleWhen = largePicture,
   scaledSide = SCALED_SIDE,
 }) {
@@ -66,7 +57,11 @@ export function createPictureCache({
     const judged = judgeMedia(bytes);
     if (judged.refused) throw judged.refused === 'kind' ? REFUSED_KIND : REFUSED_SIZE;
     let blob = new Blob([bytes], { type: judged.type });
-    if (judged.size && scaleWhen(judged.size, judged.type)) {
+    if (judged.verdict === 'still') {
+      blob = await still(blob, judged.size, Math.min(scaledSide, STILL_SIDE)).catch(() => {
+        throw REFUSED_SIZE;
+      });
+    } else if (judged.size && scaleWhen(judged.size, judged.type)) {
       blob = (await scale(blob, judged.size, scaledSide).catch(() => null)) ?? blob;
     }
     return { url: urls.createObjectURL(blob), type: blob.type, bytes: blob.size };

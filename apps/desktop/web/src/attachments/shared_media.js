@@ -22,7 +22,7 @@ export function sharedLists(messages) {
     if (plainFile(m)) (isMediaType(m.file.mime) ? media : files).push(m);
     if (m.kind !== 'text' && m.kind !== 'file') continue;
     const seen = new Set();
-    for (const { url } of eachLink(m.body ?? '')) {
+    for (const url of eachLink(m.body ?? '')) {
       if (seen.has(url)) continue;
       seen.add(url);
       links.push({ m, url });

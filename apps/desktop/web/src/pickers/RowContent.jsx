@@ -8,7 +8,7 @@ import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { libraryStore, needLibrary, showLibrary } from './library_store.js';
-import { packButton, readPack, stickerBox } from './row_rules.js';
+import { packButton, packInLibrary, readPack, stickerBox } from './row_rules.js';
 
 const downloading = new Set();
 
@@ -33,7 +33,7 @@ export function PackCard({ m }) {
   const [adding, setAdding] = useState(false);
   const [added, setAdded] = useState(false);
   useEffect(needLibrary, []);
-  const inLibrary = pack.id !== null && lib.packs.some((p) => p.id === pack.id);
+  const inLibrary = packInLibrary(lib, pack, m);
 
   const install = async () => {
     setAdding(true);

@@ -66,7 +66,10 @@ const isGifFile = (name, bytes) => /\.gif$/i.test(name) || judgeMedia(bytes).typ
 export async function stickerFile(path, draw) {
   const bytes = await api.readLocalFile(path);
   const name = fileNameOf(path);
-  if (isGifFile(name, bytes)) return { name, bytes };
+  if (isGifFile(name, bytes)) {
+    if (judgeMedia(bytes).refused === 'size') throw TOO_MANY_PIXELS;
+    return { name, bytes };
+  }
   return { name: withPng(name), bytes: await toStickerPng(bytes, draw) };
 }
 

@@ -27,6 +27,18 @@ export function readPack(body) {
 }
 
 /**
+ * Whether the library holds the pack of someone else's pack message `m`: a
+ * pack installed from that shared id and that author (the group member who
+ * sent it, or the one-to-one peer). An id alone is the sharer's to choose,
+ * so a pack of the user's own, or another person's, may carry it too.
+ */
+export function packInLibrary(lib, pack, m) {
+  if (pack.id === null || m.fromMe) return false;
+  const author = m.sender ?? m.conv;
+  return (lib?.packs ?? []).some((p) => p.shared === pack.id && p.author === author);
+}
+
+/**
  * The pack card's button: "Ekleniyor…" while adding; "Eklendi" once added
  * here or when someone else's pack is in the library; "Yeniden ekle" for
  * the user's own; else "Ekle".

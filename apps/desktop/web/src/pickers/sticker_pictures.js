@@ -1,19 +1,22 @@
 // Library stickers' pictures as in-memory addresses, fetched with
 // `sticker_data` only for the cells on screen: at most six at a time, the
 // newest wish first, a wish dropped when its cell went before its turn. The
-// bytes decide the type, a picture past 40 megapixels is refused before it
-// is decoded, a failed fetch is forgotten (the next showing tries again), and
+// bytes decide the type and the judge what is drawn (an animation past the
+// bound as its first frame), before anything is decoded; a failed fetch is forgotten (the next showing tries again), and
 // at most MAX_KEPT addresses are kept, the least recently shown of those no
 // cell shows going first.
 import { useEffect, useReducer } from 'preact/hooks';
 import { api } from '../api/commands.js';
+import { drawnPicture } from '../attachments/frames.js';
 import { judgeMedia } from '../attachments/sniff.js';
 
 export const MAX_FETCHING = 6;
 export const MAX_KEPT = 240;
+// Stickers are made within 512 px; a larger one is drawn as its first frame at that size.
+export const STICKER_SIDE = 512;
 
-/** A cache over `fetch(id)` (the plain bytes); `urls` makes and revokes addresses. */
-export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FETCHING, maxKept = MAX_KEPT }) {
+/** A cache over `fetch(id)` (the plain bytes); `urls` makes and revokes addresses, `still` first frames. */
+export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FETCHING, maxKept = MAX_KEPT, still }) {
   const entries = new Map(); // id → url, least recently shown first
   const watchers = new Map(); // id → Set of redraws
   const wished = new Set();
@@ -35,7 +38,7 @@ export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FET
     const bytes = await fetch(id);
     const judged = judgeMedia(bytes);
     if (judged.refused || judged.type.startsWith('video/')) return null;
-    return urls.createObjectURL(new Blob([bytes], { type: judged.type }));
+    return urls.createObjectURL(await drawnPicture(bytes, judged, STICKER_SIDE, still));
   }
 
   function pump() {

@@ -1,14 +1,16 @@
 // The link preview card: compact above the composer with its remove button,
 // or in a message, where a click opens the address.
 import { api, errorText } from '../api/index.js';
+import { drawableJpeg } from '../attachments/frames.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { textHoldsLink } from './preview_state.js';
 
 function CardBody({ preview }) {
+  const image = drawableJpeg(preview.image);
   return (
     <>
-      {preview.image ? <img class="preview-image" alt="" src={'data:image/jpeg;base64,' + preview.image} /> : null}
+      {image ? <img class="preview-image" alt="" src={image} /> : null}
       <span class="preview-text">
         {preview.site ? <small class="preview-site">{preview.site}</small> : null}
         {preview.title ? <strong class="preview-title">{preview.title}</strong> : null}

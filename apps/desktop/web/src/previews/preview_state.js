@@ -9,7 +9,7 @@ import { eachLink, firstLink } from '../text/web_links.js';
 export const PREVIEW_WAIT_MS = 700;
 
 /** Whether `url` is one of the addresses the finder sees in `text`. */
-export const textHoldsLink = (text, url) => [...eachLink(text)].some((link) => link.url === url);
+export const textHoldsLink = (text, url) => [...eachLink(text)].includes(url);
 
 export function createPreviewState({ fetch = (url) => api.linkPreview(url) } = {}) {
   // card: the preview offered for the current link, or null.

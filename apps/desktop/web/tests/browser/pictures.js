@@ -106,3 +106,81 @@ export function withGpsExif(jpeg) {
   const head = Buffer.from([0xff, 0xe1, (body.length + 2) >> 8, (body.length + 2) & 0xff]);
   return Buffer.concat([jpeg.subarray(0, 2), head, body, jpeg.subarray(2)]);
 }
+
+// The LZW stream (two-bit codes to start) of `count` pixels of colour 0, as a
+// real encoder writes it: each code one pixel longer than the last, the table
+// cleared when full.
+function lzwOfOneColour(count) {
+  const CLEAR = 4;
+  const END = 5;
+  const data = [];
+  let size = 3;
+  let next = END + 1;
+  let bits = 0;
+  let held = 0;
+  const write = (code) => {
+    bits |= code << held;
+    held += size;
+    while (held >= 8) {
+      data.push(bits & 0xff);
+      bits >>>= 8;
+      held -= 8;
+    }
+  };
+  const output = (code) => {
+    write(code);
+    if (next > (1 << size) - 1 && size < 12) size++;
+  };
+  const longer = new Int32Array(4096).fill(-1); // code → the code of one pixel more
+  output(CLEAR);
+  let prefix = 0;
+  for (let i = 1; i < count; i++) {
+    if (longer[prefix] >= 0) {
+      prefix = longer[prefix];
+      continue;
+    }
+    output(prefix);
+    if (next < 4096) {
+      longer[prefix] = next++;
+    } else {
+      write(CLEAR);
+      longer.fill(-1);
+      next = END + 1;
+      size = 3;
+    }
+    prefix = 0;
+  }
+  output(prefix);
+  output(END);
+  if (held) data.push(bits & 0xff);
+  return data;
+}
+
+const subBlocks = (data) => {
+  const out = [];
+  for (let at = 0; at < data.length; at += 255) out.push(Math.min(255, data.length - at), ...data.slice(at, at + 255));
+  return [...out, 0];
+};
+
+/**
+ * A looping GIF of `width` × `height` and `frames` frames each as large: the
+ * first drawn whole in `rgb`, the others only started (a decoder keeps the
+ * frame before). Tens of kilobytes that ask a renderer for gigabytes.
+ */
+export function gifBomb(width, height, frames, rgb) {
+  const size = (n) => [n & 0xff, n >> 8];
+  const frame = (data) => [0x21, 0xf9, 4, 0, 10, 0, 0, 0, 0x2c, 0, 0, 0, 0, ...size(width), ...size(height), 0, 2, ...subBlocks(data)];
+  const first = frame(lzwOfOneColour(width * height));
+  const rest = frame([0x04 | (0x05 << 3)]); // a clear code, then the end
+  return Buffer.from([
+    ...Buffer.from('GIF89a'),
+    ...size(width),
+    ...size(height),
+    0x81, 0, 0,
+    ...rgb, 255, 255, 255, 0, 0, 0, 128, 128, 128,
+    ...[0x21, 0xff, 11, ...Buffer.from('NETSCAPE2.0'), 3, 1, 0, 0, 0],
+    ...first,
+    ...Array.from({ length: frames - 1 }, () => rest).flat(),
+    0x3b,
+  ]);
+}

@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { cardState, drawAs, extensionOf, pictureBox, sizeText } from '../../src/attachments/file_rules.js';
 import { CACHE_MAX, REFUSED_KIND, REFUSED_SIZE, createPictureCache } from '../../src/attachments/picture_cache.js';
-import { MAX_PICTURE_PIXELS, judgeMedia, sniffMedia } from '../../src/attachments/sniff.js';
+import { DRAW_MAX_PIXELS } from '../../src/attachments/picture_judge.js';
+import { judgeMedia, sniffMedia } from '../../src/attachments/sniff.js';
 import { sharedLists, shownAddress } from '../../src/attachments/shared_media.js';
 import { pngHeader as png } from '../support/headers.js';
 
@@ -65,12 +66,12 @@ describe('what the bytes are', () => {
   });
 
   it('refuses a picture past 40 megapixels by its header, before decoding', () => {
-    expect(judgeMedia(png(8000, 5000))).toEqual({ type: 'image/png', size: { width: 8000, height: 5000 } });
+    expect(judgeMedia(png(8000, 5000))).toEqual({ type: 'image/png', verdict: 'draw', size: { width: 8000, height: 5000 }, frames: 1 });
     expect(judgeMedia(png(8000, 5001)).refused).toBe('size');
     expect(judgeMedia(jpeg(40000, 40000)).refused).toBe('size');
     expect(judgeMedia(jpeg(640, 480)).size).toEqual({ width: 640, height: 480 });
     expect(judgeMedia(png(0, 10)).refused).toBe('size');
-    expect(8000 * 5000).toBe(MAX_PICTURE_PIXELS);
+    expect(8000 * 5000).toBe(DRAW_MAX_PIXELS);
   });
 });
 

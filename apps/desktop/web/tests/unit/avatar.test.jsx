@@ -2,6 +2,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeTransport, deferred } from '../support/fake_transport.js';
+import { gifHeader, jpegHeader } from '../support/headers.js';
 
 let fake;
 let pictures;
@@ -19,8 +20,8 @@ beforeEach(async () => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-const GIF = new Uint8Array([0x47, 0x49, 0x46, 0x38]);
-const JPEG = new Uint8Array([0xff, 0xd8, 0xff]);
+const GIF = gifHeader(64, 64, 3);
+const JPEG = jpegHeader(64, 64);
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe('avatar pictures', () => {
@@ -133,6 +134,21 @@ describe('avatar pictures', () => {
     expect(root.querySelector('[data-user="u1"]').textContent).toBe('blob:1');
     expect(draws).toEqual(new Map([['u1', 2], ['u2', 1]]));
     act(() => render(null, root));
+  });
+});
+
+describe('what an avatar draws of a picture', () => {
+  // The still maker stands in for the decoder: it says what it was asked for.
+  const still = async (_, size, side) => `still of ${size.width}×${size.height} within ${side}`;
+  it.each([
+    ['a small GIF as it is, every frame', gifHeader(64, 64, 3), 'blob'],
+    ['a GIF of 6000 × 6000 and 200 frames only as a small first frame', gifHeader(6000, 6000, 200), 'still of 6000×6000 within 640'],
+    ['a large photo made small', jpegHeader(4000, 3000), 'still of 4000×3000 within 640'],
+    ['a header of 65535 × 65535 not at all', gifHeader(65535, 65535), null],
+    ['bytes of no picture not at all', new Uint8Array(40).fill(7), null],
+  ])('%s', async (_, bytes, drawn) => {
+    const got = await pictures.avatarPicture(bytes, still);
+    expect(got instanceof Blob ? 'blob' : got).toBe(drawn);
   });
 });
 

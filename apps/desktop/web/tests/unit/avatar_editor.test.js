@@ -15,7 +15,7 @@ import { createAvatarEditor } from '../../src/avatar_editor/editor_store.js';
 import { AVATAR_MAX_BYTES, EDIT_MAX_SIDE, loadPicture } from '../../src/avatar_editor/load_picture.js';
 import { createMainStore } from '../../src/store/main_store.js';
 import { createFakeTransport } from '../support/fake_transport.js';
-import { pngHeader } from '../support/headers.js';
+import { gifHeader, pngHeader } from '../support/headers.js';
 
 const WIDE = { width: 1000, height: 500 };
 
@@ -95,7 +95,7 @@ describe('loading a picture', () => {
     b.set(head);
     return b;
   };
-  const gif = (w, h) => new Uint8Array([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, w & 255, w >> 8, h & 255, h >> 8, 0, 0]);
+  const gif = (w, h, frames) => gifHeader(w, h, frames);
   const bmp = (w, h) => {
     const b = new Uint8Array(54);
     b.set([0x42, 0x4d]);
@@ -127,6 +127,12 @@ describe('loading a picture', () => {
     }
     const picture = await loadPicture('/x', { read: async () => bmp(6000, 4000), decode: async (_, size) => fitWithin(size, EDIT_MAX_SIDE), urls });
     expect(picture.size).toEqual({ width: 1280, height: 853 });
+
+    // 6000 × 6000 in 200 frames: only its first frame is drawn, made small.
+    const still = vi.fn(async () => new Blob(['ilk kare']));
+    const bomb = await loadPicture('/x', { read: async () => gif(6000, 6000, 200), urls, still });
+    expect(bomb.gif).toBeTruthy();
+    expect(still).toHaveBeenCalledWith(expect.any(Blob), { width: 6000, height: 6000 }, EDIT_MAX_SIDE);
   });
 });
 

@@ -137,6 +137,7 @@ describe('picture headers', () => {
   const bmp = (w, h) => {
     const b = new Uint8Array(54);
     b.set([0x42, 0x4d]);
+    new DataView(b.buffer).setUint32(14, 40, true);
     new DataView(b.buffer).setInt32(18, w, true);
     new DataView(b.buffer).setInt32(22, h, true);
     return b;

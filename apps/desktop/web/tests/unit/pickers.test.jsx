@@ -6,7 +6,7 @@ import { EMOJI_TABS, emojiTabs, openingTab } from '../../src/pickers/emoji_tabs.
 import { EMPTY_LIBRARY, gifSections, readLibrary, recentCells, stickerSections } from '../../src/pickers/library_rules.js';
 import { lineWindow, panelLines } from '../../src/pickers/panel_window.js';
 import { readRecent, RECENT_KEY, withRecent } from '../../src/pickers/recent_emoji.js';
-import { packButton, readPack, stickerBox } from '../../src/pickers/row_rules.js';
+import { packButton, packInLibrary, readPack, stickerBox } from '../../src/pickers/row_rules.js';
 import { fitWithin, NOT_CONVERTED, toStickerPng, TOO_MANY_PIXELS } from '../../src/pickers/new_stickers.js';
 import { createStickerPictures } from '../../src/pickers/sticker_pictures.js';
 import { pngHeader as png } from '../support/headers.js';
@@ -284,6 +284,28 @@ describe('stickers and packs in rows', () => {
       [{}, 'Ekle'],
     ];
     for (const [state, label] of rows) expect(packButton(state), JSON.stringify(state)).toBe(label);
+  });
+
+  it('find a shared pack in the library by its id and its author, never by the id alone', () => {
+    const lib = {
+      packs: [
+        { id: 'p1', name: 'Benim' },
+        { id: 'x9', name: 'Ayşe’nin', shared: 'p1', author: 'AYSE00000001' },
+        { id: 'g1', name: 'Grup', shared: 'g1', author: 'MERT00000002' },
+      ],
+    };
+    const pack = (id) => ({ id, name: 'n', count: 1 });
+    const rows = [
+      [pack('p1'), { conv: 'AYSE00000001' }, true, 'installed from this peer, under a fresh id'],
+      [pack('p1'), { conv: 'CAN000000003' }, false, 'another peer’s pack of the same id'],
+      [pack('g1'), { conv: 'g_1', sender: 'MERT00000002' }, true, 'a group member’s pack'],
+      [pack('g1'), { conv: 'g_1' }, false, 'a group message without its sender: the group is no author'],
+      [pack('q'), { conv: 'AYSE00000001' }, false, 'only the user’s own pack has the id q'],
+      [pack('p1'), { conv: 'AYSE00000001', fromMe: true }, false, 'an own message is re-added, never matched'],
+      [{ id: null, name: '?', count: 0 }, { conv: 'AYSE00000001' }, false, 'an unreadable pack'],
+    ];
+    lib.packs.push({ id: 'q', name: 'Kendi' });
+    for (const [p, m, found, why] of rows) expect(packInLibrary(lib, p, m), why).toBe(found);
   });
 });
 

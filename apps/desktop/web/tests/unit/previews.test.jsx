@@ -10,9 +10,11 @@ import { readView } from '../../src/rows/read_view.js';
 import { initialMainState, mainStore } from '../../src/store/main_store.js';
 import { settingsStore } from '../../src/store/settings_store.js';
 import { createFakeTransport, deferred } from '../support/fake_transport.js';
+import { gifHeader, jpegHeader } from '../support/headers.js';
 import { contact, msg } from '../support/views.js';
 
-const card = (url, title = 'Başlık ' + url) => ({ url, title, site: 'ornek.com', desc: 'Açıklama', image: 'AAAA' });
+const PICTURE = btoa(String.fromCharCode(...jpegHeader(120, 90)));
+const card = (url, title = 'Başlık ' + url) => ({ url, title, site: 'ornek.com', desc: 'Açıklama', image: PICTURE });
 const wait = (ms) => vi.advanceTimersByTimeAsync(ms);
 
 let fake;
@@ -123,7 +125,7 @@ describe('cards', () => {
     await act(() => wait(PREVIEW_WAIT_MS));
     const shown = root.querySelector('.link-preview.compact');
     expect(shown.title).toBe('https://ornek.com/a');
-    expect(shown.querySelector('img').src).toBe('data:image/jpeg;base64,AAAA');
+    expect(shown.querySelector('img').src).toBe(`data:image/jpeg;base64,${PICTURE}`);
     act(() => root.querySelector('textarea').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
     await act(() => wait(0));
     expect(fake.callsOf('send_message')[0].args.x).toEqual({ preview: card('https://ornek.com/a') });
@@ -162,5 +164,20 @@ describe('cards', () => {
     await act(() => wait(0));
     expect(fake.callsOf('open_link').map((c) => c.args)).toEqual([{ url: 'https://ornek.com/a' }]);
     expect(mainStore.get().toast).toBe('bu komut henüz desteklenmiyor');
+  });
+
+  it("draws a card's picture only when its bytes are a JPEG the judge lets draw", () => {
+    const base64 = (bytes) => btoa(String.fromCharCode(...bytes));
+    const rows = [
+      [PICTURE, true, 'a JPEG'],
+      [base64(gifHeader(6000, 6000, 200)), false, 'an animated GIF under a JPEG\'s name'],
+      [base64(jpegHeader(40000, 40000)), false, 'a JPEG past the bound'],
+      ['%%%', false, 'no base64'],
+    ];
+    for (const [image, drawn, why] of rows) {
+      const m = readView(msg('m', 1, { body: 'https://ornek.com/a', x: { preview: { ...card('https://ornek.com/a'), image } } }));
+      act(() => render(<MessagePreview m={m} />, root));
+      expect(root.querySelector('.link-preview img') !== null, why).toBe(drawn);
+    }
   });
 });

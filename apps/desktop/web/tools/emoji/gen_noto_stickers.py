@@ -2,7 +2,8 @@
 """Writes the built-in stickers into public/stickers/noto/: for each emoji its
 picture ("{cp}.webp") and a smaller preview ("{cp}-p.webp"), both still,
 drawn from the colour bitmaps of Debian's Noto Color Emoji, with paket.json
-and the font's licence. Run once; the output is committed.
+and the font's licence. Run once; the output is committed. The build makes
+each picture move (animate_stickers.cpp) in the page it builds.
 
 Needs python3-fonttools and python3-pil.
 """
@@ -50,7 +51,8 @@ def licence_text():
     owners = "\n".join("  " + h.strip() for h in holders.strip().splitlines())
     return (
         "The built-in stickers are pictures of glyphs of the font Noto Color Emoji\n"
-        "(Debian's fonts-noto-color-emoji).\n\nCopyright:\n" + owners + "\n\n" + "\n".join(lines).strip() + "\n"
+        "(Debian's fonts-noto-color-emoji): the previews as the font draws them,\n"
+        "the stickers moved from those pictures by the program's build.\n\nCopyright:\n" + owners + "\n\n" + "\n".join(lines).strip() + "\n"
     )
 
 

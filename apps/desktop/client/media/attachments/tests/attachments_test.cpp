@@ -5,6 +5,7 @@
 #include "apps/desktop/client/media/blob_transfer.h"
 
 #include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/media/tests/test_images.h"
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/people/tests/offline_account.h"
@@ -19,6 +20,7 @@ namespace {
 
 using media::FileDraft;
 using media::VoiceNote;
+using media::testing::Bytes;
 using media::testing::bytes_of;
 
 const std::string PEER = "u-peer";
@@ -253,6 +255,67 @@ TEST_F(AttachmentTransferTest, AFileWhoseDigestDiffersIsNotKept) {
   EXPECT_EQ(got.error().text(), "dosya bozuk veya değiştirilmiş");
   EXPECT_FALSE((**store::load_message(*a.client->store, m.id)).file->local);
   EXPECT_FALSE(std::filesystem::exists(*media::attachment_file_path(a.client->profile_dir, m.id)));
+}
+
+
+// A peer's sticker is what its bytes are: typed and sized by them, or, when
+// they are no picture that may be drawn, the message goes with its file.
+TEST_F(AttachmentTransferTest, AStickerIsTypedByItsBytesOrDropped) {
+  Device& a = device("a");
+  Device& b = device("b");
+  auto truncated = media::testing::webp_image(20, 20);
+  truncated.resize(20);
+  const struct {
+    std::string what;
+    Bytes bytes;
+    std::string error;  // empty: kept
+    std::string mime = {};
+    std::uint32_t width = 0;
+  } cases[] = {
+      {"WebP bytes named .png", media::testing::webp_image(24, 16), "", "image/webp", 24},
+      {"a text named .png", bytes_of("<html>merhaba</html>"), "yalnızca PNG, WebP, GIF veya JPEG"},
+      {"50000 × 50000 pixels", media::testing::png_header_only(50000, 50000), "çıkartma çok büyük"},
+      {"a WebP cut short", truncated, "geçersiz çıkartma"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    auto sealed = media::seal_file(c.bytes, "kedi.png");
+    ASSERT_TRUE(sealed) << c.what;
+    auto blob = run(*a.client, media::upload_blob(*a.client, sealed->sealed, std::nullopt));
+    ASSERT_TRUE(blob) << c.what;
+    store::ChatMessage m;
+    m.id = std::string(31, '0') + std::to_string(++n);
+    m.conv = a.user();
+    m.ts = n;
+    m.status = "received";
+    m.kind = "file";
+    m.file = store::Attachment{sealed->ref, false};
+    m.file->r.blob = *blob;
+    m.file->r.sticker = true;
+    m.file->r.width = 512;
+    m.file->r.height = 512;
+    ASSERT_TRUE(store::insert_message(*b.client->store, m));
+
+    auto got = run(*b.client, b.client->hooks->download_attachment(*b.client, m.id));
+    const auto kept = *store::load_message(*b.client->store, m.id);
+    const bool file_left = std::filesystem::exists(*media::attachment_file_path(b.client->profile_dir, m.id));
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got) << c.what;
+      EXPECT_EQ(got.error().text(), c.error) << c.what;
+      EXPECT_FALSE(kept) << c.what << ": the message is gone";
+      EXPECT_FALSE(file_left) << c.what;
+      EXPECT_TRUE(b.events->log.wait_count([&](const Event& e) {
+        return e.name == "msgremoved" && e.payload && e.payload->find(m.id) != std::string::npos;
+      })) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(got) << c.what << ": " << got.error().text();
+    ASSERT_TRUE(kept) << c.what;
+    EXPECT_TRUE(kept->file->local) << c.what;
+    EXPECT_EQ(kept->file->r.mime, c.mime) << c.what;
+    EXPECT_EQ(kept->file->r.width, c.width) << c.what;
+    EXPECT_TRUE(file_left) << c.what;
+  }
 }
 
 }  // namespace
