@@ -5,8 +5,9 @@
 // line is {"url": the page with its token, "origin", "token"}; SIGINT or
 // SIGTERM ends it. With --call-window the recording shell makes the kamera
 // window when asked (a browser test then opens its page), else that fails
-// and calls stay in the main window; every window request is printed as
-// {"window": "call_window_open video=true ringing=false"} and the like.
+// and calls stay in the main window; every window request and notification
+// is printed as {"window": "call_window_open video=true ringing=false"},
+// {"window": "notification {title} | {body}"} and the like.
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/plans/link_preview.h"
 #include "apps/desktop/main/account_shell.h"

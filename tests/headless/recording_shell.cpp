@@ -55,7 +55,7 @@ Result<void> RecordingShell::set_tray_menu(const desktop::TrayMenu& menu) {
 }
 
 Result<void> RecordingShell::show_notification(std::string_view title, std::string_view body) {
-  record("notification " + std::string(title) + " | " + std::string(body));
+  record_window("notification " + std::string(title) + " | " + std::string(body));
   std::lock_guard lock(mutex_);
   if (notification_failure_) return fail(*notification_failure_);
   return {};

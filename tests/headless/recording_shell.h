@@ -45,7 +45,7 @@ class RecordingShell final : public desktop::Shell {
   void allow_windows(bool on);
   // Where the window's events go, as the program's hub would take them.
   void on_window_event(std::function<void(std::string_view label, std::string_view event)> send);
-  // Told every window request as it is recorded.
+  // Told every window request and notification as it is recorded.
   void on_window(std::function<void(const std::string& call)> told);
   // The kamera window's page went (its socket closed): as if the user closed the window.
   void kamera_page_closed();

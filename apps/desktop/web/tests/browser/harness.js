@@ -50,7 +50,8 @@ function tempDir(prefix) {
  * filters, name, text}) and `nextAsked()` waits for the next one; `windows`
  * lists every window request of its shell ("call_window_open video=true
  * ringing=false", …; the kamera window is made only with `--call-window`)
- * and `windowAsked(line, from)` waits for one.
+ * and every notification ("notification {title} | {body}"), and
+ * `windowAsked(line, from)` waits for one.
  */
 export async function startHost({ args = [], env = {} } = {}) {
   const home = tempDir('lumbrio-host-');
