@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { callButton, callPerson, control, openChat, recordConnections, startRelay, status } from './call_rig.js';
-import { REGISTER_MS, registerInOnboarding, startBrowser, startHost, startTestServer } from './harness.js';
+import { REGISTER_MS, registerInOnboarding, setLockInSettings, startBrowser, startHost, startTestServer } from './harness.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'lock_accounts');
 const LOCK_PASSWORD = 'kilit-1234';
@@ -118,12 +118,7 @@ before(async () => {
   // The lock, set as the user sets it.
   await a.page.keyboard.press('Control+Comma');
   await a.page.locator('.settings-nav [data-section="privacy"]').click();
-  const block = a.page.locator('[data-block="lock"]');
-  await block.getByRole('button', { name: 'Parola belirle', exact: true }).click();
-  await block.getByPlaceholder('Yeni parola', { exact: true }).fill(LOCK_PASSWORD);
-  await block.getByPlaceholder('Yeni parola (tekrar)', { exact: true }).fill(LOCK_PASSWORD);
-  await block.getByRole('button', { name: 'Kaydet', exact: true }).click();
-  await a.page.locator('.toast').filter({ hasText: 'Uygulama kilidi açıldı' }).waitFor();
+  await setLockInSettings(a.page, LOCK_PASSWORD);
   await a.page.keyboard.press('Escape');
 
   // The second account, left without a lock.

@@ -47,6 +47,7 @@ const PLAIN = {
   "kayıtlı hesap kaldırılamaz; önce Ayarlar → Hesap → Çıkış yap": "Can't remove a signed-in account; first go to Settings → Account → Log out",
   "tek hesap kaldırılamaz": "Can't remove the only account",
   "anahtarlık hatası": "Keychain error",
+  "anahtarlık yanıt vermedi": "The keychain didn't answer",
   "geçici klasör güvenli değil": "The temporary folder isn't safe",
   "geçici klasör bulunamadı": "Temporary folder not found",
   "program yeniden başlatılamadı": "Couldn't restart the program",
