@@ -6,6 +6,7 @@
 #include "apps/desktop/main/main_log.h"
 #include "apps/desktop/main/texts.h"
 #include "apps/desktop/store/kv.h"
+#include "base/ui_text.h"
 
 #include <fmt/format.h>
 
@@ -13,18 +14,21 @@
 
 namespace lumbrio::desktop {
 
+std::string_view locked_notice_body(client::NoticeKind kind) {
+  return (kind == client::NoticeKind::call ? texts::LOCKED_CALL : texts::LOCKED_MESSAGE).shown();
+}
+
 std::string account_notification_title(std::string_view title, bool active, std::string_view name,
                                        std::string_view profile) {
   if (active) return std::string(title);
   return fmt::format(fmt::runtime(texts::ACCOUNT_TITLE), title, name.empty() ? profile : name);
 }
 
-void notify_for_account(Shell& shell, client::Client& client, std::string_view title, std::string_view body) {
-  if (!client::people::account_settings(client).notifications) return;
-  const WindowState window = shell.main_window_state();
-  // An unknown focus lets the notification through; an unknown minimised
-  // state of a focused window does not.
-  if (window.exists && window.focused.value_or(false) && !window.minimized.value_or(false)) return;
+namespace {
+
+// The account's own name, its profile name when that is missing or empty,
+// follows the title of a background account's notification.
+std::string shown_title(client::Client& client, std::string_view title) {
   const bool active = client.active.load();
   std::string name;
   if (!active) {
@@ -32,9 +36,24 @@ void notify_for_account(Shell& shell, client::Client& client, std::string_view t
       name = **stored;
     }
   }
-  if (auto shown = shell.show_notification(account_notification_title(title, active, name, client.profile), body);
-      !shown) {
-    log().warn(fmt::runtime(texts::NOTIFICATION_FAILED), shown.error().for_log());
+  return account_notification_title(title, active, name, client.profile);
+}
+
+}  // namespace
+
+void notify_for_account(Shell& shell, client::Client& client, std::string_view title, std::string_view body,
+                        client::NoticeKind kind) {
+  if (!client::people::account_settings(client).notifications) return;
+  const WindowState window = shell.main_window_state();
+  // An unknown focus lets the notification through; an unknown minimised
+  // state of a focused window does not.
+  if (window.exists && window.focused.value_or(false) && !window.minimized.value_or(false)) return;
+  // Read once: the lock may change while this runs, and title and body must agree.
+  const bool locked = APP_LOCKED.load();
+  const std::string shown_body(locked ? locked_notice_body(kind) : body);
+  const std::string shown = locked ? std::string(texts::LOCKED_TITLE) : shown_title(client, title);
+  if (auto done = shell.show_notification(shown, shown_body); !done) {
+    log().warn(fmt::runtime(texts::NOTIFICATION_FAILED), done.error().for_log());
   }
   if (window.exists && window.visible) shell.request_attention(Attention::informational);
 }
@@ -48,8 +67,9 @@ namespace {
 class ShellNotifier final : public client::Notifier {
  public:
   explicit ShellNotifier(std::shared_ptr<Shell> shell) : shell_(std::move(shell)) {}
-  void notify_for_account(client::Client& client, std::string_view title, std::string_view body) override {
-    desktop::notify_for_account(*shell_, client, title, body);
+  void notify_for_account(client::Client& client, std::string_view title, std::string_view body,
+                          client::NoticeKind kind) override {
+    desktop::notify_for_account(*shell_, client, title, body, kind);
   }
 
  private:

@@ -15,6 +15,10 @@
 
 namespace lumbrio::desktop {
 
+// The body of any notification while the app lock is on: "Yeni mesaj", or
+// "Gelen arama" for a call.
+std::string_view locked_notice_body(client::NoticeKind kind);
+
 // The title of an account's notification: unchanged for the active account,
 // else "{title} · {name}" with the account's display name, or its profile
 // name when that is missing or empty.
@@ -23,8 +27,11 @@ std::string account_notification_title(std::string_view title, bool active, std:
 
 // Shows a notification for an account unless its setting is off or the user
 // is looking at the main window; then asks for attention when the window is
-// visible. Failures are logged.
-void notify_for_account(Shell& shell, client::Client& client, std::string_view title, std::string_view body);
+// visible. While the app lock is on it names no one and shows nothing of the
+// content, whatever the account: the product's name and the kind alone.
+// Failures are logged.
+void notify_for_account(Shell& shell, client::Client& client, std::string_view title, std::string_view body,
+                        client::NoticeKind kind = client::NoticeKind::message);
 
 // A notification of the shell itself; a failure is dropped.
 void show_notification(Shell& shell, std::string_view title, std::string_view body);

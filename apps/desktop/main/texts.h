@@ -35,6 +35,10 @@ inline constexpr Text BOX_CANCEL{"Vazgeç", "Cancel"};
 // Notifications, windows and links.
 inline constexpr std::string_view NOTIFICATION_FAILED = "bildirim gösterilemedi: {}";
 inline constexpr std::string_view ACCOUNT_TITLE = "{} · {}";
+// While the app lock is on, every notification of every account reads so.
+inline constexpr std::string_view LOCKED_TITLE = "Lumbrio";
+inline constexpr Text LOCKED_MESSAGE{"Yeni mesaj", "New message"};
+inline constexpr Text LOCKED_CALL{"Gelen arama", "Incoming call"};
 inline constexpr std::string_view NO_WINDOW = "pencere yok";
 inline constexpr std::string_view WINDOW_NOT_OPENED = "pencere açılamadı";
 inline constexpr std::string_view INVALID_LINK = "geçersiz bağlantı";

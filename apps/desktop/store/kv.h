@@ -29,6 +29,8 @@ inline constexpr std::string_view ACCOUNT = "account";
 inline constexpr std::string_view AVATAR = "avatar";
 inline constexpr std::string_view PENDING_UPLOADS = "pending_uploads";
 inline constexpr std::string_view SETTINGS = "settings";
+// A copy of the settings' app lock, kept with them (settings_record.h).
+inline constexpr std::string_view APP_LOCK = "app_lock";
 inline constexpr std::string_view CALL_LOG = "call_log";
 inline constexpr std::string_view NAME = "name";
 inline constexpr std::string_view USERNAME = "username";

@@ -151,7 +151,7 @@ asio::awaitable<Result<>> handle_call(Incoming& incoming, const EnvelopeContext&
     auto text = co_await net::run_blocking(client.blocking,
                                            [&] { return ring_text(client, ctx.from_user, group, decision.video); });
     if (!text) co_return text.error();
-    notify_for_account(client, text->title, text->body);
+    notify_for_account(client, text->title, text->body, NoticeKind::call);
   }
   deliver(incoming,
           calls::CallEvent{ctx.from_user, ctx.from_device, std::move(call.call_id), std::move(call.signal), ctx.from_me},

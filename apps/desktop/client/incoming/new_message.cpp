@@ -67,7 +67,6 @@ std::optional<Notice> record_incoming(store::Contact& conv, const store::ChatMes
 
   const bool muted = conv.muted_until > now;
   if (!mentioned && (muted || conv.archived)) return std::nullopt;
-  if (APP_LOCKED.load()) return Notice{std::string(texts::LOCKED_TITLE), std::string(texts::NEW_MESSAGE.shown())};
   return Notice{display_name(conv),
                 notify_preview ? notify_body(preview) : std::string(texts::NEW_MESSAGE.shown())};
 }

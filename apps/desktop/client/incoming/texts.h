@@ -7,7 +7,6 @@
 
 namespace lumbrio::client::incoming::texts {
 
-inline constexpr std::string_view LOCKED_TITLE = "Lumbrio";
 inline constexpr Text NEW_MESSAGE{"Yeni mesaj", "New message"};
 inline constexpr std::string_view PAYLOAD_UNREADABLE = "çözülen içerik okunamadı: {}";
 inline constexpr std::string_view PAYLOAD_UNREADABLE_LOG = "çözülen içerik okunamadı ({} bayt)";

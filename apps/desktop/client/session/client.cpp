@@ -31,7 +31,7 @@ class NoEvents final : public EventSink {
 
 class NoNotifications final : public Notifier {
  public:
-  void notify_for_account(Client&, std::string_view, std::string_view) override {}
+  void notify_for_account(Client&, std::string_view, std::string_view, NoticeKind) override {}
 };
 
 }  // namespace
@@ -115,8 +115,8 @@ std::optional<Me> current_me(const Client& client) {
   return client.me.with([](const std::optional<Me>& me) { return me; });
 }
 
-void notify_for_account(Client& client, std::string_view title, std::string_view body) {
-  client.notifier->notify_for_account(client, title, body);
+void notify_for_account(Client& client, std::string_view title, std::string_view body, NoticeKind kind) {
+  client.notifier->notify_for_account(client, title, body, kind);
 }
 
 std::int64_t now_ms(const Client& client) { return std::max<std::int64_t>(0, client.clock->now_ms()); }

@@ -170,7 +170,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
 // Shows a desktop notification on behalf of the account (nothing without a
 // notifier in its environment).
-void notify_for_account(Client& client, std::string_view title, std::string_view body);
+void notify_for_account(Client& client, std::string_view title, std::string_view body,
+                        NoticeKind kind = NoticeKind::message);
 
 // Unix milliseconds from the account's clock; 0 for a time before 1970.
 std::int64_t now_ms(const Client& client);

@@ -72,21 +72,25 @@ boost::asio::awaitable<Answer> conversations(Call& call) {
 }
 
 // Under the contact lock: a profile or a command saving the record in between
-// would otherwise be written over.
+// would otherwise be written over. The user's own id opens "Kayıtlı Mesajlar"
+// (made on first use like any other), which is no contact: no user name and
+// no trust for the privacy rules.
 boost::asio::awaitable<Answer> open_conversation(Call& call) {
   const auto& user_id = call.args.get<std::string>(0);
   const auto* username = call.args.find<std::string>(1);
   auto& client = *call.client;
   const auto me = client::current_me(client);
   if (!me) co_return Answer::error(std::string(client::NOT_REGISTERED_TEXT));
-  if (user_id == me->user_id) co_return Answer::error(std::string(SELF_CHAT_TEXT));
+  const bool saved_messages = user_id == me->user_id;
 
   const auto held = co_await client.contact_lock.lock();
   auto view = co_await net::run_blocking(client.blocking, [&]() -> Result<std::string> {
     auto contact = client::contact_or_default(client, user_id);
     if (!contact) return contact.error();
-    if (username) contact->username = *username;
-    contact->trusted = true;
+    if (!saved_messages) {
+      if (username) contact->username = *username;
+      contact->trusted = true;
+    }
     if (auto saved = store::save_contact(*client.store, *contact); !saved) return saved.error();
     return client::people::contact_view_json(*contact);
   });

@@ -78,12 +78,20 @@ void Dispatcher::dispatch(Invoke invoke) {
     invoke.resolver.answer(Answer::error(std::move(text)));
     return;
   }
+  Binding binding = bind(*command);
   if (command->runs == Runs::task) {
-    asio::co_spawn(runtime_, run(*command, std::move(invoke)), rethrow);
+    asio::co_spawn(runtime_, run(*command, std::move(invoke), std::move(binding)), rethrow);
     return;
   }
-  auto shared = std::make_shared<Invoke>(std::move(invoke));
-  enqueue([this, command, shared]() { return run(*command, std::move(*shared)); });
+  auto shared = std::make_shared<std::pair<Invoke, Binding>>(std::move(invoke), std::move(binding));
+  enqueue([this, command, shared]() { return run(*command, std::move(shared->first), std::move(shared->second)); });
+}
+
+Dispatcher::Binding Dispatcher::bind(const Command& command) const {
+  if (command.bound != Bound::account && command.bound != Bound::account_update) return {};
+  Binding binding{.state = accounts(), .account = std::nullopt};
+  if (binding.state) binding.account = binding.state->active();
+  return binding;
 }
 
 void Dispatcher::enqueue(std::function<asio::awaitable<void>()> job) {
@@ -112,7 +120,7 @@ asio::awaitable<void> Dispatcher::drain() {
   }
 }
 
-asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke) {
+asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke, Binding binding) {
   Call call{.command = command,
             .invoke = invoke,
             .services = services_,
@@ -124,17 +132,17 @@ asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke) {
             .update = {},
             .after_answer = {},
             .blocking = &blocking_};
-  Answer answer = co_await answer_of(call);
+  Answer answer = co_await answer_of(call, std::move(binding));
   invoke.resolver.answer(std::move(answer));
   if (call.after_answer) call.after_answer();
 }
 
-asio::awaitable<Answer> Dispatcher::answer_of(Call& call) {
+asio::awaitable<Answer> Dispatcher::answer_of(Call& call, Binding binding) {
   const Command& command = call.command;
   if (command.bound == Bound::account || command.bound == Bound::account_update) {
-    auto state = accounts();
-    if (!state) co_return Answer::error(std::string(ACCOUNTS_NOT_READY_TEXT));
-    auto account = state->active();
+    auto state = std::move(binding.state);
+    if (!state || !binding.account) co_return Answer::error(std::string(ACCOUNTS_NOT_READY_TEXT));
+    auto account = std::move(*binding.account);
     if (!account) co_return Answer::error(account.error().text());
     call.account = std::move(*account);
     if (call.account) call.client = call.account->client;

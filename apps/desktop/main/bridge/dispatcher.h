@@ -2,8 +2,10 @@
 // commands run one at a time in arrival order on one serial lane, a strand of
 // the blocking pool; they are coroutines so they may await locks and blocking
 // work (the window thread stays free), never the network. Task commands run
-// side by side on the runtime. Both keep their account's client until they
-// have answered.
+// side by side on the runtime. An account-bound command is bound to the
+// account active when it arrives, not when it runs: a switch queued before
+// it on the lane never carries it to the other account. Both kinds keep
+// their account's client until they have answered.
 #pragma once
 
 #include "apps/desktop/main/bridge/account_state.h"
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -52,8 +55,15 @@ class Dispatcher {
   const Command* find(std::string_view name) const noexcept;
 
  private:
-  boost::asio::awaitable<void> run(const Command& command, Invoke invoke);
-  boost::asio::awaitable<Answer> answer_of(Call& call);
+  // The accounts state and the active account as an invoke found them.
+  struct Binding {
+    std::shared_ptr<AccountState> state;
+    std::optional<Result<accounts::AccountPtr>> account;  // none: no state, or not account-bound
+  };
+  Binding bind(const Command& command) const;
+
+  boost::asio::awaitable<void> run(const Command& command, Invoke invoke, Binding binding);
+  boost::asio::awaitable<Answer> answer_of(Call& call, Binding binding);
   std::shared_ptr<AccountState> accounts() const;
   std::shared_ptr<update::UpdateState> update() const;
   void enqueue(std::function<boost::asio::awaitable<void>()> job);

@@ -1,20 +1,16 @@
 // Both commands go to the blocking pool for the store and come back to the
-// serial lane; the record is never cached, every use reads it again.
+// serial lane; the record is never cached, every use reads it again. A write
+// is checked against the stored record before anything is stored.
 #include "apps/desktop/main/bridge/settings_commands.h"
 
 #include "apps/desktop/net/blocking.h"
-#include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/settings.h"
+#include "apps/desktop/store/settings_record.h"
+#include "apps/desktop/store/settings_rules.h"
 #include "proto/json_codec.h"
 
 namespace lumbrio::bridge {
 namespace {
-
-Result<store::Settings> stored_settings(store::Store& store) {
-  auto stored = store::kv_get_settings(store);
-  if (!stored) return stored.error();
-  return stored->value_or(store::Settings::defaults());
-}
 
 // Rules compare by their JSON text, so a reordered list counts as a change.
 bool rule_changed(const store::PrivacyRule& before, const store::PrivacyRule& after) {
@@ -26,7 +22,7 @@ bool rule_changed(const store::PrivacyRule& before, const store::PrivacyRule& af
 boost::asio::awaitable<Answer> get_settings(Call& call) {
   auto& client = *call.client;
   auto json = co_await net::run_blocking(client.blocking, [&]() -> Result<std::string> {
-    auto settings = stored_settings(*client.store);
+    auto settings = store::read_settings_record(*client.store);
     if (!settings) return settings.error();
     return settings->serialize();
   });
@@ -38,9 +34,10 @@ boost::asio::awaitable<Answer> set_settings(Call& call) {
   const auto& next = call.args.get<store::Settings>(0);
   auto& client = *call.client;
   auto before = co_await net::run_blocking(client.blocking, [&]() -> Result<store::Settings> {
-    auto old = stored_settings(*client.store);
+    auto old = store::read_settings_record(*client.store);
     if (!old) return old.error();
-    if (auto put = store::kv_put(*client.store, store::kv_keys::SETTINGS, next); !put) return put.error();
+    if (auto checked = store::check_settings(next, *old); !checked) return checked.error();
+    if (auto put = store::write_settings_record(*client.store, next); !put) return put.error();
     return old;
   });
   if (!before) co_return Answer::error(before.error().text());

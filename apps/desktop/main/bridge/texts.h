@@ -36,7 +36,6 @@ inline constexpr std::string_view PAST_SIZE_TEXT = "yükleme bildirilen boyutu a
 inline constexpr std::string_view INCOMPLETE_TEXT = "yükleme eksik";
 inline constexpr std::string_view CHUNK_TOO_BIG_TEXT = "yükleme parçası çok büyük (en fazla {} MB)";
 inline constexpr std::string_view HEADERS_INVALID_TEXT = "geçersiz istek başlıkları";
-inline constexpr std::string_view SELF_CHAT_TEXT = "kendinle sohbet başlatamazsın";
 inline constexpr std::string_view CONTACT_SKIPPED_TEXT = "sohbet kaydı okunamadı, atlandı: {}";
 inline constexpr std::string_view MESSAGE_SKIPPED_TEXT = "mesaj kaydı okunamadı, atlandı: {}";
 inline constexpr std::string_view NOT_EDITABLE_TEXT = "yalnızca kendi yazı mesajlarını düzenleyebilirsin";

@@ -26,7 +26,10 @@ class AccountShellTest : public accounts::testing::AccountsTest {
     shell_.open_main_window(true, "Lumbrio", [] { return false; });
     shell_.clear();
   }
-  void TearDown() override { set_english_ui(false); }
+  void TearDown() override {
+    APP_LOCKED = false;
+    set_english_ui(false);
+  }
 
   client::Client& account(const std::string& profile) {
     for (const auto& a : accounts_state_->clients()) {
@@ -77,6 +80,46 @@ TEST_F(AccountShellTest, ABackgroundAccountIsNamedInTheTitle) {
               ElementsAre("notification Ayşe · p2 | merhaba", "attention informational", "notification Ayşe · p2 | b",
                           "attention informational", "notification Ayşe · Ali | c", "attention informational",
                           "notification Ayşe | d", "attention informational"));
+}
+
+// Whatever the account and whatever the notification is about, a locked
+// window's notifications name no one (neither the sender nor the account)
+// and show nothing of the content; unlocked, they are as they were.
+TEST_F(AccountShellTest, WhileLockedEveryNotificationTellsOnlyItsKind) {
+  ASSERT_TRUE(store::kv_set_string(*account("p2").store, store::kv_keys::NAME, "Ali"));
+  const struct {
+    const char* proves;
+    const char* profile;
+    const char* title;
+    const char* body;
+    client::NoticeKind kind;
+    bool english;
+    const char* shown;
+  } rows[] = {
+      {"a message", "p1", "Bora", "yarın görüşelim", client::NoticeKind::message, false, "Lumbrio | Yeni mesaj"},
+      {"a call", "p1", "Robin", "📞 Gelen sesli arama", client::NoticeKind::call, false, "Lumbrio | Gelen arama"},
+      {"a reminder's text", "p1", "⏰ Hatırlatma", "ilacını al", client::NoticeKind::message, false,
+       "Lumbrio | Yeni mesaj"},
+      {"a join request names the requester", "p1", "Kitap kulübü", "Deniz gruba katılmak istiyor",
+       client::NoticeKind::message, false, "Lumbrio | Yeni mesaj"},
+      {"a background account's name stays out too", "p2", "Robin", "📹 Gelen görüntülü arama",
+       client::NoticeKind::call, false, "Lumbrio | Gelen arama"},
+      {"in English, a message", "p2", "Bora", "see you", client::NoticeKind::message, true, "Lumbrio | New message"},
+      {"in English, a call", "p1", "Robin", "📞 Incoming voice call", client::NoticeKind::call, true,
+       "Lumbrio | Incoming call"},
+  };
+  APP_LOCKED = true;
+  for (const auto& r : rows) {
+    shell_.clear();
+    set_english_ui(r.english);
+    notify_for_account(shell_, account(r.profile), r.title, r.body, r.kind);
+    EXPECT_THAT(shell_.calls(), ElementsAre(std::string("notification ") + r.shown, "attention informational"))
+        << r.proves;
+  }
+  APP_LOCKED = false;
+  shell_.clear();
+  notify_for_account(shell_, account("p2"), "Robin", "📞 Gelen sesli arama", client::NoticeKind::call);
+  EXPECT_THAT(shell_.calls(), ElementsAre("notification Robin · Ali | 📞 Gelen sesli arama", "attention informational"));
 }
 
 TEST_F(AccountShellTest, NotificationsSwitchedOffShowNothingActiveOrNot) {

@@ -6,8 +6,10 @@
 
 namespace lumbrio::store {
 
-// Jobs run on a local event loop of the calling thread, so each call returns
-// only once the keyring has answered. Needs a QCoreApplication.
+// Every job runs on the application's thread (a local event loop there when
+// called on it, before its loop runs too); any other thread waits for the
+// answer, a bounded time. Each call returns only once the keyring answered.
+// Needs a QCoreApplication.
 class KeychainCredentialStore final : public CredentialStore {
  public:
   std::unique_ptr<CredentialEntry> entry(std::string_view service, std::string_view user) override;

@@ -55,7 +55,7 @@ store::Story story(std::string id, std::int64_t ts) {
 
 class Notes final : public Notifier {
  public:
-  void notify_for_account(Client&, std::string_view title, std::string_view body) override {
+  void notify_for_account(Client&, std::string_view title, std::string_view body, NoticeKind) override {
     shown.add(std::string(title) + " | " + std::string(body));
   }
   Notebook<std::string> shown;

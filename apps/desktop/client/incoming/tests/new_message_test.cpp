@@ -24,19 +24,14 @@ struct NoticeCase {
   bool archived;
   bool mention;
   bool preview_on;
-  bool locked;
   std::size_t body_chars;
   std::optional<std::string> expected;  // "title | body"
 };
 
-class RecordIncomingTest : public ::testing::TestWithParam<NoticeCase> {
- protected:
-  void TearDown() override { APP_LOCKED = false; }
-};
+class RecordIncomingTest : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(RecordIncomingTest, DecidesTheNotification) {
   const NoticeCase& c = GetParam();
-  APP_LOCKED = c.locked;
   store::Contact conv;
   conv.user_id = "u-b";
   conv.name = "Bora";
@@ -62,17 +57,16 @@ const std::string X117_CUT = std::string(117, 'x') + "…";
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordIncomingTest,
     ::testing::Values(
-        NoticeCase{"a plain message notifies with its text", 0, false, false, true, false, 120, "Bora | " + X120},
-        NoticeCase{"121 characters are cut to 117 and an ellipsis", 0, false, false, true, false, 121,
+        NoticeCase{"a plain message notifies with its text", 0, false, false, true, 120, "Bora | " + X120},
+        NoticeCase{"121 characters are cut to 117 and an ellipsis", 0, false, false, true, 121,
                    "Bora | " + X117_CUT},
-        NoticeCase{"previews off: the neutral body", 0, false, false, false, false, 10, "Bora | Yeni mesaj"},
-        NoticeCase{"locked: neither sender nor text", 0, false, false, true, true, 10, "Lumbrio | Yeni mesaj"},
-        NoticeCase{"muted: silent", NOW + 1, false, false, true, false, 5, std::nullopt},
-        NoticeCase{"a mute that has passed notifies again", NOW, false, false, true, false, 5,
+        NoticeCase{"previews off: the neutral body", 0, false, false, false, 10, "Bora | Yeni mesaj"},
+        NoticeCase{"muted: silent", NOW + 1, false, false, true, 5, std::nullopt},
+        NoticeCase{"a mute that has passed notifies again", NOW, false, false, true, 5,
                    "Bora | xxxxx"},
-        NoticeCase{"muted with a mention: notifies", NOW + 1, false, true, true, false, 5, "Bora | xxxxx"},
-        NoticeCase{"archived: silent", 0, true, false, true, false, 5, std::nullopt},
-        NoticeCase{"archived with a mention: notifies", 0, true, true, true, false, 5, "Bora | xxxxx"}));
+        NoticeCase{"muted with a mention: notifies", NOW + 1, false, true, true, 5, "Bora | xxxxx"},
+        NoticeCase{"archived: silent", 0, true, false, true, 5, std::nullopt},
+        NoticeCase{"archived with a mention: notifies", 0, true, true, true, 5, "Bora | xxxxx"}));
 
 TEST(RecordIncoming, PreviewFollowsTheNewestAndUnreadKeepsTheNewest500) {
   store::Contact conv;

@@ -10,7 +10,7 @@ namespace lumbrio::client::testing {
 
 class RecordingNotifier final : public Notifier {
  public:
-  void notify_for_account(Client&, std::string_view title, std::string_view body) override {
+  void notify_for_account(Client&, std::string_view title, std::string_view body, NoticeKind) override {
     shown.add(std::string(title) + " | " + std::string(body));
   }
   Notebook<std::string> shown;

@@ -87,9 +87,6 @@ using Ids = std::vector<std::string>;
 
 TEST_F(ConversationCommands, OpeningCreatesTheConversationAndKeepsItsUserName) {
   EXPECT_EQ(answer("conversations", "{}"), "[]") << "a new account";
-  EXPECT_EQ(answer("open_conversation", R"({"userId":")" + me_.user_id + R"(","username":null})"),
-            "error: kendinle sohbet başlatamazsın");
-
   const std::string first = answer("open_conversation", R"({"userId":"u-ayse","username":"ayse"})");
   EXPECT_EQ(values(first, "userId"), Ids{"u-ayse"});
   EXPECT_NE(first.find(R"("username":"ayse")"), std::string::npos) << first;
@@ -100,6 +97,20 @@ TEST_F(ConversationCommands, OpeningCreatesTheConversationAndKeepsItsUserName) {
   ASSERT_TRUE(stored);
   EXPECT_TRUE(stored->trusted);
   EXPECT_EQ(conversation_ids(), Ids{"u-ayse"});
+}
+
+// The user's own id opens Kayıtlı Mesajlar, made on first use, whose record
+// is no contact: neither trusted nor given the name a caller passed.
+TEST_F(ConversationCommands, OpeningTheOwnIdMakesSavedMessages) {
+  const std::string own = R"({"userId":")" + me_.user_id + R"(","username":"ben"})";
+  const std::string view = answer("open_conversation", own);
+  EXPECT_EQ(values(view, "userId"), Ids{me_.user_id});
+  EXPECT_EQ(view.find(R"("username":"ben")"), std::string::npos) << view;
+  auto stored = store::load_contact(store(), me_.user_id).value();
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->trusted);
+  EXPECT_EQ(answer("open_conversation", own), view) << "opened again, it stays as it was";
+  EXPECT_EQ(conversation_ids(), Ids{me_.user_id});
 }
 
 TEST_F(ConversationCommands, OpeningBeforeRegistrationIsRefused) {

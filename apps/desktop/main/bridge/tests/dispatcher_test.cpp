@@ -51,6 +51,9 @@ boost::asio::awaitable<Answer> held_in_line(Call& call) {
   co_return co_await held(call);
 }
 
+// Names the account it runs on, at once.
+boost::asio::awaitable<Answer> whose(Call& call) { co_return Answer::json("\"" + call.client->profile + "\""); }
+
 // Tells what is left of its payload and what it was given.
 boost::asio::awaitable<Answer> secret(Call& call) {
   const std::string& left = std::get<JsonPayload>(call.invoke.payload).text;
@@ -63,6 +66,7 @@ const Command SMALL[] = {
     at_once("secret", Bound::none, {{"word", ArgType::secret_text}, {"n", ArgType::u32}}).with(secret),
     task("held", Bound::account).with(held),
     at_once("held_in_line", Bound::account).with(held_in_line),
+    at_once("whose", Bound::account).with(whose),
 };
 
 class SmallTable : public BridgeTest {
@@ -117,6 +121,20 @@ TEST_F(SmallTable, TaskKeepsItsAccountAcrossASwitch) {
   EXPECT_EQ(answer_of(waiting).text, "\"p1\"");
   gate_.try_push(true);
   EXPECT_EQ(call("held").text, "\"p2\"") << "a new task takes the new account";
+}
+
+// A command waiting on the lane behind another keeps the account that was
+// active when it arrived, whatever became active before its turn.
+TEST_F(SmallTable, AnAtOnceCommandRunsOnTheAccountActiveWhenItArrived) {
+  const std::uint64_t first = invoke_json("held_in_line", "{}");
+  ASSERT_TRUE(parked_.wait_count([](int) { return true; }));
+  const std::uint64_t queued = invoke_json("whose", "{}");
+  activate(open("p2"));
+  const std::uint64_t after = invoke_json("whose", "{}");
+  gate_.try_push(true);
+  EXPECT_EQ(answer_of(first).text, "\"p1\"");
+  EXPECT_EQ(answer_of(queued).text, "\"p1\"") << "it arrived before the switch";
+  EXPECT_EQ(answer_of(after).text, "\"p2\"");
 }
 
 TEST_F(SmallTable, AnswerForADetachedPageIsDropped) {

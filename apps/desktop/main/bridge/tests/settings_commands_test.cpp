@@ -1,6 +1,7 @@
 // The settings commands on a real profile: defaults, the reading rules of an
-// argument, nothing stored on a refusal, and which changes start the
-// privacy-change work (after the answer).
+// argument, the ranges and choices of each key and the lock's form, nothing
+// stored on a refusal, the lock kept apart from a damaged record, and which
+// changes start the privacy-change work (after the answer).
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/client/session/conn_status.h"
 #include "apps/desktop/store/contacts.h"
@@ -9,9 +10,38 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
+
+namespace lumbrio::bridge::testing {
+namespace {
+
+// One row of the table the front end's rules share.
+struct SettingsCase {
+  std::string proves;
+  proto::json::RawJson settings;
+  std::optional<std::string> refused;  // the key, "appLock" for the lock
+};
+
+}  // namespace
+}  // namespace lumbrio::bridge::testing
+
+namespace lumbrio::proto::json {
+template <>
+struct Record<bridge::testing::SettingsCase> {
+  using S = bridge::testing::SettingsCase;
+  static constexpr std::string_view name = "SettingsCase";
+  static constexpr auto fields = std::tuple{
+      field("proves", &S::proves),
+      field("settings", &S::settings),
+      field("refused", &S::refused),
+  };
+};
+}  // namespace lumbrio::proto::json
 
 namespace lumbrio::bridge::testing {
 namespace {
@@ -62,10 +92,10 @@ TEST_F(SettingsCommands, ReadsDefaultsThenWhatWasStored) {
   EXPECT_EQ(set(fresh), "null") << "the record as read, stored again";
   EXPECT_EQ(set(R"({"theme":"dark","unknown":1})"), "null");
   EXPECT_EQ(get(), defaults_with([](store::Settings& s) { s.theme = "dark"; })) << "unknown key gone";
-  EXPECT_EQ(set(R"({"micGain":1,"outVolume":0.35,"look":{"z":[1,{"b":null}],"a":"x"}})"), "null");
+  EXPECT_EQ(set(R"({"micGain":1,"outVolume":0.35,"look":{"palette":"rose","avatar":30,"density":"custom"}})"), "null");
   EXPECT_EQ(get(), defaults_with([](store::Settings& s) {
               s.out_volume = 0.35f;
-              s.look.json = R"({"z":[1,{"b":null}],"a":"x"})";
+              s.look.json = R"({"palette":"rose","avatar":30,"density":"custom"})";
             }));
   EXPECT_NE(get().find(R"("micGain":1.0,"outVolume":0.35,)"), std::string::npos) << get();
   EXPECT_EQ(set("{}"), "null");
@@ -86,6 +116,57 @@ TEST_F(SettingsCommands, RefusedRecordsStoreNothing) {
   EXPECT_EQ(call("set_settings", "{}").text,
             "invalid args `settings` for command `set_settings`: command set_settings missing required key settings");
   EXPECT_TRUE(nothing_stored());
+}
+
+TEST_F(SettingsCommands, EachKeyStaysWithinItsRangeAndChoices) {
+  std::ifstream file(LUMBRIO_SETTINGS_CASES);
+  ASSERT_TRUE(file) << LUMBRIO_SETTINGS_CASES;
+  std::stringstream text;
+  text << file.rdbuf();
+  const auto cases = proto::json::from_json<std::vector<SettingsCase>>(text.str());
+  ASSERT_TRUE(cases) << cases.error().text();
+  ASSERT_FALSE(cases->empty());
+  const std::string stored_before = get();
+  for (const auto& c : *cases) {
+    const std::string expected = !c.refused            ? "null"
+                                 : *c.refused == "appLock" ? "error: uygulama kilidi kaydı geçersiz"
+                                                           : "error: geçersiz ayar: " + *c.refused;
+    EXPECT_EQ(set(c.settings.json), expected) << c.proves;
+    if (c.refused) {
+      EXPECT_EQ(get(), stored_before) << "nothing stored: " << c.proves;
+    }
+    ASSERT_EQ(set("{}"), "null");
+  }
+}
+
+// A record stored before the rules (or by an older program) keeps its values
+// until they change: another key can still be changed beside them.
+TEST_F(SettingsCommands, AValueAlreadyStoredPassesAsItIs) {
+  auto legacy = store::Settings::defaults();
+  legacy.theme = "neon";
+  legacy.app_lock.json = R"({"hash":"","salt":""})";
+  ASSERT_TRUE(store::kv_put(*client_->store, store::kv_keys::SETTINGS, legacy));
+  EXPECT_EQ(set(R"({"theme":"neon","accent":"red","appLock":{"hash":"","salt":""}})"), "null");
+  EXPECT_EQ(set(R"({"theme":"neon2","appLock":{"hash":"","salt":""}})"), "error: geçersiz ayar: theme");
+  EXPECT_EQ(set(R"({"theme":"neon","appLock":{"hash":"x","salt":""}})"), "error: uygulama kilidi kaydı geçersiz");
+  EXPECT_EQ(set(R"({"theme":"dark"})"), "null") << "the lock may always be removed";
+}
+
+// The lock lives in a row of its own beside the record: a record that no
+// longer opens reads as the defaults with that lock, and the next write
+// replaces it whole.
+TEST_F(SettingsCommands, ADamagedRecordKeepsItsLockAndIsReplacedByTheNextWrite) {
+  const std::string lock =
+      R"({"hash":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=","salt":"AAECAwQFBgcICQoLDA0ODw==","iter":210000,"minutes":5})";
+  ASSERT_EQ(set(R"({"theme":"dark","appLock":)" + lock + "}"), "null");
+  const std::string broken = "{\"theme\":";
+  ASSERT_TRUE(store::kv_put_bytes(*client_->store, store::kv_keys::SETTINGS,
+                                  {reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()}));
+  const std::string with_lock = defaults_with([&](store::Settings& s) { s.app_lock.json = lock; });
+  EXPECT_EQ(get(), with_lock) << "the defaults, the lock kept";
+  EXPECT_EQ(set(with_lock), "null");
+  EXPECT_EQ(store::kv_get_settings(*client_->store).value()->app_lock.json, lock) << "the record is whole again";
+  EXPECT_EQ(get(), with_lock);
 }
 
 TEST_F(SettingsCommands, UnreadableStoredRecordIsNotOverwritten) {

@@ -178,6 +178,9 @@ class WebSmoke : public ProgramTest {
   bool shows(DevtoolsPage& app, const std::string& selector, std::chrono::seconds wait = BOOT_WAIT) {
     return wait_for([&] { return app.evaluate(present(selector)) == "true"; }, wait);
   }
+  // One run of the program over the data folder `data`: "Deniz" registered
+  // at `server`, a note to herself ("Gizli not") and the lock "kilit" set.
+  void store_locked_profile(const std::string& server, const std::string& data);
   // Keeps what the window shows in LUMBRIO_SCREENSHOTS (the throw-away home
   // when unset); a capture must work either way.
   void screenshot(DevtoolsPage& app, const std::string& name) {
@@ -365,27 +368,30 @@ const char* STORE_LOCK = R"JS(
 })()
 )JS";
 
+void WebSmoke::store_locked_profile(const std::string& server, const std::string& data) {
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", data}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  const auto own = register_by_command(*app, server);
+  ASSERT_EQ(own.size(), 12u) << own;
+  const auto sent = app->evaluate(command("send_message", R"({"conv":")" + own +
+                                                              R"(","body":"Gizli not","replyTo":null,"story":null,"ch":null,"x":null})"))
+                        .value_or("");
+  ASSERT_EQ(sent.substr(0, 3), "ok ") << sent;
+  const auto locked = app->evaluate(STORE_LOCK).value_or("");
+  ASSERT_EQ(locked.substr(0, 3), "ok ") << locked;
+  stop(*program);
+}
+
 // A program started with a lock configured draws the lock screen and nothing
 // of the account: no chat row, no message text, and the back end is told.
 TEST_F(WebSmoke, AStartWithALockShowsOnlyTheLockScreen) {
   testserver::TestServer server;
   server.start();
   const auto data = (std::filesystem::path(std::getenv("HOME")) / "locked").string();
-  {
-    auto program = start({}, {{"KELVAROSSA_DATA_DIR", data}});
-    auto app = page();
-    ASSERT_TRUE(app) << read_text(output_);
-    ASSERT_TRUE(app->run_on_new_documents(WATCH));
-    const auto own = register_by_command(*app, server.address());
-    ASSERT_EQ(own.size(), 12u) << own;
-    const auto sent = app->evaluate(command("send_message", R"({"conv":")" + own +
-                                                                R"(","body":"Gizli not","replyTo":null,"story":null,"ch":null,"x":null})"))
-                          .value_or("");
-    ASSERT_EQ(sent.substr(0, 3), "ok ") << sent;
-    const auto locked = app->evaluate(STORE_LOCK).value_or("");
-    ASSERT_EQ(locked.substr(0, 3), "ok ") << locked;
-    stop(*program);
-  }
+  store_locked_profile(server.address(), data);
+  if (HasFatalFailure()) return;
 
   auto program = start({}, {{"KELVAROSSA_DATA_DIR", data}});
   auto app = page();
@@ -402,6 +408,61 @@ TEST_F(WebSmoke, AStartWithALockShowsOnlyTheLockScreen) {
   EXPECT_EQ(app->evaluate("document.querySelector('.lock-title')?.textContent"), "Lumbrio kilitli");
   screenshot(*app, "locked-start");
   EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
+  stop(*program);
+}
+
+// Damages the stored settings record of the data folder's first profile, as
+// a disk or another program might: its sealed bytes no longer open.
+void damage_settings(const std::filesystem::path& data) {
+  const auto db = data / "t-default" / "kelvarossa.db";
+  ASSERT_TRUE(std::filesystem::exists(db)) << db;
+  const std::string done = output_of(
+      "python3 -c \"import sqlite3, sys; c = sqlite3.connect(sys.argv[1]);"
+      " n = c.execute(\\\"UPDATE kv SET v = x'00' WHERE k = 'settings'\\\").rowcount; c.commit(); print(n)\" '" +
+      db.string() + "' 2>&1");
+  ASSERT_EQ(done, "1") << done;
+}
+
+// The stored settings record's sealed bytes, as hex.
+std::string settings_bytes(const std::filesystem::path& data) {
+  return output_of("python3 -c \"import sqlite3, sys; c = sqlite3.connect(sys.argv[1]);"
+                   " print(c.execute(\\\"SELECT hex(v) FROM kv WHERE k = 'settings'\\\").fetchone()[0])\" '" +
+                   (data / "t-default" / "kelvarossa.db").string() + "' 2>&1");
+}
+
+// With the settings record damaged, a start with a lock shows the lock screen
+// and nothing of the account, with or without the page's own mark of the
+// lock; the right password opens the window and stores the record whole.
+TEST_F(WebSmoke, ADamagedSettingsRecordStillLocksAndTheRightPasswordOpens) {
+  testserver::TestServer server;
+  server.start();
+  const auto data = std::filesystem::path(std::getenv("HOME")) / "damaged";
+  store_locked_profile(server.address(), data.string());
+  if (HasFatalFailure()) return;
+  damage_settings(data);
+  if (HasFatalFailure()) return;
+
+  auto program = start({}, {{"KELVAROSSA_DATA_DIR", data.string()}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  // The page's mark first, then none: the back end's copy of the lock alone decides.
+  for (const char* before : {"", "localStorage.removeItem('kilit'),"}) {
+    ASSERT_TRUE(reload_and_boot(*app, before)) << before;
+    ASSERT_TRUE(shows(*app, ".lock-screen")) << before << "\n" << read_text(output_);
+    ASSERT_TRUE(wait_for([&] { return !app->evaluate(answer_of("get_settings")).value_or("").empty(); }, BOOT_WAIT));
+    EXPECT_EQ(app->evaluate(present(".chat-row")), "false") << before;
+    EXPECT_EQ(app->evaluate("document.documentElement.outerHTML.includes('Gizli not')"), "false") << before;
+  }
+  screenshot(*app, "damaged-record-locked");
+
+  app->evaluate(fill(".lock-field", "kilit"));
+  app->evaluate("(document.querySelector('.lock-card').requestSubmit(), 1)");
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
+  EXPECT_EQ(app->evaluate(present(".lock-screen")), "false");
+  // The record the lock opened is stored whole again, in place of the damaged bytes.
+  EXPECT_TRUE(wait_for([&] { return settings_bytes(data).size() > 2; }, BOOT_WAIT)) << settings_bytes(data);
+  screenshot(*app, "damaged-record-opened");
   stop(*program);
 }
 
@@ -533,6 +594,65 @@ TEST_F(WebSmoke, TheCallWindowOpensBesideTheMainWindowAndItsCloseIsToldOnce) {
   EXPECT_EQ(app->evaluate(command("camera_window_close", "")), "ok null");
   EXPECT_EQ(app->evaluate(command("app_state", "")).value_or("").substr(0, 3), "ok ");
   EXPECT_EQ(count("kamera-kapandi"), "1");
+  stop(*program);
+}
+
+// A long run's windows and pages, replayed: the call window opened and closed
+// again and again (each with its page, view and channel), the account added
+// and switched to and from (each a new document in the main window), and
+// then "Hesap ekle" in the accounts menu once more. The program lives on.
+TEST_F(WebSmoke, AddingAnAccountAfterCallWindowsAndSwitchesKeepsTheProgram) {
+  if (output_of("command -v xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  testserver::TestServer server;
+  server.start();
+  auto program = start({}, {{"LUMBRIO_FAKE_MEDIA", "1"},
+                            {"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "replay").string()}});
+  auto app = page();
+  ASSERT_TRUE(app) << read_text(output_);
+  ASSERT_TRUE(app->run_on_new_documents(WATCH));
+  ASSERT_FALSE(register_by_command(*app, server.address()).empty());
+  ASSERT_TRUE(reload_and_boot(*app, ""));
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
+  const std::string title = "Lumbrio · görüşme";
+
+  const auto call_windows = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      ASSERT_EQ(app->evaluate(command("call_window_open", R"({"video":true,"ringing":false})")), "ok null") << i;
+      ASSERT_TRUE(wait_for([&] { return !window_titled(title).empty(); }, BOOT_WAIT)) << i << "\n" << read_text(output_);
+      // Its page loads and speaks to the main page before it goes.
+      ASSERT_TRUE(wait_for([&] { return app->evaluate("window.smokeSeen.events.includes('kamera-pencere')") == "true"; },
+                           BOOT_WAIT))
+          << i;
+      app->evaluate("(window.smokeSeen.events.length = 0, 1)");
+      ASSERT_EQ(app->evaluate(command("camera_window_close", "")), "ok null") << i;
+      ASSERT_TRUE(wait_for([&] { return window_titled(title).empty(); }, BOOT_WAIT)) << i;
+    }
+  };
+  // A new document after the account changed: the old one is marked first.
+  const auto reloaded = [&](const std::string& statement) {
+    app->evaluate("(window.smokeOld = 1, " + statement + ", 1)");
+    return wait_for(
+        [&] {
+          return app->evaluate("window.smokeOld === undefined && !!window.smokeSeen?.answers.length") == "true" &&
+                 !app->evaluate(answer_of("app_state")).value_or("").empty();
+        },
+        std::chrono::seconds(60));
+  };
+  const auto add_from_menu = [&] {
+    app->evaluate("(document.querySelector('.accounts-button').click(), 1)");
+    return shows(*app, ".accounts-popup") && reloaded(press("Hesap ekle"));
+  };
+
+  call_windows(4);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(add_from_menu()) << read_text(output_);
+  ASSERT_TRUE(shows(*app, "[data-step]")) << "the new account's onboarding";
+  ASSERT_TRUE(reloaded(command("account_switch", R"({"profile":"t-default"})"))) << read_text(output_);
+  ASSERT_TRUE(shows(*app, ".shell", std::chrono::seconds(60))) << read_text(output_);
+  call_windows(2);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(add_from_menu()) << read_text(output_);
+  EXPECT_EQ(app->evaluate(command("app_state", "")).value_or("").substr(0, 3), "ok ") << read_text(output_);
   stop(*program);
 }
 

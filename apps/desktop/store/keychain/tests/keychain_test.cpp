@@ -4,15 +4,19 @@
 #include "apps/desktop/store/master_key.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace lumbrio::store {
 namespace {
@@ -67,6 +71,41 @@ TEST_F(Keychain, KeepsTheMasterKeyAcrossLoads) {
   auto stored = store_.entry(CREDENTIAL_SERVICE, db_key_user("keychain-profile"))->read_secret();
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->size(), 44u);
+}
+
+// As the program does it: commands on other threads (adding an account, a
+// logout) while the application's loop runs, several at once. Each job must
+// run and end on the application's thread, where qtkeychain's executor calls
+// back into it after it finished.
+TEST_F(Keychain, EntriesUsedFromOtherThreadsWhileTheLoopRuns) {
+  constexpr int THREADS = 3;
+  constexpr int ROUNDS = 4;
+  std::atomic<int> running = THREADS;
+  std::vector<std::string> failures(THREADS);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      auto entry = store_.entry(CREDENTIAL_SERVICE, "db-key-thread-" + std::to_string(t));
+      for (int round = 0; entry && round < ROUNDS && failures[t].empty(); ++round) {
+        const std::string secret = "gizli-" + std::to_string(t) + "-" + std::to_string(round);
+        if (auto written = entry->write_secret(secret); !written) failures[t] = "write: " + written.error().description;
+        auto read = entry->read_secret();
+        if (!read) failures[t] = "read: " + read.error().description;
+        else if (read->view() != secret) failures[t] = "read another secret";
+        if (auto deleted = entry->delete_secret(); !deleted) failures[t] = "delete: " + deleted.error().description;
+      }
+      if (!entry) failures[t] = "no entry";
+      if (--running == 0) QMetaObject::invokeMethod(app_, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+  }
+  QCoreApplication::exec();
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+  // The loop's own thread still runs jobs after the others did.
+  auto entry = store_.entry(CREDENTIAL_SERVICE, "db-key-keychain-test");
+  ASSERT_TRUE(entry);
+  ASSERT_TRUE(entry->write_secret("sonra"));
+  EXPECT_TRUE(entry->delete_secret());
 }
 
 // Run by its own test with no session bus at all: a keyring that cannot be

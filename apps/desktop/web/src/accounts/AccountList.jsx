@@ -1,19 +1,19 @@
 // The local accounts, one row each: a click on another account switches to
 // it (the page then reloads); the active row only runs `onPick`.
-import { api } from '../api/commands.js';
 import { errorText } from '../api/errors.js';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { CHECK, Icon } from '../ui/icons.jsx';
 import { accountLabel, accountSubline, badgeText } from './account_texts.js';
+import { switchAccount } from './switching.js';
 
 export function AccountList({ onPick = () => {} }) {
   const accounts = useField(mainStore, 'accounts');
   const app = useField(mainStore, 'app');
   const pick = (account) => {
     onPick();
-    if (!account.active) api.accountSwitch(account.profile).catch((error) => mainStore.showToast(errorText(error)));
+    if (!account.active) switchAccount(account.profile).catch((error) => mainStore.showToast(errorText(error)));
   };
   return (
     <div class="account-list">

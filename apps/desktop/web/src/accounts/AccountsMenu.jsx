@@ -2,7 +2,6 @@
 // header, the badge of the other accounts' unread messages, and its pop-up:
 // the accounts, the chat with oneself, "Hesap ekle" and the settings.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { api } from '../api/commands.js';
 import { errorText } from '../api/errors.js';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { tr } from '../i18n/translate.js';
@@ -12,6 +11,8 @@ import { useEscape } from '../ui/escape.js';
 import { BOOKMARK, GEAR, Icon, PLUS } from '../ui/icons.jsx';
 import { AccountList } from './AccountList.jsx';
 import { badgeText, othersUnread, ownName } from './account_texts.js';
+import { openSavedMessages } from './saved_messages.js';
+import { addAccount } from './switching.js';
 
 function Popup({ menu, onClose }) {
   const box = useRef(null);
@@ -32,13 +33,11 @@ function Popup({ menu, onClose }) {
 
   const savedMessages = () => {
     onClose();
-    if (mainStore.get().view !== 'chats') mainStore.setView('chats');
-    const own = mainStore.ownId();
-    if (own) mainStore.open(own);
+    openSavedMessages();
   };
-  const addAccount = () => {
+  const addOne = () => {
     onClose();
-    api.accountAdd().catch((error) => mainStore.showToast(errorText(error)));
+    addAccount().catch((error) => mainStore.showToast(errorText(error)));
   };
   const settings = () => {
     onClose();
@@ -46,7 +45,7 @@ function Popup({ menu, onClose }) {
   };
   const items = [
     [BOOKMARK, 'Kayıtlı Mesajlar', savedMessages],
-    [PLUS, 'Hesap ekle', addAccount],
+    [PLUS, 'Hesap ekle', addOne],
     [GEAR, 'Profil ve ayarlar', settings],
   ];
   return (

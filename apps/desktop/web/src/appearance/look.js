@@ -19,7 +19,7 @@ export const LOOK_DEFAULTS = Object.freeze({
 });
 
 // Field, range and the root property it sets, in px.
-const SIZES = [
+export const LOOK_SIZES = [
   ['avatar', 28, 72, '--conv-avatar'],
   ['rowPad', 2, 22, '--conv-pad'],
   ['nameSize', 12, 19, '--conv-name'],
@@ -38,11 +38,15 @@ const STORAGE_KEY = 'gorunum2';
 
 export const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
 
-/** The given fields over the defaults, each size clamped; a non-number size takes its default. */
+/**
+ * The given fields over the defaults, each size clamped; a non-number size
+ * takes its default, and fields the record does not know are dropped.
+ */
 export function normalizeLook(look) {
   const given = look && typeof look === 'object' && !Array.isArray(look) ? look : {};
-  const out = { ...LOOK_DEFAULTS, ...given };
-  for (const [key, low, high] of SIZES) {
+  const out = { ...LOOK_DEFAULTS };
+  for (const key of Object.keys(LOOK_DEFAULTS)) if (Object.hasOwn(given, key)) out[key] = given[key];
+  for (const [key, low, high] of LOOK_SIZES) {
     const value = out[key];
     out[key] = typeof value === 'number' && Number.isFinite(value) ? clamp(value, low, high) : LOOK_DEFAULTS[key];
   }
@@ -52,7 +56,7 @@ export function normalizeLook(look) {
 
 export function applyLook(look, root = document.documentElement) {
   const applied = normalizeLook(look);
-  for (const [key, , , property] of SIZES) root.style.setProperty(property, applied[key] + 'px');
+  for (const [key, , , property] of LOOK_SIZES) root.style.setProperty(property, applied[key] + 'px');
   for (const [key, attribute] of ATTRIBUTES) root.dataset[attribute] = applied[key];
   writeLocal(STORAGE_KEY, JSON.stringify(applied));
   return applied;

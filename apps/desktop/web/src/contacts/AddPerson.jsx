@@ -2,6 +2,7 @@
 // join request of an invite link), shows the result card with the nickname
 // field and the ways to start, and the user's own id and name to pass on.
 import { useEffect, useRef } from 'preact/hooks';
+import { openSavedMessages } from '../accounts/saved_messages.js';
 import { errorText, parseTarget, shareText, targetHint } from '../api/index.js';
 import { api } from '../api/commands.js';
 import { Avatar } from '../appearance/Avatar.jsx';
@@ -39,7 +40,7 @@ function ResultCard({ found, onClose }) {
   const conv = convs.get(found.userId);
   const openSaved = () => {
     onClose();
-    mainStore.open(ownId);
+    openSavedMessages();
   };
   return (
     <div class="result-card">

@@ -5,7 +5,8 @@ import { installDictionary } from './translate.js';
 export async function loadDictionary() {
   if (currentLang !== 'en') return;
   try {
-    installDictionary((await import('./en/index.js')).EN);
+    const { EN, BACKEND_FILLED } = await import('./en/index.js');
+    installDictionary(EN, BACKEND_FILLED);
   } catch {
     // Without it every text shows in Turkish, which is never wrong.
   }

@@ -3,10 +3,18 @@
 import { translateCallText } from './call_texts.js';
 
 let dictionary = null;
+let filledKeys = [];
+let filled = null;
 
-/** Installs the English dictionary (a Map), or null for Turkish. */
-export function installDictionary(map) {
+/**
+ * Installs the English dictionary (a Map), or null for Turkish. `backendFilled`
+ * names its keys that the back end writes with their placeholders filled in
+ * ("en fazla {n} hesap eklenebilir" arrives as "en fazla 6 hesap eklenebilir").
+ */
+export function installDictionary(map, backendFilled = []) {
   dictionary = map;
+  filledKeys = backendFilled;
+  filled = null;
 }
 
 /** Marks a text kept in a table for `tr` later, so the catalogue scan sees it. */
@@ -42,6 +50,28 @@ export function trCtx(context, text, values) {
   return dictionary?.has(key) ? choose(key, values) : choose(text, values);
 }
 
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// Each filled key as a pattern whose placeholders take what stands there, made once.
+function filledPatterns() {
+  filled ??= filledKeys
+    .filter((key) => dictionary.has(key))
+    .map((key) => {
+      const names = [...key.matchAll(PLACEHOLDER)].map((m) => m[1]);
+      const source = key.split(PLACEHOLDER).map((part, i) => (i % 2 ? '(.+?)' : escaped(part))).join('');
+      return { key, names, pattern: new RegExp('^' + source + '$', 'u') };
+    });
+  return filled;
+}
+
+function translateFilled(text) {
+  for (const { key, names, pattern } of filledPatterns()) {
+    const match = pattern.exec(text);
+    if (match) return choose(key, Object.fromEntries(names.map((name, i) => [name, match[i + 1]])));
+  }
+  return null;
+}
+
 /** A text the back end wrote (errors, previews, call texts). */
 export function trBackend(text) {
   if (!dictionary || !text) return text;
@@ -49,6 +79,8 @@ export function trBackend(text) {
   if (entry !== undefined) return entry;
   const call = translateCallText(text);
   if (call !== null) return call;
+  const withValues = translateFilled(text);
+  if (withValues !== null) return withValues;
   // "prefix: rest", as the back end joins a step to its cause.
   const colon = text.indexOf(': ');
   if (colon > 0 && colon < 64) {

@@ -24,6 +24,7 @@ export function LockScreen() {
   const checking = useField(lockStore, 'checking');
   const waitUntil = useField(lockStore, 'waitUntil');
   const ringing = useField(lockStore, 'ringing');
+  const ringingElsewhere = useField(lockStore, 'ringingElsewhere');
   const wait = useWaitLeft(waitUntil);
   const [password, setPassword] = useState('');
   const [shake, setShake] = useState(false);
@@ -53,7 +54,7 @@ export function LockScreen() {
       <form class={shake ? 'lock-card shake' : 'lock-card'} onSubmit={submit} onAnimationEnd={() => setShake(false)}>
         <AppMark size={56} />
         <h1 class="lock-title">{tr('Lumbrio kilitli')}</h1>
-        {ringing && <p class="lock-ringing">{tr('Gelen arama var — yanıtlamak için kilidi aç')}</p>}
+        {(ringing || ringingElsewhere) && <p class="lock-ringing">{tr('Gelen arama var — yanıtlamak için kilidi aç')}</p>}
         <input
           ref={field}
           type="password"

@@ -4,8 +4,13 @@
 import { base64ToBytes, bytesToBase64 } from '../bridge/bytes.js';
 
 export const LOCK_ITERATIONS = 210000;
+// Far more rounds than the lock's own would keep the window shut for minutes.
+export const LOCK_ITERATIONS_MAX = 10 * LOCK_ITERATIONS;
+export const LOCK_MINUTES = [0, 1, 5, 15, 60];
 const SALT_BYTES = 16;
 const KEY_BITS = 256;
+const KEY_BYTES = KEY_BITS / 8;
+const LOCK_KEYS = ['hash', 'salt', 'iter', 'minutes'];
 
 async function derive(password, salt, iterations) {
   const key = await crypto.subtle.importKey('raw', new TextEncoder().encode(password), 'PBKDF2', false, ['deriveBits']);
@@ -13,9 +18,51 @@ async function derive(password, salt, iterations) {
   return new Uint8Array(bits);
 }
 
-/** Whether `value` is a lock record at all (anything else counts as no lock). */
+/** Whether `text` is the canonical base64 of exactly `length` bytes. */
+function base64Of(text, length) {
+  if (typeof text !== 'string') return false;
+  try {
+    const bytes = base64ToBytes(text);
+    return bytes.length === length && bytesToBase64(bytes) === text;
+  } catch {
+    return false;
+  }
+}
+
+const rounds = (iter) => Number.isSafeInteger(iter) && iter >= 1 && iter <= LOCK_ITERATIONS_MAX;
+
+/**
+ * Whether `value` is a lock the window can be opened with: anything else (a
+ * hash or salt of the wrong length, endless rounds) counts as no lock, since
+ * no password could ever open it. A record without `iter` takes the lock's own.
+ */
 export function isLockRecord(value) {
-  return !!value && typeof value === 'object' && typeof value.hash === 'string' && typeof value.salt === 'string';
+  return (
+    !!value &&
+    typeof value === 'object' &&
+    base64Of(value.hash, KEY_BYTES) &&
+    base64Of(value.salt, SALT_BYTES) &&
+    (value.iter === undefined || rounds(value.iter))
+  );
+}
+
+/**
+ * Whether `value` may be stored as the lock: null, or exactly what `makeLock`
+ * writes (rounds at least the lock's own, idle minutes among the choices).
+ * The back end refuses anything else.
+ */
+export function lockRecordValid(value) {
+  if (value === null) return true;
+  if (!value || typeof value !== 'object' || Array.isArray(value)) return false;
+  const keys = Object.keys(value);
+  return (
+    keys.length === LOCK_KEYS.length &&
+    LOCK_KEYS.every((key) => keys.includes(key)) &&
+    isLockRecord(value) &&
+    rounds(value.iter) &&
+    value.iter >= LOCK_ITERATIONS &&
+    LOCK_MINUTES.includes(value.minutes)
+  );
 }
 
 export async function makeLock(password, minutes) {
@@ -42,6 +89,6 @@ export async function checkPassword(record, password) {
   } catch {
     return false;
   }
-  const iterations = Number.isSafeInteger(record.iter) && record.iter > 0 ? record.iter : LOCK_ITERATIONS;
+  const iterations = record.iter ?? LOCK_ITERATIONS;
   return sameBytes(await derive(password, salt, iterations), expected);
 }

@@ -4,7 +4,14 @@
 // does. "kilit" ("1" while a lock is configured) lets a window start locked
 // before the settings arrive; without it, only the settings tell whether a
 // lock holds the window, and nothing of the account is drawn until they do.
+//
+// A call to a background account while locked is kept for as long as it
+// rings: the lock screen says so, and unlocking switches to that account,
+// whose page then takes the call. An unlock also stores the settings record
+// whole again, so one the store could not read is replaced by what opened.
+import { switchAccount } from '../accounts/switching.js';
 import { api } from '../api/commands.js';
+import { RING_MS } from '../calls/call_rules.js';
 import * as clock from '../store/clock.js';
 import { readLocal, readLocalJson, removeLocal, writeLocal } from '../store/local.js';
 import { settingsStore } from '../store/settings_store.js';
@@ -26,7 +33,12 @@ function restoredThrottle(now) {
 
 const tellBackEnd = (locked) => api.setLocked(locked).catch(() => {});
 
-export function createLockStore({ setLocked = tellBackEnd, reloadSettings = () => settingsStore.load() } = {}) {
+export function createLockStore({
+  setLocked = tellBackEnd,
+  reloadSettings = () => settingsStore.load(),
+  rewriteSettings = () => settingsStore.rewrite().catch(() => {}),
+  switchTo = (profile) => switchAccount(profile).catch(() => {}),
+} = {}) {
   const startsLocked = readLocal(LOCK_KEY) === '1';
   const store = createStore({
     locked: startsLocked,
@@ -34,12 +46,15 @@ export function createLockStore({ setLocked = tellBackEnd, reloadSettings = () =
     decided: startsLocked,
     checking: false,
     ringing: false,
+    // The background account whose call rings behind the lock, or null.
+    ringingElsewhere: null,
     ...restoredThrottle(clock.now()),
   });
   const { get, set } = store;
   let record = null;
   let settingsSeen = false;
   let lastInput = clock.now();
+  let ringTimer = null;
   const held = [];
 
   function saveThrottle(fails, waitUntil) {
@@ -50,10 +65,13 @@ export function createLockStore({ setLocked = tellBackEnd, reloadSettings = () =
 
   function open() {
     saveThrottle(0, 0);
-    set({ locked: false });
+    const profile = get().ringingElsewhere;
+    clock.cancel(ringTimer);
+    set({ locked: false, ringingElsewhere: null });
     setLocked(false);
     lastInput = clock.now();
     held.splice(0).forEach((work) => work());
+    if (profile) switchTo(profile);
   }
 
   const ops = {
@@ -89,6 +107,7 @@ export function createLockStore({ setLocked = tellBackEnd, reloadSettings = () =
           saveThrottle(fails, fails % FAILS_PER_WAIT === 0 ? clock.now() + WAIT_MS : 0);
           return false;
         }
+        rewriteSettings();
       }
       open();
       return true;
@@ -136,6 +155,15 @@ export function createLockStore({ setLocked = tellBackEnd, reloadSettings = () =
 
     /** Whether a call rings, for the lock screen's line; the call engine sets it. */
     setRinging: (ringing) => set({ ringing }),
+
+    /** A call rings on the background account `profile`: held while locked and ringing, else false (switch now). */
+    ringElsewhere(profile) {
+      if (!get().locked) return false;
+      clock.cancel(ringTimer);
+      set({ ringingElsewhere: profile });
+      ringTimer = clock.after(RING_MS, () => set({ ringingElsewhere: null }));
+      return true;
+    },
   };
   return { ...store, ...ops };
 }

@@ -2,6 +2,7 @@
 // language, a short introduction, and the forms that create an account or
 // bring back a parked one.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { discardAccount } from '../accounts/switching.js';
 import { api } from '../api/commands.js';
 import { errorText } from '../api/errors.js';
 import { chooseLanguage } from '../i18n/choose_language.js';
@@ -19,7 +20,7 @@ function BackToAccount() {
   const accounts = useField(mainStore, 'accounts');
   if (!canGoBack(accounts)) return null;
   const active = accounts.find((a) => a.active);
-  const discard = () => api.accountDiscard(active.profile).catch((error) => mainStore.showToast(errorText(error)));
+  const discard = () => discardAccount(active.profile).catch((error) => mainStore.showToast(errorText(error)));
   return (
     <button type="button" class="link onb-back" onClick={discard}>
       {'← ' + tr('Vazgeç, hesabıma dön')}

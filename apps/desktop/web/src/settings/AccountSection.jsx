@@ -3,6 +3,7 @@
 // logout with the account box.
 import { useState } from 'preact/hooks';
 import { AccountList } from '../accounts/AccountList.jsx';
+import { addAccount } from '../accounts/switching.js';
 import { api } from '../api/commands.js';
 import { errorText } from '../api/errors.js';
 import { Avatar } from '../appearance/Avatar.jsx';
@@ -178,7 +179,7 @@ function UsernameField({ app, onError }) {
 }
 
 function Accounts() {
-  const add = () => api.accountAdd().catch((error) => mainStore.showToast(errorText(error)));
+  const add = () => addAccount().catch((error) => mainStore.showToast(errorText(error)));
   return (
     <div class="settings-block">
       <h3>{tr('Hesaplar')}</h3>

@@ -1,7 +1,7 @@
 // The app-lock settings' rules: the idle choices and the new password's checks.
 import { t, tr } from '../i18n/translate.js';
 import { codePoints } from '../composer/text_limit.js';
-import { isLockRecord } from '../lock/lock_record.js';
+import { LOCK_ITERATIONS, isLockRecord } from '../lock/lock_record.js';
 
 export const LOCK_PASSWORD_MIN = 4;
 export const FIRST_LOCK_MINUTES = 5;
@@ -21,5 +21,9 @@ export function newPasswordProblem(password, repeat) {
   return null;
 }
 
-/** The stored lock with other idle minutes; no lock stays none. */
-export const withMinutes = (lock, minutes) => (isLockRecord(lock) ? { ...lock, minutes } : undefined);
+/**
+ * The stored lock with other idle minutes; no lock stays none. A record from
+ * before its count was written gets the count it was made with.
+ */
+export const withMinutes = (lock, minutes) =>
+  isLockRecord(lock) ? { ...lock, iter: lock.iter ?? LOCK_ITERATIONS, minutes } : undefined;

@@ -1,10 +1,10 @@
 // The main window's subscription to back-end events: each changes the store.
-import { api } from '../api/commands.js';
+import { switchAccount } from '../accounts/switching.js';
 import { onEvent as subscribe } from '../api/events.js';
 import { reloadPage } from '../app/page.js';
 import { callStore } from '../calls/call_store.js';
 import { callEngine } from '../calls/engine.js';
-import { appLocked, lockStore } from '../lock/lock_store.js';
+import { lockStore } from '../lock/lock_store.js';
 import * as clock from './clock.js';
 
 const ACCOUNTS_SETTLE_MS = 400;
@@ -42,9 +42,10 @@ export async function wireMainEvents(store, { onEvent = subscribe } = {}) {
         store.showToast(text);
         if (conv) store.open(conv).then(() => store.jumpTo(conv, id)).catch(ignore);
       }),
-    // Never behind the app lock, and never out of a call.
+    // Never out of a call; behind the app lock it waits for the unlock while it rings.
     'account-ring': (profile) => {
-      if (callStore.get().call === null && !appLocked()) api.accountSwitch(profile).catch(ignore);
+      if (callStore.get().call !== null || lockStore.ringElsewhere(profile)) return;
+      switchAccount(profile).catch(ignore);
     },
   };
   const ends = await Promise.all(Object.entries(handlers).map(([name, handler]) => onEvent(name, handler)));

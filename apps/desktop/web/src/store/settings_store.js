@@ -5,11 +5,16 @@
 // Writes go out one at a time, and each first reads the stored record again
 // for its lock: the lock changes only through `changeLock`, so a stale copy
 // (of this page or of another window) never drops or brings back `appLock`.
-// Changes made while a write is out share the next one.
+// Changes made while a write is out share the next one. A change out of its
+// key's range is refused before it is laid; a write the back end refused
+// brings the stored record back, so one bad value never blocks the next.
+// `settled` tells when every write is out, before the account changes.
 import { api } from '../api/commands.js';
 import { DEFAULT_SETTINGS } from '../api/default_settings.js';
 import { errorText } from '../api/errors.js';
+import { tr } from '../i18n/translate.js';
 import { mainStore } from './main_store.js';
+import { settingsProblem } from './settings_rules.js';
 import { createStore } from './store.js';
 
 const sameJson = (a, b) => JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
@@ -22,6 +27,14 @@ export function createSettingsStore({ showError = (text) => mainStore.showToast(
   let lastError = null;
   let queue = Promise.resolve();
   let nextWrite = null;
+  // Every update and lock change not answered yet, waiting for the load included.
+  const outstanding = new Set();
+  const tracked = (work) => {
+    const running = work();
+    outstanding.add(running);
+    running.finally(() => outstanding.delete(running)).catch(() => {});
+    return running;
+  };
 
   const publish = (record, patch, failed = false) => {
     store.set({ s: record });
@@ -56,18 +69,28 @@ export function createSettingsStore({ showError = (text) => mainStore.showToast(
     return run;
   };
 
+  const refuse = (key) => {
+    showError(key === 'appLock' ? tr('uygulama kilidi kaydı geçersiz') : tr('geçersiz ayar: {key}', { key }));
+    return false;
+  };
+
   /** Sends the record, its lock taken from the store or from `change(storedLock)`. */
   async function write(change) {
+    let sent = false;
     try {
       const stored = await api.getSettings();
       const storedLock = stored?.appLock ?? null;
       const lock = change ? await change(storedLock) : storedLock;
       if (lock === undefined) return false;
+      if (change && settingsProblem({ appLock: lock }, { appLock: storedLock })) return refuse('appLock');
       if (!sameJson(lock, store.get().s.appLock)) publish({ ...store.get().s, appLock: lock }, { appLock: lock });
+      sent = true;
       await api.setSettings(store.get().s);
       return true;
     } catch (error) {
       showError(errorText(error));
+      // The back end kept what it had: so does the page.
+      if (sent) await load();
       return false;
     }
   }
@@ -81,9 +104,12 @@ export function createSettingsStore({ showError = (text) => mainStore.showToast(
   }
 
   /** Lays `patch` over the record at once and saves it; resolves to whether it was stored. */
-  async function update(patch) {
+  const update = (patch) => tracked(() => laid(patch));
+  async function laid(patch) {
     if (!(await ready())) return false;
     const { appLock, ...rest } = patch;
+    const problem = settingsProblem({ ...store.get().s, ...rest }, store.get().s);
+    if (problem) return refuse(problem);
     publish({ ...store.get().s, ...rest }, rest);
     if ('appLock' in patch) return changeLock(() => appLock);
     return plainWrite();
@@ -93,7 +119,8 @@ export function createSettingsStore({ showError = (text) => mainStore.showToast(
    * Changes the lock from the stored one: `change(storedLock)` gives the new
    * record (null for none), or undefined to leave it (the answer is then false).
    */
-  async function changeLock(change) {
+  const changeLock = (change) => tracked(() => lockChanged(change));
+  async function lockChanged(change) {
     if (!(await ready())) return false;
     return serial(() => write(change));
   }
@@ -103,6 +130,13 @@ export function createSettingsStore({ showError = (text) => mainStore.showToast(
     load,
     update,
     changeLock,
+    /** Stores the whole record as the page holds it (after the lock opened it: a damaged stored one is replaced). */
+    rewrite: () => tracked(async () => (await ready()) && plainWrite()),
+    /** Resolves once every change asked for so far has been answered, the writes it led to included. */
+    async settled() {
+      while (outstanding.size) await Promise.allSettled([...outstanding]);
+      await queue;
+    },
     /** `listener(record, patch, failed)`; patch is absent after a load, failed tells a load that brought only the defaults. */
     listen(listener) {
       listeners.add(listener);

@@ -91,13 +91,13 @@ if (insideOwnNamespace(import.meta.url, 'the call window, in a network namespace
   });
 
   test('a lock takes the window away and leaves the call on; the unlock brings the window back', async () => {
-    // A lock record of few rounds (the record names its count), so the unlock is quick.
+    // A lock record as the lock itself writes it (the back end takes no fewer rounds).
     const stored = await a.page.evaluate(async (password) => {
       const salt = crypto.getRandomValues(new Uint8Array(16));
       const key = await crypto.subtle.importKey('raw', new TextEncoder().encode(password), 'PBKDF2', false, ['deriveBits']);
-      const bits = await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations: 1000 }, key, 256);
+      const bits = await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations: 210000 }, key, 256);
       const base64 = (bytes) => btoa(String.fromCharCode(...new Uint8Array(bytes)));
-      return window.lumbrioTest.settingsStore.update({ appLock: { hash: base64(bits), salt: base64(salt), iter: 1000, minutes: 0 } });
+      return window.lumbrioTest.settingsStore.update({ appLock: { hash: base64(bits), salt: base64(salt), iter: 210000, minutes: 0 } });
     }, LOCK_PASSWORD);
     assert.equal(stored, true);
 

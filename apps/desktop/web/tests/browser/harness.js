@@ -318,3 +318,17 @@ export async function openChat(who, other) {
   }, other.id);
   await who.page.locator('textarea.composer-field').waitFor();
 }
+
+/**
+ * Sets the app lock `password` in the privacy section of the settings
+ * dialog (open at that section), in Turkish, as the user does; resolves once
+ * the page said it is on.
+ */
+export async function setLockInSettings(page, password) {
+  const block = page.locator('[data-block="lock"]');
+  await block.getByRole('button', { name: 'Parola belirle', exact: true }).click();
+  await block.getByPlaceholder('Yeni parola', { exact: true }).fill(password);
+  await block.getByPlaceholder('Yeni parola (tekrar)', { exact: true }).fill(password);
+  await block.getByRole('button', { name: 'Kaydet', exact: true }).click();
+  await page.locator('.toast').filter({ hasText: 'Uygulama kilidi açıldı' }).waitFor();
+}

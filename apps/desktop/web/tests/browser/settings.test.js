@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openApp, registerInOnboarding, startBrowser, startHost, startTestServer, within } from './harness.js';
+import { openApp, registerInOnboarding, setLockInSettings, startBrowser, startHost, startTestServer, within } from './harness.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'settings');
 const LOCK_PASSWORD = 'kilit-1234';
@@ -145,13 +145,8 @@ test('with the photo rule at nobody, B loses A\'s photo', async () => {
 });
 
 test('a lock set in the privacy section', async () => {
-  const block = a.page.locator('[data-block="lock"]');
-  await block.getByRole('button', { name: 'Parola belirle', exact: true }).click();
-  await block.getByPlaceholder('Yeni parola', { exact: true }).fill(LOCK_PASSWORD);
-  await block.getByPlaceholder('Yeni parola (tekrar)', { exact: true }).fill(LOCK_PASSWORD);
-  await block.getByRole('button', { name: 'Kaydet', exact: true }).click();
-  await a.page.locator('.toast').filter({ hasText: 'Uygulama kilidi açıldı' }).waitFor();
-  await block.getByRole('button', { name: 'Şimdi kilitle (Ctrl+L)', exact: true }).waitFor();
+  await setLockInSettings(a.page, LOCK_PASSWORD);
+  await a.page.locator('[data-block="lock"]').getByRole('button', { name: 'Şimdi kilitle (Ctrl+L)', exact: true }).waitFor();
   await shot(a, '04-lock-set');
 });
 

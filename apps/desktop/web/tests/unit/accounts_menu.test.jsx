@@ -73,17 +73,38 @@ describe('accounts menu', () => {
 
   it('another row switches to it', async () => {
     await openMenu();
-    await act(() => row('ev').click());
-    expect(fake.callsOf('account_switch')[0].args).toEqual({ profile: 'ev' });
+    await act(async () => row('ev').click());
+    await vi.waitFor(() => expect(fake.callsOf('account_switch')[0]?.args).toEqual({ profile: 'ev' }));
     expect(q('.accounts-popup')).toBeNull();
   });
 
   it('"Hesap ekle" refused shows the reason; "Profil ve ayarlar" opens the settings', async () => {
     await openMenu();
     await act(async () => item('Hesap ekle').click());
-    expect(q('.toast').textContent).toBe('bu modda hesap eklenemez');
+    await vi.waitFor(() => expect(q('.toast')?.textContent).toBe('bu modda hesap eklenemez'));
     await openMenu();
     await act(() => item('Profil ve ayarlar').click());
     expect(mainStore.get().modal).toBe('settings');
+  });
+
+  it.each([
+    ['a fresh account makes its own chat first, then opens it', false, 1],
+    ['a chat already there is only opened', true, 0],
+  ])('"Kayıtlı Mesajlar": %s', async (_, exists, made) => {
+    const own = { userId: 'MEMEMEMEMEME', name: 'Deniz' };
+    fake.answers.open_conversation = own;
+    const { openSavedMessages } = await import('../../src/accounts/saved_messages.js');
+    const seen = [];
+    const store = {
+      ownId: () => own.userId,
+      get: () => ({ view: 'chats', convs: new Map(exists ? [[own.userId, own]] : []) }),
+      setView: () => {},
+      onContact: (contact) => seen.push(['contact', contact.userId]),
+      open: async (conv) => seen.push(['open', conv]),
+      showToast: (text) => seen.push(['toast', text]),
+    };
+    await openSavedMessages(store);
+    expect(fake.callsOf('open_conversation').map((call) => call.args)).toEqual(made ? [{ userId: own.userId, username: null }] : []);
+    expect(seen).toEqual([...(made ? [['contact', own.userId]] : []), ['open', own.userId]]);
   });
 });

@@ -52,13 +52,14 @@ describe('event wiring', () => {
   });
 
   it.each([
-    ['switches when free', false, 1],
-    ['never behind the app lock', true, 0],
-  ])('account-ring %s', async (_, locked, switches) => {
+    ['switches when free', false, 1, null],
+    ['behind the app lock waits for the unlock', true, 0, 'is'],
+  ])('account-ring %s', async (_, locked, switches, held) => {
     lockStore.set({ locked });
     fake.emit('account-ring', 'is');
     await vi.advanceTimersByTimeAsync(0);
     expect(fake.callsOf('account_switch')).toEqual(switches ? [{ cmd: 'account_switch', args: { profile: 'is' } }] : []);
+    expect(lockStore.get().ringingElsewhere).toBe(held);
   });
 
   it('account-switched reloads the page', () => {

@@ -1,13 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { LOCK_ITERATIONS, checkPassword, makeLock } from '../../src/lock/lock_record.js';
+import { RING_MS } from '../../src/calls/call_rules.js';
+import { LOCK_ITERATIONS, checkPassword, isLockRecord, makeLock } from '../../src/lock/lock_record.js';
 import { WAIT_MS, createLockStore } from '../../src/lock/lock_store.js';
 
 // The app lock's rules against real derivations: every check below costs a
 // full PBKDF2 run, as the window's does.
 let told;
 let record;
+let rewrites;
+let switched;
 
-const newStore = () => createLockStore({ setLocked: (on) => told.push(on) });
+const newStore = () =>
+  createLockStore({ setLocked: (on) => told.push(on), rewriteSettings: () => rewrites++, switchTo: (p) => switched.push(p) });
 const configured = async (lock = record) => {
   const store = newStore();
   store.onSettings({ appLock: lock });
@@ -17,6 +21,8 @@ const configured = async (lock = record) => {
 beforeEach(async () => {
   localStorage.clear();
   told = [];
+  rewrites = 0;
+  switched = [];
   record ??= await makeLock('doğru parola', 5);
 });
 afterEach(() => vi.useRealTimers());
@@ -32,6 +38,18 @@ describe('lock record', () => {
     ['no record at all', () => null, 'doğru parola', false],
   ])('checks %s', async (_, shape, password, expected) => {
     expect(await checkPassword(shape(record), password)).toBe(expected);
+  });
+
+  // What a stored record is taken for: a lock only when a password could open it.
+  it.each([
+    ['as the lock makes it', (r) => r, true],
+    ['from before its count was written', ({ iter: _, ...r }) => r, true],
+    ['with an empty hash and salt', () => ({ hash: '', salt: '' }), false],
+    ['with a salt of another length', (r) => ({ ...r, salt: btoa('kisa tuz') }), false],
+    ['with rounds that would never end', (r) => ({ ...r, iter: 1e12 }), false],
+    ['a text', () => 'kilit', false],
+  ])('a stored record %s counts as a lock: %s', (_, shape, expected) => {
+    expect(isLockRecord(shape(record))).toBe(expected);
   });
 
   it('draws a fresh salt and keeps only the derived key', async () => {
@@ -136,6 +154,7 @@ describe('lock state and settings', () => {
     let stored = null;
     const store = createLockStore({
       setLocked: (on) => told.push(on),
+      rewriteSettings: () => {},
       reloadSettings: async () => (stored ? store.onSettings({ appLock: stored }) : store.onSettings({ appLock: null }, undefined, true)),
     });
     store.onSettings({ appLock: null }, undefined, true);
@@ -189,6 +208,33 @@ describe('lock state and settings', () => {
     }
     store.checkIdle();
     expect(store.get().locked).toBe(locked);
+  });
+
+  it('a right password stores the settings record whole again, a wrong one does not', async () => {
+    const store = await configured();
+    expect(await store.unlock('yanlış')).toBe(false);
+    expect(rewrites).toBe(0);
+    expect(await store.unlock('doğru parola')).toBe(true);
+    expect(rewrites).toBe(1);
+  });
+
+  it('a background account ringing behind the lock is switched to on unlock while it rings, and only then', async () => {
+    vi.useFakeTimers({ now: 0 });
+    const store = await configured();
+    expect(store.ringElsewhere('hesap-2')).toBe(true);
+    expect(store.get().ringingElsewhere).toBe('hesap-2');
+    vi.advanceTimersByTime(RING_MS - 1);
+    expect(await store.unlock('doğru parola')).toBe(true);
+    expect(switched).toEqual(['hesap-2']);
+    expect(store.get().ringingElsewhere).toBeNull();
+    expect(store.ringElsewhere('hesap-2'), 'unlocked: the caller switches itself').toBe(false);
+
+    store.lockNow();
+    store.ringElsewhere('hesap-3');
+    vi.advanceTimersByTime(RING_MS);
+    expect(store.get().ringingElsewhere).toBeNull();
+    await store.unlock('doğru parola');
+    expect(switched).toEqual(['hesap-2']);
   });
 
   it('work held while locked runs once unlocked, in order', async () => {

@@ -83,7 +83,10 @@ describe('profile, lock and look rules', () => {
   });
 
   it('the minutes choice keeps the verifier and changes only minutes; no lock stays none', () => {
-    expect(withMinutes({ hash: 'h', salt: 's', iter: 210000, minutes: 5 }, 0)).toEqual({ hash: 'h', salt: 's', iter: 210000, minutes: 0 });
+    const lock = { hash: btoa('h'.repeat(32)), salt: btoa('s'.repeat(16)), iter: 210000, minutes: 5 };
+    expect(withMinutes(lock, 0)).toEqual({ ...lock, minutes: 0 });
+    const { iter: _, ...countless } = lock;
+    expect(withMinutes(countless, 15)).toEqual({ ...lock, minutes: 15 });
     expect(withMinutes(null, 15)).toBeUndefined();
   });
 

@@ -16,6 +16,8 @@ function setup(getSettings) {
 }
 
 const stored = { theme: 'dark', appLock: { hash: 'h' }, privacy: { ...DEFAULT_SETTINGS.privacy, photo: { who: 'nobody', allow: [], deny: [] } } };
+// A lock record of the form the lock writes.
+const LOCK = { hash: btoa('h'.repeat(32)), salt: btoa('s'.repeat(16)), iter: 210000, minutes: 5 };
 const failing = () => {
   throw 'hesaplar hazır değil';
 };
@@ -129,10 +131,50 @@ describe('settings store', () => {
   it('a lock change starts from the stored lock and may decline', async () => {
     setup(stored);
     await store.load();
-    fake.answers.get_settings = { ...stored, appLock: { hash: 'h2', salt: 's', minutes: 5 } };
+    fake.answers.get_settings = { ...stored, appLock: { ...LOCK, minutes: 5 } };
     expect(await store.changeLock((lock) => ({ ...lock, minutes: 15 }))).toBe(true);
-    expect(fake.callsOf('set_settings')[0].args.settings.appLock).toEqual({ hash: 'h2', salt: 's', minutes: 15 });
+    expect(fake.callsOf('set_settings')[0].args.settings.appLock).toEqual({ ...LOCK, minutes: 15 });
     expect(await store.changeLock(() => undefined)).toBe(false);
     expect(fake.callsOf('set_settings')).toHaveLength(1);
+  });
+
+  it.each([
+    ['a value out of its range', () => store.update({ micGain: 5 }), 'geçersiz ayar: micGain'],
+    ['an unknown choice', () => store.update({ theme: 'neon' }), 'geçersiz ayar: theme'],
+    ['a lock no password opens', () => store.update({ appLock: { hash: '', salt: '' } }), 'uygulama kilidi kaydı geçersiz'],
+    ['a lock of too few rounds', () => store.changeLock(() => ({ ...LOCK, iter: 1000 })), 'uygulama kilidi kaydı geçersiz'],
+  ])('refuses %s without sending or laying it', async (_, change, error) => {
+    setup(stored);
+    await store.load();
+    const before = store.get().s;
+    expect(await change()).toBe(false);
+    expect(errors).toEqual([error]);
+    expect(fake.callsOf('set_settings')).toHaveLength(0);
+    expect(store.get().s).toEqual(before);
+  });
+
+  it('a write the back end refused brings the stored record back', async () => {
+    setup(stored);
+    await store.load();
+    fake.answers.set_settings = () => {
+      throw 'geçersiz ayar: accent';
+    };
+    expect(await store.update({ accent: 'blue' })).toBe(false);
+    expect(errors).toEqual(['geçersiz ayar: accent']);
+    expect(store.get().s.accent).toBe(DEFAULT_SETTINGS.accent);
+  });
+
+  it('settled waits for the load, the write and the writes queued behind it', async () => {
+    const answer = deferred();
+    setup(() => answer.promise);
+    let done = false;
+    store.update({ accent: 'blue' });
+    const settled = store.settled().then(() => (done = true));
+    await Promise.resolve();
+    expect(done).toBe(false);
+    answer.resolve(stored);
+    fake.answers.get_settings = stored;
+    await settled;
+    expect(fake.callsOf('set_settings').map((call) => call.args.settings.accent)).toEqual(['blue']);
   });
 });

@@ -14,6 +14,13 @@ const EN = new Map([
   ...callTextEntries(),
 ]);
 
+// Back-end texts that arrive with their placeholder filled in.
+const FILLED_EN = new Map([
+  ['şifre en az {n} karakter olmalı', 'The password must be at least {n} characters'],
+  ['en fazla {n} hesap eklenebilir', 'You can add at most {n} accounts'],
+  ['geçersiz ayar: {key}', 'Invalid setting: {key}'],
+]);
+
 afterEach(() => installDictionary(null));
 
 const english = () => installDictionary(EN);
@@ -86,6 +93,22 @@ describe('trBackend', () => {
   ])('English: %s', (_, text, expected) => {
     english();
     expect(trBackend(text)).toBe(expected);
+  });
+
+  it.each([
+    ['a number where the key has {n}', 'şifre en az 8 karakter olmalı', 'The password must be at least 8 characters'],
+    ['a name that holds pattern characters', 'geçersiz ayar: look.(a+)', 'Invalid setting: look.(a+)'],
+    ['a filled text after a prefix', 'giriş: en fazla 6 hesap eklenebilir', 'giriş: You can add at most 6 accounts'],
+    ['the words around the value must match', 'şifre en az 8 harf olmalı', 'şifre en az 8 harf olmalı'],
+    ['an empty value is no value', 'şifre en az  karakter olmalı', 'şifre en az  karakter olmalı'],
+  ])('English, filled in: %s', (_, text, expected) => {
+    installDictionary(FILLED_EN, [...FILLED_EN.keys()]);
+    expect(trBackend(text)).toBe(expected);
+  });
+
+  it('a key not named as filled in is matched only word for word', () => {
+    installDictionary(FILLED_EN, []);
+    expect(trBackend('şifre en az 8 karakter olmalı')).toBe('şifre en az 8 karakter olmalı');
   });
 
   it('leaves every text as it is in Turkish', () => {

@@ -1,5 +1,5 @@
 // Texts the back end writes: errors, previews and system lines.
-export default {
+const PLAIN = {
   "sunucu yanıt vermedi": "The server didn't respond",
   "bağlantı kapandı": "Connection closed",
   "bağlantı koptu": "Connection lost",
@@ -33,20 +33,33 @@ export default {
   "hesap kutusu bozuk": "The account box is damaged",
   "hesap kutusu açılamadı (şifre yanlış ya da kutu bozuk)": "Couldn't open the account box (wrong password or damaged box)",
   "bu bilgisayarda zaten bir hesap açık": "An account is already open on this computer",
-  "şifre en az {MIN_PASSWORD} karakter olmalı": "The password must be at least {MIN_PASSWORD} characters",
+  "anahtar türetilemedi": "Couldn't derive the key",
   "gönderen cihaz bilinmiyor": "Unknown sending device",
   "alıcının erişilebilir cihazı yok": "The recipient has no reachable device",
   "kullanıcı adını veya ID'ni yazmalısın": "Enter your username or ID",
   "adını yazmalısın": "Enter your name",
   "ad boş olamaz": "The name can't be empty",
   "profil fotoğrafı yok": "No profile photo",
-  "kendinle sohbet başlatamazsın": "You can't start a chat with yourself",
   "bu modda hesap değiştirilemez": "Can't switch accounts in this mode",
   "hesap bulunamadı": "Account not found",
   "bu modda hesap eklenemez": "Can't add accounts in this mode",
   "yeni hesap açılamadı": "Couldn't create a new account",
   "kayıtlı hesap kaldırılamaz; önce Ayarlar → Hesap → Çıkış yap": "Can't remove a signed-in account; first go to Settings → Account → Log out",
   "tek hesap kaldırılamaz": "Can't remove the only account",
+  "anahtarlık hatası": "Keychain error",
+  "anahtarlık yanıt vermedi": "The keychain didn't answer",
+  "geçici klasör güvenli değil": "The temporary folder isn't safe",
+  "geçici klasör bulunamadı": "Temporary folder not found",
+  "program yeniden başlatılamadı": "Couldn't restart the program",
+  "sunucuya bağlanılamadı": "Couldn't connect to the server",
+  "giriş reddedildi": "Sign-in refused",
+  "kayıt reddedildi": "Registration refused",
+  "uygulama kilidi kaydı geçersiz": "The app lock record is invalid",
+  "çözülen içerik okunamadı": "Couldn't read the decrypted content",
+  "veri klasörü oluşturulamadı": "Couldn't create the data folder",
+  "otomatik başlatma kaydı yazılamadı": "Couldn't write the autostart entry",
+  "otomatik başlatma kaydı silinemedi": "Couldn't remove the autostart entry",
+  "otomatik başlatma açılamadı": "Couldn't turn on autostart",
   "bozuk anahtar": "Damaged key",
   "anahtar kaydedilemedi": "Couldn't save the key",
   "anahtarlık açılamadı": "Couldn't open the keychain",
@@ -241,3 +254,29 @@ export default {
   "bu dosyayı seçmedin; dosyayı pencereden seç ya da pencereye bırak": "You didn't choose this file; choose it in the window or drop it onto the window",
   "geçersiz dosya türü listesi": "Invalid list of file types",
 };
+
+// Texts the back end writes with their placeholders filled in, a number or a
+// name where the key has "{n}" ("en fazla 6 hesap eklenebilir").
+const FILLED_TEXTS = {
+  "şifre en az {n} karakter olmalı": "The password must be at least {n} characters",
+  "en fazla {n} hesap eklenebilir": "You can add at most {n} accounts",
+  "bir grupta en fazla {n} kişi olabilir": "A group can have at most {n} people",
+  "dosya çok büyük (en fazla {n} MB)": "The file is too large (at most {n} MB)",
+  "yükleme parçası çok büyük (en fazla {n} MB)": "The upload piece is too large (at most {n} MB)",
+  "hareketli profil fotoğrafı (GIF) en fazla {n} MB olabilir": "An animated profile photo (GIF) can be at most {n} MB",
+  "en fazla {n} GIF kaydedilebilir": "You can save at most {n} GIFs",
+  "en fazla {n} paket olabilir": "You can have at most {n} packs",
+  "bir pakette en fazla {n} çıkartma olabilir": "A pack can hold at most {n} stickers",
+  "sayfa açılamadı ({status})": "Couldn't open the page ({status})",
+  "geçersiz ayar: {key}": "Invalid setting: {key}",
+  "{key} geçerli bir sayı değil": "{key} isn't a valid number",
+  "{name} silinemedi": "Couldn't delete {name}",
+  "sütun {n} metin değil": "Column {n} isn't text",
+  "sütun {n} bayt dizisi değil": "Column {n} isn't a byte array",
+  "sütun {n} tamsayı değil": "Column {n} isn't an integer",
+};
+
+/** The keys that the back end writes filled in; trBackend matches them as patterns. */
+export const FILLED = Object.keys(FILLED_TEXTS);
+
+export default { ...PLAIN, ...FILLED_TEXTS };

@@ -2,7 +2,7 @@
 // holds the back end's texts), merged in order; a later entry replaces an
 // earlier one. The fourth opens with both kinds of every call text.
 import { callTextEntries } from '../call_texts.js';
-import group01 from './group01.js';
+import group01, { FILLED } from './group01.js';
 import group02 from './group02.js';
 import group03 from './group03.js';
 import group04 from './group04.js';
@@ -27,3 +27,6 @@ export const GROUPS = [
 ];
 
 export const EN = new Map(GROUPS.flatMap((group) => Object.entries(group)));
+
+/** The keys the back end writes with their placeholders filled in. */
+export const BACKEND_FILLED = FILLED;
