@@ -1,5 +1,5 @@
 // lumbrio-headless [--web DIR] [--check-commands] [--credentials DIR] [--call-window]
-// The back end set up as the program does it (credentials in memory, or in
+// The program's own back end (credentials in memory, or in
 // files under DIR inside the temporary folder so that a restart opens the same
 // profile), with its pages served on 127.0.0.1 for a browser. The first stdout
 // line is {"url": the page with its token, "origin", "token"}; SIGINT or
@@ -9,19 +9,12 @@
 // {"window": "call_window_open video=true ringing=false"} and the like, so
 // are the main window's "show_main_window", "attention critical" and each
 // "notification {title} | {body}".
-#include "apps/desktop/client/account/open_account.h"
-#include "apps/desktop/client/plans/link_preview.h"
-#include "apps/desktop/main/account_shell.h"
-#include "apps/desktop/main/autostart.h"
+#include "apps/desktop/main/back_end/back_end.h"
 #include "apps/desktop/main/bridge/command_table.h"
-#include "apps/desktop/main/bridge/event_hub.h"
 #include "apps/desktop/main/bridge/host.h"
-#include "apps/desktop/main/desktop_dirs.h"
 #include "apps/desktop/main/environment.h"
 #include "apps/desktop/main/language.h"
 #include "apps/desktop/main/logging.h"
-#include "apps/desktop/main/setup.h"
-#include "apps/desktop/main/shell.h"
 #include "apps/desktop/main/startup_options.h"
 #include "apps/desktop/store/app_dirs.h"
 #include "apps/desktop/store/memory_credential_store.h"
@@ -40,16 +33,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include <array>
-#include <chrono>
-#include <csignal>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -57,8 +45,6 @@
 namespace lumbrio::headless {
 namespace {
 namespace fs = std::filesystem;
-
-constexpr auto SHUTDOWN_WAIT = std::chrono::seconds(5);
 
 fs::path default_web_root() {
   const fs::path dist = LUMBRIO_WEB_DIST;
@@ -134,8 +120,6 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  boost::asio::thread_pool tasks{2};
-  boost::asio::thread_pool blocking{2};
   store::MemoryCredentialStore in_memory;
   std::unique_ptr<FileCredentialStore> in_files;
   if (credentials_dir) {
@@ -147,57 +131,22 @@ int run(int argc, char** argv) {
     in_files = std::move(*opened);
   }
   store::CredentialStore& credentials = in_files ? static_cast<store::CredentialStore&>(*in_files) : in_memory;
-  auto hub = std::make_shared<bridge::EventHub>();
-  // The accounts reach the shell, which comes after them, through the link.
-  auto shell_link = std::make_shared<desktop::ShellLink>();
-  const desktop::AccountShell account_shell = desktop::account_shell(shell_link);
-  auto setup = desktop::setup_accounts(
-      options, desktop::SetupEnv{
-                   .app_handle = hub,
-                   .open = [&](const fs::path& folder, std::string_view profile) {
-                     return client::open_account(
-                         client::ClientEnv{
-                             .runtime = tasks.get_executor(),
-                             .blocking = blocking,
-                             .app_handle = hub,
-                             .notifier = account_shell.notifier,
-                             .main_window = account_shell.main_window,
-                             .capture_protection = account_shell.capture_protection,
-                         },
-                         folder, profile, credentials);
-                   },
-                   .credentials = credentials,
-                   .app_data = roaming,
-               });
-  if (!setup) {
-    std::cerr << setup.error().text() << "\n";
-    tasks.join();
-    blocking.join();
-    return 101;
-  }
 
   boost::asio::io_context io;
-  auto updates = desktop::start_updates(
-      desktop::UpdateSetup{.app_handle = hub,
-                           .desktop = std::make_shared<HeadlessUpdateDesktop>(io),
-                           .runtime = tasks.get_executor(),
-                           .blocking = blocking},
-      setup->accounts);
-  bridge::Host host(bridge::HostConfig{
-      .hub = hub,
-      .accounts = setup->accounts,
-      .update = updates,
-      .runtime = tasks.get_executor(),
-      .blocking = blocking,
-      .table = check ? check_commands(*hub) : bridge::page_commands(),
-      .services = {
-          .link_previews = std::make_shared<client::plans::LinkPreviews>(),
-          .shell = shell_link,
-          .autostart = std::make_shared<desktop::XdgAutostart>(desktop::desktop_dirs(env).config_home,
-                                                               desktop::running_program()),
-          .park = {.credentials = &credentials},
-      },
+  auto back_end = desktop::BackEnd::start(desktop::BackEndParts{
+      .options = options,
+      .env = env,
+      .app_data = roaming,
+      .credentials = credentials,
+      .quit = [&io] { io.stop(); },
+      .update_desktop = [&io](std::shared_ptr<desktop::Shell>) { return std::make_shared<HeadlessUpdateDesktop>(io); },
+      .commands = check ? std::function(check_commands) : nullptr,
   });
+  if (!back_end) {
+    std::cerr << back_end.error().text() << "\n";
+    return 101;
+  }
+  bridge::Host& host = (*back_end)->host();
 
   RecordingShell shell;
   shell.on_asked([](const std::string& json) { print_line("{\"asked\":" + json + "}"); });
@@ -210,9 +159,10 @@ int run(int argc, char** argv) {
     w.end_object();
     print_line(std::move(w).take());
   });
-  shell.on_window_event([&hub](std::string_view label, std::string_view event) { hub->emit_to(label, event, std::nullopt); });
-  shell_link->attach(&shell);
-  if (auto opened = desktop::open_shell(*shell_link, options, setup->accounts); !opened) {
+  shell.on_window_event([&host](std::string_view label, std::string_view event) {
+    host.hub().emit_to(label, event, std::nullopt);
+  });
+  if (auto opened = (*back_end)->open(shell); !opened) {
     std::cerr << opened.error().text() << "\n";
   }
 
@@ -222,23 +172,11 @@ int run(int argc, char** argv) {
     if (label == bridge::KAMERA_PAGE_LABEL) shell.kamera_page_closed();
   });
   server.start();
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
   print_line(first_line(server.origin(), token));
   boost::asio::co_spawn(io, read_test_control(host, shell), boost::asio::detached);
   io.run();
 
-  std::vector<std::future<void>> ended;
-  for (const auto& account : setup->accounts->clients()) {
-    account->client->stop();
-    ended.push_back(boost::asio::co_spawn(account->client->strand, account->client->stopped(), boost::asio::use_future));
-  }
-  const auto deadline = std::chrono::steady_clock::now() + SHUTDOWN_WAIT;
-  for (auto& f : ended) f.wait_until(deadline);
-  tasks.stop();
-  tasks.join();
-  blocking.join();
-  shell_link->detach();
+  (*back_end)->stop();  // before the shell goes
   return 0;
 }
 

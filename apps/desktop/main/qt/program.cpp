@@ -3,29 +3,20 @@
 // switches are the program's own, never the command line's.
 #include "apps/desktop/main/qt/program.h"
 
-#include "apps/desktop/client/account/open_account.h"
-#include "apps/desktop/client/plans/link_preview.h"
-#include "apps/desktop/main/account_shell.h"
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/app_pages.h"
-#include "apps/desktop/main/autostart.h"
+#include "apps/desktop/main/back_end/back_end.h"
 #include "apps/desktop/main/browser_env.h"
-#include "apps/desktop/main/bridge/event_hub.h"
 #include "apps/desktop/main/bridge/host.h"
 #include "base/ui_text.h"
-#include "apps/desktop/main/desktop_dirs.h"
-#include "apps/desktop/main/desktop_integration.h"
 #include "apps/desktop/main/instance_handover.h"
 #include "apps/desktop/main/instance_lock.h"
 #include "apps/desktop/main/language.h"
 #include "apps/desktop/main/logging.h"
 #include "apps/desktop/main/main_log.h"
-#include "apps/desktop/main/memory_trim.h"
 #include "apps/desktop/main/qt/app_scheme.h"
 #include "apps/desktop/main/qt/qt_shell.h"
-#include "apps/desktop/main/setup.h"
 #include "apps/desktop/main/shell.h"
-#include "apps/desktop/main/shell_update_desktop.h"
 #include "apps/desktop/main/startup_options.h"
 #include "apps/desktop/main/texts.h"
 #include "apps/desktop/main/web_storage.h"
@@ -33,11 +24,6 @@
 #include "apps/desktop/store/keychain/keychain_credential_store.h"
 #include "apps/desktop/store/private_files.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <boost/asio/use_future.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <QApplication>
 #include <QLocalServer>
@@ -48,10 +34,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -61,7 +45,6 @@ namespace {
 
 constexpr int START_FAILED_EXIT = 101;
 constexpr auto HANDOVER_WAIT = std::chrono::seconds(5);
-constexpr auto SHUTDOWN_WAIT = std::chrono::seconds(5);
 
 std::atomic<bool> loop_running{false};
 QtMessageHandler qt_default_handler = nullptr;
@@ -78,17 +61,6 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
 }
 
 QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
-
-// The asynchronous runtime and the blocking pool that every account shares.
-struct Runtime {
-  boost::asio::thread_pool tasks{2};
-  boost::asio::thread_pool blocking{2};
-  void stop() {
-    tasks.stop();
-    tasks.join();
-    blocking.join();
-  }
-};
 
 // The web view's profile: storage in the state folder, an HTTP cache in
 // memory, the app scheme, no downloads.
@@ -129,18 +101,6 @@ std::unique_ptr<QLocalServer> listen_for_second_starts(const fs::path& socket, S
     }
   });
   return server;
-}
-
-// Every account ends its tasks; one that has not ended in time is dropped
-// with the runtime all the same.
-void stop_accounts(const std::vector<accounts::AccountPtr>& accounts) {
-  std::vector<std::future<void>> ended;
-  for (const auto& account : accounts) {
-    account->client->stop();
-    ended.push_back(boost::asio::co_spawn(account->client->strand, account->client->stopped(), boost::asio::use_future));
-  }
-  const auto deadline = std::chrono::steady_clock::now() + SHUTDOWN_WAIT;
-  for (auto& f : ended) f.wait_until(deadline);
 }
 
 }  // namespace
@@ -193,79 +153,32 @@ int app_main(int argc, char** argv, bool devtools_build) {
   // The main window decides when its close ends the program (hidden to the tray, it does not).
   QApplication::setQuitOnLastWindowClosed(false);
 
-  Runtime runtime;
-  boost::asio::co_spawn(runtime.tasks, keep_heap_trimmed(net::system_clock(), TRIM_CHECK_INTERVAL),
-                        boost::asio::detached);
-  boost::asio::signal_set stop_signals(runtime.tasks, SIGINT, SIGTERM);
-  stop_signals.async_wait([](const boost::system::error_code& ec, int) {
-    if (!ec) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-  });
-
   store::KeychainCredentialStore credentials;
-  auto hub = std::make_shared<bridge::EventHub>();
-  // The accounts reach the shell, which comes after them, through the link.
-  auto shell_link = std::make_shared<ShellLink>();
-  const AccountShell account_shell = desktop::account_shell(shell_link);
-  const DesktopDirs dirs = desktop_dirs(env);
-  const auto program = running_program();
-  auto autostart = std::make_shared<XdgAutostart>(dirs.config_home, program);
-  auto setup = setup_accounts(
-      options, SetupEnv{
-                   .app_handle = hub,
-                   .open = [&](const fs::path& folder, std::string_view profile) {
-                     return client::open_account(
-                         client::ClientEnv{
-                             .runtime = runtime.tasks.get_executor(),
-                             .blocking = runtime.blocking,
-                             .app_handle = hub,
-                             .notifier = account_shell.notifier,
-                             .main_window = account_shell.main_window,
-                             .capture_protection = account_shell.capture_protection,
-                         },
-                         folder, profile, credentials);
-                   },
-                   .credentials = credentials,
-                   .app_data = roaming,
-               });
-  if (!setup) {
-    log().error(fmt::runtime(texts::SETUP_FAILED), setup.error().for_log());
-    std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(texts::SETUP_FAILED), setup.error().text()).c_str());
-    runtime.stop();
+  auto back_end = BackEnd::start(BackEndParts{
+      .options = options,
+      .env = env,
+      .app_data = roaming,
+      .credentials = credentials,
+      .quit = [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); },
+  });
+  if (!back_end) {
+    log().error(fmt::runtime(texts::SETUP_FAILED), back_end.error().for_log());
+    std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(texts::SETUP_FAILED), back_end.error().text()).c_str());
     return START_FAILED_EXIT;
   }
-
-  auto updates = start_updates(UpdateSetup{.app_handle = hub,
-                                            .desktop = std::make_shared<ShellUpdateDesktop>(shell_link),
-                                            .runtime = runtime.tasks.get_executor(),
-                                            .blocking = runtime.blocking},
-                               setup->accounts);
-  auto host = std::make_unique<bridge::Host>(bridge::HostConfig{
-      .hub = hub,
-      .accounts = setup->accounts,
-      .update = updates,
-      .runtime = runtime.tasks.get_executor(),
-      .blocking = runtime.blocking,
-      .services = {
-          .link_previews = std::make_shared<client::plans::LinkPreviews>(),
-          .shell = shell_link,
-          .autostart = autostart,
-          .park = {.credentials = &credentials},
-      },
-  });
+  bridge::Host& host = (*back_end)->host();
   QWebEngineProfile* web_profile =
-      make_web_profile([bridge = host.get()](std::string_view id) { return bridge->take_raw_answer(id); });
-  auto shell = std::make_unique<QtShell>(web_profile, *host);
-  shell_link->attach(shell.get());
-  if (auto opened = open_shell(*shell, options, setup->accounts); !opened) {
+      make_web_profile([&host](std::string_view id) { return host.take_raw_answer(id); });
+  auto shell = std::make_unique<QtShell>(web_profile, host);
+  if (auto opened = (*back_end)->open(*shell); !opened) {
     log().error(fmt::runtime(texts::SETUP_FAILED), opened.error().for_log());
     std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(texts::SETUP_FAILED), opened.error().text()).c_str());
-    shell_link->detach();
-    stop_accounts(setup->accounts->clients());
-    runtime.stop();
+    (*back_end)->stop();
+    shell.reset();
+    back_end->reset();
+    delete web_profile;
     return START_FAILED_EXIT;
   }
-  integrate_desktop(options, DesktopIntegration{.dirs = dirs, .program = program, .autostart = *autostart},
-                    *setup->active->client);
   std::unique_ptr<QLocalServer> second_starts;
   if (socket) second_starts = listen_for_second_starts(*socket, *shell);
 
@@ -273,14 +186,9 @@ int app_main(int argc, char** argv, bool devtools_build) {
   const int code = QApplication::exec();
 
   second_starts.reset();
-  stop_signals.cancel();
-  stop_accounts(setup->accounts->clients());
-  runtime.stop();
-  setup->active.reset();  // the clients go with the accounts
-  setup->accounts.reset();
-  shell_link->detach();
+  (*back_end)->stop();
   shell.reset();  // the page goes before its profile, and detaches from the host
-  host.reset();
+  back_end->reset();
   delete web_profile;
   return code;
 }
