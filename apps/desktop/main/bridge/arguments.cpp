@@ -18,21 +18,6 @@ namespace {
 
 namespace json = proto::json;
 
-bool is_optional(ArgType t) {
-  switch (t) {
-    case ArgType::opt_text:
-    case ArgType::opt_boolean:
-    case ArgType::opt_i64:
-    case ArgType::opt_u32:
-    case ArgType::opt_text_extra:
-    case ArgType::opt_call_meta:
-    case ArgType::opt_file_filters:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Each reader fills `out` in place (a variant returned inside a result trips
 // g++ 12's uninitialised-use warning).
 template <class T>

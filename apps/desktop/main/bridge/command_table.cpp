@@ -47,7 +47,7 @@ const Command COMMANDS[] = {
     task("set_avatar", Bound::account, {{"path", text}}).with(set_avatar),
     raw("set_avatar_bytes", Bound::account, {"x-group"}).with(set_avatar_bytes),
     at_once("remove_avatar", Bound::account).with(remove_avatar),
-    at_once("avatar_data", Bound::account, {{"user", opt_text}}).with(avatar_data),
+    at_once("avatar_data", Bound::account, {{"user", opt_text}}).with(avatar_data).for_kamera_page(),
     task("set_group_avatar", Bound::account, {{"conv", text}, {"path", text}}).with(set_group_avatar),
     // Desktop shell, settings and updates.
     at_once("set_language", Bound::none, {{"lang", text}}).with(set_language),
@@ -139,11 +139,11 @@ const Command COMMANDS[] = {
     task("camera_window_open", Bound::none, {{"x", f64}, {"y", f64}, {"w", f64}, {"h", f64}}).with(camera_window_open),
     task("camera_window_move", Bound::none, {{"x", f64}, {"y", f64}}).with(camera_window_move),
     task("camera_window_close", Bound::none).with(camera_window_close),
-    task("camera_window_drag", Bound::none).with(camera_window_drag),
+    task("camera_window_drag", Bound::none).with(camera_window_drag).for_kamera_page(),
     task("call_window_open", Bound::none, {{"video", boolean}, {"ringing", boolean}}).with(call_window_open),
-    task("call_window_top", Bound::none, {{"on", boolean}}).with(call_window_top),
+    task("call_window_top", Bound::none, {{"on", boolean}}).with(call_window_top).for_kamera_page(),
     task("call_window_compact", Bound::none, {{"on", boolean}, {"w", f64}, {"h", f64}, {"top", boolean}})
-        .with(call_window_compact),
+        .with(call_window_compact).for_kamera_page(),
     task("call_window_focus", Bound::none).with(call_window_focus),
     task("main_window_focus", Bound::none).with(main_window_focus),
 };

@@ -1,6 +1,7 @@
 // The register of every command the pages may call: how it runs, what state it
 // needs, its arguments with their types in the order they are read, the
-// headers of a raw body, and its body (none where it is not built yet). The
+// headers of a raw body, its body (none where it is not built yet) and
+// whether the kamera window's page may call it. The
 // dispatcher takes a table as a parameter; `command_table()` is the program's.
 #pragma once
 
@@ -55,6 +56,22 @@ enum class ArgType {
   opt_file_filters,  // the dialogs' [{name, extensions}]
 };
 
+// An optional argument may be absent or null; the others must be given.
+constexpr bool is_optional(ArgType t) noexcept {
+  switch (t) {
+    case ArgType::opt_text:
+    case ArgType::opt_boolean:
+    case ArgType::opt_i64:
+    case ArgType::opt_u32:
+    case ArgType::opt_text_extra:
+    case ArgType::opt_call_meta:
+    case ArgType::opt_file_filters:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct ArgSpec {
   std::string_view key;
   ArgType type;
@@ -77,6 +94,8 @@ struct Command {
   std::array<std::string_view, MAX_HEADERS> header_list{};
   std::size_t header_count = 0;
   Body body = nullptr;
+  // The kamera window's page may call it too (the main window's page may call every command).
+  bool kamera_page = false;
 
   std::span<const ArgSpec> args() const noexcept { return {arg_list.data(), arg_count}; }
   std::span<const std::string_view> headers() const noexcept { return {header_list.data(), header_count}; }
@@ -84,6 +103,11 @@ struct Command {
   constexpr Command with(Body b) const {
     Command c = *this;
     c.body = b;
+    return c;
+  }
+  constexpr Command for_kamera_page() const {
+    Command c = *this;
+    c.kamera_page = true;
     return c;
   }
 };

@@ -68,11 +68,11 @@ const Command* Dispatcher::find(std::string_view name) const noexcept {
 }
 
 void Dispatcher::dispatch(Invoke invoke) {
-  if (!page_may_invoke(invoke.caller, invoke.name)) {
+  const Command* command = find(invoke.name);
+  if (!page_may_invoke(invoke.caller, command)) {
     invoke.resolver.answer(Answer::error(std::string(PAGE_REFUSED_TEXT)));
     return;
   }
-  const Command* command = find(invoke.name);
   if (!command) {
     std::string text = fmt::format(fmt::runtime(NOT_FOUND_TEXT), invoke.name);
     invoke.resolver.answer(Answer::error(std::move(text)));

@@ -11,34 +11,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace lumbrio::bridge::testing::command_table_test {
 namespace {
 
 using K = Answer::Kind;
-
-std::string quoted_list(const auto& items) {
-  std::string out = "[";
-  for (const auto& item : items) out += (out.size() > 1 ? ", \"" : "\"") + std::string(item) + "\"";
-  return out + "]";
-}
-
-// The front end's copy of the table, in the form its test reads.
-std::string web_form(std::span<const Command> table) {
-  std::string out = "[\n";
-  for (const Command& c : table) {
-    std::vector<std::string_view> keys;
-    for (const ArgSpec& a : c.args()) keys.push_back(a.key);
-    out += fmt::format("  {{\"name\": \"{}\", \"keys\": {}", c.name, quoted_list(keys));
-    if (c.raw) out += fmt::format(", \"headers\": {}", quoted_list(c.headers()));
-    out += &c == &table.back() ? "}\n" : "},\n";
-  }
-  return out + "]\n";
-}
 
 TEST(CommandTable, HoldsTheCommandsOfEveryKind) {
   const auto table = command_table();
@@ -56,15 +35,6 @@ TEST(CommandTable, HoldsTheCommandsOfEveryKind) {
   EXPECT_EQ(names.size(), 108u);
   EXPECT_EQ(at_once, 65u);
   EXPECT_EQ(raw, 4u);
-}
-
-TEST(CommandTable, FrontEndCopyMatches) {
-  std::ifstream file(LUMBRIO_WEB_COMMANDS);
-  ASSERT_TRUE(file) << LUMBRIO_WEB_COMMANDS;
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string expected = web_form(command_table());
-  EXPECT_EQ(text.str(), expected) << "the front end's copy should read:\n" << expected;
 }
 
 class RealTable : public BridgeTest {
@@ -98,11 +68,8 @@ TEST_F(RealTable, EveryCommandAnswersExactlyOnce) {
     const Answered a = answer_of(calls[i]);
     // What an empty argument object meets first on each command's road.
     std::string expected;
-    const auto first_required = std::find_if(c.args().begin(), c.args().end(), [](const ArgSpec& s) {
-      return s.type != ArgType::opt_text && s.type != ArgType::opt_boolean && s.type != ArgType::opt_i64 &&
-             s.type != ArgType::opt_u32 && s.type != ArgType::opt_text_extra &&
-             s.type != ArgType::opt_call_meta;
-    });
+    const auto first_required = std::find_if(c.args().begin(), c.args().end(),
+                                             [](const ArgSpec& s) { return !is_optional(s.type); });
     if (c.raw)
       expected = RAW_EXPECTED_TEXT;
     else if (first_required != c.args().end())

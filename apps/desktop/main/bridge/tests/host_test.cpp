@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::host_test {
 namespace {
 
 using namespace table;
@@ -324,9 +324,9 @@ TEST_F(HostTest, WithoutAccountsTheStateTextsAnswer) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::host_test
 
-namespace lumbrio::bridge::testing {
+namespace lumbrio::bridge::testing::host_test {
 namespace {
 
 // The dialogs over the test host's shell: what was asked, answers that come
@@ -425,4 +425,4 @@ TEST_F(HostDialogs, DroppedFilesReachTheMainPageAndBecomeReadable) {
 }
 
 }  // namespace
-}  // namespace lumbrio::bridge::testing
+}  // namespace lumbrio::bridge::testing::host_test

@@ -1,7 +1,8 @@
 // The command table: one method per back-end command, named in camelCase.
 // Keys are listed in the order of the method's parameters: "key?" is sent as
 // null when absent, "key=value" has that default (JSON). A method returns the
-// command's promise unchanged: no state, no retries, no catching.
+// command's promise unchanged: no state, no retries, no catching. The build
+// holds this table to the back end's (tools/command_table_check.js).
 import { toBytes } from '../bridge/bytes.js';
 import { transport } from './transport.js';
 
@@ -18,18 +19,18 @@ export const COMMANDS = {
   account_discard: ['profile'],
   // Profile
   set_name: ['name'],
-  set_username: ['username'],
+  set_username: ['username?'],
   lookup: ['query'],
-  set_profile: ['name', 'about'],
+  set_profile: ['name?', 'about?'],
   set_avatar: ['path'],
   remove_avatar: [],
-  avatar_data: ['user'],
+  avatar_data: ['user?'],
   // Conversations
   conversations: [],
-  open_conversation: ['userId', 'username'],
+  open_conversation: ['userId', 'username?'],
   messages: ['conv', 'before?', 'limit?', 'ch?'],
-  message_days: ['conv', 'ch', 'offsetMin'],
-  first_message_at: ['conv', 'ch', 'ts'],
+  message_days: ['conv', 'ch?', 'offsetMin'],
+  first_message_at: ['conv', 'ch?', 'ts'],
   mark_read: ['conv'],
   safety_number: ['conv'],
   send_typing: ['conv'],
@@ -44,7 +45,7 @@ export const COMMANDS = {
   edit_message: ['id', 'body'],
   delete_messages: ['conv', 'ids', 'everyone'],
   forward_message: ['id', 'to'],
-  react: ['id', 'emoji'],
+  react: ['id', 'emoji?'],
   vote: ['id', 'choices', 'close=false'],
   retry_message: ['id'],
   open_once: ['id'],
@@ -75,14 +76,14 @@ export const COMMANDS = {
   deny_join: ['conv', 'user'],
   // Stories
   stories: [],
-  post_story_file: ['path', 'caption'],
-  post_story_text: ['text', 'bg'],
+  post_story_file: ['path', 'caption?'],
+  post_story_text: ['text', 'bg?'],
   story_data: ['id'],
   download_story: ['id'],
   view_story: ['id'],
   delete_story: ['id'],
   // Calls
-  call_signal: ['peer', 'device', 'callId', 'signal'],
+  call_signal: ['peer', 'device?', 'callId', 'signal'],
   call_sync_own: ['callId', 'signal'],
   ice_servers: [],
   call_history: [],
@@ -121,6 +122,22 @@ export const COMMANDS = {
   set_settings: ['settings'],
   set_autostart: ['on'],
   set_capture_protection: ['on'],
+};
+
+// The raw-body commands with the `x-` headers each may carry.
+export const RAW_COMMANDS = {
+  set_avatar_bytes: ['x-group'],
+  send_file_bytes: ['x-conv', 'x-name', 'x-voice-ms', 'x-wave', 'x-once', 'x-caption', 'x-ch'],
+  sticker_add: ['x-target', 'x-name'],
+  sticker_builtin: ['x-conv', 'x-key', 'x-ch'],
+};
+
+// The back end's commands that no page calls.
+export const UNCALLED_COMMANDS = ['camera_window_open', 'camera_window_move'];
+
+// What a page other than the main window's may call: the back end refuses it the rest.
+export const PAGE_COMMANDS = {
+  kamera: ['avatar_data', 'call_window_top', 'call_window_compact', 'camera_window_drag'],
 };
 
 const camel = (name) => name.replace(/_([a-z])/g, (_, letter) => letter.toUpperCase());

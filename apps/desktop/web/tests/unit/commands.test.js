@@ -1,13 +1,14 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { api, COMMANDS } from '../../src/api/commands.js';
+import { api, COMMANDS, PAGE_COMMANDS, RAW_COMMANDS, UNCALLED_COMMANDS } from '../../src/api/commands.js';
 import { useTransport } from '../../src/api/transport.js';
 import { createFakeTransport } from '../support/fake_transport.js';
+import { commandTableProblems } from '../../tools/command_table_check.js';
 // The dispatcher's table as the back end registers it (names, argument keys,
-// raw headers); the front end must reach every command it offers the page.
+// raw headers, pages); the front end must reach every command it offers the page.
 import backend from './backend_commands.json';
 
-// The camera window's own two, which no page invokes.
-const WINDOW_COMMANDS = ['camera_window_open', 'camera_window_move'];
+const FRONT = { commands: COMMANDS, raw: RAW_COMMANDS, uncalled: UNCALLED_COMMANDS, pages: PAGE_COMMANDS };
+const bare = (key) => key.replace(/[?]$/, '');
 const RAW = { setAvatarBytes: 'set_avatar_bytes', sendFileBytes: 'send_file_bytes', sendVoice: 'send_file_bytes', stickerAdd: 'sticker_add', stickerBuiltin: 'sticker_builtin' };
 const camel = (name) => name.replace(/_([a-z])/g, (_, c) => c.toUpperCase());
 
@@ -18,14 +19,14 @@ beforeEach(() => {
 });
 
 describe('command table', () => {
+  it('agrees with the back end on every command', () => {
+    expect(commandTableProblems(backend, FRONT)).toEqual([]);
+  });
+
   it('has one method per page command, plus the voice method', () => {
-    const pageCommands = backend.filter((c) => !WINDOW_COMMANDS.includes(c.name));
-    expect(Object.keys(api)).toHaveLength(107);
-    for (const command of pageCommands) {
-      const method = command.headers ? Object.keys(RAW).find((m) => RAW[m] === command.name) : camel(command.name);
-      expect(api[method], command.name).toBeTypeOf('function');
-    }
-    for (const name of Object.keys(COMMANDS)) expect(backend.some((c) => c.name === name), name).toBe(true);
+    const pageCommands = backend.filter((c) => !UNCALLED_COMMANDS.includes(c.name));
+    const methods = pageCommands.map((c) => (c.headers ? Object.keys(RAW).filter((m) => RAW[m] === c.name) : [camel(c.name)]));
+    expect(Object.keys(api).sort()).toEqual(methods.flat().sort());
   });
 
   it('sends exactly the keys the back end reads, in its order', async () => {
@@ -36,7 +37,7 @@ describe('command table', () => {
       await api[camel(command.name)](...params.map((_, i) => `v${i}`));
       const [call] = fake.calls;
       expect(call.cmd).toBe(command.name);
-      expect(call.args === undefined ? [] : Object.keys(call.args), command.name).toEqual(command.keys);
+      expect(call.args === undefined ? [] : Object.keys(call.args), command.name).toEqual(command.keys.map(bare));
     }
   });
 
@@ -61,6 +62,36 @@ describe('command table', () => {
   it('sends no argument object to a command without keys', async () => {
     await api.appState();
     expect(fake.calls[0]).toEqual({ cmd: 'app_state', args: undefined });
+  });
+});
+
+describe('the check against the back end', () => {
+  const back = [
+    { name: 'messages', keys: ['conv', 'before?'], pages: ['main'] },
+    { name: 'set_avatar_bytes', keys: [], headers: ['x-group'], pages: ['main'] },
+    { name: 'call_window_top', keys: ['on'], pages: ['main', 'kamera'] },
+  ];
+  const front = (over = {}) => ({
+    commands: { messages: ['conv', 'before?'], call_window_top: ['on'] },
+    raw: { set_avatar_bytes: ['x-group'] },
+    uncalled: [],
+    pages: { kamera: ['call_window_top'] },
+    ...over,
+  });
+  it.each([
+    ['tables that agree', front(), []],
+    ['a key the back end does not read', front({ commands: { messages: ['conv', 'after?'], call_window_top: ['on'] } }), ['messages: sends [conv,after], the back end reads [conv,before]']],
+    ['keys out of order', front({ commands: { messages: ['before?', 'conv'], call_window_top: ['on'] } }), ['messages: sends [before,conv], the back end reads [conv,before]']],
+    ['an optional key sent bare', front({ commands: { messages: ['conv', 'before'], call_window_top: ['on'] } }), ['messages: "before" is optional in the back end: write "before?"']],
+    ['a required key sent as null', front({ commands: { messages: ['conv', 'before?'], call_window_top: ['on?'] } }), ['call_window_top: "on?" is required by the back end']],
+    ['a default for an optional key', front({ commands: { messages: ['conv', 'before=0'], call_window_top: ['on'] } }), []],
+    ['a command the back end lacks', front({ commands: { messages: ['conv', 'before?'], call_window_top: ['on'], gone: [] } }), ['gone: not in the back end\'s table']],
+    ['a command the front end lacks', front({ commands: { messages: ['conv', 'before?'] } }), ['call_window_top: missing from the front end\'s table']],
+    ['other raw headers', front({ raw: { set_avatar_bytes: ['x-conv'] } }), ['set_avatar_bytes: headers [x-conv], the back end reads [x-group]']],
+    ['a page the back end refuses', front({ pages: { kamera: ['call_window_top', 'messages'] } }), ['messages: callable from [main,kamera], the back end lets [main]']],
+    ['a page the back end lets in', front({ pages: { kamera: [] } }), ['call_window_top: callable from [main], the back end lets [main,kamera]']],
+  ])('%s', (_, table, problems) => {
+    expect(commandTableProblems(back, table)).toEqual(problems);
   });
 });
 
