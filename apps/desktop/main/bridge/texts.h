@@ -38,7 +38,6 @@ inline constexpr std::string_view CHUNK_TOO_BIG_TEXT = "yükleme parçası çok 
 inline constexpr std::string_view HEADERS_INVALID_TEXT = "geçersiz istek başlıkları";
 inline constexpr std::string_view CONTACT_SKIPPED_TEXT = "sohbet kaydı okunamadı, atlandı: {}";
 inline constexpr std::string_view MESSAGE_SKIPPED_TEXT = "mesaj kaydı okunamadı, atlandı: {}";
-inline constexpr std::string_view NOT_EDITABLE_TEXT = "yalnızca kendi yazı mesajlarını düzenleyebilirsin";
 inline constexpr std::string_view NOT_REACTABLE_TEXT = "bu mesaja tepki verilemez";
 inline constexpr std::string_view INVALID_INVITE_TEXT = "geçersiz davet bağlantısı";
 inline constexpr std::string_view ALREADY_MEMBER_TEXT = "zaten bu grubun üyesisin";
