@@ -3,6 +3,7 @@ import { freePlaces, gridClass, inviteStatus, toggleAdd } from '../../src/call_s
 import { addablePeople } from '../../src/calls/call_people.js';
 import { BOXES, boxPlace, boxRect, callName, qualityOf, readBoxPlace, statusText } from '../../src/call_screen/screen_rules.js';
 import { createCallSounds } from '../../src/calls/call_sounds.js';
+import { routeToOutput } from '../../src/calls/output_device.js';
 import { deviceLabel, listDevices, micConstraints } from '../../src/calls/devices.js';
 import { createMicPipeline } from '../../src/calls/mic_pipeline.js';
 import { createWarmMic } from '../../src/calls/warm_mic.js';
@@ -192,19 +193,50 @@ describe('media helpers', () => {
 });
 
 describe('call sounds', () => {
-  it('plays the speaker test through the chosen output, and the default one when that is gone', async () => {
+  // An audio element as the web engine has it: its sink can be set, a gone device refused.
+  const fakePlayer = () => ({
+    sinks: [],
+    plays: 0,
+    paused: true,
+    srcObject: null,
+    async setSinkId(id) {
+      if (id === 'gone') throw new DOMException('no such device', 'NotFoundError');
+      this.sinks.push(id);
+    },
+    play() {
+      this.plays += 1;
+      this.paused = false;
+      return Promise.resolve();
+    },
+  });
+
+  it('plays through an audio element on the chosen output, and the default one when that is gone', async () => {
     let speaker = 'spk1';
     const made = [];
+    const players = [];
     class Context extends FakeAudioContext {
       constructor() {
         super();
         made.push(this);
       }
+      async setSinkId() {
+        throw new Error('the context itself is never routed');
+      }
+      createMediaStreamDestination() {
+        return (this.out = super.createMediaStreamDestination());
+      }
     }
-    const sounds = createCallSounds({ AudioContextImpl: Context, speakerId: () => speaker });
+    const sounds = createCallSounds({
+      AudioContextImpl: Context,
+      createAudio: () => (players.push(fakePlayer()), players.at(-1)),
+      speakerId: () => speaker,
+    });
     await sounds.speakerTest();
     const [context] = made;
-    expect(context.sinks).toEqual(['spk1']);
+    const [player] = players;
+    expect(player.srcObject).toBe(context.out.stream);
+    expect(player.sinks).toEqual(['spk1']);
+    expect(player.plays).toBe(1);
     expect(context.tones.map((t) => [t.type, t.frequency])).toEqual([
       ['triangle', 523.25],
       ['triangle', 659.25],
@@ -215,7 +247,22 @@ describe('call sounds', () => {
     speaker = 'gone';
     await sounds.speakerTest();
     expect(made).toHaveLength(1);
-    expect(context.sinks).toEqual(['spk1', '']);
+    expect(players).toHaveLength(1);
+    expect(player.sinks).toEqual(['spk1', '']);
+    expect(player.plays).toBe(1);
     expect(context.tones).toHaveLength(6);
+  });
+
+  it('tells whether the chosen output took', async () => {
+    const rows = [
+      { target: fakePlayer(), id: 'spk1', took: true, sinks: ['spk1'], proves: 'a known device is used' },
+      { target: fakePlayer(), id: null, took: true, sinks: [''], proves: 'none chosen is the default' },
+      { target: fakePlayer(), id: 'gone', took: false, sinks: [''], proves: 'a gone device falls back to the default' },
+      { target: {}, id: 'spk1', took: false, sinks: undefined, proves: 'no sink choice leaves the default' },
+    ];
+    for (const row of rows) {
+      expect(await routeToOutput(row.target, row.id), row.proves).toBe(row.took);
+      expect(row.target.sinks, row.proves).toEqual(row.sinks);
+    }
   });
 });
