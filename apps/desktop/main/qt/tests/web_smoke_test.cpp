@@ -682,6 +682,37 @@ const char* MEDIA_WATCH = R"JS(
 })();
 )JS";
 
+// The edges of what the preview shows against those of the camera's own
+// picture (opened beside it): the mean step between neighbouring pixels,
+// blurred over plain, as a number; an error's text when a picture is missing.
+const char* SHARPNESS_RATIO = R"JS(
+(async () => {
+  const edges = (source, width, height) => {
+    const c = Object.assign(document.createElement('canvas'), { width, height });
+    const g = c.getContext('2d', { willReadFrequently: true });
+    g.drawImage(source, 0, 0, width, height);
+    const { data } = g.getImageData(0, 0, width, height);
+    let sum = 0;
+    for (let y = 0; y < height; y++)
+      for (let x = 1; x < width; x++) {
+        const i = (y * width + x) * 4;
+        sum += Math.abs(data[i + 1] - data[i - 3]);
+      }
+    return sum / (width * height);
+  };
+  const shown = document.querySelector('.camera-preview-video');
+  if (!shown || shown.readyState < 2) return 'no preview frame';
+  const stream = await navigator.mediaDevices.getUserMedia({ video: { width: 640, height: 360 } });
+  const raw = Object.assign(document.createElement('video'), { muted: true, srcObject: stream });
+  await raw.play();
+  await new Promise((resolve) => (raw.readyState >= 2 ? resolve() : raw.addEventListener('loadeddata', resolve, { once: true })));
+  const plain = edges(raw, 640, 360);
+  stream.getTracks().forEach((t) => t.stop());
+  const blurred = edges(shown, 640, 360);
+  return plain > 0 ? String(blurred / plain) : 'flat camera picture';
+})()
+)JS";
+
 TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   testserver::TestServer server;
   server.start();
@@ -713,6 +744,13 @@ TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   EXPECT_TRUE(wait_for([&] { return app->evaluate(blurred) == "true"; }, std::chrono::seconds(60)))
       << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("")
       << "\n" << read_text(output_);
+  // The fake camera's picture has hard edges (its figure and its counter on
+  // the flat ground); through the blur, with no person found, they go soft.
+  const auto ratio = app->evaluate(SHARPNESS_RATIO).value_or("no answer");
+  char* end = nullptr;
+  const double blurred_over_plain = std::strtod(ratio.c_str(), &end);
+  EXPECT_TRUE(end != ratio.c_str() && *end == '\0' && blurred_over_plain < 0.5) << ratio << "\n" << read_text(output_);
+  screenshot(*app, "camera-blurred");
   // The blur's frames keep a software-drawn page busy: closed before the page is asked more.
   app->evaluate(press("Önizlemeyi kapat"));
   ASSERT_TRUE(wait_for([&] { return app->evaluate(present(".camera-preview-video")) == "false"; }, BOOT_WAIT));
