@@ -11,9 +11,12 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { browserUsage } from './browser_usage.js';
+import { within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { withFixturePage } from './page_bench.js';
 
 const RUN_S = 8;
+// The longest any one measurement may take before the run stops with its name.
+const WAIT_MS = 120_000;
 const GOALS = { rnnoiseMs: 1, blurFps: 15 };
 
 function noisySpeech(dir) {
@@ -136,7 +139,7 @@ try {
   await withFixturePage(
     '',
     async (page, url, browser) => {
-      const noise = await page.evaluate(measureNoise, { clean: [...files.clean], noisy: [...files.noisy] });
+      const noise = await within(page.evaluate(measureNoise, { clean: [...files.clean], noisy: [...files.noisy] }), 'noise suppression', WAIT_MS);
       console.log(`noise suppression over ${noise.seconds.toFixed(1)} s of speech with pink noise`);
       console.log(`  noise floor "off" -> "strong": ${noise.reductionDb.toFixed(1)} dB lower`);
       console.log(`  RNNoise: ${noise.msPerFrame.toFixed(3)} ms per 10 ms frame (${noise.extraMsPerFrame.toFixed(3)} over "off"; goal < ${GOALS.rnnoiseMs} ms)`);
@@ -144,7 +147,7 @@ try {
       for (const way of ['copy', 'none', 'blur']) {
         await page.goto(url);
         const before = browserUsage(browser.profile);
-        const result = await page.evaluate(runVideo, { way, seconds: RUN_S });
+        const result = await within(page.evaluate(runVideo, { way, seconds: RUN_S }), `camera "${way}"`, WAIT_MS);
         const after = browserUsage(browser.profile);
         const cpu = (after.cpuS - before.cpuS) / RUN_S;
         const costs = way === 'blur' ? `  segmentation ${result.segmentMs.toFixed(1)} ms, blending ${result.blendMs.toFixed(1)} ms per frame` : '';

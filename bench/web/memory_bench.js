@@ -95,11 +95,15 @@ async function startProgram(name) {
   let next = 0;
   const waiting = new Map();
   const send = (method, params = {}) =>
-    new Promise((resolve, reject) => {
-      const id = ++next;
-      waiting.set(id, { resolve, reject });
-      socket.send(JSON.stringify({ id, method, params }));
-    });
+    within(
+      new Promise((resolve, reject) => {
+        const id = ++next;
+        waiting.set(id, { resolve, reject });
+        socket.send(JSON.stringify({ id, method, params }));
+      }),
+      `${name}: ${method}`,
+      SEND_MS,
+    );
   async function attach() {
     const targets = await until(
       `${name}: the page`,
@@ -118,7 +122,7 @@ async function startProgram(name) {
       if (reply.error) pending.reject(new Error(reply.error.message));
       else pending.resolve(reply.result);
     });
-    await new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject));
+    await within(new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject)), `${name}: the devtools socket`, START_MS);
   }
   /** The value of `expression` (awaited) in the page. */
   async function evaluate(expression) {
