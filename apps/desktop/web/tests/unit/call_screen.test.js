@@ -132,7 +132,7 @@ describe('media helpers', () => {
     expect(track.readyState).toBe('ended');
   });
 
-  it('a context warmed while ringing, with its module loading, is the one the answering chain runs in', async () => {
+  it('one context for the page: warmed while ringing, lent to one chain at a time, suspended between calls', async () => {
     const made = [];
     class Context extends FakeAudioContext {
       constructor(options) {
@@ -144,6 +144,12 @@ describe('media helpers', () => {
       async close() {
         this.closed = true;
       }
+      async suspend() {
+        this.state = 'suspended';
+      }
+      async resume() {
+        this.state = 'running';
+      }
     }
     const loads = [];
     const warm = createWarmMic({ AudioContextImpl: Context, load: (c) => loads.push(c) && Promise.resolve() });
@@ -153,26 +159,43 @@ describe('media helpers', () => {
     expect(loads).toEqual(made);
     const media = fakeMediaDevices();
     const denoised = [];
-    const mic = createMicPipeline({
-      getUserMedia: (c) => media.getUserMedia(c),
-      AudioContextImpl: Context,
-      context: warm.take(),
-      createDenoiser: async (c) => (denoised.push(c), null),
-    });
-    await mic.useMicrophone(null);
-    expect(made).toHaveLength(1);
+    const chain = () => {
+      const context = warm.take();
+      return createMicPipeline({
+        getUserMedia: (c) => media.getUserMedia(c),
+        AudioContextImpl: Context,
+        context: context ?? undefined,
+        release: context ? (c) => warm.release(c) : null,
+        createDenoiser: async (c) => (denoised.push(c), null),
+      });
+    };
+    const first = chain();
+    await first.useMicrophone(null);
     expect(denoised).toEqual(made);
     expect(made[0].options).toEqual({ latencyHint: 'interactive', sampleRate: 48000 });
-    expect(warm.take()).toBeNull();
-    warm.drop();
-    expect(made[0].closed).toBe(false);
-
-    warm.warm();
-    warm.drop();
+    // A second chain meanwhile (the settings' test) gets a context of its own, closed with it.
+    const beside = chain();
+    expect(made).toHaveLength(2);
+    beside.close();
     expect(made[1].closed).toBe(true);
-    expect(warm.take()).toBeNull();
-    mic.close();
+
+    first.close();
+    await Promise.resolve();
+    expect(made[0].closed).toBe(false);
+    expect(made[0].state).toBe('suspended');
+    warm.drop();
+
+    // Ten calls later it is still the one context, resumed for each.
+    for (let i = 0; i < 10; i++) {
+      const next = chain();
+      await next.useMicrophone(null);
+      expect(made[0].state).toBe('running');
+      next.close();
+    }
+    expect(made).toHaveLength(2);
+    expect(made[0].closed).toBe(false);
   });
+
 
   it('lists devices without opening one unless asked for their names', async () => {
     const media = fakeMediaDevices();
