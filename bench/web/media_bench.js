@@ -17,7 +17,7 @@ import { withFixturePage } from './page_bench.js';
 const RUN_S = 8;
 // The longest any one measurement may take before the run stops with its name.
 const WAIT_MS = 120_000;
-const GOALS = { rnnoiseMs: 1, blurFps: 15 };
+const GOALS = { rnnoiseMs: 0.5, rnnoiseRatio: 1.2, blurFps: 20 };
 
 function noisySpeech(dir) {
   const raw = join(dir, 'soz.wav');
@@ -52,8 +52,30 @@ async function measureNoise({ clean, noisy }) {
     // The worklet's framing and RNNoise's own overlap each hold back one frame.
     return { samples: out.getChannelData(0), ms: performance.now() - t, delay: strong ? 960 : 0 };
   }
+  // The bare denoiser: RNNoise itself over the same frames, straight from a loop.
+  async function bare() {
+    const { default: createModule } = await import('/node_modules/@jitsi/rnnoise-wasm/dist/rnnoise-sync.js');
+    const wasm = createModule();
+    const state = wasm._rnnoise_create(0);
+    const buffer = wasm._malloc(480 * 4);
+    const at = buffer >> 2;
+    const samples = input.getChannelData(0);
+    const out = new Float32Array(samples.length);
+    const t = performance.now();
+    for (let f = 0; (f + 1) * 480 <= samples.length; f++) {
+      const heap = wasm.HEAPF32;
+      for (let i = 0; i < 480; i++) heap[at + i] = samples[f * 480 + i] * 32768;
+      wasm._rnnoise_process_frame(state, buffer, buffer);
+      for (let i = 0; i < 480; i++) out[f * 480 + i] = heap[at + i] / 32768;
+    }
+    const ms = performance.now() - t;
+    wasm._rnnoise_destroy(state);
+    wasm._free(buffer);
+    return ms;
+  }
   const off = await render(false);
   const strong = await render(true);
+  const bareMs = await bare();
   const quiet = speech.getChannelData(0);
   const FRAME = 480;
   // Speech-free: no sample of the clean speech above 8 / 32768 from three frames before to three after.
@@ -77,6 +99,7 @@ async function measureNoise({ clean, noisy }) {
     reductionDb: 20 * Math.log10(floor(off) / floor(strong)),
     msPerFrame: strong.ms / frames,
     extraMsPerFrame: (strong.ms - off.ms) / frames,
+    bareMsPerFrame: bareMs / frames,
     seconds: input.length / 48000,
   };
 }
@@ -142,7 +165,9 @@ try {
       const noise = await within(page.evaluate(measureNoise, { clean: [...files.clean], noisy: [...files.noisy] }), 'noise suppression', WAIT_MS);
       console.log(`noise suppression over ${noise.seconds.toFixed(1)} s of speech with pink noise`);
       console.log(`  noise floor "off" -> "strong": ${noise.reductionDb.toFixed(1)} dB lower`);
-      console.log(`  RNNoise: ${noise.msPerFrame.toFixed(3)} ms per 10 ms frame (${noise.extraMsPerFrame.toFixed(3)} over "off"; goal < ${GOALS.rnnoiseMs} ms)`);
+      console.log(`  RNNoise: ${noise.msPerFrame.toFixed(3)} ms per 10 ms frame (${noise.extraMsPerFrame.toFixed(3)} over "off"; goal ≤ ${GOALS.rnnoiseMs} ms)`);
+      const ratio = noise.extraMsPerFrame / Math.max(noise.bareMsPerFrame, 0.001);
+      console.log(`  worklet over "off" / bare denoiser: ${noise.extraMsPerFrame.toFixed(3)} / ${noise.bareMsPerFrame.toFixed(3)} ms = ${ratio.toFixed(2)}x (≤ ${GOALS.rnnoiseRatio}x)`);
       console.log(`background at 640 × 360 over ${RUN_S} s each (CPU: the whole browser, seconds per second)`);
       for (const way of ['copy', 'none', 'blur']) {
         await page.goto(url);

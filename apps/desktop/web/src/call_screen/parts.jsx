@@ -12,12 +12,12 @@ export function StreamVideo({ stream, mirrored = false, className = '' }) {
     if (video && video.srcObject !== stream) video.srcObject = stream ?? null;
   }, [stream]);
   // A removed element would hold its stream's decoder until collected.
-  useEffect(
-    () => () => {
-      if (ref.current) ref.current.srcObject = null;
-    },
-    [],
-  );
+  useEffect(() => {
+    const video = ref.current;
+    return () => {
+      if (video) video.srcObject = null;
+    };
+  }, []);
   return <video ref={ref} class={className + (mirrored ? ' mirrored' : '')} autoplay playsInline muted />;
 }
 
