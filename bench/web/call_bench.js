@@ -12,6 +12,9 @@ import { limitPage } from './page_limits.js';
 
 const ROUNDS = 10;
 const CALL_S = 20;
+// After the ten calls: how long the pages rest before their memory is read again.
+const SETTLE_S = 30;
+const MEMORY_GOAL_MB = 30;
 const GOALS = { setup: 1.3, cpu: 1.2 };
 // Every wait of a round, in the pages and around them.
 const WAIT_MS = 30_000;
@@ -150,13 +153,16 @@ async function appCalls(browser, relay, server) {
     await control(a, 'Kapat').click({ timeout: WAIT_MS });
     for (const who of [a, b]) await who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: WAIT_MS });
   };
+  const before = browserUsage(browser.profile).rssMb;
   for (let i = 0; i < ROUNDS; i++) await call(true);
+  await sleep(SETTLE_S * 1000);
+  const after = browserUsage(browser.profile).rssMb;
   await call(false);
   const usage = await overCall(browser.profile);
   await control(a, 'Kapat').click({ timeout: WAIT_MS });
   await Promise.all([a.page.close(), b.page.close()]);
   await Promise.all(hosts.map((h) => h.stop()));
-  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage };
+  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage, memory: { before, after } };
 }
 
 const relay = await startRelay();
@@ -172,6 +178,11 @@ try {
   row('offer -> connected (ms)', app.offer, bare.offer, GOALS.setup);
   row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
   row('browser memory (MB)', app.rss, bare.rss);
+  const { before, after } = app.memory;
+  console.log(
+    `browser memory ${SETTLE_S} s after ${ROUNDS} calls ended: ${before.toFixed(0)} -> ${after.toFixed(0)} MB, ` +
+      `${(after - before).toFixed(0)} MB more (goal ≤ +${MEMORY_GOAL_MB} MB)`,
+  );
 } finally {
   await browser.close();
   await server.stop();

@@ -54,7 +54,9 @@ async function measureNoise({ clean, noisy }) {
   }
   // The bare denoiser: RNNoise itself over the same frames, straight from a loop.
   async function bare() {
-    const { default: createModule } = await import('/node_modules/@jitsi/rnnoise-wasm/dist/rnnoise-sync.js');
+    // Its file as it is, not as a module of the dev server (which would reload the page for a new dependency).
+    const code = await (await fetch('/node_modules/@jitsi/rnnoise-wasm/dist/rnnoise-sync.js?raw-bytes')).text();
+    const { default: createModule } = await import(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
     const wasm = createModule();
     const state = wasm._rnnoise_create(0);
     const buffer = wasm._malloc(480 * 4);
@@ -73,9 +75,14 @@ async function measureNoise({ clean, noisy }) {
     wasm._free(buffer);
     return ms;
   }
-  const off = await render(false);
-  const strong = await render(true);
-  const bareMs = await bare();
+  // On a busy machine one run says little: each way three times, taken in
+  // turns, and the quickest of each counted.
+  const runs = [];
+  for (let i = 0; i < 3; i++) runs.push({ off: await render(false), strong: await render(true), bare: await bare() });
+  const quickest = (key) => runs.map((r) => r[key]).reduce((best, r) => ((r.ms ?? r) < (best.ms ?? best) ? r : best));
+  const off = quickest('off');
+  const strong = quickest('strong');
+  const bareMs = quickest('bare');
   const quiet = speech.getChannelData(0);
   const FRAME = 480;
   // Speech-free: no sample of the clean speech above 8 / 32768 from three frames before to three after.
