@@ -35,6 +35,7 @@ function noisySpeech(dir) {
 // In the page: both files rendered through "off" and "strong"; the floor is
 // the root mean square of the output over the frames where the clean speech is silent.
 async function measureNoise({ clean, noisy }) {
+  const WARM_FRAMES = 100;
   const { createDenoiser } = await import('/src/calls/denoiser.js');
   const decode = async (bytes) => new AudioContext({ sampleRate: 48000 }).decodeAudioData(new Uint8Array(bytes).buffer);
   const [speech, input] = await Promise.all([decode(clean), decode(noisy)]);
@@ -47,10 +48,17 @@ async function measureNoise({ clean, noisy }) {
     source.connect(node ?? ctx.destination);
     node?.connect(ctx.destination);
     source.start();
-    const t = performance.now();
+    // Timed from the first second on: the processor's set-up (its WebAssembly
+    // compiled on the audio thread) happens once a call, not once a frame.
+    let t = 0;
+    ctx.suspend(WARM_FRAMES * 480 / 48000).then(() => {
+      t = performance.now();
+      ctx.resume();
+    });
     const out = await ctx.startRendering();
+    const ms = performance.now() - t;
     // The worklet's framing and RNNoise's own overlap each hold back one frame.
-    return { samples: out.getChannelData(0), ms: performance.now() - t, delay: strong ? 960 : 0 };
+    return { samples: out.getChannelData(0), ms, perFrame: ms / (input.length / 480 - WARM_FRAMES), delay: strong ? 960 : 0 };
   }
   // The bare denoiser: RNNoise itself over the same frames, straight from a loop.
   async function bare() {
@@ -63,8 +71,10 @@ async function measureNoise({ clean, noisy }) {
     const at = buffer >> 2;
     const samples = input.getChannelData(0);
     const out = new Float32Array(samples.length);
-    const t = performance.now();
-    for (let f = 0; (f + 1) * 480 <= samples.length; f++) {
+    let t = performance.now();
+    let f = 0;
+    for (; (f + 1) * 480 <= samples.length; f++) {
+      if (f === WARM_FRAMES) t = performance.now();
       const heap = wasm.HEAPF32;
       for (let i = 0; i < 480; i++) heap[at + i] = samples[f * 480 + i] * 32768;
       wasm._rnnoise_process_frame(state, buffer, buffer);
@@ -73,16 +83,16 @@ async function measureNoise({ clean, noisy }) {
     const ms = performance.now() - t;
     wasm._rnnoise_destroy(state);
     wasm._free(buffer);
-    return ms;
+    return { ms, perFrame: ms / (f - WARM_FRAMES) };
   }
   // On a busy machine one run says little: each way three times, taken in
   // turns, and the quickest of each counted.
   const runs = [];
   for (let i = 0; i < 3; i++) runs.push({ off: await render(false), strong: await render(true), bare: await bare() });
-  const quickest = (key) => runs.map((r) => r[key]).reduce((best, r) => ((r.ms ?? r) < (best.ms ?? best) ? r : best));
+  const quickest = (key) => runs.map((r) => r[key]).reduce((best, r) => (r.perFrame < best.perFrame ? r : best));
   const off = quickest('off');
   const strong = quickest('strong');
-  const bareMs = quickest('bare');
+  const bare1 = quickest('bare');
   const quiet = speech.getChannelData(0);
   const FRAME = 480;
   // Speech-free: no sample of the clean speech above 8 / 32768 from three frames before to three after.
@@ -101,12 +111,11 @@ async function measureNoise({ clean, noisy }) {
     }
     return Math.sqrt(sum / Math.max(1, n));
   };
-  const frames = input.length / FRAME;
   return {
     reductionDb: 20 * Math.log10(floor(off) / floor(strong)),
-    msPerFrame: strong.ms / frames,
-    extraMsPerFrame: (strong.ms - off.ms) / frames,
-    bareMsPerFrame: bareMs / frames,
+    msPerFrame: strong.perFrame,
+    extraMsPerFrame: strong.perFrame - off.perFrame,
+    bareMsPerFrame: bare1.perFrame,
     seconds: input.length / 48000,
   };
 }
