@@ -5,13 +5,19 @@
 // memory over a 20 s video call.
 //   node bench/web/call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
-import { startBrowser, startHost, startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
 import { browserUsage } from './browser_usage.js';
+import { limitPage } from './page_limits.js';
 
 const ROUNDS = 10;
 const CALL_S = 20;
-const GOALS = { setup: 1.5, cpu: 1.3 };
+// After the ten calls: how long the pages rest before their memory is read again.
+const SETTLE_S = 30;
+const MEMORY_GOAL_MB = 30;
+const GOALS = { setup: 1.3, cpu: 1.2 };
+// Every wait of a round, in the pages and around them.
+const WAIT_MS = 30_000;
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -34,7 +40,14 @@ window.bare = async (role, ice) => {
   window.pc = pc;
   const times = {};
   pc.onicecandidate = (e) => e.candidate && channel.postMessage({ ice: e.candidate.toJSON(), from: role });
-  const connected = new Promise((resolve) => (pc.onconnectionstatechange = () => pc.connectionState === 'connected' && resolve(Date.now())));
+  const connected = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('bare ' + role + ': no connection within ${WAIT_MS} ms (' + pc.connectionState + ', ICE ' + pc.iceConnectionState + ')')), ${WAIT_MS});
+    pc.onconnectionstatechange = () => {
+      if (pc.connectionState === 'connected') resolve(Date.now());
+      if (pc.connectionState === 'failed') reject(new Error('bare ' + role + ': connection failed'));
+      if (pc.connectionState === 'connected' || pc.connectionState === 'failed') clearTimeout(timer);
+    };
+  });
   const remote = new MediaStream();
   document.getElementById('remote').srcObject = remote;
   pc.ontrack = (e) => {
@@ -72,24 +85,29 @@ window.bare = async (role, ice) => {
 };
 </script>`;
 
+// One handshake of the two bare pages: their times, or an error naming the stage that hung.
+async function bareRound(pa, pb, ice, what) {
+  const tb = within(pb.evaluate((arg) => window.bare('b', arg), ice), `${what}: the answering page`, WAIT_MS + 5000);
+  tb.catch(() => {});
+  const ta = await within(pa.evaluate((arg) => window.bare('a', arg), ice), `${what}: the offering page`, WAIT_MS + 5000);
+  return [ta, await tb];
+}
+
 async function bareLoop(browser, relay) {
   const { url, ice, close } = await serveBare(BARE, relay);
   const [pa, pb] = [await browser.newPage(), await browser.newPage()];
+  for (const [i, p] of [pa, pb].entries()) limitPage(p, `bare page ${i + 1}`, WAIT_MS + 5000);
   await Promise.all([pa.goto(url), pb.goto(url)]);
   const answer = [];
   const offer = [];
   for (let i = 0; i < ROUNDS; i++) {
     await Promise.all([pa.reload(), pb.reload()]);
-    const tb = pb.evaluate((arg) => window.bare('b', arg), ice);
-    const ta = await pa.evaluate((arg) => window.bare('a', arg), ice);
-    const b = await tb;
+    const [ta, b] = await bareRound(pa, pb, ice, `bare round ${i + 1}`);
     answer.push(Math.max(ta.connected, b.connected) - b.pressed);
     offer.push(b.connected - b.made);
   }
   await Promise.all([pa.reload(), pb.reload()]);
-  const tb = pb.evaluate((arg) => window.bare('b', arg), ice);
-  await pa.evaluate((arg) => window.bare('a', arg), ice);
-  await tb;
+  await bareRound(pa, pb, ice, 'bare call');
   const usage = await overCall(browser.profile);
   await Promise.all([pa.close(), pb.close()]);
   close();
@@ -111,16 +129,18 @@ async function appCalls(browser, relay, server) {
   const hosts = await Promise.all([startHost(), startHost()]);
   const a = await callPerson(browser, server, hosts[0], 'Deniz');
   const b = await callPerson(browser, server, hosts[1], 'Robin');
+  limitPage(a.page, 'Deniz', WAIT_MS);
+  limitPage(b.page, 'Robin', WAIT_MS);
   await openChat(a, b);
   await openChat(b, a);
   const answer = [];
   const offer = [];
   const call = async (hangUp) => {
     await Promise.all([a, b].map((who) => who.page.evaluate(watchCall)));
-    await callButton(a, 'Görüntülü arama').click();
-    await status(b).filter({ hasText: 'Gelen görüntülü arama' }).waitFor({ timeout: 30_000 });
-    await control(b, 'Görüntülü yanıtla').click();
-    for (const who of [a, b]) await who.page.waitForFunction(() => window.callTimes.active, null, { timeout: 30_000 });
+    await callButton(a, 'Görüntülü arama').click({ timeout: WAIT_MS });
+    await status(b).filter({ hasText: 'Gelen görüntülü arama' }).waitFor({ timeout: WAIT_MS });
+    await control(b, 'Görüntülü yanıtla').click({ timeout: WAIT_MS });
+    for (const who of [a, b]) await who.page.waitForFunction(() => window.callTimes.active, null, { timeout: WAIT_MS });
     const [ta, tb] = await Promise.all([a, b].map((who) => who.page.evaluate(() => window.callTimes.active)));
     const pressed = await b.page.evaluate(() => window.callTimes.pressed);
     const pc = await b.page.evaluate(() => {
@@ -130,16 +150,19 @@ async function appCalls(browser, relay, server) {
     answer.push(Math.max(ta, tb) - pressed);
     offer.push(pc.connected - pc.made);
     if (!hangUp) return;
-    await control(a, 'Kapat').click();
-    for (const who of [a, b]) await who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: 30_000 });
+    await control(a, 'Kapat').click({ timeout: WAIT_MS });
+    for (const who of [a, b]) await who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: WAIT_MS });
   };
+  const before = browserUsage(browser.profile).rssMb;
   for (let i = 0; i < ROUNDS; i++) await call(true);
+  await sleep(SETTLE_S * 1000);
+  const after = browserUsage(browser.profile).rssMb;
   await call(false);
   const usage = await overCall(browser.profile);
-  await control(a, 'Kapat').click();
+  await control(a, 'Kapat').click({ timeout: WAIT_MS });
   await Promise.all([a.page.close(), b.page.close()]);
   await Promise.all(hosts.map((h) => h.stop()));
-  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage };
+  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage, memory: { before, after } };
 }
 
 const relay = await startRelay();
@@ -155,6 +178,11 @@ try {
   row('offer -> connected (ms)', app.offer, bare.offer, GOALS.setup);
   row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
   row('browser memory (MB)', app.rss, bare.rss);
+  const { before, after } = app.memory;
+  console.log(
+    `browser memory ${SETTLE_S} s after ${ROUNDS} calls ended: ${before.toFixed(0)} -> ${after.toFixed(0)} MB, ` +
+      `${(after - before).toFixed(0)} MB more (goal ≤ +${MEMORY_GOAL_MB} MB)`,
+  );
 } finally {
   await browser.close();
   await server.stop();

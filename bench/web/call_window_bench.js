@@ -9,12 +9,14 @@
 //   node bench/web/call_window_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
 import { fileURLToPath } from 'node:url';
 import { callButton, callPerson, control, namespacesWork, openCallWindow, openChat, runInNamespace, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
-import { startBrowser, startHost, startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { browserUsage } from './browser_usage.js';
+import { limitPage } from './page_limits.js';
 
 const INSIDE = 'LUMBRIO_BENCH_NAMESPACE';
 const CALL_S = 20;
 const CHANGES = 20;
+const WAIT_MS = 30_000;
 const GOAL_CPU = 1.3;
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -30,7 +32,8 @@ async function cpuOver(profile) {
 async function storeToShown(main, where, seen) {
   const times = [];
   for (let i = 0; i < CHANGES; i++) {
-    const waiting = where.evaluate(seen);
+    const waiting = within(where.evaluate(seen), `the change ${i + 1} shown`, WAIT_MS);
+    waiting.catch(() => {});
     await sleep(20);
     const changed = await main.evaluate(() => {
       const { callStore } = window.lumbrioTest;
@@ -64,10 +67,10 @@ function windowHas() {
 }
 
 async function videoCall(caller, callee) {
-  await callButton(caller, 'Görüntülü arama').click();
-  await status(callee).filter({ hasText: 'Gelen görüntülü arama' }).waitFor({ timeout: 30_000 });
-  await control(callee, 'Görüntülü yanıtla').click();
-  await status(callee).filter({ hasText: /^\d+:\d\d$/ }).waitFor({ timeout: 30_000 });
+  await callButton(caller, 'Görüntülü arama').click({ timeout: WAIT_MS });
+  await status(callee).filter({ hasText: 'Gelen görüntülü arama' }).waitFor({ timeout: WAIT_MS });
+  await control(callee, 'Görüntülü yanıtla').click({ timeout: WAIT_MS });
+  await status(callee).filter({ hasText: /^\d+:\d\d$/ }).waitFor({ timeout: WAIT_MS });
 }
 
 async function run() {
@@ -78,6 +81,7 @@ async function run() {
     const plain = await callPerson(browser, server, hosts[0], 'Deniz');
     const windowed = await callPerson(browser, server, hosts[1], 'Ece');
     const b = await callPerson(browser, server, hosts[2], 'Robin');
+    for (const who of [plain, windowed, b]) limitPage(who.page, 'a window', WAIT_MS);
     for (const who of [plain, windowed, b]) await who.page.evaluate(() => window.lumbrioTest.settingsStore.update({ hideIp: false }));
     for (const who of [plain, windowed]) {
       await openChat(who, b);
@@ -89,21 +93,21 @@ async function run() {
     const mainCpu = await cpuOver(browser.profile);
     const mainMs = await storeToShown(plain.page, plain.page, mainDrawn);
     await control(plain, 'Kapat').click();
-    await status(b).filter({ hasText: /^Arama sona erdi/ }).waitFor({ timeout: 30_000 });
-    await b.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: 30_000 });
+    await status(b).filter({ hasText: /^Arama sona erdi/ }).waitFor({ timeout: WAIT_MS });
+    await b.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: WAIT_MS });
 
     const from = windowed.host.windows.length;
     await openChat(b, windowed);
     const calling = videoCall(windowed, b);
-    await windowed.host.windowAsked('call_window_open video=true ringing=false', from);
-    const win = await openCallWindow(browser, windowed);
-    await calling;
-    await win.locator('video.cam-big').waitFor({ timeout: 30_000 });
+    await within(windowed.host.windowAsked('call_window_open video=true ringing=false', from), 'the call window asked for', WAIT_MS);
+    const win = await within(openCallWindow(browser, windowed), 'the call window opened', WAIT_MS);
+    await within(calling, 'the call in the call window', 2 * WAIT_MS);
+    await win.locator('video.cam-big').waitFor({ timeout: WAIT_MS });
     await sleep(3000);
     const windowCpu = await cpuOver(browser.profile);
     const windowMs = await storeToShown(windowed.page, win, windowHas);
     await win.locator('button[title="Görüşmeyi bitir"]').click();
-    await status(b).filter({ hasText: /^Arama sona erdi/ }).waitFor({ timeout: 30_000 });
+    await status(b).filter({ hasText: /^Arama sona erdi/ }).waitFor({ timeout: WAIT_MS });
 
     console.log(`a video call in the main window against the same call in the call window; ${CALL_S} s of the call, median of ${CHANGES} changes`);
     const row = (name, x, y, goal) =>

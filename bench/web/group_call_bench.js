@@ -6,9 +6,10 @@
 // of ROUNDS).
 //   node bench/web/group_call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
 import { callPerson, control, recordConnections, startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
-import { startBrowser, startHost, startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
 import { browserUsage } from './browser_usage.js';
+import { limitPage } from './page_limits.js';
 
 const SIZES = [2, 3, 4];
 const ROUNDS = 5;
@@ -115,10 +116,12 @@ async function bareMesh(browser, relay) {
   const usage = {};
   let join = null;
   for (const n of SIZES) {
-    const pages = await Promise.all(Array.from({ length: n }, () => browser.newPage()));
-    await Promise.all(pages.map((p) => p.goto(url)));
+    const pages = await Promise.all(Array.from({ length: n }, async (_, i) => limitPage(await browser.newPage(), `bare page ${i + 1}`, WAIT_MS + 5000)));
+    await Promise.all(pages.map((p) => p.goto(url, { timeout: WAIT_MS })));
     await Promise.all(pages.map((p, i) => p.evaluate(([id, servers]) => window.bareListen(id, servers), [i, ice])));
-    for (let i = 1; i < n; i++) await pages[i].evaluate((others) => window.bareJoin(others), [...Array(i).keys()]);
+    for (let i = 1; i < n; i++) {
+      await within(pages[i].evaluate((others) => window.bareJoin(others), [...Array(i).keys()]), `bare page ${i + 1} joining ${i}`, WAIT_MS + 5000);
+    }
     progress(`bare pages: ${n} in a mesh`);
     usage[n] = await perPage(browser.profile, n);
     if (n === 3) {
@@ -126,7 +129,7 @@ async function bareMesh(browser, relay) {
       for (let r = 0; r < ROUNDS; r++) {
         await pages[2].evaluate(() => window.bareLeave());
         await sleep(500);
-        times.push(await pages[2].evaluate(() => window.bareJoin([0, 1])));
+        times.push(await within(pages[2].evaluate(() => window.bareJoin([0, 1])), `bare third join ${r + 1}`, WAIT_MS + 5000));
       }
       join = median(times);
     }
@@ -150,7 +153,11 @@ const noCall = (who) => who.page.waitForFunction(() => window.lumbrioTest.callSt
 async function appMesh(browser, server) {
   const hosts = await Promise.all(Array.from({ length: Math.max(...SIZES) }, () => startHost()));
   const people = [];
-  for (const [i, host] of hosts.entries()) people.push(await callPerson(browser, server, host, 'Kisi' + i));
+  for (const [i, host] of hosts.entries()) {
+    const who = await callPerson(browser, server, host, 'Kisi' + i);
+    limitPage(who.page, who.name ?? 'Kisi' + i, WAIT_MS);
+    people.push(who);
+  }
   const usage = {};
   let join = null;
   for (const n of SIZES) {
@@ -171,13 +178,13 @@ async function appMesh(browser, server) {
       const times = [];
       await c.page.evaluate(() => window.lumbrioTest.mainStore.setView('calls'));
       for (let r = 0; r < ROUNDS; r++) {
-        await control(c, 'Ayrıl').click();
+        await control(c, 'Ayrıl').click({ timeout: WAIT_MS });
         await noCall(c);
         await Promise.all([people[0], people[1]].map(inCall(2)));
         const bar = c.page.locator('.call-ongoing button', { hasText: 'Katıl' });
         await bar.waitFor({ timeout: WAIT_MS });
         const pressed = Date.now();
-        await bar.click();
+        await bar.click({ timeout: WAIT_MS });
         await inCall(3)(c);
         times.push(Date.now() - pressed);
       }
@@ -185,7 +192,7 @@ async function appMesh(browser, server) {
     }
     for (const who of people.slice(0, n)) {
       if (await who.page.evaluate(() => window.lumbrioTest.callStore.get().call?.phase === 'active')) {
-        await control(who, n === 2 ? 'Kapat' : 'Ayrıl').click();
+        await control(who, n === 2 ? 'Kapat' : 'Ayrıl').click({ timeout: WAIT_MS });
       }
       await noCall(who);
     }
@@ -204,9 +211,10 @@ async function appMesh(browser, server) {
 async function callPersonAgain(browser, who) {
   const page = await browser.newPage();
   await page.addInitScript(recordConnections);
+  limitPage(page, 'a page again', WAIT_MS);
   await page.setViewportSize({ width: 1000, height: 680 });
   await page.goto(who.host.url);
-  await page.locator('.shell').waitFor();
+  await page.locator('.shell').waitFor({ timeout: WAIT_MS });
   return { ...who, page };
 }
 

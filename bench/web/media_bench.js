@@ -11,10 +11,13 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { browserUsage } from './browser_usage.js';
+import { within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { withFixturePage } from './page_bench.js';
 
 const RUN_S = 8;
-const GOALS = { rnnoiseMs: 1, blurFps: 15 };
+// The longest any one measurement may take before the run stops with its name.
+const WAIT_MS = 120_000;
+const GOALS = { rnnoiseMs: 0.5, rnnoiseRatio: 1.2, blurFps: 20 };
 
 function noisySpeech(dir) {
   const raw = join(dir, 'soz.wav');
@@ -32,6 +35,7 @@ function noisySpeech(dir) {
 // In the page: both files rendered through "off" and "strong"; the floor is
 // the root mean square of the output over the frames where the clean speech is silent.
 async function measureNoise({ clean, noisy }) {
+  const WARM_FRAMES = 100;
   const { createDenoiser } = await import('/src/calls/denoiser.js');
   const decode = async (bytes) => new AudioContext({ sampleRate: 48000 }).decodeAudioData(new Uint8Array(bytes).buffer);
   const [speech, input] = await Promise.all([decode(clean), decode(noisy)]);
@@ -44,13 +48,51 @@ async function measureNoise({ clean, noisy }) {
     source.connect(node ?? ctx.destination);
     node?.connect(ctx.destination);
     source.start();
-    const t = performance.now();
+    // Timed from the first second on: the processor's set-up (its WebAssembly
+    // compiled on the audio thread) happens once a call, not once a frame.
+    let t = 0;
+    ctx.suspend(WARM_FRAMES * 480 / 48000).then(() => {
+      t = performance.now();
+      ctx.resume();
+    });
     const out = await ctx.startRendering();
+    const ms = performance.now() - t;
     // The worklet's framing and RNNoise's own overlap each hold back one frame.
-    return { samples: out.getChannelData(0), ms: performance.now() - t, delay: strong ? 960 : 0 };
+    return { samples: out.getChannelData(0), ms, perFrame: ms / (input.length / 480 - WARM_FRAMES), delay: strong ? 960 : 0 };
   }
-  const off = await render(false);
-  const strong = await render(true);
+  // The bare denoiser: RNNoise itself over the same frames, straight from a loop.
+  async function bare() {
+    // Its file as it is, not as a module of the dev server (which would reload the page for a new dependency).
+    const code = await (await fetch('/node_modules/@jitsi/rnnoise-wasm/dist/rnnoise-sync.js?raw-bytes')).text();
+    const { default: createModule } = await import(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+    const wasm = createModule();
+    const state = wasm._rnnoise_create(0);
+    const buffer = wasm._malloc(480 * 4);
+    const at = buffer >> 2;
+    const samples = input.getChannelData(0);
+    const out = new Float32Array(samples.length);
+    let t = performance.now();
+    let f = 0;
+    for (; (f + 1) * 480 <= samples.length; f++) {
+      if (f === WARM_FRAMES) t = performance.now();
+      const heap = wasm.HEAPF32;
+      for (let i = 0; i < 480; i++) heap[at + i] = samples[f * 480 + i] * 32768;
+      wasm._rnnoise_process_frame(state, buffer, buffer);
+      for (let i = 0; i < 480; i++) out[f * 480 + i] = heap[at + i] / 32768;
+    }
+    const ms = performance.now() - t;
+    wasm._rnnoise_destroy(state);
+    wasm._free(buffer);
+    return { ms, perFrame: ms / (f - WARM_FRAMES) };
+  }
+  // On a busy machine one run says little: each way three times, taken in
+  // turns, and the quickest of each counted.
+  const runs = [];
+  for (let i = 0; i < 3; i++) runs.push({ off: await render(false), strong: await render(true), bare: await bare() });
+  const quickest = (key) => runs.map((r) => r[key]).reduce((best, r) => (r.perFrame < best.perFrame ? r : best));
+  const off = quickest('off');
+  const strong = quickest('strong');
+  const bare1 = quickest('bare');
   const quiet = speech.getChannelData(0);
   const FRAME = 480;
   // Speech-free: no sample of the clean speech above 8 / 32768 from three frames before to three after.
@@ -69,11 +111,11 @@ async function measureNoise({ clean, noisy }) {
     }
     return Math.sqrt(sum / Math.max(1, n));
   };
-  const frames = input.length / FRAME;
   return {
     reductionDb: 20 * Math.log10(floor(off) / floor(strong)),
-    msPerFrame: strong.ms / frames,
-    extraMsPerFrame: (strong.ms - off.ms) / frames,
+    msPerFrame: strong.perFrame,
+    extraMsPerFrame: strong.perFrame - off.perFrame,
+    bareMsPerFrame: bare1.perFrame,
     seconds: input.length / 48000,
   };
 }
@@ -136,15 +178,17 @@ try {
   await withFixturePage(
     '',
     async (page, url, browser) => {
-      const noise = await page.evaluate(measureNoise, { clean: [...files.clean], noisy: [...files.noisy] });
+      const noise = await within(page.evaluate(measureNoise, { clean: [...files.clean], noisy: [...files.noisy] }), 'noise suppression', WAIT_MS);
       console.log(`noise suppression over ${noise.seconds.toFixed(1)} s of speech with pink noise`);
       console.log(`  noise floor "off" -> "strong": ${noise.reductionDb.toFixed(1)} dB lower`);
-      console.log(`  RNNoise: ${noise.msPerFrame.toFixed(3)} ms per 10 ms frame (${noise.extraMsPerFrame.toFixed(3)} over "off"; goal < ${GOALS.rnnoiseMs} ms)`);
+      console.log(`  RNNoise: ${noise.msPerFrame.toFixed(3)} ms per 10 ms frame (${noise.extraMsPerFrame.toFixed(3)} over "off"; goal ≤ ${GOALS.rnnoiseMs} ms)`);
+      const ratio = noise.extraMsPerFrame / Math.max(noise.bareMsPerFrame, 0.001);
+      console.log(`  worklet over "off" / bare denoiser: ${noise.extraMsPerFrame.toFixed(3)} / ${noise.bareMsPerFrame.toFixed(3)} ms = ${ratio.toFixed(2)}x (≤ ${GOALS.rnnoiseRatio}x)`);
       console.log(`background at 640 × 360 over ${RUN_S} s each (CPU: the whole browser, seconds per second)`);
       for (const way of ['copy', 'none', 'blur']) {
         await page.goto(url);
         const before = browserUsage(browser.profile);
-        const result = await page.evaluate(runVideo, { way, seconds: RUN_S });
+        const result = await within(page.evaluate(runVideo, { way, seconds: RUN_S }), `camera "${way}"`, WAIT_MS);
         const after = browserUsage(browser.profile);
         const cpu = (after.cpuS - before.cpuS) / RUN_S;
         const costs = way === 'blur' ? `  segmentation ${result.segmentMs.toFixed(1)} ms, blending ${result.blendMs.toFixed(1)} ms per frame` : '';

@@ -4,6 +4,7 @@
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startBrowser, within } from '../../apps/desktop/web/tests/browser/harness.js';
+import { limitPage } from './page_limits.js';
 
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
 const { createServer } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('vite')).href);
@@ -26,7 +27,7 @@ export async function withFixturePage(query, use, browserOptions = {}) {
   );
   const browser = await startBrowser(browserOptions);
   try {
-    const page = await browser.newPage();
+    const page = limitPage(await browser.newPage(), 'the fixture page');
     await page.setViewportSize({ width: 1200, height: 800 });
     const url = `${server.resolvedUrls.local[0]}tests/fixture/index.html${query}`;
     await page.goto(url);

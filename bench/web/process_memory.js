@@ -2,8 +2,8 @@
 // /proc/PID/smaps_rollup of a process and every process below it.
 import { readdirSync, readFileSync } from 'node:fs';
 
-/** The summed PSS (kB) of `pid` and every process below it. */
-export function pssOf(pid) {
+/** `pid` and every process below it. */
+function treeOf(pid) {
   const parents = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -25,6 +25,27 @@ export function pssOf(pid) {
       }
     }
   }
+  return tree;
+}
+
+/** The CPU seconds (user and system) `pid` and every process below it have used so far. */
+export function cpuSecondsOf(pid) {
+  let ticks = 0;
+  for (const member of treeOf(pid)) {
+    try {
+      const stat = readFileSync(`/proc/${member}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return ticks / 100;
+}
+
+/** The summed PSS (kB) of `pid` and every process below it. */
+export function pssOf(pid) {
+  const tree = treeOf(pid);
   let kb = 0;
   const byKind = {};
   for (const member of tree) {

@@ -9,11 +9,11 @@
 namespace lumbrio::desktop {
 
 std::string browser_flags(bool running_as_root, bool fake_media) {
-  std::string flags = "--autoplay-policy=no-user-gesture-required";
+  // Without a GPU the engine draws with software GL but keeps WebGL off
+  // through its blocklist; the background blur's segmentation needs WebGL.
+  std::string flags = "--autoplay-policy=no-user-gesture-required --ignore-gpu-blocklist";
   if (running_as_root) flags += " --no-sandbox";
-  // Test machines draw with software GL, which the engine keeps from WebGL;
-  // the background blur's model needs it.
-  if (fake_media) flags += " --use-fake-device-for-media-stream --ignore-gpu-blocklist";
+  if (fake_media) flags += " --use-fake-device-for-media-stream";
   return flags;
 }
 

@@ -12,9 +12,9 @@ inline constexpr const char* REMOTE_DEBUGGING_VARIABLE = "QTWEBENGINE_REMOTE_DEB
 // "1" gives the pages a fake camera and microphone; read only by the devtools build.
 inline constexpr const char* FAKE_MEDIA_VARIABLE = "LUMBRIO_FAKE_MEDIA";
 
-// Autoplay without a gesture; the sandbox only off as root, where the
-// engine cannot start with it; fake media devices (and WebGL on software
-// GL) for the smoke test.
+// Autoplay without a gesture; WebGL on software GL where no GPU is (the
+// blocklist ignored); the sandbox only off as root, where the engine cannot
+// start with it; fake media devices for the smoke test.
 std::string browser_flags(bool running_as_root, bool fake_media = false);
 
 // Sets the flags variable to our own flags and drops an inherited debugging

@@ -101,7 +101,7 @@ TEST(BrowserEnvironment, FakeMediaDevicesOnlyInTheDevtoolsBuild) {
     prepare_browser_environment(row.devtools);
     const std::string set = std::getenv(BROWSER_FLAGS_VARIABLE);
     EXPECT_EQ(set.find("--use-fake-device-for-media-stream") != std::string::npos, row.fake) << row.proves;
-    EXPECT_EQ(set.find("--ignore-gpu-blocklist") != std::string::npos, row.fake) << row.proves;
+    EXPECT_NE(set.find("--ignore-gpu-blocklist"), std::string::npos) << row.proves;
     EXPECT_EQ(set.find("fake-ui"), std::string::npos) << row.proves;
     EXPECT_EQ(set.find("remote-debugging"), std::string::npos) << row.proves;
   }

@@ -11,6 +11,13 @@ export function StreamVideo({ stream, mirrored = false, className = '' }) {
     const video = ref.current;
     if (video && video.srcObject !== stream) video.srcObject = stream ?? null;
   }, [stream]);
+  // A removed element would hold its stream's decoder until collected.
+  useEffect(() => {
+    const video = ref.current;
+    return () => {
+      if (video) video.srcObject = null;
+    };
+  }, []);
   return <video ref={ref} class={className + (mirrored ? ' mirrored' : '')} autoplay playsInline muted />;
 }
 

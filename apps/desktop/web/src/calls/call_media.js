@@ -9,7 +9,8 @@ const SCREEN_CONSTRAINTS = { video: { frameRate: { ideal: 15, max: 30 } }, audio
 
 /**
  * `platform`: {mediaDevices, AudioContextImpl, MediaStreamImpl, createDenoiser,
- * takeMicContext() -> an audio context made ahead or null,
+ * takeMicContext() -> an audio context made ahead or null, releaseMicContext(context)
+ * giving it back when the chain closes,
  * applyBackground(track, mode) -> track}; `onCameraEnded` and `onScreenEnded`
  * are called when a track ends by itself.
  */
@@ -33,12 +34,14 @@ export function createCallMedia(platform, { onCameraEnded, onScreenEnded }) {
 
     /** Builds the microphone chain on device `micId`; rejects when it cannot be opened. */
     async openMic({ micId, micGain, noise }) {
+      const lent = platform.takeMicContext?.() ?? null;
       mic = createMicPipeline({
         gain: micGain,
         mode: noise ?? 'strong',
         getUserMedia: (c) => mediaDevices.getUserMedia(c),
         AudioContextImpl: platform.AudioContextImpl,
-        context: platform.takeMicContext?.() ?? undefined,
+        context: lent ?? undefined,
+        release: lent ? (c) => platform.releaseMicContext?.(c) : null,
         createDenoiser: platform.createDenoiser,
       });
       try {

@@ -1,6 +1,8 @@
 // The call sounds, made by oscillators in one audio context for the page's
 // life (no sound files): the dial and ring tones repeat until stopped, the
-// end tone and the speaker test play once.
+// end tone and the speaker test play once. The context plays through an
+// audio element, whose output device can be chosen where a context's cannot
+// (the program's web engine has no AudioContext.setSinkId).
 import * as clock from '../store/clock.js';
 import { routeToOutput } from './output_device.js';
 
@@ -32,18 +34,30 @@ export function envelope(start, length, peak) {
   ];
 }
 
-export function createCallSounds({ AudioContextImpl = globalThis.AudioContext, speakerId = () => null } = {}) {
+export function createCallSounds({
+  AudioContextImpl = globalThis.AudioContext,
+  createAudio = () => new Audio(),
+  speakerId = () => null,
+} = {}) {
   let context = null;
+  let output = null;
+  let player = null;
   let routedTo;
 
   async function ready() {
-    if (!context) context = new AudioContextImpl();
+    if (!context) {
+      context = new AudioContextImpl();
+      output = context.createMediaStreamDestination();
+      player = createAudio();
+      player.srcObject = output.stream;
+    }
     const sink = speakerId() ?? '';
     if (routedTo !== sink) {
       routedTo = sink;
-      await routeToOutput(context, sink);
+      await routeToOutput(player, sink);
     }
     if (context.state === 'suspended') await context.resume().catch(() => {});
+    if (player.paused !== false) player.play()?.catch?.(() => {});
     return context;
   }
 
@@ -56,7 +70,7 @@ export function createCallSounds({ AudioContextImpl = globalThis.AudioContext, s
       if (time === at + start) gain.gain.setValueAtTime(value, time);
       else gain.gain.linearRampToValueAtTime(value, time);
     }
-    osc.connect(gain).connect(ctx.destination);
+    osc.connect(gain).connect(output);
     osc.start(at + start);
     osc.stop(at + start + length + RISE_S);
   }

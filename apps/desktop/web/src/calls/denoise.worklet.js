@@ -14,17 +14,25 @@ class RnnoiseProcessor extends AudioWorkletProcessor {
     try {
       const wasm = createRNNWasmModuleSync();
       const state = wasm._rnnoise_create(0);
-      const buffer = wasm._malloc(FRAME * 4);
+      const buffer = wasm._malloc(2 * FRAME * 4);
       const at = buffer >> 2;
       this.free = () => {
         wasm._rnnoise_destroy(state);
         wasm._free(buffer);
       };
-      this.framer = createFramer((frame) => {
-        const heap = wasm.HEAPF32;
-        for (let i = 0; i < FRAME; i++) heap[at + i] = frame[i] * SCALE;
-        wasm._rnnoise_process_frame(state, buffer, buffer);
-        for (let i = 0; i < FRAME; i++) frame[i] = wasm.HEAPF32[at + i] / SCALE;
+      // The frames live in the module's own heap: RNNoise reads and writes them there.
+      let heap = null;
+      this.framer = createFramer({
+        frames: () => {
+          heap = wasm.HEAPF32;
+          return [heap.subarray(at, at + FRAME), heap.subarray(at + FRAME, at + 2 * FRAME)];
+        },
+        stale: () => heap.buffer !== wasm.HEAPF32.buffer,
+        denoise: (slot) => {
+          const frame = buffer + slot * FRAME * 4;
+          wasm._rnnoise_process_frame(state, frame, frame);
+        },
+        scale: SCALE,
       });
     } catch (error) {
       this.alive = false;

@@ -34,6 +34,7 @@ export const callEngine = createCallEngine({
     createAudio: () => new Audio(),
     createDenoiser,
     takeMicContext: () => warmMic.take(),
+    releaseMicContext: (context) => warmMic.release(context),
     applyBackground,
   },
   sounds,

@@ -14,7 +14,8 @@ export const newMicContext = (AudioContextImpl) => new AudioContextImpl({ latenc
  * `createDenoiser(context)` resolves to an audio node for the "strong" mode
  * (with a `stop()`), or null when none can be made; without one "strong"
  * runs as "standard". `context`: one made by `newMicContext` ahead of time,
- * else a new one.
+ * else a new one; a lent one goes back through `release(context)` on close
+ * instead of being closed.
  */
 export function createMicPipeline({
   gain = 1,
@@ -22,6 +23,7 @@ export function createMicPipeline({
   getUserMedia,
   AudioContextImpl,
   context = newMicContext(AudioContextImpl),
+  release = null,
   createDenoiser = async () => null,
 }) {
   const level = context.createGain();
@@ -88,7 +90,9 @@ export function createMicPipeline({
       source?.disconnect();
       raw?.getTracks().forEach((t) => t.stop());
       output.stop();
-      context.close().catch(() => {});
+      level.disconnect();
+      if (release) release(context);
+      else context.close().catch(() => {});
     },
   };
   return pipeline;

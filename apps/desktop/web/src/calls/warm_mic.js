@@ -1,32 +1,51 @@
-// The microphone chain's audio context for a call that rings, made while it
-// rings with the denoiser's module loading: the module is large, and an
-// answer would otherwise wait for it before the microphone opens.
+// The calls' microphone audio context, one for the page's life: the web
+// engine keeps a closed context's memory until the page goes, so a context
+// per call grew the renderer with every call. It is made (with the
+// denoiser's module loading, which is large) while a call rings, lent to one
+// call's chain at a time, and suspended between calls.
 import { newMicContext } from './mic_pipeline.js';
 
 /** `load(context)` starts the denoiser's module loading into `context`. */
 export function createWarmMic({ AudioContextImpl, load }) {
   let context = null;
+  let lent = false;
+
+  function ensure() {
+    if (context || !AudioContextImpl) return context;
+    try {
+      context = newMicContext(AudioContextImpl);
+      load(context)?.catch?.(() => {});
+    } catch {
+      context = null;
+    }
+    return context;
+  }
+
   return {
     warm() {
-      if (context || !AudioContextImpl) return;
-      try {
-        context = newMicContext(AudioContextImpl);
-        load(context)?.catch?.(() => {});
-      } catch {
-        context = null;
-      }
+      if (!lent) ensure();
     },
 
-    /** The context made while ringing, handed over once; null when there is none. */
+    /**
+     * The page's context for one chain, with its `release` to hand it back;
+     * null while another chain has it (that one makes its own).
+     */
     take() {
-      const taken = context;
-      context = null;
-      return taken;
+      if (lent || !ensure()) return null;
+      lent = true;
+      return context;
     },
 
+    /** A chain is done with `taken`: it rests, suspended, until the next call. */
+    release(taken) {
+      if (taken !== context || !lent) return;
+      lent = false;
+      context.suspend?.().catch?.(() => {});
+    },
+
+    /** The call is over: an idle context stays suspended. */
     drop() {
-      context?.close().catch(() => {});
-      context = null;
+      if (!lent) context?.suspend?.().catch?.(() => {});
     },
   };
 }

@@ -3,6 +3,7 @@ import { freePlaces, gridClass, inviteStatus, toggleAdd } from '../../src/call_s
 import { addablePeople } from '../../src/calls/call_people.js';
 import { BOXES, boxPlace, boxRect, callName, qualityOf, readBoxPlace, statusText } from '../../src/call_screen/screen_rules.js';
 import { createCallSounds } from '../../src/calls/call_sounds.js';
+import { routeToOutput } from '../../src/calls/output_device.js';
 import { deviceLabel, listDevices, micConstraints } from '../../src/calls/devices.js';
 import { createMicPipeline } from '../../src/calls/mic_pipeline.js';
 import { createWarmMic } from '../../src/calls/warm_mic.js';
@@ -131,7 +132,7 @@ describe('media helpers', () => {
     expect(track.readyState).toBe('ended');
   });
 
-  it('a context warmed while ringing, with its module loading, is the one the answering chain runs in', async () => {
+  it('one context for the page: warmed while ringing, lent to one chain at a time, suspended between calls', async () => {
     const made = [];
     class Context extends FakeAudioContext {
       constructor(options) {
@@ -143,6 +144,12 @@ describe('media helpers', () => {
       async close() {
         this.closed = true;
       }
+      async suspend() {
+        this.state = 'suspended';
+      }
+      async resume() {
+        this.state = 'running';
+      }
     }
     const loads = [];
     const warm = createWarmMic({ AudioContextImpl: Context, load: (c) => loads.push(c) && Promise.resolve() });
@@ -152,26 +159,43 @@ describe('media helpers', () => {
     expect(loads).toEqual(made);
     const media = fakeMediaDevices();
     const denoised = [];
-    const mic = createMicPipeline({
-      getUserMedia: (c) => media.getUserMedia(c),
-      AudioContextImpl: Context,
-      context: warm.take(),
-      createDenoiser: async (c) => (denoised.push(c), null),
-    });
-    await mic.useMicrophone(null);
-    expect(made).toHaveLength(1);
+    const chain = () => {
+      const context = warm.take();
+      return createMicPipeline({
+        getUserMedia: (c) => media.getUserMedia(c),
+        AudioContextImpl: Context,
+        context: context ?? undefined,
+        release: context ? (c) => warm.release(c) : null,
+        createDenoiser: async (c) => (denoised.push(c), null),
+      });
+    };
+    const first = chain();
+    await first.useMicrophone(null);
     expect(denoised).toEqual(made);
     expect(made[0].options).toEqual({ latencyHint: 'interactive', sampleRate: 48000 });
-    expect(warm.take()).toBeNull();
-    warm.drop();
-    expect(made[0].closed).toBe(false);
-
-    warm.warm();
-    warm.drop();
+    // A second chain meanwhile (the settings' test) gets a context of its own, closed with it.
+    const beside = chain();
+    expect(made).toHaveLength(2);
+    beside.close();
     expect(made[1].closed).toBe(true);
-    expect(warm.take()).toBeNull();
-    mic.close();
+
+    first.close();
+    await Promise.resolve();
+    expect(made[0].closed).toBe(false);
+    expect(made[0].state).toBe('suspended');
+    warm.drop();
+
+    // Ten calls later it is still the one context, resumed for each.
+    for (let i = 0; i < 10; i++) {
+      const next = chain();
+      await next.useMicrophone(null);
+      expect(made[0].state).toBe('running');
+      next.close();
+    }
+    expect(made).toHaveLength(2);
+    expect(made[0].closed).toBe(false);
   });
+
 
   it('lists devices without opening one unless asked for their names', async () => {
     const media = fakeMediaDevices();
@@ -192,19 +216,50 @@ describe('media helpers', () => {
 });
 
 describe('call sounds', () => {
-  it('plays the speaker test through the chosen output, and the default one when that is gone', async () => {
+  // An audio element as the web engine has it: its sink can be set, a gone device refused.
+  const fakePlayer = () => ({
+    sinks: [],
+    plays: 0,
+    paused: true,
+    srcObject: null,
+    async setSinkId(id) {
+      if (id === 'gone') throw new DOMException('no such device', 'NotFoundError');
+      this.sinks.push(id);
+    },
+    play() {
+      this.plays += 1;
+      this.paused = false;
+      return Promise.resolve();
+    },
+  });
+
+  it('plays through an audio element on the chosen output, and the default one when that is gone', async () => {
     let speaker = 'spk1';
     const made = [];
+    const players = [];
     class Context extends FakeAudioContext {
       constructor() {
         super();
         made.push(this);
       }
+      async setSinkId() {
+        throw new Error('the context itself is never routed');
+      }
+      createMediaStreamDestination() {
+        return (this.out = super.createMediaStreamDestination());
+      }
     }
-    const sounds = createCallSounds({ AudioContextImpl: Context, speakerId: () => speaker });
+    const sounds = createCallSounds({
+      AudioContextImpl: Context,
+      createAudio: () => (players.push(fakePlayer()), players.at(-1)),
+      speakerId: () => speaker,
+    });
     await sounds.speakerTest();
     const [context] = made;
-    expect(context.sinks).toEqual(['spk1']);
+    const [player] = players;
+    expect(player.srcObject).toBe(context.out.stream);
+    expect(player.sinks).toEqual(['spk1']);
+    expect(player.plays).toBe(1);
     expect(context.tones.map((t) => [t.type, t.frequency])).toEqual([
       ['triangle', 523.25],
       ['triangle', 659.25],
@@ -215,7 +270,22 @@ describe('call sounds', () => {
     speaker = 'gone';
     await sounds.speakerTest();
     expect(made).toHaveLength(1);
-    expect(context.sinks).toEqual(['spk1', '']);
+    expect(players).toHaveLength(1);
+    expect(player.sinks).toEqual(['spk1', '']);
+    expect(player.plays).toBe(1);
     expect(context.tones).toHaveLength(6);
+  });
+
+  it('tells whether the chosen output took', async () => {
+    const rows = [
+      { target: fakePlayer(), id: 'spk1', took: true, sinks: ['spk1'], proves: 'a known device is used' },
+      { target: fakePlayer(), id: null, took: true, sinks: [''], proves: 'none chosen is the default' },
+      { target: fakePlayer(), id: 'gone', took: false, sinks: [''], proves: 'a gone device falls back to the default' },
+      { target: {}, id: 'spk1', took: false, sinks: undefined, proves: 'no sink choice leaves the default' },
+    ];
+    for (const row of rows) {
+      expect(await routeToOutput(row.target, row.id), row.proves).toBe(row.took);
+      expect(row.target.sinks, row.proves).toEqual(row.sinks);
+    }
   });
 });

@@ -64,6 +64,7 @@ export default {
   "Olduğu gibi": "As it is",
   "Bulanık": "Blurred",
   "Çok bulanık": "Very blurred",
+  "arka plan modeli yüklenemedi": "couldn't load the background model",
   "Arkandaki oda bulanıklaşır, sen net kalırsın. Kişi bu bilgisayarda çalışan bir modelle ayrılır; görüntün işlenmek için hiçbir yere gönderilmez. Önizlemeyle deneyebilirsin.": "The room behind you is blurred while you stay sharp. You're separated by a model running on this computer; your video is never sent anywhere to be processed. Try it with the preview.",
   "Sağ tık: düzenle": "Right-click: edit",
   "Bu klasörde sohbet yok": "No chats in this folder",

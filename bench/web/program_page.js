@@ -1,0 +1,157 @@
+// The real Qt program on the display it was started under, driven over its
+// page's devtools protocol: its own data folder and profile, commands run
+// beside the page's own, and every wait limited. Shared by the benchmarks
+// of the whole program.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { within } from '../../apps/desktop/web/tests/browser/harness.js';
+import { pssOf } from './process_memory.js';
+
+const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
+const { default: WebSocket } = await import(pathToFileURL(createRequire(webDir + 'package.json').resolve('ws')).href);
+
+export const START_MS = 90_000;
+// The longest one devtools request may take (a page's script writing thousands of messages).
+export const SEND_MS = 30 * 60_000;
+const SETTLE_MS = 5000;
+const APP_URL = 'lumbrio://app/index.html';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const freePort = () =>
+  new Promise((resolve) => {
+    const probe = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+
+export async function until(what, test, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await test().catch(() => null);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what}: not within ${ms} ms`);
+    await sleep(250);
+  }
+}
+
+// Wraps the injected QWebChannel, whichever script runs first, so the bench
+// can run commands beside the page's own: `benchCall(name, args)` resolves
+// to the parsed answer or rejects with the error text.
+const CHANNEL_HOOK = `(() => {
+  let calls = 0;
+  const pending = new Map();
+  const wrap = (Real) => function (transport, ready) {
+    return new Real(transport, (channel) => {
+      const bridge = channel.objects.lumbrio;
+      bridge.answer.connect((call, kind, body) => {
+        const waiting = pending.get(call);
+        if (!waiting) return;
+        pending.delete(call);
+        if (kind === 'ok') waiting.resolve(JSON.parse(body));
+        else waiting.reject(kind + ' ' + body);
+      });
+      window.benchCall = (name, args) => new Promise((resolve, reject) => {
+        const id = 2e9 + ++calls;
+        pending.set(id, { resolve, reject });
+        bridge.invoke(id, name, JSON.stringify(args ?? {}));
+      });
+      ready(channel);
+    });
+  };
+  let current = window.QWebChannel && wrap(window.QWebChannel);
+  if (current) window.QWebChannel = current;
+  else Object.defineProperty(window, 'QWebChannel', { configurable: true, get: () => current, set: (v) => { current = wrap(v); } });
+})();`;
+
+/** One program: its own data folder and profile, its page reached over the devtools port. */
+export async function startProgram(name, env = {}) {
+  const data = mkdtempSync(join(tmpdir(), `lumbrio-bench-${name}-`));
+  const port = await freePort();
+  const child = spawn(process.env.LUMBRIO_PROGRAM, [], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+    env: { ...process.env, ...env, KELVAROSSA_DATA_DIR: data, KELVAROSSA_PROFILE: name, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, SPDLOG_LEVEL: 'warn' },
+  });
+  let socket = null;
+  let next = 0;
+  const waiting = new Map();
+  const send = (method, params = {}) =>
+    within(
+      new Promise((resolve, reject) => {
+        const id = ++next;
+        waiting.set(id, { resolve, reject });
+        socket.send(JSON.stringify({ id, method, params }));
+      }),
+      `${name}: ${method}`,
+      SEND_MS,
+    );
+  async function attach() {
+    const targets = await until(
+      `${name}: the page`,
+      async () => {
+        const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+        return list.find((t) => t.type === 'page' && t.url.startsWith(APP_URL));
+      },
+      START_MS,
+    );
+    socket = new WebSocket(targets.webSocketDebuggerUrl);
+    socket.on('message', (raw) => {
+      const reply = JSON.parse(raw);
+      const pending = waiting.get(reply.id);
+      if (!pending) return;
+      waiting.delete(reply.id);
+      if (reply.error) pending.reject(new Error(reply.error.message));
+      else pending.resolve(reply.result);
+    });
+    await within(new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject)), `${name}: the devtools socket`, START_MS);
+  }
+  /** The value of `expression` (awaited) in the page. */
+  async function evaluate(expression) {
+    const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    if (exceptionDetails) throw new Error(`${name}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+    return result.value;
+  }
+  await attach();
+  // The page's scripts run only once its domain is on.
+  await send('Page.enable');
+  await send('Page.addScriptToEvaluateOnNewDocument', { source: CHANNEL_HOOK });
+  const reload = async () => {
+    await evaluate('(setTimeout(() => location.reload(), 0), 1)');
+    await sleep(500);
+    await until(`${name}: the channel`, () => evaluate('typeof window.benchCall === "function" && document.readyState === "complete"'), START_MS);
+  };
+  await reload();
+  return {
+    name,
+    pid: child.pid,
+    evaluate,
+    reload,
+    call: (command, args) => evaluate(`window.benchCall(${JSON.stringify(command)}, ${JSON.stringify(args)})`),
+    async memory() {
+      await send('HeapProfiler.enable');
+      await send('HeapProfiler.collectGarbage');
+      await sleep(SETTLE_MS);
+      return { ...pssOf(child.pid), nodes: await evaluate("document.getElementsByTagName('*').length") };
+    },
+    async stop() {
+      socket?.close();
+      child.kill('SIGTERM');
+      await within(new Promise((resolve) => child.once('exit', resolve)), `${name} exit`, 20_000).catch(() => child.kill('SIGKILL'));
+      rmSync(data, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function register(program, display, address) {
+  await program.evaluate("(localStorage.setItem('dil', 'tr'), 1)");
+  await program.call('register', { name: display, serverUrl: address });
+  await program.reload();
+  await until(`${program.name}: the shell`, () => program.evaluate("!!document.querySelector('.shell')"), START_MS);
+  return (await program.call('app_state', {})).userId;
+}
+
