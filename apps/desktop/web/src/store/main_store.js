@@ -358,15 +358,26 @@ export function createMainStore() {
       }
     },
 
+    /** Saves the edit under way; resolves to null, or to the error's text with the edit still under way. */
     async saveEdit(text) {
       const { editing } = get();
-      set({ editing: null });
-      if (!editing || text.trim() === (editing.body ?? '').trim()) return;
-      try {
-        ops.onMsgUpdate(await api.editMessage(editing.id, text));
-      } catch (error) {
-        ops.showToast(errorText(error));
+      if (!editing) return null;
+      const ends = () => set((s) => (s.editing === editing ? { editing: null } : null));
+      if (text.trim() === (editing.body ?? '').trim()) {
+        ends();
+        return null;
       }
+      let view;
+      try {
+        view = await api.editMessage(editing.id, text);
+      } catch (error) {
+        const shown = errorText(error);
+        ops.showToast(shown);
+        return shown;
+      }
+      ops.onMsgUpdate(view);
+      ends();
+      return null;
     },
 
     /** Files chosen to send ({path, name} or {name, bytes}): to the media composer, or sent as they are without one. */

@@ -215,6 +215,49 @@ describe('editing', () => {
     expect(field().placeholder).toBe('Mesaj yaz');
   });
 
+  it('goes through start, change, a failed save, a retry and cancel without losing the edited text', async () => {
+    let refuse = true;
+    fake.answers.edit_message = ({ id, body }) => (refuse ? Promise.reject('mesaj yok') : own(id, 2, { body, edited: true }));
+    await mount(peer, [own('b', 2)]);
+    const bar = () => root.querySelector('.compose-bar');
+    const barError = () => root.querySelector('.compose-bar-error')?.textContent ?? null;
+    const steps = [
+      ['start', () => type('taslak'), () => act(() => mainStore.setEditing(mainStore.get().msgs.get('c1')[0])), 'eski b', true, null],
+      ['change', null, () => type('eski b düzeltildi'), 'eski b düzeltildi', true, null],
+      ['fail: the edit, its text and the reason stay', null, () => press('Enter'), 'eski b düzeltildi', true, 'mesaj yok'],
+      ['a second failure', null, () => press('Enter'), 'eski b düzeltildi', true, 'mesaj yok'],
+      ['cancel gives the draft back', null, () => press('Escape'), 'taslak', false, null],
+      ['start again', null, () => act(() => mainStore.setEditing(mainStore.get().msgs.get('c1')[0])), 'eski b', true, null],
+      ['change again', null, () => type('eski b son hali'), 'eski b son hali', true, null],
+      ['fail again', null, () => press('Enter'), 'eski b son hali', true, 'mesaj yok'],
+      ['retry that succeeds ends the edit', () => (refuse = false), () => press('Enter'), 'taslak', false, null],
+    ];
+    for (const [what, before, step, value, editing, error] of steps) {
+      before?.();
+      step();
+      await settle();
+      expect(field().value, what).toBe(value);
+      expect(mainStore.get().editing !== null, what).toBe(editing);
+      expect(bar() !== null, what).toBe(editing);
+      expect(barError(), what).toBe(error);
+    }
+    expect(fake.callsOf('edit_message').map((c) => c.args.body)).toEqual(['eski b düzeltildi', 'eski b düzeltildi', 'eski b son hali', 'eski b son hali']);
+    expect(mainStore.get().msgs.get('c1')[0].body).toBe('eski b son hali');
+  });
+
+  it('keeps a failed edit and its reason while the footer shows something else', async () => {
+    fake.answers.edit_message = () => Promise.reject('mesaj yok');
+    await mount(peer, [own('b', 2)]);
+    act(() => mainStore.setEditing(mainStore.get().msgs.get('c1')[0]));
+    type('eski b yeni');
+    press('Enter');
+    await settle();
+    act(() => render(null, root));
+    await mount(peer, mainStore.get().msgs.get('c1'));
+    expect(field().value).toBe('eski b yeni');
+    expect(root.querySelector('.compose-bar-error').textContent).toBe('mesaj yok');
+  });
+
   it.each([
     ['an own message', { fromMe: true }, peer, 'Kendine yanıt'],
     ['Saved Messages', {}, contact('ME'), 'Kendine yanıt'],

@@ -408,7 +408,7 @@ describe('user actions', () => {
     expect(store.get().editing).toBeNull();
   });
 
-  it('a failed edit keeps the old text and shows the error', async () => {
+  it('a failed edit keeps the old text, shows the error and stays under way', async () => {
     setup({
       messages: [msg('e', 1, { body: 'eski' })],
       edit_message: () => {
@@ -417,9 +417,10 @@ describe('user actions', () => {
     });
     await store.open('c1');
     store.setEditing(store.get().msgs.get('c1')[0]);
-    await store.saveEdit('yeni');
+    expect(await store.saveEdit('yeni')).toBe('mesaj bulunamadı');
     expect(store.get().msgs.get('c1')[0].body).toBe('eski');
     expect(store.get().toast).toBe('mesaj bulunamadı');
+    expect(store.get().editing?.id).toBe('e');
   });
 
   it('sendFileBytes passes the channel header only in a channel', async () => {
