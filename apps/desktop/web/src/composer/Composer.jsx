@@ -6,6 +6,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from '../api/index.js';
 import { tr } from '../i18n/translate.js';
+import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
@@ -20,6 +21,7 @@ import { createPreviewState } from '../previews/preview_state.js';
 import { barHeading, barQuote, newestOwnText } from './compose_bar.js';
 import { draftOf, editFailed, editRetried, endEdit, keepDraft, startEdit, useDraft } from './drafts.js';
 import { insertMention, matchingMembers, mentionCandidates, mentionedIds, mentionQuery } from './mentions.js';
+import { pastedFiles, pastedSeeds } from './pasted_files.js';
 import { fitEdit } from './text_limit.js';
 import { createTypingNotices } from './typing_notices.js';
 
@@ -160,6 +162,17 @@ export function Composer({ conv }) {
     keep(fitted.text);
     examine(fitted.text, el.selectionStart ?? fitted.text.length);
     state.typing.changed(fitted.text, !!editing);
+  };
+
+  // Files on the clipboard go to the media composer; text is pasted as usual.
+  const onPaste = (event) => {
+    const files = pastedFiles(event.clipboardData);
+    if (!files.length) return;
+    event.preventDefault();
+    pastedSeeds(files, clock.now()).then(
+      (seeds) => mainStore.openMedia(seeds),
+      (error) => mainStore.showToast(errorText(error)),
+    );
   };
 
   const pick = (member) => {
@@ -319,6 +332,7 @@ export function Composer({ conv }) {
           placeholder={editing ? tr('Mesajı düzenle') : tr('Mesaj yaz')}
           value={text}
           onInput={onInput}
+          onPaste={onPaste}
           onKeyDown={onKeyDown}
         />
         {blank && !editing && composerSlots.voice ? composerSlots.voice(doors) : sendButton}

@@ -6,6 +6,7 @@ import { useTransport } from '../../src/api/transport.js';
 import { barHeading } from '../../src/composer/compose_bar.js';
 import { Composer } from '../../src/composer/Composer.jsx';
 import { forgetDrafts } from '../../src/composer/drafts.js';
+import { pastedName } from '../../src/composer/pasted_files.js';
 import { mentionPresent, mentionQuery } from '../../src/composer/mentions.js';
 import { COMPOSER_MAX_CHARS, codePoints, fitEdit } from '../../src/composer/text_limit.js';
 import { initialMainState, mainStore } from '../../src/store/main_store.js';
@@ -156,6 +157,44 @@ describe('the field limit', () => {
 
   it('counts code points', () => {
     expect(codePoints('ç😀a')).toBe(3);
+  });
+});
+
+describe('pasting', () => {
+  const paste = (clipboardData) => {
+    const event = new Event('paste', { bubbles: true, cancelable: true });
+    Object.defineProperty(event, 'clipboardData', { value: clipboardData });
+    act(() => {
+      field().dispatchEvent(event);
+    });
+    return event;
+  };
+
+  it.each([
+    ['a file keeps its own name', { name: 'rapor.pdf', type: 'application/pdf' }, 'rapor.pdf'],
+    ['a screenshot is named for the moment', { name: 'image.png', type: 'image/png' }, 'ekran-goruntusu-1700.png'],
+    ['a nameless picture takes its type', { name: '', type: 'image/jpeg' }, 'ekran-goruntusu-1700.jpeg'],
+    ['a nameless file of no type is a png', { name: '', type: '' }, 'ekran-goruntusu-1700.png'],
+  ])('%s', (_, file, name) => {
+    expect(pastedName(file, 1700)).toBe(name);
+  });
+
+  it('opens the media composer with the pasted files, and leaves a text paste to the field', async () => {
+    await mount();
+    mainStore.attachMediaComposer();
+    const shot = new File([new Uint8Array([1, 2, 3])], 'image.png', { type: 'image/png' });
+    const pdf = new File([new Uint8Array([4])], 'rapor.pdf', { type: 'application/pdf' });
+    const taken = paste({ files: [shot, pdf], items: [] });
+    await settle();
+    expect(taken.defaultPrevented).toBe(true);
+    const { media } = mainStore.get();
+    expect(media.conv).toBe('c1');
+    expect(media.seeds.map((seed) => seed.name)).toEqual([expect.stringMatching(/^ekran-goruntusu-\d+\.png$/), 'rapor.pdf']);
+    expect([...media.seeds[0].bytes]).toEqual([1, 2, 3]);
+    mainStore.closeMedia();
+    const text = paste({ files: [], items: [{ kind: 'string', getAsFile: () => null }] });
+    expect(text.defaultPrevented).toBe(false);
+    expect(mainStore.get().media).toBe(null);
   });
 });
 
