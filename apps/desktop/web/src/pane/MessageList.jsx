@@ -3,7 +3,8 @@
 // the others at their measured or estimated heights, so the DOM stays the
 // size of a screen however long the conversation. After every drawing the
 // view goes where `scroll.js` says, by the bottom or by the item at its top,
-// and reaching the top loads one older page at a time. What the list knows of
+// and reaching the top loads one older page at a time; a page that failed
+// shows a retry at the top, which the next scroll up also does. What the list knows of
 // a conversation (`list_state.js`) outlives it.
 import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useReducer, useRef } from 'preact/hooks';
@@ -40,7 +41,7 @@ function indexOf(items, key, around = 0) {
   return items.findIndex((item) => item.key === key);
 }
 
-export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onDay, emptyText }) {
+export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, failed, onDay, emptyText }) {
   const box = useRef(null);
   const inner = useRef(null);
   const [, redraw] = useReducer((n) => n + 1, 0);
@@ -210,9 +211,14 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
     v.settling = 0;
     noteScroll();
     if (!windowFits(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) redraw();
-    if (!isNearTop(el) || ls.loading || !hasMore) return;
+    if (!isNearTop(el) || ls.loading || !(hasMore || failed)) return;
+    retryOrLoad();
+  };
+
+  const retryOrLoad = () => {
+    if (ls.loading) return;
     ls.loading = true;
-    mainStore.loadOlder(conv.userId).finally(() => {
+    (failed ? mainStore.retryPage(conv.userId) : mainStore.loadOlder(conv.userId)).finally(() => {
       ls.loading = false;
     });
   };
@@ -224,6 +230,14 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
           ? tr('Kayıtlı Mesajlar: notların, bağlantıların ve dosyaların. Yalnızca bu bilgisayarda şifreli durur, sunucuya gitmez.')
           : tr('Uçtan uca şifreli · sunucu dahil hiç kimse okuyamaz')}
       </p>
+      {failed ? (
+        <p class="page-failed" role="alert">
+          <span>{tr('Mesajlar yüklenemedi.')}</span>
+          <button type="button" class="link" onClick={retryOrLoad}>
+            {tr('Tekrar dene')}
+          </button>
+        </p>
+      ) : null}
       {emptyText ? <p class="muted">{emptyText}</p> : null}
       <div class="list-items" ref={inner} style={{ paddingTop: `${v.offsets[from]}px`, paddingBottom: `${total - v.offsets[to]}px` }}>
         {items.slice(from, to).map((item) =>
