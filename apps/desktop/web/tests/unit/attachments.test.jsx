@@ -255,3 +255,38 @@ describe('cards and the view-once button', async () => {
     expect(fake.callsOf('set_capture_protection').map((c) => c.args.on)).toEqual([false]);
   });
 });
+
+describe('saving from the message menu', async () => {
+  const { useTransport } = await import('../../src/api/transport.js');
+  const { createFakeTransport } = await import('../support/fake_transport.js');
+  const { messageMenuItems } = await import('../../src/rows/message_menu.js');
+  const { readView } = await import('../../src/rows/read_view.js');
+  await import('../../src/attachments/register.js');
+  const SAVE = 'Farklı kaydet';
+  const menuOf = (extra, file) => {
+    const m = readView({ id: 'm1', conv: 'c1', kind: 'file', body: '', ...extra, file: { name: 'x', size: 1, ...file } });
+    return messageMenuItems({ m, raw: m, conv: { userId: 'c1' }, ownId: 'me' });
+  };
+
+  it.each([
+    ['a downloaded file', {}, { name: 'rapor.pdf', mime: 'application/pdf', local: true }, true],
+    ['a downloaded picture', {}, { mime: 'image/jpeg', local: true }, true],
+    ['a downloaded video', {}, { mime: 'video/mp4', local: true }, true],
+    ['a downloaded voice message', { kind: 'voice' }, { mime: 'audio/ogg', voice: true, local: true }, true],
+    ['a file not downloaded yet', {}, { mime: 'video/mp4', local: false }, false],
+    ['a view-once photo', { kind: 'once', once: true }, { mime: 'image/jpeg', local: true }, false],
+    ['a deleted message', { deleted: true }, { mime: 'image/jpeg', local: true }, false],
+  ])('%s: offered %s', (_, extra, file, offered) => {
+    expect(menuOf(extra, file).some((item) => item.label === SAVE)).toBe(offered);
+  });
+
+  it('writes the file where the user chose', async () => {
+    const fake = createFakeTransport({ dialog_save: '/k/film.mp4', save_file: null });
+    useTransport(fake);
+    menuOf({}, { name: 'film.mp4', mime: 'video/mp4', local: true })
+      .find((item) => item.label === SAVE)
+      .onClick();
+    await vi.waitFor(() => expect(fake.callsOf('save_file').map((c) => c.args)).toEqual([{ id: 'm1', dest: '/k/film.mp4' }]));
+    expect(fake.callsOf('dialog_save')[0].args).toMatchObject({ title: SAVE, name: 'film.mp4' });
+  });
+});
