@@ -191,6 +191,26 @@ describe('cards and the view-once button', async () => {
     expect(mainStore.get().toast).toBe('indirilemedi');
   });
 
+  it('a downloaded video is a player with its controls that waits for the user; refused bytes leave the card', async () => {
+    const mp4 = new Uint8Array([0, 0, 0, 0x18, ...'ftypisom'.split('').map((c) => c.charCodeAt(0)), 0, 0, 0, 0, 0, 0, 0, 0]);
+    useTransport(createFakeTransport({ file_data: ({ id }) => (id === 'v1' ? mp4 : new Uint8Array([0x4d, 0x5a, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0])) }));
+    globalThis.URL.createObjectURL = () => 'blob:film';
+    mainStore.set(initialMainState());
+    const video = mount(<FileContent m={msg('v1', 1, { kind: 'file', file: file({ name: 'film.mp4', mime: 'video/mp4', local: true, thumb: 'AAAA' }) })} />);
+    await settle();
+    const player = video.querySelector('video');
+    expect(player.getAttribute('src')).toBe('blob:film');
+    expect(player.hasAttribute('controls')).toBe(true);
+    expect(player.hasAttribute('autoplay')).toBe(false);
+    expect(player.getAttribute('preload')).toBe('metadata');
+    expect(player.getAttribute('poster')).toBe('data:image/jpeg;base64,AAAA');
+    expect(video.querySelector('.att-video-start')).toBe(null);
+    const refused = mount(<FileContent m={msg('v2', 1, { kind: 'file', file: file({ name: 'film.mp4', mime: 'video/mp4', local: true }) })} />);
+    await settle();
+    expect(refused.querySelector('video')).toBe(null);
+    expect(buttons(refused)).toEqual(['Aç', 'Kaydet']);
+  });
+
   it('says honestly when this computer cannot keep a view-once photo out of capture', async () => {
     const fake = createFakeTransport({ set_capture_protection: ({ on }) => (on ? Promise.reject('ekran görüntüsü koruması açılamadı') : null) });
     useTransport(fake);
