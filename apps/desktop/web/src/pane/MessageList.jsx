@@ -52,7 +52,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
   // it is still scrolling to (where the view was and where it was headed at
   // the last step, and the goal of the smooth scroll under way).
   const own = useRef(null);
-  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, known: 0, mode: 'bottom', aim: null, aimedAt: null, aimedFrom: null, smoothTo: null, settling: 0 };
+  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, known: 0, mode: 'bottom', aim: null, aimedAt: null, aimedFrom: null, smoothTo: null, settling: 0, userMoved: false };
   const v = own.current;
   const highlight = useField(mainStore, 'highlight');
   const selected = useField(mainStore, 'selected');
@@ -204,6 +204,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
 
   const takeOver = () => {
     v.aim = null;
+    v.userMoved = true;
   };
 
   const onScroll = () => {
@@ -212,12 +213,15 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
     noteScroll();
     if (!windowFits(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) redraw();
     if (!isNearTop(el) || ls.loading || !(hasMore || failed)) return;
+    // After a failure only the user's own scroll asks again: the list moving itself (the notice going in) would retry at once, and again.
+    if (failed && !v.userMoved) return;
     retryOrLoad();
   };
 
   const retryOrLoad = () => {
     if (ls.loading) return;
     ls.loading = true;
+    v.userMoved = false;
     (failed ? mainStore.retryPage(conv.userId) : mainStore.loadOlder(conv.userId)).finally(() => {
       ls.loading = false;
     });
