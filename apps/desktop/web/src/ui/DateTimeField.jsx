@@ -4,9 +4,22 @@
 import { useMemo, useState } from 'preact/hooks';
 import { dayChoices, hourChoices, minuteChoices, partsOf, timeOfParts } from './date_time_parts.js';
 
+/** One of the parts: a list of {value, label} with `value` chosen. */
+function Part({ name, choices, value, onPick }) {
+  return (
+    <select class={`text dt-${name}`} value={String(value)} onChange={(event) => onPick(event.currentTarget.value)}>
+      {choices.map((choice) => (
+        <option key={choice.value} value={String(choice.value)} selected={choice.value === value}>
+          {choice.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
 export function DateTimeField({ label, start, min, onChange }) {
   const [parts, setParts] = useState(() => partsOf(start));
-  const days = useMemo(() => dayChoices(min), [min]);
+  const days = useMemo(() => dayChoices(min).map((day) => ({ value: day.key, label: day.label })), [min]);
   const hours = useMemo(hourChoices, []);
   const minutes = useMemo(minuteChoices, []);
   const change = (patch) => {
@@ -17,28 +30,10 @@ export function DateTimeField({ label, start, min, onChange }) {
   return (
     <fieldset class="field date-time-field">
       <legend class="field-label">{label}</legend>
-      <select class="text dt-day" value={parts.day} onChange={(event) => change({ day: event.currentTarget.value })}>
-        {days.map((day) => (
-          <option key={day.key} value={day.key} selected={day.key === parts.day}>
-            {day.label}
-          </option>
-        ))}
-      </select>
-      <select class="text dt-hour" value={String(parts.hour)} onChange={(event) => change({ hour: Number(event.currentTarget.value) })}>
-        {hours.map((hour) => (
-          <option key={hour.value} value={String(hour.value)} selected={hour.value === parts.hour}>
-            {hour.label}
-          </option>
-        ))}
-      </select>
+      <Part name="day" choices={days} value={parts.day} onPick={(day) => change({ day })} />
+      <Part name="hour" choices={hours} value={parts.hour} onPick={(hour) => change({ hour: Number(hour) })} />
       <span aria-hidden="true">:</span>
-      <select class="text dt-minute" value={String(parts.minute)} onChange={(event) => change({ minute: Number(event.currentTarget.value) })}>
-        {minutes.map((minute) => (
-          <option key={minute.value} value={String(minute.value)} selected={minute.value === parts.minute}>
-            {minute.label}
-          </option>
-        ))}
-      </select>
+      <Part name="minute" choices={minutes} value={parts.minute} onPick={(minute) => change({ minute: Number(minute) })} />
     </fieldset>
   );
 }

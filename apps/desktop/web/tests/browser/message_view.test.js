@@ -8,7 +8,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openChat, startTwoPeople } from './harness.js';
+import { openChat, sendFromMediaComposer, startTwoPeople } from './harness.js';
 import { png } from './pictures.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'message-view');
@@ -53,13 +53,6 @@ function recordWebm(page) {
   });
 }
 
-async function sendFromComposer(who) {
-  const media = who.page.locator('.media-composer');
-  await media.locator('.spinner').waitFor({ state: 'detached' });
-  await media.getByRole('button', { name: 'Gönder (Enter)' }).click();
-  await media.waitFor({ state: 'detached' });
-}
-
 test('a screenshot pasted into the composer opens the media composer', async () => {
   await composer(a).focus();
   await a.page.evaluate((bytes) => {
@@ -74,14 +67,14 @@ test('a screenshot pasted into the composer opens the media composer', async () 
   assert.match(await media.locator('.mc-thumb-pick').first().getAttribute('title'), /^ekran-goruntusu-\d+\.png$/);
   assert.equal(await composer(a).inputValue(), '', 'nothing of the paste goes into the field');
   await shot(a, '01-paste-screenshot-opens-composer');
-  await sendFromComposer(a);
+  await sendFromMediaComposer(a);
   await b.page.locator('.att-picture').first().waitFor();
 });
 
 test('B saves a received video where B chooses, and it plays in its row with controls', async () => {
   const bytes = Buffer.from(await recordWebm(a.page));
   await a.host.drop([pair.onDisk('film.webm', bytes)]);
-  await sendFromComposer(a);
+  await sendFromMediaComposer(a);
 
   const card = b.page.locator('.message-list [data-id]').filter({ hasText: 'film.webm' }).last();
   await card.waitFor();
