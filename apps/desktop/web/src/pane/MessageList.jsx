@@ -206,6 +206,18 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
     v.aim = null;
     v.userMoved = true;
   };
+  // Passive: a wheel or a touch listener that may cancel makes the engine
+  // wait for this thread before every step of the scroll.
+  useEffect(() => {
+    const el = box.current;
+    const passive = { passive: true };
+    el.addEventListener('wheel', takeOver, passive);
+    el.addEventListener('touchstart', takeOver, passive);
+    return () => {
+      el.removeEventListener('wheel', takeOver, passive);
+      el.removeEventListener('touchstart', takeOver, passive);
+    };
+  }, []);
 
   const onScroll = () => {
     const el = box.current;
@@ -228,7 +240,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
   };
 
   return (
-    <div class="message-list" ref={box} onScroll={onScroll} onWheel={takeOver} onPointerDown={takeOver} onKeyDown={takeOver} onTouchStart={takeOver}>
+    <div class="message-list" ref={box} onScroll={onScroll} onPointerDown={takeOver} onKeyDown={takeOver}>
       <p class="top-note">
         {saved
           ? tr('Kayıtlı Mesajlar: notların, bağlantıların ve dosyaların. Yalnızca bu bilgisayarda şifreli durur, sunucuya gitmez.')
