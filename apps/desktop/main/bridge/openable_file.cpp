@@ -3,6 +3,7 @@
 #include "apps/desktop/main/bridge/openable_file.h"
 
 #include "apps/desktop/client/media/mime_types.h"
+#include "apps/desktop/main/utf8.h"
 
 #include <magic.h>
 
@@ -27,13 +28,31 @@ Kind kind_of(std::string_view mime) {
 
 Kind name_kind(std::string_view name) { return kind_of(client::media::mime_for_name(name)); }
 
+// libmagic names no type for a file too short for its tests (one byte) or an
+// empty one: such a file is plain text when it is UTF-8 with no control
+// character but line breaks and tabs.
+bool short_plain_text(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!desktop::is_valid_utf8(text)) return false;
+  for (const unsigned char c : text) {
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return false;
+  }
+  return true;
+}
+
 // None when libmagic cannot tell: a database that will not load opens nothing.
 Kind content_kind(std::span<const std::uint8_t> bytes) {
   const std::unique_ptr<magic_set, decltype(&magic_close)> magic(magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR),
                                                                  magic_close);
   if (!magic || magic_load(magic.get(), nullptr) != 0) return Kind::none;
   const char* type = magic_buffer(magic.get(), bytes.data(), bytes.size());
-  return type ? kind_of(type) : Kind::none;
+  if (!type) return Kind::none;
+  const std::string_view mime(type);
+  if ((mime == "application/octet-stream" || mime == "inode/x-empty" || mime == "application/x-empty") &&
+      short_plain_text(bytes)) {
+    return Kind::text;
+  }
+  return kind_of(mime);
 }
 
 }  // namespace

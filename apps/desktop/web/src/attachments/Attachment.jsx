@@ -73,16 +73,27 @@ function Picture({ m, transfer, share }) {
   );
 }
 
+/**
+ * A downloaded video: a player with its controls that starts only when the
+ * user plays it. Its bytes are read as the row is drawn (rows are drawn only
+ * in view); bytes the judge refuses leave the file card, to open or save.
+ */
 function Video({ m }) {
+  // The address, or false once the bytes were refused.
   const [url, setUrl] = useState(() => pictures.peek(m.id)?.url ?? null);
-  if (url) return <video class="att-video" src={url} controls autoplay preload="metadata" />;
-  const play = () => pictures.get(m.id).then((entry) => setUrl(entry.url), () => open(m));
-  return (
-    <button type="button" class="att-video-start" onClick={play} title={m.file.name}>
-      {m.file.thumb ? <img class="att-thumb" src={`data:image/jpeg;base64,${m.file.thumb}`} alt="" draggable={false} /> : null}
-      <span class="att-play">▶</span>
-    </button>
-  );
+  useEffect(() => {
+    let live = true;
+    pictures.get(m.id).then(
+      (entry) => live && setUrl(entry.url),
+      () => live && setUrl(false),
+    );
+    return () => {
+      live = false;
+    };
+  }, [m.id]);
+  if (url === false) return <FileCard m={m} state="local" />;
+  const poster = m.file.thumb ? `data:image/jpeg;base64,${m.file.thumb}` : undefined;
+  return <video class="att-video" src={url ?? undefined} poster={poster} title={m.file.name} controls preload="metadata" />;
 }
 
 export function FileCard({ m, state, share }) {

@@ -1,5 +1,6 @@
 // Plugs the attachments into the chat: how file messages and view-once
-// photos are drawn, the attach menu's file entries and the pane's drop zone.
+// photos are drawn, the attach menu's file entries, the pane's drop zone and
+// the message menu's saving of a downloaded file.
 // The conversation information embeds the shared media.
 import { h } from 'preact';
 import { chooseFile, chooseFiles, errorText } from '../api/index.js';
@@ -7,9 +8,11 @@ import { addAttachEntry } from '../composer/attach_entries.js';
 import { t, tr } from '../i18n/translate.js';
 import { paneSlots } from '../pane/ChatPane.jsx';
 import { setContent } from '../rows/content.jsx';
+import { fillMenuSlot } from '../rows/message_menu.js';
 import { mainStore } from '../store/main_store.js';
 import { FileContent, OnceContent } from './Attachment.jsx';
 import { DropZone, seedsOf } from './DropZone.jsx';
+import { saveAs } from './file_actions.js';
 import { Viewers } from './Viewers.jsx';
 
 export const ONCE_FILTER = [
@@ -20,6 +23,8 @@ setContent('file', FileContent);
 setContent('once', OnceContent);
 paneSlots.dropZone = (conv) => h(DropZone, { conv });
 paneSlots.layers.push(() => h(Viewers, { key: 'viewers' }));
+// The menu shows it only for a downloaded file that is not view-once, whatever draws it (card, picture, video, voice).
+fillMenuSlot('saveAs', ({ m }) => [{ label: tr('Farklı kaydet'), onClick: () => saveAs(m) }]);
 
 const toastError = (error) => {
   mainStore.showToast(errorText(error));

@@ -1,11 +1,12 @@
 // The footer of the chat pane where the user writes: the field, the bar of a
 // reply or an edit, the mention list, the preview of the first link, the bar
 // of scheduled messages and the dialogs the attach menu opens. What is typed
-// lives in the conversation's draft (`drafts.js`), so it outlasts this
+// lives only in the conversation's draft (`drafts.js`), so it outlasts this
 // component, which goes whenever the footer shows something else.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from '../api/index.js';
 import { tr } from '../i18n/translate.js';
+import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
@@ -18,8 +19,9 @@ import { AttachButton } from './AttachButton.jsx';
 import { composerSlots } from './composer_slots.js';
 import { createPreviewState } from '../previews/preview_state.js';
 import { barHeading, barQuote, newestOwnText } from './compose_bar.js';
-import { draftOf, keepDraft } from './drafts.js';
+import { draftOf, editFailed, editRetried, endEdit, keepDraft, startEdit, useDraft } from './drafts.js';
 import { insertMention, matchingMembers, mentionCandidates, mentionedIds, mentionQuery } from './mentions.js';
+import { pastedFiles, pastedSeeds } from './pasted_files.js';
 import { fitEdit } from './text_limit.js';
 import { createTypingNotices } from './typing_notices.js';
 
@@ -55,13 +57,18 @@ function MentionList({ list, onPick }) {
   );
 }
 
-function ComposeBar({ target, editing, conv, ownId, convs, onCancel }) {
+function ComposeBar({ target, editing, error, conv, ownId, convs, onCancel }) {
   return (
     <div class="compose-bar">
       <span class="compose-bar-icon">{editing ? '✎' : '↩'}</span>
       <span class="compose-bar-text">
         <strong>{barHeading(target, editing, conv, ownId, convs)}</strong>
         <span class="compose-bar-quote">{barQuote(target)}</span>
+        {error ? (
+          <span class="compose-bar-error" role="alert">
+            {error}
+          </span>
+        ) : null}
       </span>
       <button type="button" onMouseDown={(event) => event.preventDefault()} onClick={onCancel}>
         {tr('Vazgeç (Esc)')}
@@ -79,7 +86,8 @@ export function Composer({ conv }) {
   const editing = editingAny?.conv === conv.userId ? editingAny : null;
   const replyTo = replyAny?.conv === conv.userId ? replyAny : null;
   const id = conv.userId;
-  const [text, setText] = useState(() => draftOf(id).text);
+  const draft = useDraft(id);
+  const text = draft.text;
   const [mention, setMention] = useState(null);
   const [dialog, setDialog] = useState(null);
   // What stands in for the whole footer meanwhile (the voice recorder).
@@ -88,17 +96,14 @@ export function Composer({ conv }) {
   const own = useRef(null);
   if (!own.current) {
     own.current = {
-      value: draftOf(id).text,
       picked: new Map(draftOf(id).picked),
       typing: createTypingNotices(id),
       previews: createPreviewState(),
     };
   }
   const state = own.current;
-  const keep = (value) => {
-    state.value = value;
-    keepDraft(id, { text: value, picked: new Map(state.picked) });
-  };
+  const current = () => draftOf(id).text;
+  const keep = (value) => keepDraft(id, { text: value, picked: new Map(state.picked) });
   const card = useField(state.previews, 'card');
   const mentionsOn = !!conv.group && conv.group.left !== true;
 
@@ -116,7 +121,6 @@ export function Composer({ conv }) {
       el.value = value;
       el.setSelectionRange(caret, caret);
     }
-    setText(value);
     examine(value, caret);
   };
 
@@ -127,15 +131,13 @@ export function Composer({ conv }) {
     if (editing) {
       // Drawn again in the middle of this edit: the field holds it as it was left.
       if (before === editing.id) return;
-      if (before === null) keepDraft(id, { aside: state.value });
-      keepDraft(id, { editing: editing.id });
-      put(editing.body ?? '');
+      startEdit(id, editing);
+      put(current());
       field.current?.focus();
     } else if (before !== null) {
       // An edit ends by a save, Escape, the bar's button, the message going or another chat: the draft comes back.
-      const aside = draftOf(id).aside ?? '';
-      keepDraft(id, { editing: null, aside: null });
-      put(aside);
+      endEdit(id);
+      put(current());
     }
   }, [editing]);
   useEffect(() => {
@@ -152,19 +154,29 @@ export function Composer({ conv }) {
 
   const onInput = (event) => {
     const el = event.currentTarget;
-    const fitted = fitEdit(state.value, el.value);
+    const fitted = fitEdit(current(), el.value);
     if (fitted.caret !== null) {
       el.value = fitted.text;
       el.setSelectionRange(fitted.caret, fitted.caret);
     }
     keep(fitted.text);
-    setText(fitted.text);
     examine(fitted.text, el.selectionStart ?? fitted.text.length);
     state.typing.changed(fitted.text, !!editing);
   };
 
+  // Files on the clipboard go to the media composer; text is pasted as usual.
+  const onPaste = (event) => {
+    const files = pastedFiles(event.clipboardData);
+    if (!files.length) return;
+    event.preventDefault();
+    pastedSeeds(files, clock.now()).then(
+      (seeds) => mainStore.openMedia(seeds),
+      (error) => mainStore.showToast(errorText(error)),
+    );
+  };
+
   const pick = (member) => {
-    const next = insertMention(state.value, mention.at, mention.caret, member.name);
+    const next = insertMention(current(), mention.at, mention.caret, member.name);
     state.picked.set(member.name, member.id);
     put(next.text, next.caret);
     field.current?.focus();
@@ -172,7 +184,7 @@ export function Composer({ conv }) {
 
   /** Clears the field for sending its text; null when it is blank. */
   const takeDraft = () => {
-    const body = state.value.trim();
+    const body = current().trim();
     if (!body) return null;
     const picked = new Map(state.picked);
     const x = extrasFor(body, picked, state.previews);
@@ -186,15 +198,17 @@ export function Composer({ conv }) {
   const putBack = (draft, error) => {
     // Nothing typed meanwhile is lost: the failed text goes back in front of it.
     for (const [name, user] of draft.picked) state.picked.set(name, user);
-    put(state.value ? draft.body + '\n' + state.value : draft.body);
+    const typed = current();
+    put(typed ? draft.body + '\n' + typed : draft.body);
     mainStore.showToast(errorText(error));
   };
 
   async function submit() {
     if (editing) {
-      const body = state.value.trim();
-      put('');
-      mainStore.saveEdit(body);
+      // The edit and its text stay until the save is done; a failure keeps them with its reason.
+      editRetried(id);
+      const failure = await mainStore.saveEdit(current().trim());
+      if (failure) editFailed(id, failure);
       return;
     }
     const draft = takeDraft();
@@ -220,9 +234,10 @@ export function Composer({ conv }) {
   /** Puts `piece` in place of the selection; the field keeps the focus with the cursor after it. */
   const insertText = (piece) => {
     const el = field.current;
-    const start = el?.selectionStart ?? state.value.length;
+    const value = current();
+    const start = el?.selectionStart ?? value.length;
     const end = el?.selectionEnd ?? start;
-    const fitted = fitEdit(state.value, state.value.slice(0, start) + piece + state.value.slice(end));
+    const fitted = fitEdit(value, value.slice(0, start) + piece + value.slice(end));
     put(fitted.text, fitted.caret ?? start + piece.length);
     el?.focus();
     state.typing.changed(fitted.text, !!editing);
@@ -231,7 +246,7 @@ export function Composer({ conv }) {
   // What the attach menu's entries, the composer's slots and the send button's menu may use.
   const doors = {
     conv,
-    hasText: () => state.value.trim() !== '',
+    hasText: () => current().trim() !== '',
     scheduleText,
     insertText,
     showDialog: setDialog,
@@ -276,7 +291,7 @@ export function Composer({ conv }) {
     } else if (event.key === 'Escape' && (editing || replyTo)) {
       event.preventDefault();
       endEditOrReply();
-    } else if (event.key === 'ArrowUp' && state.value === '' && !editing) {
+    } else if (event.key === 'ArrowUp' && current() === '' && !editing) {
       const own = newestOwnText(mainStore.get().msgs.get(id), mainStore.channelOf(id));
       if (own) {
         event.preventDefault();
@@ -304,7 +319,7 @@ export function Composer({ conv }) {
   return (
     <div class="composer">
       <ScheduledBar conv={conv.userId} />
-      {target ? <ComposeBar target={target} editing={!!editing} conv={conv} ownId={ownId} convs={convs} onCancel={endEditOrReply} /> : null}
+      {target ? <ComposeBar target={target} editing={!!editing} error={editing ? draft.editError : null} conv={conv} ownId={ownId} convs={convs} onCancel={endEditOrReply} /> : null}
       {card ? <ComposerPreview preview={card} onRemove={() => state.previews.dismiss()} /> : null}
       {mention ? <MentionList list={mention} onPick={pick} /> : null}
       <div class="composer-row">
@@ -317,6 +332,7 @@ export function Composer({ conv }) {
           placeholder={editing ? tr('Mesajı düzenle') : tr('Mesaj yaz')}
           value={text}
           onInput={onInput}
+          onPaste={onPaste}
           onKeyDown={onKeyDown}
         />
         {blank && !editing && composerSlots.voice ? composerSlots.voice(doors) : sendButton}

@@ -6,13 +6,16 @@ import { inviteLink } from '../api/links.js';
 export const GROUP_NAME_MAX_CHARS = 64;
 export const GROUP_ABOUT_MAX_CHARS = 280;
 export const RULES_MAX_CHARS = 4000;
+// The back end refuses a group of more members than this.
+export const GROUP_MEMBERS_MAX = 64;
 
 const list = (v) => (Array.isArray(v) ? v : []);
 
 /** Which parts of the group information the user sees. */
 export function infoSections(group, perms) {
   return {
-    addMembers: perms.can('members') || perms.can('invite'),
+    // A full group takes nobody more: the add dialog could only fail.
+    addMembers: (perms.can('members') || perms.can('invite')) && list(group.members).length < GROUP_MEMBERS_MAX,
     rules: !!group.rules || perms.can('info'),
     channels: list(group.channels).length > 0 || perms.can('channels'),
     readyChannels: perms.can('channels') && list(group.channels).length === 0,

@@ -82,6 +82,7 @@ export function ChatPane() {
   const allMsgs = useField(mainStore, 'msgs');
   const hasMoreMap = useField(mainStore, 'hasMore');
   const chanMore = useField(mainStore, 'chanMore');
+  useField(mainStore, 'pageError');
   const chanMap = useField(mainStore, 'chan');
   const typingMap = useField(mainStore, 'typing');
   const typingWho = useField(mainStore, 'typingWho');
@@ -144,6 +145,7 @@ export function ChatPane() {
         convs={convs}
         now={now}
         hasMore={!savedAll && hasMore}
+        failed={savedAll ? null : mainStore.pageFailed(active)}
         onDay={setCalendarAt}
         emptyText={savedAll && msgs.length === 0 ? tr('Bu kategoride bir şey yok') : null}
       />

@@ -3,7 +3,8 @@
 // the others at their measured or estimated heights, so the DOM stays the
 // size of a screen however long the conversation. After every drawing the
 // view goes where `scroll.js` says, by the bottom or by the item at its top,
-// and reaching the top loads one older page at a time. What the list knows of
+// and reaching the top loads one older page at a time; a page that failed
+// shows a retry at the top, which the next scroll up also does. What the list knows of
 // a conversation (`list_state.js`) outlives it.
 import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useReducer, useRef } from 'preact/hooks';
@@ -40,7 +41,7 @@ function indexOf(items, key, around = 0) {
   return items.findIndex((item) => item.key === key);
 }
 
-export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onDay, emptyText }) {
+export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, failed, onDay, emptyText }) {
   const box = useRef(null);
   const inner = useRef(null);
   const [, redraw] = useReducer((n) => n + 1, 0);
@@ -51,7 +52,7 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
   // it is still scrolling to (where the view was and where it was headed at
   // the last step, and the goal of the smooth scroll under way).
   const own = useRef(null);
-  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, known: 0, mode: 'bottom', aim: null, aimedAt: null, aimedFrom: null, smoothTo: null, settling: 0 };
+  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, known: 0, mode: 'bottom', aim: null, aimedAt: null, aimedFrom: null, smoothTo: null, settling: 0, userMoved: false };
   const v = own.current;
   const highlight = useField(mainStore, 'highlight');
   const selected = useField(mainStore, 'selected');
@@ -203,27 +204,56 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, onD
 
   const takeOver = () => {
     v.aim = null;
+    v.userMoved = true;
   };
+  // Passive: a wheel or a touch listener that may cancel makes the engine
+  // wait for this thread before every step of the scroll.
+  useEffect(() => {
+    const el = box.current;
+    const passive = { passive: true };
+    el.addEventListener('wheel', takeOver, passive);
+    el.addEventListener('touchstart', takeOver, passive);
+    return () => {
+      el.removeEventListener('wheel', takeOver, passive);
+      el.removeEventListener('touchstart', takeOver, passive);
+    };
+  }, []);
 
   const onScroll = () => {
     const el = box.current;
     v.settling = 0;
     noteScroll();
     if (!windowFits(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) redraw();
-    if (!isNearTop(el) || ls.loading || !hasMore) return;
+    if (!isNearTop(el) || ls.loading || !(hasMore || failed)) return;
+    // After a failure only the user's own scroll asks again: the list moving itself (the notice going in) would retry at once, and again.
+    if (failed && !v.userMoved) return;
+    retryOrLoad();
+  };
+
+  const retryOrLoad = () => {
+    if (ls.loading) return;
     ls.loading = true;
-    mainStore.loadOlder(conv.userId).finally(() => {
+    v.userMoved = false;
+    (failed ? mainStore.retryPage(conv.userId) : mainStore.loadOlder(conv.userId)).finally(() => {
       ls.loading = false;
     });
   };
 
   return (
-    <div class="message-list" ref={box} onScroll={onScroll} onWheel={takeOver} onPointerDown={takeOver} onKeyDown={takeOver} onTouchStart={takeOver}>
+    <div class="message-list" ref={box} onScroll={onScroll} onPointerDown={takeOver} onKeyDown={takeOver}>
       <p class="top-note">
         {saved
           ? tr('Kayıtlı Mesajlar: notların, bağlantıların ve dosyaların. Yalnızca bu bilgisayarda şifreli durur, sunucuya gitmez.')
           : tr('Uçtan uca şifreli · sunucu dahil hiç kimse okuyamaz')}
       </p>
+      {failed ? (
+        <p class="page-failed" role="alert">
+          <span>{tr('Mesajlar yüklenemedi.')}</span>
+          <button type="button" class="link" onClick={retryOrLoad}>
+            {tr('Tekrar dene')}
+          </button>
+        </p>
+      ) : null}
       {emptyText ? <p class="muted">{emptyText}</p> : null}
       <div class="list-items" ref={inner} style={{ paddingTop: `${v.offsets[from]}px`, paddingBottom: `${total - v.offsets[to]}px` }}>
         {items.slice(from, to).map((item) =>

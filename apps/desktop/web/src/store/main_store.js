@@ -37,6 +37,7 @@ export const initialMainState = () => ({
   hasMore: new Map(),
   chan: new Map(),
   chanMore: new Map(),
+  pageError: new Map(),
   accounts: [],
   modal: null,
   toast: null,
@@ -65,6 +66,8 @@ const pagedChannel = (s, conv) => (hasChannels(s.convs.get(conv)) ? s.chan.get(c
 /** The more-pages flag of `conv`: per channel in a group with channels (`ch` not null). */
 const moreFlag = (s, conv, ch, more) =>
   ch === null ? { hasMore: withEntry(s.hasMore, conv, more) } : { chanMore: withEntry(s.chanMore, chanKey(conv, ch), more) };
+/** The key of a conversation's paging state: per channel in a group with channels. */
+export const pageKey = (conv, ch) => (ch === null ? conv : chanKey(conv, ch));
 const sleep = (ms) => new Promise((resolve) => clock.after(ms, resolve));
 
 /**
@@ -167,6 +170,42 @@ export function createMainStore() {
     });
   }
 
+  /**
+   * Fetches one page of `conv` and lays it in: {ch (null: not per channel),
+   * before, limit; `replace` for a page that stands for the whole list;
+   * `first` for a conversation's or channel's newest page; `early`: the
+   * page fetched ahead for this request, or its promise}. An answer sets
+   * whether more may follow (a full page) and clears an earlier failure; a
+   * failure keeps the loaded messages and the flag and is noted ({first}),
+   * so that a retry or the next scroll asks again. Resolves to how many
+   * messages were added, or null on a failure.
+   */
+  function fetchPage(conv, { ch, before, limit, replace = false, first = false, early = null }) {
+    const key = pageKey(conv, ch);
+    return whileLoading(conv, async () => {
+      let page;
+      try {
+        // Fetched ahead and here: merged now, so the view draws it in this frame.
+        page = Array.isArray(early) ? early : await (early ?? api.messages(conv, before, limit, ch));
+      } catch {
+        set((s) => ({ pageError: withEntry(s.pageError, key, { first }) }));
+        return null;
+      }
+      let added = 0;
+      set((now) => {
+        const known = now.msgs.get(conv) ?? [];
+        const merged = replace ? sortMessages(page) : mergeMessages(known, page);
+        added = merged.length - known.length;
+        return {
+          msgs: withEntry(now.msgs, conv, merged),
+          ...moreFlag(now, conv, ch, page.length === limit),
+          pageError: withoutEntry(now.pageError, key),
+        };
+      });
+      return added;
+    });
+  }
+
   async function fetchApp() {
     const app = await api.appState();
     ownId = app?.userId ?? null;
@@ -219,20 +258,8 @@ export function createMainStore() {
 
     async open(conv) {
       if (get().active !== conv) set({ active: conv, replyTo: null, editing: null, selected: null });
-      if (!get().msgs.has(conv)) {
-        await whileLoading(conv, async () => {
-          let page;
-          try {
-            page = await api.messages(conv, null, PAGE);
-          } catch {
-            return; // left without messages until the next open
-          }
-          set((s) => ({
-            msgs: withEntry(s.msgs, conv, mergeMessages(s.msgs.get(conv) ?? [], page)),
-            ...moreFlag(s, conv, null, page.length === PAGE),
-          }));
-        });
-      }
+      // A failed first page leaves the conversation without messages: the next open or the retry asks again.
+      if (!get().msgs.has(conv)) await fetchPage(conv, { ch: null, before: null, limit: PAGE, first: true });
       const view = get().convs.get(conv);
       if (view && (view.unread > 0 || view.markedUnread)) api.markRead(conv).catch(ignore);
       if (hasChannels(view)) await ops.setChan(conv, get().chan.get(conv) ?? '');
@@ -240,40 +267,34 @@ export function createMainStore() {
 
     async setChan(conv, ch) {
       set((s) => ({ chan: withEntry(s.chan, conv, ch) }));
-      await whileLoading(conv, async () => {
-        const page = await api.messages(conv, null, PAGE, ch).catch(() => []);
-        set((s) => ({
-          msgs: withEntry(s.msgs, conv, mergeMessages(s.msgs.get(conv) ?? [], page)),
-          ...moreFlag(s, conv, ch, page.length === PAGE),
-        }));
-      });
+      await fetchPage(conv, { ch, before: null, limit: PAGE, first: true });
     },
 
     /** Loads the next older page; resolves to how many messages it added. */
     async loadOlder(conv) {
       const request = olderRequest(get(), conv);
       if (!request) return 0;
-      const { ch, before, limit } = request;
-      return whileLoading(conv, async () => {
-        const early = ahead.take(conv, request);
-        let page;
-        try {
-          // Fetched ahead and here: merged now, so the view draws it in this frame.
-          page = Array.isArray(early) ? early : await (early ?? api.messages(conv, before, limit, ch));
-        } catch {
-          return 0;
-        }
-        let added = 0;
-        set((now) => {
-          const known = now.msgs.get(conv) ?? [];
-          const merged = mergeMessages(known, page);
-          added = merged.length - known.length;
-          return { msgs: withEntry(now.msgs, conv, merged), ...moreFlag(now, conv, ch, page.length === limit) };
-        });
-        const next = olderRequest(get(), conv);
-        if (next) ahead.start(conv, next);
-        return added;
-      });
+      const added = await fetchPage(conv, { ...request, early: ahead.take(conv, request) });
+      if (added === null) return 0;
+      const next = olderRequest(get(), conv);
+      if (next) ahead.start(conv, next);
+      return added;
+    },
+
+    /** Asks again for the page whose fetch failed in the conversation's shown channel. */
+    async retryPage(conv) {
+      const failed = ops.pageFailed(conv);
+      if (!failed) return;
+      if (!get().msgs.has(conv)) await ops.open(conv);
+      else if (failed.first) await fetchPage(conv, { ch: pagedChannel(get(), conv), before: null, limit: PAGE, first: true });
+      else await ops.loadOlder(conv);
+    },
+
+    /** The failed fetch ({first}) of the list shown for `conv`, or null: its channel's, or the conversation's first page. */
+    pageFailed(conv) {
+      const s = get();
+      const shown = s.pageError.get(pageKey(conv, pagedChannel(s, conv)));
+      return shown ?? (s.msgs.has(conv) ? null : s.pageError.get(conv) ?? null);
     },
 
     async jumpToDate(conv, ts) {
@@ -286,19 +307,8 @@ export function createMainStore() {
       const [id, count] = answer;
       if (!isLoaded(conv, id)) {
         const limit = Math.min(MAX_JUMP_LIMIT, count + PAGE);
-        await whileLoading(conv, async () => {
-          let page;
-          try {
-            page = await api.messages(conv, null, limit, ch);
-          } catch {
-            return;
-          }
-          // A channel's page joins the other channels' messages; otherwise it replaces them.
-          set((now) => ({
-            msgs: withEntry(now.msgs, conv, ch !== null ? mergeMessages(now.msgs.get(conv) ?? [], page) : sortMessages(page)),
-            ...moreFlag(now, conv, ch, page.length === limit),
-          }));
-        });
+        // A channel's page joins the other channels' messages; otherwise it replaces them.
+        await fetchPage(conv, { ch, before: null, limit, replace: ch === null });
       }
       await ops.jumpTo(conv, id);
     },
@@ -358,15 +368,26 @@ export function createMainStore() {
       }
     },
 
+    /** Saves the edit under way; resolves to null, or to the error's text with the edit still under way. */
     async saveEdit(text) {
       const { editing } = get();
-      set({ editing: null });
-      if (!editing || text.trim() === (editing.body ?? '').trim()) return;
-      try {
-        ops.onMsgUpdate(await api.editMessage(editing.id, text));
-      } catch (error) {
-        ops.showToast(errorText(error));
+      if (!editing) return null;
+      const ends = () => set((s) => (s.editing === editing ? { editing: null } : null));
+      if (text.trim() === (editing.body ?? '').trim()) {
+        ends();
+        return null;
       }
+      let view;
+      try {
+        view = await api.editMessage(editing.id, text);
+      } catch (error) {
+        const shown = errorText(error);
+        ops.showToast(shown);
+        return shown;
+      }
+      ops.onMsgUpdate(view);
+      ends();
+      return null;
     },
 
     /** Files chosen to send ({path, name} or {name, bytes}): to the media composer, or sent as they are without one. */
@@ -493,10 +514,9 @@ export function createMainStore() {
       if (!get().msgs.has(conv)) return;
       forgetMessages(conv, null);
       const ch = pagedChannel(get(), conv);
-      await whileLoading(conv, async () => {
-        const page = await api.messages(conv, null, PAGE, ch).catch(() => []);
-        set((s) => ({ msgs: withEntry(s.msgs, conv, sortMessages(page)), ...moreFlag(s, conv, ch, page.length === PAGE) }));
-      });
+      // Emptied at once: what was cleared never shows again, even when the new page fails.
+      set((s) => ({ msgs: withEntry(s.msgs, conv, []) }));
+      await fetchPage(conv, { ch, before: null, limit: PAGE, replace: true, first: true });
     },
 
     onTyping({ conv, user }) {

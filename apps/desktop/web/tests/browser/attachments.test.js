@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openChat, startTwoPeople } from './harness.js';
+import { openChat, sendFromMediaComposer, startTwoPeople } from './harness.js';
 import { png } from './pictures.js';
 
 const SHOTS = join(process.env.LUMBRIO_SCREENSHOTS ?? join(tmpdir(), 'lumbrio-shots'), 'attachments');
@@ -24,15 +24,6 @@ async function shot(who, stage) {
 }
 
 const bubble = (who, text) => who.page.locator('.bubble-row').filter({ hasText: text }).last();
-
-/** Files chosen or dropped open the media composer first: send them from there. */
-async function sendFromComposer(who) {
-  const composer = who.page.locator('.media-composer');
-  const send = composer.getByRole('button', { name: 'Gönder (Enter)' });
-  await composer.locator('.spinner').waitFor({ state: 'detached' });
-  await send.click();
-  await composer.waitFor({ state: 'detached' });
-}
 
 before(async () => {
   mkdirSync(SHOTS, { recursive: true });
@@ -58,7 +49,7 @@ test('A sends a picture and a file from the attach menu', async () => {
   await menu.getByRole('menuitem', { name: 'Dosya, fotoğraf veya video' }).click();
   assert.deepEqual(await asked, { kind: 'open_many', title: 'Gönderilecek dosyaları seç', filters: [], name: '' });
   await a.host.answerDialog({ paths: [photo, doc] });
-  await sendFromComposer(a);
+  await sendFromMediaComposer(a);
   await bubble(a, 'rapor.pdf').waitFor();
   await a.page.locator('.att-picture').first().waitFor();
 });
@@ -90,7 +81,7 @@ test('B sees the picture, views it full size and saves the file byte for byte', 
 test('a file dropped on the window goes out, and its direction marks are gone on both sides', async () => {
   const tricky = onDisk('fatura\u202Efdp.exe', Buffer.from('MZ not really'));
   await a.host.drop([tricky]);
-  await sendFromComposer(a);
+  await sendFromMediaComposer(a);
   const name = b.page.locator('.file-card bdi.file-name').filter({ hasText: 'faturafdp.exe' });
   await name.waitFor();
   assert.equal(await name.textContent(), 'faturafdp.exe');
@@ -109,7 +100,7 @@ test('a view-once photo opens once on B, and A sees it opened', async () => {
     { name: 'Fotoğraf / video', extensions: ['jpg', 'jpeg', 'png', 'webp', 'gif', 'heic', 'mp4', 'webm', 'mov'] },
   ]);
   await a.host.answerDialog({ paths: [secret] });
-  await sendFromComposer(a);
+  await sendFromMediaComposer(a);
   await a.page.locator('.once-chip').filter({ hasText: 'Tek gösterimlik fotoğraf' }).waitFor();
 
   const button = b.page.getByRole('button', { name: 'Photo · open once' });

@@ -319,6 +319,14 @@ export async function openChat(who, other) {
   await who.page.locator('textarea.composer-field').waitFor();
 }
 
+/** Files chosen, dropped or pasted open the media composer first: sends them from there (Turkish page). */
+export async function sendFromMediaComposer(who) {
+  const composer = who.page.locator('.media-composer');
+  await composer.locator('.spinner').waitFor({ state: 'detached' });
+  await composer.getByRole('button', { name: 'Gönder (Enter)' }).click();
+  await composer.waitFor({ state: 'detached' });
+}
+
 /**
  * Sets the app lock `password` in the privacy section of the settings
  * dialog (open at that section), in Turkish, as the user does; resolves once

@@ -191,6 +191,26 @@ describe('cards and the view-once button', async () => {
     expect(mainStore.get().toast).toBe('indirilemedi');
   });
 
+  it('a downloaded video is a player with its controls that waits for the user; refused bytes leave the card', async () => {
+    const mp4 = new Uint8Array([0, 0, 0, 0x18, ...'ftypisom'.split('').map((c) => c.charCodeAt(0)), 0, 0, 0, 0, 0, 0, 0, 0]);
+    useTransport(createFakeTransport({ file_data: ({ id }) => (id === 'v1' ? mp4 : new Uint8Array([0x4d, 0x5a, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0])) }));
+    globalThis.URL.createObjectURL = () => 'blob:film';
+    mainStore.set(initialMainState());
+    const video = mount(<FileContent m={msg('v1', 1, { kind: 'file', file: file({ name: 'film.mp4', mime: 'video/mp4', local: true, thumb: 'AAAA' }) })} />);
+    await settle();
+    const player = video.querySelector('video');
+    expect(player.getAttribute('src')).toBe('blob:film');
+    expect(player.hasAttribute('controls')).toBe(true);
+    expect(player.hasAttribute('autoplay')).toBe(false);
+    expect(player.getAttribute('preload')).toBe('metadata');
+    expect(player.getAttribute('poster')).toBe('data:image/jpeg;base64,AAAA');
+    expect(video.querySelector('.att-video-start')).toBe(null);
+    const refused = mount(<FileContent m={msg('v2', 1, { kind: 'file', file: file({ name: 'film.mp4', mime: 'video/mp4', local: true }) })} />);
+    await settle();
+    expect(refused.querySelector('video')).toBe(null);
+    expect(buttons(refused)).toEqual(['Aç', 'Kaydet']);
+  });
+
   it('says honestly when this computer cannot keep a view-once photo out of capture', async () => {
     const fake = createFakeTransport({ set_capture_protection: ({ on }) => (on ? Promise.reject('ekran görüntüsü koruması açılamadı') : null) });
     useTransport(fake);
@@ -253,5 +273,40 @@ describe('cards and the view-once button', async () => {
     expect(root.querySelector('.once-viewer')).toBe(null);
     expect(revoked).toEqual(['blob:seen']);
     expect(fake.callsOf('set_capture_protection').map((c) => c.args.on)).toEqual([false]);
+  });
+});
+
+describe('saving from the message menu', async () => {
+  const { useTransport } = await import('../../src/api/transport.js');
+  const { createFakeTransport } = await import('../support/fake_transport.js');
+  const { messageMenuItems } = await import('../../src/rows/message_menu.js');
+  const { readView } = await import('../../src/rows/read_view.js');
+  await import('../../src/attachments/register.js');
+  const SAVE = 'Farklı kaydet';
+  const menuOf = (extra, file) => {
+    const m = readView({ id: 'm1', conv: 'c1', kind: 'file', body: '', ...extra, file: { name: 'x', size: 1, ...file } });
+    return messageMenuItems({ m, raw: m, conv: { userId: 'c1' }, ownId: 'me' });
+  };
+
+  it.each([
+    ['a downloaded file', {}, { name: 'rapor.pdf', mime: 'application/pdf', local: true }, true],
+    ['a downloaded picture', {}, { mime: 'image/jpeg', local: true }, true],
+    ['a downloaded video', {}, { mime: 'video/mp4', local: true }, true],
+    ['a downloaded voice message', { kind: 'voice' }, { mime: 'audio/ogg', voice: true, local: true }, true],
+    ['a file not downloaded yet', {}, { mime: 'video/mp4', local: false }, false],
+    ['a view-once photo', { kind: 'once', once: true }, { mime: 'image/jpeg', local: true }, false],
+    ['a deleted message', { deleted: true }, { mime: 'image/jpeg', local: true }, false],
+  ])('%s: offered %s', (_, extra, file, offered) => {
+    expect(menuOf(extra, file).some((item) => item.label === SAVE)).toBe(offered);
+  });
+
+  it('writes the file where the user chose', async () => {
+    const fake = createFakeTransport({ dialog_save: '/k/film.mp4', save_file: null });
+    useTransport(fake);
+    menuOf({}, { name: 'film.mp4', mime: 'video/mp4', local: true })
+      .find((item) => item.label === SAVE)
+      .onClick();
+    await vi.waitFor(() => expect(fake.callsOf('save_file').map((c) => c.args)).toEqual([{ id: 'm1', dest: '/k/film.mp4' }]));
+    expect(fake.callsOf('dialog_save')[0].args).toMatchObject({ title: SAVE, name: 'film.mp4' });
   });
 });

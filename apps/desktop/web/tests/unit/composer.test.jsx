@@ -6,6 +6,7 @@ import { useTransport } from '../../src/api/transport.js';
 import { barHeading } from '../../src/composer/compose_bar.js';
 import { Composer } from '../../src/composer/Composer.jsx';
 import { forgetDrafts } from '../../src/composer/drafts.js';
+import { pastedName } from '../../src/composer/pasted_files.js';
 import { mentionPresent, mentionQuery } from '../../src/composer/mentions.js';
 import { COMPOSER_MAX_CHARS, codePoints, fitEdit } from '../../src/composer/text_limit.js';
 import { initialMainState, mainStore } from '../../src/store/main_store.js';
@@ -159,6 +160,44 @@ describe('the field limit', () => {
   });
 });
 
+describe('pasting', () => {
+  const paste = (clipboardData) => {
+    const event = new Event('paste', { bubbles: true, cancelable: true });
+    Object.defineProperty(event, 'clipboardData', { value: clipboardData });
+    act(() => {
+      field().dispatchEvent(event);
+    });
+    return event;
+  };
+
+  it.each([
+    ['a file keeps its own name', { name: 'rapor.pdf', type: 'application/pdf' }, 'rapor.pdf'],
+    ['a screenshot is named for the moment', { name: 'image.png', type: 'image/png' }, 'ekran-goruntusu-1700.png'],
+    ['a nameless picture takes its type', { name: '', type: 'image/jpeg' }, 'ekran-goruntusu-1700.jpeg'],
+    ['a nameless file of no type is a png', { name: '', type: '' }, 'ekran-goruntusu-1700.png'],
+  ])('%s', (_, file, name) => {
+    expect(pastedName(file, 1700)).toBe(name);
+  });
+
+  it('opens the media composer with the pasted files, and leaves a text paste to the field', async () => {
+    await mount();
+    mainStore.attachMediaComposer();
+    const shot = new File([new Uint8Array([1, 2, 3])], 'image.png', { type: 'image/png' });
+    const pdf = new File([new Uint8Array([4])], 'rapor.pdf', { type: 'application/pdf' });
+    const taken = paste({ files: [shot, pdf], items: [] });
+    await settle();
+    expect(taken.defaultPrevented).toBe(true);
+    const { media } = mainStore.get();
+    expect(media.conv).toBe('c1');
+    expect(media.seeds.map((seed) => seed.name)).toEqual([expect.stringMatching(/^ekran-goruntusu-\d+\.png$/), 'rapor.pdf']);
+    expect([...media.seeds[0].bytes]).toEqual([1, 2, 3]);
+    mainStore.closeMedia();
+    const text = paste({ files: [], items: [{ kind: 'string', getAsFile: () => null }] });
+    expect(text.defaultPrevented).toBe(false);
+    expect(mainStore.get().media).toBe(null);
+  });
+});
+
 describe('editing', () => {
   const own = (id, ts, extra = {}) => msg(id, ts, { fromMe: true, body: 'eski ' + id, ...extra });
 
@@ -213,6 +252,49 @@ describe('editing', () => {
     expect(mainStore.get().editing).toBe(null);
     expect(field().value).toBe('yarım kalan taslak');
     expect(field().placeholder).toBe('Mesaj yaz');
+  });
+
+  it('goes through start, change, a failed save, a retry and cancel without losing the edited text', async () => {
+    let refuse = true;
+    fake.answers.edit_message = ({ id, body }) => (refuse ? Promise.reject('mesaj yok') : own(id, 2, { body, edited: true }));
+    await mount(peer, [own('b', 2)]);
+    const bar = () => root.querySelector('.compose-bar');
+    const barError = () => root.querySelector('.compose-bar-error')?.textContent ?? null;
+    const steps = [
+      ['start', () => type('taslak'), () => act(() => mainStore.setEditing(mainStore.get().msgs.get('c1')[0])), 'eski b', true, null],
+      ['change', null, () => type('eski b düzeltildi'), 'eski b düzeltildi', true, null],
+      ['fail: the edit, its text and the reason stay', null, () => press('Enter'), 'eski b düzeltildi', true, 'mesaj yok'],
+      ['a second failure', null, () => press('Enter'), 'eski b düzeltildi', true, 'mesaj yok'],
+      ['cancel gives the draft back', null, () => press('Escape'), 'taslak', false, null],
+      ['start again', null, () => act(() => mainStore.setEditing(mainStore.get().msgs.get('c1')[0])), 'eski b', true, null],
+      ['change again', null, () => type('eski b son hali'), 'eski b son hali', true, null],
+      ['fail again', null, () => press('Enter'), 'eski b son hali', true, 'mesaj yok'],
+      ['retry that succeeds ends the edit', () => (refuse = false), () => press('Enter'), 'taslak', false, null],
+    ];
+    for (const [what, before, step, value, editing, error] of steps) {
+      before?.();
+      step();
+      await settle();
+      expect(field().value, what).toBe(value);
+      expect(mainStore.get().editing !== null, what).toBe(editing);
+      expect(bar() !== null, what).toBe(editing);
+      expect(barError(), what).toBe(error);
+    }
+    expect(fake.callsOf('edit_message').map((c) => c.args.body)).toEqual(['eski b düzeltildi', 'eski b düzeltildi', 'eski b son hali', 'eski b son hali']);
+    expect(mainStore.get().msgs.get('c1')[0].body).toBe('eski b son hali');
+  });
+
+  it('keeps a failed edit and its reason while the footer shows something else', async () => {
+    fake.answers.edit_message = () => Promise.reject('mesaj yok');
+    await mount(peer, [own('b', 2)]);
+    act(() => mainStore.setEditing(mainStore.get().msgs.get('c1')[0]));
+    type('eski b yeni');
+    press('Enter');
+    await settle();
+    act(() => render(null, root));
+    await mount(peer, mainStore.get().msgs.get('c1'));
+    expect(field().value).toBe('eski b yeni');
+    expect(root.querySelector('.compose-bar-error').textContent).toBe('mesaj yok');
   });
 
   it.each([

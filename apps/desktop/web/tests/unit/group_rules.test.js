@@ -89,6 +89,9 @@ describe('what the group information shows', () => {
     ['the creator of a bare group', 'creator', {}, { addMembers: true, rules: true, channels: true, readyChannels: true, invite: true, requests: false, banned: false, settings: true }],
     ['a moderator: invites, no settings', 'moderator', { rules: 'Saygı' }, { addMembers: true, rules: true, channels: false, invite: true, settings: false }],
     ['a member of a group with channels and bans', 'member', { channels: [{ id: 'a', name: 'A' }], banned: ['X'] }, { addMembers: false, rules: false, channels: true, readyChannels: false, invite: false, banned: false }],
+    ['the creator of a group one short of full may add', 'creator', { members: Array.from({ length: 63 }, (_, i) => plain('U' + i)) }, { addMembers: true }],
+    ['the creator of a full group of 64: no add', 'creator', { members: Array.from({ length: 64 }, (_, i) => plain('U' + i)) }, { addMembers: false }],
+    ['a moderator of a full group: no add', 'moderator', { members: Array.from({ length: 64 }, (_, i) => plain('U' + i)) }, { addMembers: false, invite: true }],
     ['the creator, once channels exist: no ready-made set', 'creator', { channels: [{ id: 'a', name: 'A' }], requests: [{ user: 'R', ts: 1 }] }, { readyChannels: false, requests: true }],
   ])('%s', (_, role, group, shown) => {
     expect(infoSections(group, ROLES[role])).toMatchObject(shown);

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
 import { replaceFocusProbe } from '../../src/store/focus.js';
-import { createMainStore, PAGE } from '../../src/store/main_store.js';
+import { createMainStore, PAGE, pageKey } from '../../src/store/main_store.js';
 import { createFakeTransport, deferred } from '../support/fake_transport.js';
 import { channelGroup, contact, history, msg, pager } from '../support/views.js';
 
@@ -238,6 +238,112 @@ describe('events on loaded messages', () => {
   });
 });
 
+describe('paging through answers and failures', () => {
+  // `fail(n)` says whether the n-th messages call (from 1) fails.
+  function paged(all, fail) {
+    let n = 0;
+    const answer = pager(all);
+    setup({
+      messages: (args) => {
+        n++;
+        if (fail(n, args)) throw 'bağlantı yok';
+        return answer(args);
+      },
+    });
+  }
+  const failed = (conv = 'c1', ch = null) => store.get().pageError.get(pageKey(conv, ch)) ?? null;
+  const asked = () => fake.callsOf('messages').length;
+  const both = [...history(90).map((m) => ({ ...m, ch: 'a' })), ...history(90).map((m) => ({ ...m, id: 'b' + m.id, ch: 'b' }))].sort((x, y) => x.ts - y.ts);
+  const twoChannels = contact('c1', { group: { channels: ['a', 'b'].map((id) => ({ id, name: id, kind: 'text' })) } });
+  let channelDown = true;
+
+  it.each([
+    [
+      'only an empty answer ends paging',
+      () => paged(history(PAGE), () => false),
+      async () => {
+        await store.open('c1');
+        expect(store.get().hasMore.get('c1')).toBe(true);
+        expect(await store.loadOlder('c1')).toBe(0);
+        expect(store.get().hasMore.get('c1')).toBe(false);
+        const before = asked();
+        await store.loadOlder('c1');
+        expect(asked()).toBe(before);
+      },
+    ],
+    [
+      'an error keeps paging and the retry in place loads the page',
+      () => paged(history(100), (n) => n === 2),
+      async () => {
+        await store.open('c1');
+        expect(await store.loadOlder('c1')).toBe(0);
+        expect(store.get().hasMore.get('c1')).toBe(true);
+        expect(failed()).toEqual({ first: false });
+        await store.retryPage('c1');
+        expect(ids()[0]).toBe('m1');
+        expect(failed()).toBe(null);
+      },
+    ],
+    [
+      'an error then a later scroll asks again',
+      () => paged(history(100), (n) => n === 2),
+      async () => {
+        await store.open('c1');
+        await store.loadOlder('c1');
+        expect(await store.loadOlder('c1')).toBe(40);
+        expect(failed()).toBe(null);
+        expect(store.get().hasMore.get('c1')).toBe(false);
+      },
+    ],
+    [
+      'a failed first page is asked again by the retry',
+      () => paged(history(10), (n) => n === 1),
+      async () => {
+        await store.open('c1');
+        expect(store.get().msgs.has('c1')).toBe(false);
+        expect(failed()).toEqual({ first: true });
+        await store.retryPage('c1');
+        expect(ids()).toHaveLength(10);
+        expect(failed()).toBe(null);
+      },
+    ],
+    [
+      "two channels: one channel's failure leaves the other paging, and its retry asks for its own page",
+      () => paged(both, (n, { ch }) => ch === 'a' && channelDown),
+      async () => {
+        channelDown = true;
+        store.onContact(twoChannels);
+        await store.open('c1');
+        await store.setChan('c1', 'a');
+        expect(failed('c1', 'a')).toEqual({ first: true });
+        expect(store.get().chanMore.get('c1#a')).toBe(undefined);
+        await store.setChan('c1', 'b');
+        expect(failed('c1', 'b')).toBe(null);
+        expect(await store.loadOlder('c1')).toBe(30);
+        expect(store.get().chanMore.get('c1#b')).toBe(false);
+        await store.setChan('c1', 'a');
+        expect(failed('c1', 'a')).toEqual({ first: true });
+        channelDown = false;
+        await store.retryPage('c1');
+        expect(failed('c1', 'a')).toBe(null);
+        expect(store.get().chanMore.get('c1#a')).toBe(true);
+        expect(fake.callsOf('messages').at(-1).args).toMatchObject({ before: null, ch: 'a' });
+      },
+    ],
+  ])('%s', async (_, arrange, act) => {
+    arrange();
+    await act();
+  });
+
+  it('a cleared chat whose new page fails shows nothing of what was cleared', async () => {
+    paged(history(10), (n) => n === 2);
+    await store.open('c1');
+    await store.onConvCleared({ conv: 'c1' });
+    expect(ids()).toEqual([]);
+    expect(failed()).toEqual({ first: true });
+  });
+});
+
 describe('older pages and jumps', () => {
   it('loadOlder puts the older page in front and stops when none is left', async () => {
     setup({ messages: pager(history(100)) });
@@ -408,7 +514,7 @@ describe('user actions', () => {
     expect(store.get().editing).toBeNull();
   });
 
-  it('a failed edit keeps the old text and shows the error', async () => {
+  it('a failed edit keeps the old text, shows the error and stays under way', async () => {
     setup({
       messages: [msg('e', 1, { body: 'eski' })],
       edit_message: () => {
@@ -417,9 +523,10 @@ describe('user actions', () => {
     });
     await store.open('c1');
     store.setEditing(store.get().msgs.get('c1')[0]);
-    await store.saveEdit('yeni');
+    expect(await store.saveEdit('yeni')).toBe('mesaj bulunamadı');
     expect(store.get().msgs.get('c1')[0].body).toBe('eski');
     expect(store.get().toast).toBe('mesaj bulunamadı');
+    expect(store.get().editing?.id).toBe('e');
   });
 
   it('sendFileBytes passes the channel header only in a channel', async () => {

@@ -129,3 +129,30 @@ describe('schedule rules', () => {
     expect(byTime(list).map((e) => e.id)).toEqual(['a', 'b', 'c']);
   });
 });
+
+describe('the date-time field speaks the program language, not the system locale', async () => {
+  const { setCurrentLang } = await import('../../src/i18n/lang.js');
+  const { dayChoices, hourChoices, partsOf, timeOfParts } = await import('../../src/ui/date_time_parts.js');
+  const { formatWhen } = await import('../../src/text/when.js');
+  const at = local(2026, 12, 17, 13, 56);
+
+  it.each([
+    ['tr', '17 Aralık 2026 Per', '13', '17 Ara Per 13:56'],
+    ['en', 'Thu, December 17, 2026', '01 PM', 'Thu, Dec 17, 01:56 PM'],
+  ])('%s', (lang, day, hour, when) => {
+    setCurrentLang(lang);
+    try {
+      expect(dayChoices(at, 2).map((d) => d.label)[0]).toBe(day);
+      expect(hourChoices()[13].label).toBe(hour);
+      expect(formatWhen(at)).toBe(when);
+    } finally {
+      setCurrentLang('tr');
+    }
+  });
+
+  it('turns a time into its parts and back, across a month end', () => {
+    expect(partsOf(at)).toEqual({ day: '2026-12-17', hour: 13, minute: 56 });
+    expect(timeOfParts(partsOf(at))).toBe(at);
+    expect(dayChoices(local(2026, 12, 31, 23), 2).map((d) => d.key)).toEqual(['2026-12-31', '2027-01-01']);
+  });
+});

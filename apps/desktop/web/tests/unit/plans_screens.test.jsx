@@ -46,6 +46,25 @@ function input(el, value) {
   });
 }
 
+function choose(el, value) {
+  act(() => {
+    el.value = String(value);
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+}
+
+/** The date-time field's day, hour and minute, as picked. */
+const picked = () => ({ day: $('.dt-day').value, hour: Number($('.dt-hour').value), minute: Number($('.dt-minute').value) });
+
+/** Picks "YYYY-MM-DDTHH:MM" in the date-time field. */
+function pickTime(value) {
+  const [day, time] = value.split('T');
+  const [hour, minute] = time.split(':').map(Number);
+  choose($('.dt-day'), day);
+  choose($('.dt-hour'), hour);
+  choose($('.dt-minute'), minute);
+}
+
 function show(node) {
   act(() => render(node, root));
 }
@@ -99,15 +118,15 @@ describe('call plan dialog', () => {
   it('starts at the next half hour an hour ahead, and hands back the title, time and kind', () => {
     const onSubmit = vi.fn();
     show(<PlanDialog onSubmit={onSubmit} onClose={() => {}} />);
-    const when = $('input[type="datetime-local"]');
-    expect(when.value).toBe(toLocalInput(new Date(2025, 2, 10, 10, 30).getTime()));
-    expect(when.min).toBe(toLocalInput(NOW));
+    expect(picked()).toEqual({ day: '2025-03-10', hour: 10, minute: 30 });
+    // The days offered begin today.
+    expect($('.dt-day option').value).toBe('2025-03-10');
     expect(button('Gönder').disabled).toBe(true);
     input($('input.text'), ' Haftalık ');
     click($$('input[type="radio"]')[1]);
-    input(when, '2025-03-10T08:00');
+    pickTime('2025-03-10T08:00');
     expect(button('Gönder').disabled).toBe(true);
-    input(when, '2025-03-11T14:00');
+    pickTime('2025-03-11T14:00');
     click(button('Gönder'));
     expect(onSubmit.mock.calls[0][0]).toEqual({ body: 'Haftalık', x: { plan: { at: new Date(2025, 2, 11, 14).getTime(), video: false } } });
   });
@@ -122,14 +141,17 @@ describe('schedule dialog', () => {
     expect(presets[0].textContent).toContain(formatWhen(NOW + 20 * MIN));
     click(presets[0]);
     expect(onPick).toHaveBeenLastCalledWith(NOW + 20 * MIN);
-    const when = $('input[type="datetime-local"]');
-    expect(when.value).toBe(toLocalInput(NOW + 60 * MIN));
+    expect(toLocalInput(NOW + 60 * MIN)).toBe(`${picked().day}T10:47`);
+    expect(picked()).toMatchObject({ hour: 10, minute: 47 });
+    // The field speaks the program's language: Turkish day names and a 24-hour clock.
+    expect($('.dt-day option').textContent).toBe('10 Mart 2025 Pzt');
+    expect($$('.dt-hour option').map((o) => o.textContent).slice(12, 15)).toEqual(['12', '13', '14']);
     // 09:48 is 48 s ahead of 09:47:12; it turns off as the clock comes within 20 s of it.
-    input(when, '2025-03-10T09:48');
+    pickTime('2025-03-10T09:48');
     expect(button('Zamanla').disabled).toBe(false);
     await act(() => vi.advanceTimersByTimeAsync(28_000));
     expect(button('Zamanla').disabled).toBe(true);
-    input(when, '2025-03-10T09:50');
+    pickTime('2025-03-10T09:50');
     click(button('Zamanla'));
     expect(onPick).toHaveBeenLastCalledWith(new Date(2025, 2, 10, 9, 50).getTime());
   });

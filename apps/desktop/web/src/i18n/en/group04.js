@@ -120,4 +120,6 @@ export default {
   "bu dosya gösterilemiyor": "This file can't be shown",
   "Sohbet bilgisi": "Chat info",
   "Bu sohbette paylaşılan medya, dosya ya da bağlantı yok": "No media, files or links shared in this chat",
+  "Mesajlar yüklenemedi.": "Messages couldn't be loaded.",
+  "Tekrar dene": "Try again",
 };
