@@ -43,7 +43,7 @@ void BM_FilterInsertFull(benchmark::State& state) {
 BENCHMARK(BM_FilterInsertFull);
 
 void BM_StorePrune(benchmark::State& state) {
-  testing::TempDir dir;
+  store::testing::TempDir dir;
   store::MemoryCredentialStore credentials;
   auto opened = store::open_profile_store(dir.path() / "p", "p", credentials);
   if (!opened) {

@@ -37,7 +37,7 @@ long resident_kb() {
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Filled {
-  testing::TempDir dir;
+  store::testing::TempDir dir;
   MemoryCredentialStore credentials;
   std::unique_ptr<Store> store;
 };
