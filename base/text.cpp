@@ -9,27 +9,39 @@ bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80
 }  // namespace
 
 char32_t decode_at(std::string_view s, std::size_t pos, std::size_t& len) noexcept {
+  len = 1;
   const auto b0 = static_cast<unsigned char>(s[pos]);
-  std::size_t need = b0 < 0x80 ? 0 : (b0 >> 5) == 0x6 ? 1 : (b0 >> 4) == 0xE ? 2 : (b0 >> 3) == 0x1E ? 3 : 99;
-  if (need == 0) {
-    len = 1;
-    return b0;
-  }
-  if (need == 99 || pos + need >= s.size()) {
-    len = 1;
-    return 0xFFFD;
-  }
+  if (b0 < 0x80) return b0;
+  // C0, C1 and F5-FF never start a well-formed sequence.
+  const std::size_t need = b0 >= 0xC2 && b0 <= 0xDF ? 1 : (b0 >> 4) == 0xE ? 2 : b0 >= 0xF0 && b0 <= 0xF4 ? 3 : 0;
+  if (need == 0 || pos + need >= s.size()) return REPLACEMENT_CHAR;
   char32_t c = b0 & (0x3F >> need);
   for (std::size_t i = 1; i <= need; ++i) {
     const auto b = static_cast<unsigned char>(s[pos + i]);
-    if (!is_continuation(b)) {
-      len = 1;
-      return 0xFFFD;
-    }
+    if (!is_continuation(b)) return REPLACEMENT_CHAR;
     c = (c << 6) | (b & 0x3F);
   }
+  // Overlong forms, surrogates and values past U+10FFFF are malformed too.
+  static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+  if (c < least[need] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return REPLACEMENT_CHAR;
   len = need + 1;
   return c;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t len = 1;
+    const char32_t c = decode_at(text, pos, len);
+    if (c == REPLACEMENT_CHAR && len == 1) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text.substr(pos, len));
+    }
+    pos += len;
+  }
+  return out;
 }
 
 namespace {

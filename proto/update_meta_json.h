@@ -12,7 +12,7 @@ struct json::Record<UpdateMeta> {
   static constexpr auto fields = std::tuple{
       json::field("version", &UpdateMeta::version),
       json::field("file", &UpdateMeta::file),
-      json::field("size", &UpdateMeta::size),
+      json::field("size", &UpdateMeta::size, json::defaulted),
       json::field("sha256", &UpdateMeta::sha256),
       json::field("signature", &UpdateMeta::signature),
       json::field("notes", &UpdateMeta::notes, json::defaulted),  // null refused

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "base/tests/utf8_cases.h"
 
 namespace lumbrio {
 namespace {
@@ -58,3 +61,27 @@ TEST(CodePoints, TrimsEveryUnicodeSpace) {
 
 }  // namespace
 }  // namespace lumbrio
+
+namespace lumbrio::text_test {
+namespace {
+
+TEST(CodePoints, DecodesStrictly) {
+  for (const auto& row : utf8_cases::rows()) {
+    std::vector<char32_t> got;
+    for (std::size_t pos = 0; pos < row.bytes.size();) {
+      std::size_t len = 0;
+      got.push_back(decode_at(row.bytes, pos, len));
+      ASSERT_GE(len, 1u) << row.what;
+      pos += len;
+    }
+    EXPECT_EQ(got, row.decoded) << row.what;
+  }
+}
+
+TEST(CodePoints, OverlongSpaceIsNotTrimmed) {
+  EXPECT_EQ(trim("1.2.3\xC0\xA0"), "1.2.3\xC0\xA0");
+  EXPECT_EQ(to_valid_utf8("ok\xED\xA0\x80"), "ok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace lumbrio::text_test

@@ -79,7 +79,7 @@ TEST(PresenceInfoReader, LastSeenIsOptionalAndOnlineStrict) {
   }
 }
 
-TEST(UpdateMetaReader, NotesDefaultButRefuseNull) {
+TEST(UpdateMetaReader, NotesAndSizeDefaultButRefuseNull) {
   const std::string head = R"({"op":"update","info":{"version":"2.0.1","file":"k.exe",)";
   const std::string tail = R"("sha256":"s","signature":"g")";
   auto no_notes = read_response(head + R"("size":0,)" + tail + "}}");
@@ -91,7 +91,10 @@ TEST(UpdateMetaReader, NotesDefaultButRefuseNull) {
 
   EXPECT_EQ(read_response(head + R"("size":1,)" + tail + R"(,"notes":null}})").error().text(),
             "invalid type: null, expected a string");
-  EXPECT_EQ(read_response(head + tail + "}}").error().text(), "missing field `size`");
+  auto no_size = read_response(head + tail + "}}");
+  ASSERT_TRUE(no_size) << no_size.error().text();
+  EXPECT_EQ(std::get<response::Update>(*no_size).info->size, 0u) << "an absent size reads as 0";
+  EXPECT_FALSE(read_response(head + R"("size":null,)" + tail + "}}"));
   EXPECT_EQ(read_response(head + R"("size":1,)" + tail + R"(,"notes":"a","notes":"a"}})").error().text(),
             "duplicate field `notes`");
 }

@@ -7,21 +7,29 @@ namespace lumbrio::store {
 namespace {
 
 // The rowid gives the order: the newest has the largest.
-constexpr std::string_view ENVELOPES_INSERT_SQL = "INSERT OR IGNORE INTO envelopes (id) VALUES (?)";
+constexpr std::string_view ENVELOPES_INSERT_SQL = "INSERT OR IGNORE INTO envelopes (id, at) VALUES (?, ?)";
+// Both bounds in one statement; each side of the OR has its own index (the
+// time's and the rowid), so a prune that drops nothing reads nothing.
 constexpr std::string_view ENVELOPES_PRUNE_SQL =
-    "DELETE FROM envelopes WHERE rowid <= (SELECT MAX(rowid) FROM envelopes) - ?";
+    "DELETE FROM envelopes WHERE at < ? OR rowid <= (SELECT MAX(rowid) FROM envelopes) - ?";
 constexpr std::string_view ENVELOPES_LOAD_SQL = "SELECT id FROM envelopes ORDER BY rowid";
 
 }  // namespace
 
-Result<void> add_handled_envelopes(Store& store, std::span<const std::string> ids) {
-  auto locked = store.lock();
-  for (const auto& id : ids) {
-    if (auto added = sqlite::run(locked.conn(), ENVELOPES_INSERT_SQL, id); !added) return added;
+Result<void> add_handled_envelopes(Store& store, std::span<const std::string> ids, std::int64_t now_ms) {
+  {
+    auto locked = store.lock();
+    for (const auto& id : ids) {
+      if (auto added = sqlite::run(locked.conn(), ENVELOPES_INSERT_SQL, id, now_ms); !added) return added;
+    }
   }
-  if (auto pruned = sqlite::run(locked.conn(), ENVELOPES_PRUNE_SQL, static_cast<std::int64_t>(HANDLED_ENVELOPES_KEPT)); !pruned)
-    return pruned;
-  return {};
+  return prune_handled_envelopes(store, now_ms);
+}
+
+Result<void> prune_handled_envelopes(Store& store, std::int64_t now_ms) {
+  auto locked = store.lock();
+  return sqlite::run(locked.conn(), ENVELOPES_PRUNE_SQL, now_ms - ENVELOPE_LIFETIME_MS,
+                     static_cast<std::int64_t>(HANDLED_ENVELOPES_KEPT));
 }
 
 Result<std::vector<std::string>> load_handled_envelopes(Store& store) {

@@ -40,13 +40,18 @@ constexpr ColumnMigration MIGRATIONS[] = {
     {"SELECT ch FROM messages LIMIT 0",
      "ALTER TABLE messages ADD COLUMN ch TEXT;\n"
      "                 CREATE INDEX IF NOT EXISTS messages_conv_ch_ts ON messages(conv, ch, ts);"},
+    // Ids stored before their time was: counted from the upgrade.
+    {"SELECT at FROM envelopes LIMIT 0",
+     "ALTER TABLE envelopes ADD COLUMN at INTEGER NOT NULL DEFAULT 0;\n"
+     "                 UPDATE envelopes SET at = CAST(strftime('%s', 'now') AS INTEGER) * 1000;"},
 };
 
 // Indexes beyond the schema, for speed only: the global search reads the
 // newest messages first and the outbox insert takes the highest position.
 constexpr const char* SPEED_INDEXES =
     "CREATE INDEX IF NOT EXISTS messages_ts ON messages(ts);\n"
-    "CREATE INDEX IF NOT EXISTS outbox_seq ON outbox(seq);\n";
+    "CREATE INDEX IF NOT EXISTS outbox_seq ON outbox(seq);\n"
+    "CREATE INDEX IF NOT EXISTS envelopes_at ON envelopes(at);\n";
 
 Result<sqlite::Connection> open_database(const std::filesystem::path& file) {
   auto conn = sqlite::Connection::open(file);

@@ -2,6 +2,7 @@
 // user can open a file or folder between its creation and a later chmod.
 #include "apps/desktop/store/private_files.h"
 
+#include "apps/desktop/store/disk_full.h"
 #include "base/unique_fd.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 namespace lumbrio::store {
 namespace fs = std::filesystem;
 Error io_error(const fs::path& path, int err) {
+  if (err == ENOSPC || err == EDQUOT) return disk_full(DISK_FULL_FILE);
   return Error(fmt::format("{}: {}", path.string(), std::generic_category().message(err)));
 }
 

@@ -1,6 +1,8 @@
 // SQLite calls with their error texts turned into result values.
 #include "apps/desktop/store/sqlite.h"
 
+#include "apps/desktop/store/disk_full.h"
+
 #include <fmt/format.h>
 
 #include <string>
@@ -10,6 +12,7 @@ namespace lumbrio::store::sqlite {
 namespace {
 
 Error db_error(sqlite3* db, int rc) {
+  if ((rc & 0xFF) == SQLITE_FULL) return disk_full(DISK_FULL_RECORD);
   return Error(db ? std::string(sqlite3_errmsg(db)) : std::string(sqlite3_errstr(rc)));
 }
 
@@ -97,6 +100,10 @@ Result<void> Connection::exec(const char* batch) const {
   char* message = nullptr;
   const int rc = sqlite3_exec(db_.get(), batch, nullptr, nullptr, &message);
   if (rc == SQLITE_OK) return {};
+  if ((rc & 0xFF) == SQLITE_FULL) {
+    sqlite3_free(message);
+    return disk_full(DISK_FULL_RECORD);
+  }
   Error error(message ? std::string(message) : std::string(sqlite3_errstr(rc)));
   sqlite3_free(message);
   return error;

@@ -25,7 +25,8 @@ class Devices : public std::enable_shared_from_this<Devices> {
   const std::shared_ptr<Client> client;
   Guarded<DeviceCache> cache;
   Guarded<TextMap<std::int64_t>> repair_times;  // user and device id -> Unix ms
-  // Held by every encrypt-and-send, so they never interleave.
+  // Held around every encryption and its saves, and by an incoming batch from
+  // its first decryption to its commit; never across a network wait.
   net::AsyncMutex send_lock;
   std::atomic<bool> uploading_keys{false};
 };

@@ -1,7 +1,7 @@
 // Targets first (device lists, no lock), then under `e2ee` which devices need
-// a key, the claims without it, and under `e2ee` again the encryption, which
-// re-reads the session lists: an incoming pre-key message may have made a
-// session in between.
+// a key, the claims without it, and under the send lock and `e2ee` again the
+// encryption, which re-reads the session lists: an incoming pre-key message
+// may have made a session in between. No lock is held across a request.
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
 
 #include "apps/desktop/client/devices/device_lists.h"
@@ -145,7 +145,6 @@ asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devi
                                                                    const proto::Payload& payload,
                                                                    EncryptOptions options) {
   Client& client = *devices.client;
-  auto serial = co_await devices.send_lock.lock();
   const auto me = current_me(client);
   if (!me) co_return fail(NOT_REGISTERED_TEXT);
 
@@ -156,7 +155,13 @@ asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devi
   const auto claimed = co_await claim_keys(client, *claims);
 
   const auto plaintext = payload_plaintext(payload);
-  auto envelopes = co_await encrypt_each(client, *targets, claimed, plaintext, options.force_new_session);
+  Result<std::vector<proto::OutEnvelope>> envelopes = Error();
+  {
+    // Only the encryption and its saves: an incoming batch holds this lock
+    // while its sessions are not yet stored, and waits no longer than that.
+    auto serial = co_await devices.send_lock.lock();
+    envelopes = co_await encrypt_each(client, *targets, claimed, plaintext, options.force_new_session);
+  }
   if (!envelopes) co_return envelopes.error();
   if (envelopes->empty()) co_return fail(NO_REACHABLE_DEVICE_TEXT);
 

@@ -30,8 +30,9 @@ struct EncryptOptions {
   bool force_new_session = false;
 };
 
-// Holds the devices' `send_lock` throughout, so encrypt-and-send operations
-// never interleave; the `e2ee` lock is let go around every request. Devices
+// Holds the devices' `send_lock` around the encryption and its saves only, so
+// that no encryption lands inside an incoming batch; no lock is held across a
+// request, so a slow uplink never stalls receiving. Devices
 // that cannot be served are logged and skipped; the call fails when none is
 // left. Gives the server's "sent" answer.
 boost::asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devices, std::string recipient,

@@ -63,13 +63,9 @@ asio::awaitable<Result<>> throttled_notice(Incoming& incoming, std::string peer,
 
 asio::awaitable<Result<>> leave_group_for_privacy(Incoming& incoming, proto::GroupState state, std::string adder,
                                                   std::string me) {
-  // Per group and per adder: fresh group ids from one adder make no new fan-out.
-  const std::string group_key = state.id + "|leave";
-  const std::string adder_key = adder + "|adds";
-  if (!admit(incoming, {group_key, adder_key}, false)) {
-    log().info(fmt::runtime(texts::LEAVE_THROTTLED), adder, state.id);
-    co_return Result<>();
-  }
+  // The leave itself is a group change and goes to every member each time:
+  // members it skipped would go on counting the user in. Only the notice to
+  // the adder is throttled.
   std::erase_if(state.members, [&](const proto::GroupMember& m) { return m.user == me; });
   if (!state.members.empty()) {
     messaging::Recipients recipients;
@@ -81,10 +77,7 @@ asio::awaitable<Result<>> leave_group_for_privacy(Incoming& incoming, proto::Gro
     proto::Payload update = proto::payload::GroupUpdate{std::move(state)};
     auto queued = co_await messaging::enqueue_payload(incoming.client(), group, std::move(update),
                                                       std::move(recipients));
-    if (!queued) {
-      forget(incoming, {group_key, adder_key});
-      co_return queued;
-    }
+    if (!queued) co_return queued;
     std::string kind = "groups";
     std::vector<std::string> no_ids;
     std::optional<std::string> named = group;

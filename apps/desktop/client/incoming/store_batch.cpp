@@ -30,7 +30,7 @@ Result<StoredMessages> write_batch(Client& client, std::span<const store::ChatMe
   if (!stored) return stored;
   if (pickles) {
     if (auto written = write_olm_pickles(*client.store, *pickles); !written) return written.error();
-    if (auto known = store::add_handled_envelopes(*client.store, envelope_ids); !known) return known.error();
+    if (auto known = store::add_handled_envelopes(*client.store, envelope_ids, now_ms(client)); !known) return known.error();
   }
   if (auto committed = tx.commit(); !committed) return committed.error();
   return stored;

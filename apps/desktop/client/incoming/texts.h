@@ -16,6 +16,5 @@ inline constexpr std::string_view LEFT_GROUP = "gizlilik: {} beni gruba ekleyeme
 inline constexpr std::string_view FETCH_FAILED = "fotoğraf indirilemedi: {}";
 inline constexpr std::string_view SESSION_REPAIRED = "{}: oturum onarıldı";
 inline constexpr std::string_view RESET_THROTTLED = "{} / {}: oturum onarımı az önce yeniden gönderim başlattı, yok sayıldı";
-inline constexpr std::string_view LEAVE_THROTTLED = "gizlilik: {} beni {} grubuna yeniden ekledi, çıkış az önce bildirildi";
 
 }  // namespace lumbrio::client::incoming::texts

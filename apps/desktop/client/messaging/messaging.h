@@ -9,6 +9,7 @@
 #include "apps/desktop/client/session/keyed_hash.h"
 #include "apps/desktop/net/async_mutex.h"
 
+#include <atomic>
 #include <memory>
 
 namespace lumbrio::client {
@@ -33,6 +34,8 @@ class Messaging {
   Guarded<TextSet> finishing_sends;
   // Outbox rows already reported unreadable in this run.
   Guarded<TextSet> unreadable_rows_told;
+  // Set while a flush that met a full disk waits to try again.
+  const std::shared_ptr<std::atomic<bool>> flush_retry_armed = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace lumbrio::client::messaging

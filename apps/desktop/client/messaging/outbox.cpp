@@ -19,6 +19,7 @@
 #include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/net/blocking.h"
+#include "apps/desktop/store/disk_full.h"
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/private_files.h"
@@ -68,16 +69,18 @@ asio::awaitable<void> delete_row(Client& client, std::string id) {
 
 // The row goes in the same transaction that gives its message the outcome:
 // a kill in between would leave a message "sending" that nothing sends.
-asio::awaitable<void> settle(Messaging& messaging, const std::string& row_id,
+// False when the disk was too full to record it: the row stays for a retry.
+asio::awaitable<bool> settle(Messaging& messaging, const std::string& row_id,
                              const std::optional<std::string>& message_id, std::string_view status,
                              std::optional<std::int64_t> server_ts = std::nullopt) {
   Client& client = messaging.client();
   if (!message_id) {
-    co_await delete_row(client, row_id);
-    co_return;
+    auto dropped = co_await net::run_blocking(client.blocking, [&] { return store::outbox_delete(*client.store, row_id); });
+    co_return dropped || !store::is_disk_full(dropped.error());
   }
   store::TransactionStep drop = [&] { return store::outbox_delete(*client.store, row_id); };
-  (void)co_await settle_message_status(messaging, *message_id, std::string(status), server_ts, std::move(drop));
+  auto settled = co_await settle_message_status(messaging, *message_id, std::string(status), server_ts, std::move(drop));
+  co_return settled || !store::is_disk_full(settled.error());
 }
 
 // "failed" for an own message that has not left "sending": one that reached
@@ -101,7 +104,8 @@ asio::awaitable<void> set_aside(Messaging& messaging, const std::vector<std::str
   }
 }
 
-enum class Outcome { done, stopped };
+// `disk_full`: the pass ends and is tried again once the disk may have room.
+enum class Outcome { done, stopped, disk_full };
 
 asio::awaitable<Outcome> send_one_to_one(SendStates states, const std::string& row_id, const store::OutboxItem& item) {
   Client& client = states.messaging.client();
@@ -117,12 +121,13 @@ asio::awaitable<Outcome> send_one_to_one(SendStates states, const std::string& r
   }
   if (sent) {
     if (earns_trust(item.payload)) co_await people::mark_trusted(states.people, item.peer);
-    co_await settle(states.messaging, row_id, item.message_id, status::SENT, sent->ts);
+    if (!co_await settle(states.messaging, row_id, item.message_id, status::SENT, sent->ts)) co_return Outcome::disk_full;
     co_return Outcome::done;
   }
   if (!is_online(client)) co_return Outcome::stopped;
   log().warn(fmt::runtime(texts::SEND_FAILED), sent.error().for_log());
-  co_await settle(states.messaging, row_id, item.message_id, status::FAILED);
+  if (store::is_disk_full(sent.error())) co_return Outcome::disk_full;
+  if (!co_await settle(states.messaging, row_id, item.message_id, status::FAILED)) co_return Outcome::disk_full;
   co_return Outcome::done;
 }
 
@@ -165,6 +170,7 @@ asio::awaitable<Outcome> send_group_row(SendStates states, const std::string& ro
     }
     if (!served) {
       if (!is_online(client)) co_return Outcome::stopped;
+      if (store::is_disk_full(served.error())) co_return Outcome::disk_full;
       log().warn(fmt::runtime(texts::GROUP_MEMBER_SEND_FAILED), served.error().for_log());
     }
     remove_all(*item.recipients, member);
@@ -172,7 +178,7 @@ asio::awaitable<Outcome> send_group_row(SendStates states, const std::string& ro
                                      [&] { return store::outbox_update(*client.store, row_id, item); });
   }
   if (!attempted) {
-    co_await settle(states.messaging, row_id, item.message_id, status::SENT);
+    if (!co_await settle(states.messaging, row_id, item.message_id, status::SENT)) co_return Outcome::disk_full;
     co_return Outcome::done;
   }
   // "sent" came with the first member reached; none reached: "failed",
@@ -303,6 +309,17 @@ proto::payload::File file_payload(const store::ChatMessage& message) {
 
 void start_flush(Client& client) { spawn(client, client.hooks->flush_outbox(client)); }
 
+void retry_flush_later(Messaging& messaging) {
+  Client& client = messaging.client();
+  if (messaging.flush_retry_armed->exchange(true)) return;
+  log().warn(fmt::runtime(texts::OUTBOX_DISK_FULL), store::DISK_FULL_RETRY.count());
+  spawn(client, [](Client& client, std::shared_ptr<std::atomic<bool>> armed) -> asio::awaitable<void> {
+    co_await client.clock->sleep(store::DISK_FULL_RETRY);
+    armed->store(false);
+    if (!client.leaving.load()) start_flush(client);
+  }(client, messaging.flush_retry_armed));
+}
+
 Result<void> queue_payload_row(Client& client, std::string conv, proto::Payload payload,
                                std::optional<Recipients> recipients) {
   const std::string id = new_message_id(client.random);
@@ -354,11 +371,12 @@ asio::awaitable<void> flush_outbox(SendStates states) {
       outcome = co_await send_group_row(states, id, std::move(item), own_id);
     } else if (item.peer == own_id) {
       // The chat with oneself: nothing travels.
-      co_await settle(messaging, id, item.message_id, status::SENT);
+      if (!co_await settle(messaging, id, item.message_id, status::SENT)) outcome = Outcome::disk_full;
     } else {
       outcome = co_await send_one_to_one(states, id, item);
     }
-    if (outcome == Outcome::stopped) break;
+    if (outcome == Outcome::disk_full) retry_flush_later(messaging);
+    if (outcome != Outcome::done) break;
   }
 }
 

@@ -36,6 +36,9 @@ struct SendStates {
 // Starts a flush as a task of the account's own (through the session's hook).
 void start_flush(Client& client);
 
+// Starts one flush after store::DISK_FULL_RETRY unless one is already waiting.
+void retry_flush_later(Messaging& messaging);
+
 // The row of a payload that carries no message, under a fresh id: for a
 // caller that writes it in its own transaction and starts the flush once that
 // committed. Blocking.

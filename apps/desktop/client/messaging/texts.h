@@ -38,6 +38,7 @@ inline constexpr std::string_view MESSAGE_TOO_LONG = "mesaj çok uzun";
 // Log prefixes; the reason follows.
 inline constexpr std::string_view READ_RECEIPT_FAILED = "okundu bilgisi gönderilemedi: {}";
 inline constexpr std::string_view OUTBOX_UNREADABLE = "giden kutusu okunamadı: {}";
+inline constexpr std::string_view OUTBOX_DISK_FULL = "disk dolu: giden kutusu {} ms sonra yeniden denenecek";
 inline constexpr std::string_view SEND_FAILED = "gönderilemedi: {}";
 inline constexpr std::string_view GROUP_MEMBER_SEND_FAILED = "grup üyesine gönderilemedi: {}";
 inline constexpr std::string_view UPLOAD_FAILED = "dosya yüklenemedi: {}";

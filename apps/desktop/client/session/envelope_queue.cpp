@@ -5,13 +5,16 @@
 #include "apps/desktop/client/session/client_log.h"
 #include "apps/desktop/client/session/envelope_handler.h"
 #include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/store/disk_full.h"
 #include "proto/client_msg.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lumbrio::client {
@@ -20,18 +23,35 @@ namespace asio = boost::asio;
 
 namespace {
 
-// The id to acknowledge once the batch is durable; none when the envelope
-// must come again.
-asio::awaitable<std::optional<std::string>> take_envelope(Client& client, EnvelopeHandler& handler,
-                                                          const proto::InEnvelope& envelope) {
+// What one envelope left for the batch.
+struct Taken {
+  std::optional<std::string> ack;  // to acknowledge once the batch is durable
+  bool handled = false;            // used up: it comes again should the batch fail
+  bool disk_full = false;          // refused for want of room: tried again here
+};
+
+asio::awaitable<Taken> take_envelope(Client& client, EnvelopeHandler& handler, const proto::InEnvelope& envelope) {
   std::string id = envelope.id;
   const bool fresh = client.recent_envelope_ids.with([&](RecentIds& seen) { return seen.insert(id); });
-  if (!fresh) co_return id;
+  if (!fresh) co_return Taken{std::move(id)};
   auto outcome = co_await handler.handle_envelope(client, envelope);
   if (outcome.error) log().warn("gelen zarf işlenemedi: {}", outcome.error->for_log());
-  if (outcome.kind != EnvelopeOutcome::Kind::retry) co_return id;
+  if (outcome.kind != EnvelopeOutcome::Kind::retry) co_return Taken{std::move(id), true};
   client.recent_envelope_ids.with([&](RecentIds& seen) { seen.forget(id); });
-  co_return std::nullopt;
+  co_return Taken{std::nullopt, false, outcome.error && store::is_disk_full(*outcome.error)};
+}
+
+// The server sends refused envelopes again only on its next connection: while
+// the disk is full they are put back here, so they come in as soon as there
+// is room.
+void hand_back_later(Client& client, std::shared_ptr<EnvelopeQueue> queue, std::vector<proto::InEnvelope> envelopes) {
+  if (envelopes.empty()) return;
+  log().warn("disk dolu: {} gelen zarf {} ms sonra yeniden denenecek", envelopes.size(), store::DISK_FULL_RETRY.count());
+  spawn(client, [](Client& client, std::shared_ptr<EnvelopeQueue> queue,
+                   std::vector<proto::InEnvelope> envelopes) -> asio::awaitable<void> {
+    co_await client.clock->sleep(store::DISK_FULL_RETRY);
+    for (auto& envelope : envelopes) (void)queue->try_push(std::move(envelope));
+  }(client, std::move(queue), std::move(envelopes)));
 }
 
 // Whether the batch goes on. Frames already read, or waiting in the socket,
@@ -44,44 +64,61 @@ asio::awaitable<bool> more_coming(const EnvelopeQueue& queue) {
   co_return queue.size() > 0;
 }
 
-asio::awaitable<void> end_batch(Client& client, EnvelopeHandler& handler, std::vector<std::string>& ids) {
-  auto ended = co_await handler.end_batch(client, ids);
+// The batch's ids and the envelopes it used up, or put back for a full disk.
+struct Batch {
+  std::vector<std::string> ids;
+  std::vector<proto::InEnvelope> handled;
+  std::vector<proto::InEnvelope> refused;
+};
+
+asio::awaitable<void> end_batch(Client& client, EnvelopeHandler& handler, const std::shared_ptr<EnvelopeQueue>& queue,
+                                Batch& batch) {
+  auto ended = co_await handler.end_batch(client, batch.ids);
   if (ended) {
-    if (!ids.empty()) send_acks(client, ids);
+    if (!batch.ids.empty()) send_acks(client, batch.ids);
   } else {
     log().warn("gelen zarflar kaydedilemedi, yeniden gelecekler: {}", ended.error().for_log());
+    // Only what this batch used up: the ids it skipped as known stay known.
     client.recent_envelope_ids.with([&](RecentIds& seen) {
-      for (const auto& id : ids) seen.forget(id);
+      for (const auto& envelope : batch.handled) seen.forget(envelope.id);
     });
+    if (store::is_disk_full(ended.error()))
+      batch.refused.insert(batch.refused.end(), std::make_move_iterator(batch.handled.begin()),
+                           std::make_move_iterator(batch.handled.end()));
   }
-  ids.clear();
+  hand_back_later(client, queue, std::exchange(batch.refused, {}));
+  batch.ids.clear();
+  batch.handled.clear();
 }
 
 }  // namespace
 
 asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client, std::shared_ptr<EnvelopeHandler> handler) {
   auto queue = client->envelope_queue;
-  std::vector<std::string> batch;
+  Batch batch;
   bool pending = false;  // envelopes handled since the last end of a batch
   while (auto envelope = co_await queue->pop()) {
     if (client->leaving.load()) {
       // A logout under way packs what the open batch holds, so that batch ends
       // first; this envelope waits for the logout's outcome.
-      if (pending) co_await end_batch(*client, *handler, batch);
+      if (pending) co_await end_batch(*client, *handler, queue, batch);
       pending = false;
       auto outcome_known = co_await client->leave_lock.lock();
     }
     if (!client->leaving.load()) {  // else the account is parked: neither handled nor acknowledged
       pending = true;
-      if (auto id = co_await take_envelope(*client, *handler, *envelope)) batch.push_back(std::move(*id));
+      auto taken = co_await take_envelope(*client, *handler, *envelope);
+      if (taken.ack) batch.ids.push_back(std::move(*taken.ack));
+      if (taken.handled) batch.handled.push_back(std::move(*envelope));
+      if (taken.disk_full) batch.refused.push_back(std::move(*envelope));
     }
-    if (pending && (batch.size() >= ACK_BATCH_MAX || !co_await more_coming(*queue))) {
-      co_await end_batch(*client, *handler, batch);
+    if (pending && (batch.ids.size() >= ACK_BATCH_MAX || !co_await more_coming(*queue))) {
+      co_await end_batch(*client, *handler, queue, batch);
       pending = false;
     }
   }
   // Closed with a batch open: what it kept is still made durable.
-  if (pending) co_await end_batch(*client, *handler, batch);
+  if (pending) co_await end_batch(*client, *handler, queue, batch);
 }
 
 void send_acks(Client& client, std::span<const std::string> envelope_ids) {

@@ -1,5 +1,6 @@
-// Each step is awaited to its end before the next; a failing step does not
-// stop the later ones.
+// Presence is asked for at once, beside the rest: contacts' dots must not wait
+// for an outbox that may take long. The other steps are awaited each to its
+// end before the next; a failing step does not stop the later ones.
 #include "apps/desktop/client/session/on_connected.h"
 
 #include "apps/desktop/client/session/client.h"
@@ -36,15 +37,19 @@ asio::awaitable<void> finish_pending_sends(Client& client) {
   for (auto& id : **ids) co_await client.hooks->finish_send(client, std::move(id));
 }
 
+asio::awaitable<void> publish_presence(std::shared_ptr<Client> client) {
+  if (auto presence = co_await client->hooks->send_presence(*client); !presence)
+    log().warn("çevrimiçi durumu ayarlanamadı: {}", presence.error().for_log());
+}
+
 }  // namespace
 
 asio::awaitable<void> on_connected(std::shared_ptr<Client> client, std::uint32_t remaining) {
+  spawn(*client, publish_presence(client));
   co_await unpark_if_pending(*client);
   co_await client->hooks->top_up_keys(*client, remaining);
   co_await client->hooks->flush_outbox(*client);
   co_await finish_pending_sends(*client);
-  if (auto presence = co_await client->hooks->send_presence(*client); !presence)
-    log().warn("çevrimiçi durumu ayarlanamadı: {}", presence.error().for_log());
 }
 
 }  // namespace lumbrio::client

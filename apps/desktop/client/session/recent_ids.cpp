@@ -6,12 +6,13 @@
 namespace lumbrio::client {
 
 bool RecentIds::insert(std::string_view id) {
-  if (set_.contains(id)) return false;
-  set_.emplace(id);
-  order_.emplace_back(id);
+  auto [it, added] = set_.emplace(id);
+  if (!added) return false;
+  order_.push_back(&*it);
   if (order_.size() > bound_) {
-    set_.erase(order_.front());
+    const std::string* oldest = order_.front();
     order_.pop_front();
+    set_.erase(set_.find(*oldest));
   }
   return true;
 }
@@ -19,10 +20,10 @@ bool RecentIds::insert(std::string_view id) {
 void RecentIds::forget(std::string_view id) {
   auto found = set_.find(id);
   if (found == set_.end()) return;
-  set_.erase(found);
   // Nearly always the newest entry.
-  auto it = std::find(order_.rbegin(), order_.rend(), id);
+  auto it = std::find(order_.rbegin(), order_.rend(), &*found);
   if (it != order_.rend()) order_.erase(std::next(it).base());
+  set_.erase(found);
 }
 
 }  // namespace lumbrio::client

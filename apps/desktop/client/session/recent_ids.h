@@ -1,5 +1,7 @@
 // The duplicate filter of incoming envelopes: the newest ids taken for
-// handling, in memory only.
+// handling. It holds at least as many as the store keeps of the handled ones
+// (filled from there at open), so that a redelivery of any envelope the
+// server may still hold is known without a decryption.
 #pragma once
 
 #include "apps/desktop/client/session/keyed_hash.h"
@@ -11,7 +13,7 @@
 
 namespace lumbrio::client {
 
-inline constexpr std::size_t SEEN_ENVELOPES = 4096;
+inline constexpr std::size_t SEEN_ENVELOPES = 100'000;
 
 class RecentIds {
  public:
@@ -28,7 +30,8 @@ class RecentIds {
  private:
   std::size_t bound_;
   TextSet set_;
-  std::deque<std::string> order_;
+  // Points into set_: its elements stay put when it rehashes.
+  std::deque<const std::string*> order_;
 };
 
 }  // namespace lumbrio::client

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,21 @@ TEST_F(Search, ConversationSearchStopsAtAHundred) {
   ASSERT_EQ(hits.size(), SEARCH_CONV_MAX_HITS);
   EXPECT_EQ(hits.front(), "m109");
   EXPECT_EQ(hits.back(), "m010");
+}
+
+TEST_F(Search, ConversationSearchReadsEveryPageOnceAcrossEqualTimes) {
+  ASSERT_TRUE(store_->lock().conn().exec("BEGIN"));
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1234; ++i) {
+    const bool hit = i % 97 == 0 || i == 499 || i == 500 || i == 501;
+    // Half share one time, so a page may end among equal times.
+    add_text(fmt::format("m{:04}", i), "ayse", i < 700 ? 7 : i, hit ? "bulunan" : "başka");
+    if (hit) expected.push_back(fmt::format("m{:04}", i));
+  }
+  ASSERT_TRUE(store_->lock().conn().exec("COMMIT"));
+  auto hits = in("ayse", "bulunan");
+  std::sort(hits.begin(), hits.end());
+  EXPECT_EQ(hits, expected);
 }
 
 TEST_F(Search, DamagedRowsAreSkippedGloballyButFailAConversationSearch) {

@@ -69,6 +69,7 @@ TEST_F(OpenStore, EmptyFolderGetsTheFullSchemaPrivately) {
   Store& store = *opened->store;
 
   const std::vector<std::string> expected = {
+      "index envelopes_at",
       "index messages_conv_ch_ts",
       "index messages_conv_ts",
       "index messages_expires",
@@ -81,7 +82,7 @@ TEST_F(OpenStore, EmptyFolderGetsTheFullSchemaPrivately) {
       "index sqlite_autoindex_outbox_1",
       "index sqlite_autoindex_sessions_1",
       "table contacts tag:TEXT data:BLOB",
-      "table envelopes id:TEXT",
+      "table envelopes id:TEXT at:INTEGER",
       "table kv k:TEXT v:BLOB",
       "table messages id:TEXT conv:TEXT ts:INTEGER data:BLOB expires:INTEGER ch:TEXT",
       "table outbox id:TEXT seq:INTEGER data:BLOB",

@@ -3,10 +3,14 @@
 // one whose step failed or whose table changed runs again as it should.
 #include "apps/desktop/store/sqlite.h"
 
+#include "apps/desktop/store/disk_full.h"
+#include "apps/desktop/store/private_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,3 +82,41 @@ TEST_F(SqliteTest, AFailedStepOrAChangedTableLeavesTheTextUsable) {
 
 }  // namespace
 }  // namespace lumbrio::store::sqlite
+
+namespace lumbrio::store::sqlite::disk_full_test {
+namespace {
+
+// A full disk reads as what could not be saved, never the library's English
+// or a path, and is told apart for the callers that try again.
+TEST(DiskFull, ReadsAsTurkishTextsWithoutAPath) {
+  store::testing::TempDir dir;
+  auto conn = Connection::open(dir.path() / "full.db");
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("CREATE TABLE t (b BLOB)"));
+  // The file may not grow past what it holds now: as on a full disk.
+  std::int64_t count = 0;
+  {
+    auto pages = Statement::prepare(*conn, "PRAGMA page_count");
+    ASSERT_TRUE(pages && *pages->step());
+    count = *pages->column_int64(0);
+  }
+  ASSERT_TRUE(conn->exec(("PRAGMA max_page_count = " + std::to_string(count)).c_str()));
+  const std::vector<std::uint8_t> big(64 * 1024, 7);
+  auto stepped = run(*conn, "INSERT INTO t (b) VALUES (?)", std::span<const std::uint8_t>(big));
+  ASSERT_FALSE(stepped);
+  EXPECT_EQ(stepped.error().text(), "disk dolu: kayıt yazılamadı");
+  EXPECT_TRUE(is_disk_full(stepped.error()));
+  auto batch = conn->exec("INSERT INTO t (b) VALUES (zeroblob(65536))");
+  ASSERT_FALSE(batch);
+  EXPECT_TRUE(is_disk_full(batch.error()));
+
+  const auto file = dir.path() / "gizli" / "dosya.bin";
+  const Error written = io_error(file, ENOSPC);
+  EXPECT_EQ(written.text(), "disk dolu: dosya kaydedilemedi");
+  EXPECT_EQ(written.text().find(dir.path().string()), std::string::npos);
+  EXPECT_TRUE(is_disk_full(written));
+  EXPECT_FALSE(is_disk_full(io_error(file, EACCES)));
+}
+
+}  // namespace
+}  // namespace lumbrio::store::sqlite::disk_full_test

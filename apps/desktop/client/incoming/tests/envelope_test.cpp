@@ -15,7 +15,11 @@
 #include "apps/desktop/client/session/olm_saving.h"
 #include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/store/disk_full.h"
 #include "apps/desktop/store/secret.h"
+#include "apps/desktop/store/sqlite.h"
+
+#include <fmt/format.h>
 
 namespace lumbrio::client::testing::envelope_test {
 namespace {
@@ -330,6 +334,85 @@ TEST_F(EnvelopeTest, EnvelopesWhoseAcknowledgementWasLostAreKnownAfterARestart) 
   EXPECT_TRUE(stored(a, "t2"));
 }
 
+// Far more redelivered envelopes than a window of recent ids would hold: each
+// is known by its id after a reconnect and after a restart, none is decrypted
+// twice, none starts a repair, and each text is shown once.
+TEST_F(EnvelopeTest, ThousandsOfRedeliveredEnvelopesAreAllKnown) {
+  constexpr int COUNT = 5000;
+  Device& b = peer("b");
+  Device& a = offline_receiver("a");
+  for (int i = 0; i < COUNT; ++i) send(b, a, text(fmt::format("r{}", i), a.user()));
+  server_.set_drop_acks(true);
+  open_receiver(a, "a");
+  auto shown = [&] {
+    const auto all = a.events->log.entries();
+    return std::count_if(all.begin(), all.end(), [](const Event& e) { return e.name == events::MESSAGE; });
+  };
+  ASSERT_TRUE(eventually([&] { return shown() == COUNT; }));
+  ASSERT_EQ(server_.stored_envelopes(a.me.device_id).size(), static_cast<std::size_t>(COUNT)) << "acks lost";
+  const auto first_shown = shown();
+
+  // A reconnect brings all of them again; a text sent after them marks their end.
+  server_.drop_connections(a.me.device_id);
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
+  clock_->advance(timings_.backoff_first);
+  send(b, a, text("after-reconnect", a.user()));
+  ASSERT_TRUE(eventually([&] { return shown() > first_shown; }));
+  EXPECT_TRUE(stored(a, "after-reconnect"));
+  EXPECT_EQ(shown(), first_shown + 1);
+
+  restart();
+  server_.set_drop_acks(false);
+  open_receiver(a, "a");
+  settled(a);
+  EXPECT_FALSE(logs_.holds("mesaj çözülemedi"));
+  EXPECT_FALSE(logs_.holds("oturum onarımı"));
+  EXPECT_EQ(shown(), 0) << "nothing shown again after the restart";
+  EXPECT_EQ(first_shown, COUNT);
+}
+
+// A full disk refuses batches of the 30 texts; they are tried again on a timer
+// and all come in once there is room, without a reconnect, each shown once.
+TEST_F(EnvelopeTest, TextsRefusedByAFullDiskComeInOnceThereIsRoom) {
+  constexpr int COUNT = 30;
+  Device& b = peer("b");
+  Device& a = receiver("a");
+  auto cap_at = [&](const std::string& pages) {
+    ASSERT_TRUE(a.client->store->lock().conn().exec(("PRAGMA max_page_count = " + pages).c_str()));
+  };
+  std::int64_t pages = 0;
+  {
+    auto locked = a.client->store->lock();
+    auto count = store::sqlite::Statement::prepare(locked.conn(), "PRAGMA page_count");
+    ASSERT_TRUE(count && *count->step());
+    pages = *count->column_int64(0);
+  }
+  cap_at(std::to_string(pages));
+  for (int i = 0; i < COUNT; ++i) send(b, a, text(fmt::format("d{}", i), a.user()));
+  ASSERT_TRUE(logs_.wait_for("disk dolu"));
+  ASSERT_TRUE(wait_sleeping(*clock_, store::DISK_FULL_RETRY));
+  auto connections = [&] {
+    const auto all = a.events->log.entries();
+    return std::count_if(all.begin(), all.end(), [](const Event& e) { return e.name == "conn"; });
+  };
+  const auto connected = connections();
+
+  cap_at("1073741823");
+  auto all_in = [&] {
+    for (int i = 0; i < COUNT; ++i)
+      if (!stored(a, fmt::format("d{}", i))) return false;
+    return true;
+  };
+  ASSERT_TRUE(eventually([&] {
+    if (clock_->sleepers(store::DISK_FULL_RETRY) > 0) clock_->advance(store::DISK_FULL_RETRY);
+    return all_in();
+  }));
+  settled(a);
+  EXPECT_EQ(connections(), connected) << "no reconnect was needed";
+  const auto all = a.events->log.entries();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const Event& e) { return e.name == events::MESSAGE; }), COUNT);
+}
+
 // One envelope from `from` to `to` carrying `payload`, as the server would
 // hand it over, over the session an earlier payload set up.
 asio::awaitable<Result<proto::InEnvelope>> sealed_envelope(Client& from, Me from_me, std::string identity_key,
@@ -364,6 +447,29 @@ TEST_F(EnvelopeTest, OwnSendsWaitForTheOpenBatchToCommit) {
   ASSERT_TRUE(run(*a.client, handler.end_batch(*a.client, ids)));
   ASSERT_TRUE(reply.get());
   EXPECT_TRUE(stored(a, "batched"));
+  EXPECT_TRUE(b.inbox->wait_count([](const proto::Payload& p) {
+    return std::holds_alternative<pl::Text>(p) && std::get<pl::Text>(p).id == "reply";
+  }));
+}
+
+// A send whose answer does not come (the uplink held) holds no lock that
+// receiving needs: texts keep coming in and are stored while it waits.
+TEST_F(EnvelopeTest, IncomingFlowsWhileASendWaitsForItsAnswer) {
+  Device& b = peer("b");
+  Device& a = receiver("a");
+  send(b, a, text("first", a.user()));
+  settled(a);
+  server_.set_request_fault("send", testserver::RequestFault::held, a.me.device_id);
+  const std::size_t sends = server_.received("send");
+  const proto::Payload answer = text("reply", b.user());  // the send refers to it until it ends
+  auto reply = start(*a.client, encrypt_for_devices(devices(*a.client), b.user(), answer));
+  ASSERT_TRUE(server_.wait_until([&] { return server_.received("send") > sends; }));
+  for (int i = 0; i < 5; ++i) send(b, a, text(fmt::format("w{}", i), a.user()));
+  settled(a);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(stored(a, fmt::format("w{}", i)));
+  EXPECT_EQ(reply.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the send still waits";
+  server_.release_held();
+  ASSERT_TRUE(reply.get());
   EXPECT_TRUE(b.inbox->wait_count([](const proto::Payload& p) {
     return std::holds_alternative<pl::Text>(p) && std::get<pl::Text>(p).id == "reply";
   }));

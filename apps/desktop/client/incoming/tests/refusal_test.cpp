@@ -70,29 +70,37 @@ TEST_F(RefusalTest, LeavingSendsTheStateWithoutTheUserOnceAndStoresNothing) {
   EXPECT_FALSE(*store::load_contact(store(), GROUP));
   EXPECT_EQ(lines.count("gruptan çıkıldı"), 1u);
 
-  // The same add again within the window only logs.
+  // The same add again within the window: the leave goes again, the notice not.
   clock_->advance(599'999ms);
   ASSERT_TRUE(leave(group_with({"u-b", "u-c"})));
-  EXPECT_EQ(outbox().size(), 2u);
-  EXPECT_EQ(lines.count("çıkış az önce bildirildi"), 1u);
+  rows = outbox();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].recipients, (std::vector<std::string>{"u-b", "u-c"}));
+  EXPECT_TRUE(std::holds_alternative<pl::GroupUpdate>(rows[2].payload));
   clock_->advance(1ms);
   ASSERT_TRUE(leave(group_with({"u-b", "u-c"})));
-  EXPECT_EQ(outbox().size(), 4u);  // the state and, its window over too, the notice
+  EXPECT_EQ(outbox().size(), 5u);  // the state and, its window over, the notice
 }
 
-TEST_F(RefusalTest, FreshGroupIdsFromOneAdderMakeOneFanOut) {
+TEST_F(RefusalTest, EveryLeaveReachesItsMembersWhileTheNoticeIsThrottled) {
   auto group = [&](char last) {
     proto::GroupState s = group_with({"u-b", "u-c", "u-d"});
     s.id.back() = last;
     return s;
   };
   for (const char id : {'a', 'b', 'c'}) ASSERT_TRUE(leave(group(id), "u-b"));
-  EXPECT_EQ(outbox().size(), 2u) << "one state to the members and one notice, for the first group only";
-  ASSERT_TRUE(leave(group('d'), "u-c"));
-  EXPECT_EQ(outbox().size(), 4u) << "another adder has a window of its own";
-  clock_->advance(600'000ms);
-  ASSERT_TRUE(leave(group('e'), "u-b"));
-  EXPECT_EQ(outbox().size(), 6u) << "the adder's window is over";
+  const auto rows = outbox();
+  std::size_t updates = 0;
+  std::size_t refusals = 0;
+  for (const auto& row : rows) {
+    if (std::holds_alternative<pl::GroupUpdate>(row.payload)) {
+      ++updates;
+      EXPECT_EQ(row.recipients, (std::vector<std::string>{"u-b", "u-c", "u-d"}));
+    }
+    refusals += std::holds_alternative<pl::Refused>(row.payload);
+  }
+  EXPECT_EQ(updates, 3u) << "each group hears the leave";
+  EXPECT_EQ(refusals, 1u) << "the adder is told once in the window";
 }
 
 TEST_F(RefusalTest, TheThrottleIsBoundedAndForgetsWhatNoLongerHoldsBack) {

@@ -6,6 +6,7 @@
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/media/tests/test_images.h"
 #include "apps/desktop/store/base64.h"
+#include "base/tests/utf8_cases.h"
 
 #include <gtest/gtest.h>
 #include <vips/vips.h>
@@ -60,6 +61,10 @@ TEST(SealFile, CleansTheNameAndTakesTheTypeFromIt) {
   }
   EXPECT_EQ(sanitize_file_name(std::string(130, 'a') + ".txt"), std::string(120, 'a'));
   EXPECT_EQ(sanitize_file_name(std::string(119, 'a') + "çx"), std::string(119, 'a') + "ç") << "counts characters";
+}
+
+TEST(SealFile, NameIsDecodedStrictlyBeforeItIsCleaned) {
+  for (const auto& row : utf8_cases::rows()) EXPECT_EQ(sanitize_file_name(row.bytes), row.file_name) << row.what;
 }
 
 TEST(MimeTypes, TellingRows) {

@@ -82,15 +82,21 @@ TEST(AsyncQueue, CancelledConsumerLeavesTheItemForTheNext) {
 }
 
 TEST(RecentIds, KeepsTheNewestAndLetsAForgottenIdBackIn) {
-  RecentIds seen(SEEN_ENVELOPES);
-  for (int i = 0; i <= static_cast<int>(SEEN_ENVELOPES); ++i) ASSERT_TRUE(seen.insert("e" + std::to_string(i)));
-  EXPECT_EQ(seen.size(), SEEN_ENVELOPES);
-  EXPECT_FALSE(seen.contains("e0"));  // the 4097th pushed the first out
+  constexpr std::size_t bound = 64;
+  RecentIds seen(bound);
+  for (int i = 0; i <= static_cast<int>(bound); ++i) ASSERT_TRUE(seen.insert("e" + std::to_string(i)));
+  EXPECT_EQ(seen.size(), bound);
+  EXPECT_FALSE(seen.contains("e0"));  // one more pushed the first out
   EXPECT_TRUE(seen.contains("e1"));
   EXPECT_FALSE(seen.insert("e1"));
-  seen.forget("e4096");
-  EXPECT_TRUE(seen.insert("e4096"));
-  EXPECT_EQ(seen.size(), SEEN_ENVELOPES);
+  seen.forget("e64");
+  EXPECT_FALSE(seen.contains("e64"));
+  EXPECT_TRUE(seen.insert("e64"));
+  EXPECT_EQ(seen.size(), bound);
+  for (int i = 100; i < 200; ++i) ASSERT_TRUE(seen.insert("e" + std::to_string(i)));
+  EXPECT_EQ(seen.size(), bound) << "eviction after many rehashes";
+  EXPECT_TRUE(seen.contains("e199"));
+  EXPECT_FALSE(seen.contains("e135"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/kv.h"
 
+#include <algorithm>
 #include <future>
 
 namespace lumbrio::client::testing {
@@ -302,10 +303,15 @@ TEST_P(SessionTest, OnConnectRunsItsStepsInOrder) {
     if (call == "flush_outbox") unparks_at_flush = server_.received("unpark");
   };
   auto client = open("a");
-  ASSERT_TRUE(recording_hooks_->calls.wait_count([](auto& c) { return c == "send_presence"; }));
-  const std::vector<std::string> expected = {"run_housekeeping", "flush_outbox", "finish_send m1", "finish_send m2",
-                                             "send_presence"};
-  EXPECT_EQ(recording_hooks_->calls.entries(), expected);
+  ASSERT_TRUE(recording_hooks_->calls.wait_count([](auto& c) { return c == "finish_send m2"; }));
+  auto calls = recording_hooks_->calls.entries();
+  const auto presence = std::find(calls.begin(), calls.end(), "send_presence");
+  ASSERT_NE(presence, calls.end());
+  EXPECT_LT(presence - calls.begin(), std::find(calls.begin(), calls.end(), "flush_outbox") - calls.begin())
+      << "presence is asked for at once, not after the outbox";
+  calls.erase(presence);
+  const std::vector<std::string> expected = {"run_housekeeping", "flush_outbox", "finish_send m1", "finish_send m2"};
+  EXPECT_EQ(calls, expected);
   EXPECT_EQ(unparks_at_flush, 1u);
   EXPECT_TRUE(logs_.wait_for("hesap kutusu silinemedi: nothing parked"));
   EXPECT_TRUE(logs_.wait_for("çevrimiçi durumu ayarlanamadı: yayın yok"));

@@ -8,15 +8,52 @@
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
+#include "proto/json_codec.h"
 #include "proto/payload.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace lumbrio::bridge::invite_cases {
+
+// One row of the table the page's link reader shares.
+struct InviteRead {
+  std::string group;
+  std::string inviter;
+  std::string name;
+};
+struct InviteCase {
+  std::string proves;
+  std::string link;
+  std::optional<InviteRead> read;  // none: refused
+};
+
+}  // namespace lumbrio::bridge::invite_cases
+
+namespace lumbrio::proto::json {
+template <>
+struct Record<bridge::invite_cases::InviteRead> {
+  using S = bridge::invite_cases::InviteRead;
+  static constexpr std::string_view name = "InviteRead";
+  static constexpr auto fields = std::tuple{field("group", &S::group), field("inviter", &S::inviter),
+                                            field("name", &S::name)};
+};
+template <>
+struct Record<bridge::invite_cases::InviteCase> {
+  using S = bridge::invite_cases::InviteCase;
+  static constexpr std::string_view name = "InviteCase";
+  static constexpr auto fields = std::tuple{field("proves", &S::proves), field("link", &S::link),
+                                            field("read", &S::read)};
+};
+}  // namespace lumbrio::proto::json
 
 namespace lumbrio::bridge::testing::inline_commands_test {
 namespace {
@@ -184,42 +221,27 @@ TEST_F(InlineCommands, StoriesOfTheLastDayWithTheOwnMarked) {
   EXPECT_EQ(kept->size(), 3u) << "listing removes nothing";
 }
 
-TEST(InviteLink, ReadsTheQueryOfAnyLink) {
-  const std::string g = "g=" + GROUP, t = "t=" + TOKEN;
-  const struct {
-    const char* what;
-    std::string link;
-    std::optional<std::string> name;  // none: refused
-  } cases[] = {
-      {"the pages' own link", "lumbrio://katil?" + g + "&" + t + "&a=u1&n=Kitap", "Kitap"},
-      {"any scheme, blanks around", "  https://x.example/y?" + t + "&a=u1&" + g + "\t", ""},
-      {"no scheme at all", "?" + g + "&" + t + "&a=u1", ""},
-      {"plus and encoded letters", "?" + g + "&" + t + "&a=u1&n=%c3%87ay+Oca%C4%9F%C4%B1", "Çay Ocağı"},
-      {"invalid bytes become marks", "?" + g + "&" + t + "&a=u1&n=%FFa%", "\xEF\xBF\xBD" "a%"},
-      {"a 70-letter name is cut to 64", "?" + g + "&" + t + "&a=u1&n=" + std::string(70, 'x'), std::string(64, 'x')},
-      {"the last of a repeated key", "?g=bad&" + g + "&" + t + "&a=u1&n=a&n=b", "b"},
-      {"longer keys are ignored", "?" + g + "&" + t + "&a=u1&nn=x&gg", ""},
-      {"an inviter of 40 bytes", "?" + g + "&" + t + "&a=" + std::string(40, 'u'), ""},
-      {"no question mark", "lumbrio://katil/" + g + "&" + t + "&a=u1", std::nullopt},
-      {"a token of 31", "?" + g + "&t=" + std::string(31, 't') + "&a=u1", std::nullopt},
-      {"a token of 33", "?" + g + "&t=" + std::string(33, 't') + "&a=u1", std::nullopt},
-      {"an inviter of 41 bytes", "?" + g + "&" + t + "&a=" + std::string(41, 'u'), std::nullopt},
-      {"an empty inviter", "?" + g + "&" + t + "&a=", std::nullopt},
-      {"an inviter key without value", "?" + g + "&" + t + "&a", std::nullopt},
-      {"no group", "?" + t + "&a=u1", std::nullopt},
-      {"not a group id", "?g=u_0123456789abcdef0123456789abcdef&" + t + "&a=u1", std::nullopt},
-  };
-  for (const auto& c : cases) {
+// The rows the page's reader is tested with, so both read every link alike.
+TEST(InviteLink, ReadsTheSharedRowsAsThePageDoes) {
+  std::ifstream file(LUMBRIO_INVITE_LINK_CASES);
+  ASSERT_TRUE(file) << LUMBRIO_INVITE_LINK_CASES;
+  std::stringstream text;
+  text << file.rdbuf();
+  const auto cases = proto::json::from_json<std::vector<invite_cases::InviteCase>>(text.str());
+  ASSERT_TRUE(cases) << cases.error().text();
+  ASSERT_FALSE(cases->empty());
+  for (const auto& c : *cases) {
     auto link = parse_invite_link(c.link);
-    if (!c.name) {
-      ASSERT_FALSE(link) << c.what;
-      EXPECT_EQ(link.error().text(), "geçersiz davet bağlantısı") << c.what;
+    if (!c.read) {
+      ASSERT_FALSE(link) << c.proves;
+      EXPECT_EQ(link.error().text(), "geçersiz davet bağlantısı") << c.proves;
       continue;
     }
-    ASSERT_TRUE(link) << c.what;
-    EXPECT_EQ(link->name, *c.name) << c.what;
-    EXPECT_EQ(link->group, GROUP) << c.what;
-    EXPECT_EQ(link->token, TOKEN) << c.what;
+    ASSERT_TRUE(link) << c.proves;
+    EXPECT_EQ(link->group, c.read->group) << c.proves;
+    EXPECT_EQ(link->inviter, c.read->inviter) << c.proves;
+    EXPECT_EQ(link->name, c.read->name) << c.proves;
+    EXPECT_EQ(link->token.size(), INVITE_TOKEN_BYTES) << c.proves;
   }
 }
 

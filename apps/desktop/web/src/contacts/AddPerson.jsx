@@ -93,7 +93,8 @@ function ResultCard({ found, onClose }) {
 function Hint({ target, text }) {
   const convs = useField(mainStore, 'convs');
   const hint = targetHint(target.kind);
-  const link = target.kind === 'group' ? readInviteLink(text.trim()) : null;
+  // Untrimmed: the reader trims as the back end does.
+  const link = target.kind === 'group' ? readInviteLink(text) : null;
   return (
     <>
       {hint && <p class={target.kind === 'bad' ? 'field-note warn' : 'field-note'}>{hint}</p>}

@@ -48,7 +48,20 @@ export function nicknameToSave(typed, stored) {
   return trimmed === (stored ?? '') ? null : trimmed;
 }
 
-// Percent-decoding as the back end does it: "+" is a blank, a bad escape stays.
+// The link is read by the back end's rules (the fixture invite_link_cases.json
+// checks both sides): the screen names exactly the group and inviter that
+// joining will ask.
+
+// Unicode White_Space, the back end's trim: U+0085 is in it, U+FEFF is not.
+const WHITE_SPACE = '[\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000]';
+const AROUND = new RegExp(`^${WHITE_SPACE}+|${WHITE_SPACE}+$`, 'gu');
+const GROUP_ID = /^g_[0-9a-fA-F]{32}$/;
+const INVITE_TOKEN_BYTES = 32;
+const INVITER_MAX_BYTES = 40;
+const byteLength = (text) => new TextEncoder().encode(text).length;
+
+// Percent-decoding as the back end does it: "+" is a blank, a bad escape
+// stays, a byte-order mark is a character like any other.
 function decodeName(value) {
   const bytes = [];
   for (let i = 0; i < value.length; i++) {
@@ -60,25 +73,31 @@ function decodeName(value) {
     } else if (c === '+') bytes.push(0x20);
     else bytes.push(...new TextEncoder().encode(c));
   }
-  return [...new TextDecoder().decode(new Uint8Array(bytes))].slice(0, INVITE_NAME_MAX_CHARS).join('');
+  const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(new Uint8Array(bytes));
+  return [...text].slice(0, INVITE_NAME_MAX_CHARS).join('');
 }
 
 /**
- * What an invite link claims: the group name its maker wrote and the user
- * the join request goes to. Both come from whoever made the link, so the
- * screen shows the receiver beside the name.
+ * What an invite link claims: the group, the name its maker wrote and the
+ * user the join request goes to; null for a link joining would refuse. All
+ * come from whoever made the link, so the screen shows the receiver beside
+ * the name.
  */
 export function readInviteLink(text) {
-  const at = text.indexOf('?');
+  const link = text.replace(AROUND, '');
+  const at = link.indexOf('?');
   if (at < 0) return null;
   const fields = {};
-  for (const part of text.slice(at + 1).split('&')) {
+  for (const part of link.slice(at + 1).split('&')) {
     const eq = part.indexOf('=');
     const key = eq < 0 ? part : part.slice(0, eq);
-    if (key.length === 1) fields[key] = eq < 0 ? '' : part.slice(eq + 1);
+    if (['g', 't', 'a', 'n'].includes(key)) fields[key] = eq < 0 ? '' : part.slice(eq + 1);
   }
-  if (!fields.a) return null;
-  return { name: fields.n ? decodeName(fields.n) : '', inviter: fields.a };
+  const { g, t: token, a } = fields;
+  if (g === undefined || token === undefined || a === undefined) return null;
+  if (!GROUP_ID.test(g) || byteLength(token) !== INVITE_TOKEN_BYTES) return null;
+  if (!a || byteLength(a) > INVITER_MAX_BYTES) return null;
+  return { group: g, name: fields.n === undefined ? '' : decodeName(fields.n), inviter: a };
 }
 
 /** "İstek {a} kişisine gider" for the link's inviter, named as the user knows them. */

@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
 import { nicknameToSave, readInviteLink, resultCard } from '../../src/contacts/add_rules.js';
@@ -91,16 +93,11 @@ describe('the result card', () => {
   });
 });
 
+// The same rows the back end's reader is tested with: the screen claims what joining asks.
+const INVITE_CASES = JSON.parse(readFileSync(join(process.cwd(), 'tests/unit/invite_link_cases.json'), 'utf8'));
+
 describe('what an invite link claims', () => {
-  it.each([
-    ['its name, decoded, and whom it asks', 'lumbrio://katil?g=g_1&t=T&a=ALI000000002&n=Resmi+Destek+%E2%9C%94', { name: 'Resmi Destek ✔', inviter: ALI }],
-    ['a key given twice takes the last', 'x?a=A&a=B&n=%41d', { name: 'Ad', inviter: 'B' }],
-    ['a bad escape stays as written', '?a=A&n=%zz%4', { name: '%zz%4', inviter: 'A' }],
-    ['a name cut to 64 characters', '?a=A&n=' + 'b'.repeat(70), { name: 'b'.repeat(64), inviter: 'A' }],
-    ['no inviter: nothing to claim', '?g=g_1&n=Ad', null],
-    ['no query', 'lumbrio://katil', null],
-  ])('%s', (_, link, claim) => {
-    expect(readInviteLink(link)).toEqual(claim);
+  it.each(INVITE_CASES.map((c) => [c.proves, c.link, c.read]))('%s', (_, link, read) => {
+    expect(readInviteLink(link)).toEqual(read);
   });
 });
-

@@ -101,6 +101,8 @@ const PLAIN = {
   "dosya yok": "File not found",
   "boş dosya": "Empty file",
   "dosya çok büyük": "The file is too large",
+  "disk dolu: kayıt yazılamadı": "Disk full: the record could not be written",
+  "disk dolu: dosya kaydedilemedi": "Disk full: the file could not be saved",
   "dosya bu bilgisayarda yok; önce indir": "The file isn't on this computer; download it first",
   "dosya henüz indirilmedi": "The file hasn't been downloaded yet",
   "dosya okunamadı veya çok büyük": "The file couldn't be read or is too large",
