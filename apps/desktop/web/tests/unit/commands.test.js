@@ -20,11 +20,9 @@ beforeEach(() => {
 describe('command table', () => {
   it('has one method per page command, plus the voice method', () => {
     const pageCommands = backend.filter((c) => !WINDOW_COMMANDS.includes(c.name));
-    expect(Object.keys(api)).toHaveLength(107);
-    for (const command of pageCommands) {
-      const method = command.headers ? Object.keys(RAW).find((m) => RAW[m] === command.name) : camel(command.name);
-      expect(api[method], command.name).toBeTypeOf('function');
-    }
+    const methods = pageCommands.flatMap((c) => (c.headers ? Object.keys(RAW).filter((m) => RAW[m] === c.name) : [camel(c.name)]));
+    expect(Object.keys(api).sort()).toEqual(methods.sort());
+    for (const method of methods) expect(api[method], method).toBeTypeOf('function');
     for (const name of Object.keys(COMMANDS)) expect(backend.some((c) => c.name === name), name).toBe(true);
   });
 
