@@ -26,7 +26,7 @@ class Devices : public std::enable_shared_from_this<Devices> {
   Guarded<DeviceCache> cache;
   Guarded<TextMap<std::int64_t>> repair_times;  // user and device id -> Unix ms
   // Held by every encrypt-and-send, so they never interleave.
-  net::AsyncMutex send_lock;
+  net::AsyncMutex send_lock{net::LockName::send};
   std::atomic<bool> uploading_keys{false};
 };
 
