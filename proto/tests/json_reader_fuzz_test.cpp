@@ -61,7 +61,9 @@ void check_tree(std::string_view text, const Document& doc) {
     ASSERT_GT(n.end, i) << "node " << i;
     ASSERT_LE(n.end, total) << "node " << i;
     ASSERT_LT(n.pos, text.size()) << "node " << i;
-    if (n.kind == Kind::String) EXPECT_TRUE(valid_utf8(doc.text_of(n))) << "node " << i;
+    if (n.kind == Kind::String) {
+      EXPECT_TRUE(valid_utf8(doc.text_of(n))) << "node " << i;
+    }
     if (n.kind != Kind::Array && n.kind != Kind::Object) {
       ASSERT_EQ(n.end, i + 1) << "a leaf has no children: node " << i;
       continue;
@@ -69,7 +71,9 @@ void check_tree(std::string_view text, const Document& doc) {
     std::uint32_t children = 0;
     std::uint32_t child = i + 1;
     for (; child < n.end; child = doc.node(child).end, ++children) {
-      if (n.kind == Kind::Object && children % 2 == 0) EXPECT_EQ(doc.node(child).kind, Kind::String) << "key " << child;
+      if (n.kind == Kind::Object && children % 2 == 0) {
+        EXPECT_EQ(doc.node(child).kind, Kind::String) << "key " << child;
+      }
       ASSERT_LE(doc.node(child).end, n.end) << "child " << child << " of " << i;
     }
     EXPECT_EQ(child, n.end) << "node " << i;
@@ -84,8 +88,11 @@ void read_every_way(std::string_view text) {
   SCOPED_TRACE(::testing::Message() << "text (" << text.size() << " bytes): " << ::testing::PrintToString(std::string(text)));
   auto tree = Document::parse(text);
   auto lenient = Document::parse(text, Nesting::left_to_reader);
-  if (!tree) EXPECT_TRUE(std::regex_match(tree.error().text(), POSITIONED)) << tree.error().text();
-  if (!lenient) EXPECT_TRUE(std::regex_match(lenient.error().text(), POSITIONED)) << lenient.error().text();
+  for (const auto* parsed : {&tree, &lenient}) {
+    if (!*parsed) {
+      EXPECT_TRUE(std::regex_match(parsed->error().text(), POSITIONED)) << parsed->error().text();
+    }
+  }
   auto payload = from_json<Payload>(text);
   if (tree) {
     EXPECT_TRUE(valid_utf8(text)) << "a text that is not UTF-8 was read";
@@ -93,10 +100,13 @@ void read_every_way(std::string_view text) {
     // Limiting the nesting only where a reader descends refuses no text the whole check lets through.
     ASSERT_TRUE(lenient) << lenient.error().text();
     EXPECT_EQ(lenient->node(0).end, tree->node(0).end);
-    // The tree and the text read the same payload.
+    // What the text reads, the tree reads the same (the tree also takes a
+    // repeated key, the last one, which the text refuses).
     auto from_tree = from_json_value<Payload>(tree->root());
-    EXPECT_EQ(from_tree.has_value(), payload.has_value());
-    if (from_tree && payload) EXPECT_TRUE(*from_tree == *payload);
+    if (payload) {
+      ASSERT_TRUE(from_tree) << from_tree.error().text();
+      EXPECT_TRUE(*from_tree == *payload);
+    }
   }
   if (payload) {
     // What the writer makes of a payload reads back as the same payload.
@@ -110,7 +120,8 @@ void read_every_way(std::string_view text) {
 
 const std::vector<std::string>& corpus() {
   static const std::vector<std::string> texts = {
-      R"({"k":"text","id":"0123456789abcdef0123456789abcdef","to":"u-b","body":"merhaba"})",
+      R"({"k":"text","id":"0123456789abcdef0123456789abcdef","to":"u-b","body":"merhaba","ts":1})",
+      R"({"k":"vote","to":"g_1","id":"m1","choices":[0,255],"close":true})",
       R"({"t":"envelope","envelope":{"id":"e1","from_user":"u","from_device":"d","ts":1,"ciphertext":{"type":0,"body":"x"}}})",
       R"({"t":"res","id":7,"res":{"ok":{"op":"devices","devices":[]}}})",
       R"([1,-0.5e+3,true,false,null,"\u00e7\ud83d\ude00",{"a":[[],{}]}])",
