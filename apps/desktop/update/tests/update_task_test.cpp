@@ -162,11 +162,11 @@ TEST_F(UpdateTask, StoppedLoopsEndAtTheirWaitsAndLetTheStateGo) {
   pass(FIRST_CHECK_AFTER);
   ASSERT_TRUE(wait_sleeping(*clock_, NONE_ONLINE, 2)) << "the task's minute and the auto-install loop's";
   state->loops().stop();
-  EXPECT_TRUE(eventually([&] { return clock_->sleepers() == 0 && state.use_count() == 1; }))
-      << "still sleeping: " << clock_->sleepers() << ", holders of the state: " << state.use_count();
+  EXPECT_TRUE(client::testing::eventually([&] { return clock_->sleepers(NONE_ONLINE) == 0 && state.use_count() == 1; }))
+      << "still sleeping: " << clock_->sleepers(NONE_ONLINE) << ", holders of the state: " << state.use_count();
   start_task(state, accounts);  // nothing starts in a stopped group
-  EXPECT_TRUE(eventually([&] { return state.use_count() == 1; }));
-  EXPECT_EQ(clock_->sleepers(), 0u);
+  EXPECT_TRUE(client::testing::eventually([&] { return state.use_count() == 1; }));
+  EXPECT_EQ(clock_->sleepers(NONE_ONLINE), 0u);
 }
 
 TEST_F(UpdateTask, AutoInstallWaitsForTheCallToEnd) {
