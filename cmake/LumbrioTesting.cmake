@@ -9,6 +9,13 @@ add_library(lumbrio_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/main/gtest_mai
 target_link_libraries(lumbrio_gtest_main PUBLIC GTest::gtest)
 target_compile_definitions(lumbrio_gtest_main PRIVATE LUMBRIO_SKIP_EXIT_CODE=${LUMBRIO_SKIP_EXIT_CODE})
 
+# The main's exit codes, tried on a probe binary.
+add_executable(gtest_main_probe ${PROJECT_SOURCE_DIR}/tests/main/exit_probe.cpp)
+target_link_libraries(gtest_main_probe PRIVATE lumbrio_gtest_main)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME gtest_main_tests COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/main/exit_codes_test.py
+  $<TARGET_FILE:gtest_main_probe> ${LUMBRIO_SKIP_EXIT_CODE})
+
 # Marks ctest tests that run a binary linked with lumbrio_gtest_main.
 function(lumbrio_gtest_properties)
   set_tests_properties(${ARGN} PROPERTIES SKIP_RETURN_CODE ${LUMBRIO_SKIP_EXIT_CODE})
