@@ -2,10 +2,29 @@
 # registers it with CTest as a single test so CI links a handful of binaries.
 enable_testing()
 
+# The exit code of a test binary whose tests passed but for some that skipped:
+# ctest then shows the test as skipped, not as passed.
+set(LUMBRIO_SKIP_EXIT_CODE 77)
+add_library(lumbrio_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/main/gtest_main.cpp)
+target_link_libraries(lumbrio_gtest_main PUBLIC GTest::gtest)
+target_compile_definitions(lumbrio_gtest_main PRIVATE LUMBRIO_SKIP_EXIT_CODE=${LUMBRIO_SKIP_EXIT_CODE})
+
+# The main's exit codes, tried on a probe binary.
+add_executable(gtest_main_probe ${PROJECT_SOURCE_DIR}/tests/main/exit_probe.cpp)
+target_link_libraries(gtest_main_probe PRIVATE lumbrio_gtest_main)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME gtest_main_tests COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/main/exit_codes_test.py
+  $<TARGET_FILE:gtest_main_probe> ${LUMBRIO_SKIP_EXIT_CODE})
+
+# Marks ctest tests that run a binary linked with lumbrio_gtest_main.
+function(lumbrio_gtest_properties)
+  set_tests_properties(${ARGN} PROPERTIES SKIP_RETURN_CODE ${LUMBRIO_SKIP_EXIT_CODE})
+endfunction()
+
 function(lumbrio_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock lumbrio_gtest_main)
   # The tests' own code at -O1 compiles a quarter quicker; the code under test
   # keeps its libraries' optimisation.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
@@ -13,4 +32,5 @@ function(lumbrio_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  lumbrio_gtest_properties(${name})
 endfunction()

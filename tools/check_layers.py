@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Holds every C++ file to the include-layer table: a folder's files include
 only headers of the folders its row names (and their own). A file under a
-tests/ folder may also include the shared test code. Exits 1 on a violation.
+tests/ folder may also include the shared test code. The front end's imports
+run downward through its tiers likewise. Exits 1 on a violation.
 
   tools/check_layers.py [ROOT]
 """
@@ -78,6 +79,70 @@ TEST_EXTRA = ["tests/support", "tests/server", "tests/http", "tests/process"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
+# The front end's folders under src/, bottom up: a file imports only from its
+# own tier or a lower one. Every folder not named is a screen; a file at the
+# top of src/ (the entry points) stands above them all.
+WEB_SRC = "apps/desktop/web/src"
+WEB_TIERS = [
+    {"api", "bridge", "i18n", "text", "store", "ui", "appearance"},  # what every screen stands on
+    {"rows"},  # the message rows, which screens draw
+]
+# Upward imports still to be undone: reported, not failed. Remove a line once
+# its import is gone; a new upward import fails.
+WEB_UPWARD_TO_FIX = {
+    "appearance/avatar_pictures.js -> ../attachments/frames.js",
+    "appearance/avatar_pictures.js -> ../attachments/sniff.js",
+    "i18n/choose_language.js -> ../app/page.js",
+    "rows/ForwardDialog.jsx -> ../pane/group_permissions.js",
+    "rows/RichText.jsx -> ../previews/PreviewCard.jsx",
+    "rows/content.jsx -> ../previews/PreviewCard.jsx",
+    "store/event_wiring.js -> ../accounts/switching.js",
+    "store/event_wiring.js -> ../app/page.js",
+    "store/event_wiring.js -> ../calls/call_store.js",
+    "store/event_wiring.js -> ../calls/engine.js",
+    "store/event_wiring.js -> ../lock/lock_store.js",
+    "store/settings_rules.js -> ../lock/lock_record.js",
+    "store/settings_rules.js -> ../settings/look_options.js",
+    "store/settings_rules.js -> ../settings/privacy_rules.js",
+}
+IMPORT = re.compile(r"""(?:\bfrom\s*|\bimport\s*\(?\s*)['"](\.{1,2}/[^'"]+)['"]""")
+
+
+def web_tier(rel):
+    """The tier of a file or folder path below WEB_SRC."""
+    parts = rel.split("/")
+    if len(parts) == 1:
+        return len(WEB_TIERS) + 1
+    for tier, folders in enumerate(WEB_TIERS):
+        if parts[0] in folders:
+            return tier
+    return len(WEB_TIERS)
+
+
+def web_violations(root):
+    """(file:line: text, known) for every import of a higher tier."""
+    src = pathlib.Path(root) / WEB_SRC
+    found = []
+    if not src.is_dir():
+        return found
+    for file in sorted(src.rglob("*")):
+        if file.suffix not in (".js", ".jsx") or not file.is_file():
+            continue
+        rel = file.relative_to(src).as_posix()
+        text = file.read_text(encoding="utf-8", errors="replace")
+        for number, line in enumerate(text.splitlines(), 1):
+            for m in IMPORT.finditer(line):
+                target = (file.parent / m.group(1)).resolve()
+                try:
+                    target_rel = target.relative_to(src.resolve()).as_posix()
+                except ValueError:
+                    continue
+                if web_tier(target_rel) <= web_tier(rel):
+                    continue
+                key = f"{rel} -> {m.group(1)}"
+                found.append((f"{WEB_SRC}/{rel}:{number}: imports {m.group(1)} from a higher folder", key in WEB_UPWARD_TO_FIX, key))
+    return found
+
 
 def folder_of(path, folders):
     """The longest folder of `folders` that holds `path`, or None."""
@@ -117,13 +182,21 @@ def violations(root):
 
 
 def main(argv):
-    found = violations(argv[1] if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+    root = argv[1] if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
+    found = violations(root)
     for line in found:
         print(line)
+    imports = web_violations(root)
+    for line, known, _ in imports:
+        print(("still to fix: " if known else "") + line)
+    for gone in sorted(WEB_UPWARD_TO_FIX - {key for _, _, key in imports}):
+        print(f"fixed, remove from WEB_UPWARD_TO_FIX: {gone}")
+    new_imports = [line for line, known, _ in imports if not known]
     if found:
         print(f"{len(found)} include(s) against the layer table (tools/check_layers.py)", file=sys.stderr)
-        return 1
-    return 0
+    if new_imports:
+        print(f"{len(new_imports)} upward import(s) in the front end (tools/check_layers.py)", file=sys.stderr)
+    return 1 if found or new_imports else 0
 
 
 if __name__ == "__main__":

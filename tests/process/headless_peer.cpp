@@ -102,9 +102,14 @@ void HeadlessPeer::kill() {
 }
 
 std::unique_ptr<HeadlessPeer> HeadlessPeer::start(const std::filesystem::path& program,
-                                                  const std::filesystem::path& home, Options options) {
-  std::filesystem::create_directories(home);
+                                                  const std::filesystem::path& home, Options options, std::string* why) {
   const auto output = home / options.output_name;
+  const auto fail = [&](std::string reason) -> std::unique_ptr<HeadlessPeer> {
+    if (why) *why = std::move(reason);
+    return nullptr;
+  };
+  if (program.empty()) return fail("no test host named (LUMBRIO_HEADLESS is not set)");
+  std::filesystem::create_directories(home);
   const std::map<std::string, std::optional<std::string>> env = {
       {"HOME", home.string()},
       {"XDG_DATA_HOME", (home / "data").string()},
@@ -116,9 +121,13 @@ std::unique_ptr<HeadlessPeer> HeadlessPeer::start(const std::filesystem::path& p
       {"SPDLOG_LEVEL", "warn"},
   };
   auto process = std::make_unique<ProgramProcess>(program, options.args, env, output);
-  if (!process->started()) return nullptr;
+  if (!process->started()) return fail(program.string() + " could not be started");
   std::optional<FirstLine> line;
-  if (!wait_for([&] { return (line = first_line(output)).has_value(); }, START_WAIT)) return nullptr;
+  if (!wait_for([&] { return (line = first_line(output)).has_value(); }, START_WAIT)) {
+    const std::string said = read_text(output);
+    return fail(program.string() + " printed no first line within " + std::to_string(START_WAIT.count()) +
+                " s; its output ends:\n" + said.substr(said.size() > 2000 ? said.size() - 2000 : 0));
+  }
 
   std::unique_ptr<HeadlessPeer> peer(new HeadlessPeer(std::move(process), output));
   // origin: "http://127.0.0.1:PORT"; the socket takes only that origin.
@@ -127,17 +136,16 @@ std::unique_ptr<HeadlessPeer> HeadlessPeer::start(const std::filesystem::path& p
   asio::ip::tcp::resolver resolver(peer->io_);
   const auto endpoints = resolver.resolve(host.substr(0, colon), host.substr(colon + 1));
   auto& tcp = beast::get_lowest_layer(peer->ws_);
-  if (!step(peer->io_, tcp, [&](auto handler) { tcp.async_connect(endpoints, std::move(handler)); })) return nullptr;
+  if (!step(peer->io_, tcp, [&](auto handler) { tcp.async_connect(endpoints, std::move(handler)); }))
+    return fail("could not connect to the page socket at " + line->origin);
   tcp.expires_never();
   peer->ws_.set_option(websocket::stream_base::decorator(
       [origin = line->origin](websocket::request_type& req) { req.set(beast::http::field::origin, origin); }));
-  if (!step(peer->io_, tcp, [&](auto handler) { peer->ws_.async_handshake(host, "/_bridge", std::move(handler)); })) {
-    return nullptr;
-  }
+  if (!step(peer->io_, tcp, [&](auto handler) { peer->ws_.async_handshake(host, "/_bridge", std::move(handler)); }))
+    return fail("the page socket at " + line->origin + " refused the handshake");
   peer->ws_.text(true);
-  if (!step(peer->io_, tcp, [&](auto handler) { peer->ws_.async_write(asio::buffer(line->token), std::move(handler)); })) {
-    return nullptr;
-  }
+  if (!step(peer->io_, tcp, [&](auto handler) { peer->ws_.async_write(asio::buffer(line->token), std::move(handler)); }))
+    return fail("the page socket at " + line->origin + " did not take the token");
   return peer;
 }
 

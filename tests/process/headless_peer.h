@@ -29,9 +29,10 @@ class HeadlessPeer {
  public:
   using Options = HeadlessOptions;
 
-  // Starts `program` with its folders under `home`; none when it never printed its first line.
+  // Starts `program` with its folders under `home`; none, with the reason in
+  // `why`, when it could not start or never printed its first line.
   static std::unique_ptr<HeadlessPeer> start(const std::filesystem::path& program, const std::filesystem::path& home,
-                                             Options options = {});
+                                             Options options = {}, std::string* why = nullptr);
   // Ends it with SIGTERM (or, after kill(), only reaps it).
   ~HeadlessPeer();
 

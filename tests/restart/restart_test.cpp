@@ -94,18 +94,24 @@ class Person {
     HeadlessPeer::Options options;
     options.args = {"--credentials", (home_ / "credentials").string()};
     options.output_name = "host-" + std::to_string(++starts_) + ".out";
-    host_ = HeadlessPeer::start(program(), home_, std::move(options));
-    ASSERT_TRUE(host_) << name_ << " did not start";
+    std::string why;
+    host_ = HeadlessPeer::start(program(), home_, std::move(options), &why);
+    ASSERT_TRUE(host_) << name_ << " did not start: " << why;
     outputs_.push_back(host_->output());
   }
   // SIGKILL from any thread; the host's own thread reaps it afterwards.
-  void send_kill() const { host_->send_kill(); }
+  // A host that did not start has failed its test already: the calls below
+  // then do nothing and answer nothing.
+  void send_kill() const {
+    if (host_) host_->send_kill();
+  }
   void kill() {
-    host_->kill();
+    if (host_) host_->kill();
     host_.reset();
   }
 
   std::optional<std::string> invoke(std::string_view cmd, std::string_view args, std::string* error = nullptr) {
+    if (!host_) return std::nullopt;
     return host_->invoke(cmd, args, error);
   }
 
@@ -142,7 +148,7 @@ class Person {
     std::string error;
     const std::string headers = R"({"x-conv":)" + json_text(to.user_) + R"(,"x-name":"note.txt","x-caption":)" +
                                 json_text(caption) + "}";
-    const auto sent = host_->invoke_raw("send_file_bytes", headers, "bytes of " + caption, &error);
+    const auto sent = host_ ? host_->invoke_raw("send_file_bytes", headers, "bytes of " + caption, &error) : std::nullopt;
     if (sent) {
       answered_.push_back(std::move(caption));
       return true;
@@ -230,11 +236,11 @@ class RestartTest : public ::testing::Test {
     ASSERT_FALSE(home_.path().empty());
     server_.start();
     for (Person* p : {&a_, &b_}) {
-      p->start();
-      p->register_at(server_);
+      ASSERT_NO_FATAL_FAILURE(p->start());
+      ASSERT_NO_FATAL_FAILURE(p->register_at(server_));
     }
-    a_.open_conversation(b_);
-    b_.open_conversation(a_);
+    ASSERT_NO_FATAL_FAILURE(a_.open_conversation(b_));
+    ASSERT_NO_FATAL_FAILURE(b_.open_conversation(a_));
   }
 
   std::chrono::milliseconds moment(std::mt19937& random, int from_ms, int to_ms) {
@@ -257,7 +263,7 @@ class RestartTest : public ::testing::Test {
     killer.wait();
     victim.kill();
     before_start();
-    victim.start();
+    ASSERT_NO_FATAL_FAILURE(victim.start());
   }
 
   // Waits until both sides agree, then checks every rule.
@@ -332,20 +338,20 @@ class RestartRows : public RestartTest, public ::testing::WithParamInterface<Row
   void run(Scenario scenario, std::mt19937& random, const Sizes& sizes) {
     switch (scenario) {
       case Scenario::sender_killed_mid_flush:
-        for (unsigned r = 0; r < sizes.rounds; ++r) {
+        for (unsigned r = 0; r < sizes.rounds && !HasFatalFailure(); ++r) {
           const std::string tag = "s" + std::to_string(r);
           round(a_, moment(random, 0, 1500), [&] { send_texts(a_, b_, tag, sizes.texts); });
         }
         return;
       case Scenario::receiver_killed_mid_catch_up:
         b_.kill();
-        for (unsigned r = 0; r < sizes.rounds; ++r) send_texts(a_, b_, "c" + std::to_string(r), sizes.texts);
+        for (unsigned r = 0; r < sizes.rounds && !HasFatalFailure(); ++r) send_texts(a_, b_, "c" + std::to_string(r), sizes.texts);
         ASSERT_TRUE(wait_for([&] { return none_sending(a_, b_); }, SETTLE));
-        b_.start();
-        for (unsigned r = 0; r < sizes.rounds; ++r) round(b_, moment(random, 0, 1500), [] {});
+        ASSERT_NO_FATAL_FAILURE(b_.start());
+        for (unsigned r = 0; r < sizes.rounds && !HasFatalFailure(); ++r) round(b_, moment(random, 0, 1500), [] {});
         return;
       case Scenario::both_killed_alternately:
-        for (unsigned r = 0; r < sizes.rounds; ++r) {
+        for (unsigned r = 0; r < sizes.rounds && !HasFatalFailure(); ++r) {
           Person& victim = r % 2 == 0 ? a_ : b_;
           const std::string tag = "r" + std::to_string(r);
           round(victim, moment(random, 0, 1500), [&] {
@@ -360,7 +366,7 @@ class RestartRows : public RestartTest, public ::testing::WithParamInterface<Row
         // A file is stored at once and queued once its upload is done: the
         // server holds the upload, so the kill falls between the two, with
         // texts going out meanwhile.
-        for (unsigned r = 0; r < sizes.rounds; ++r) {
+        for (unsigned r = 0; r < sizes.rounds && !HasFatalFailure(); ++r) {
           const std::string tag = "f" + std::to_string(r);
           const std::size_t puts = server_.received("blob_put");
           server_.set_request_fault("blob_put", testserver::RequestFault::held);
@@ -392,6 +398,7 @@ TEST_P(RestartRows, NothingIsLostShownTwiceOrUndecryptable) {
   SCOPED_TRACE("seed " + std::to_string(seed) + " (LUMBRIO_RESTART_SEED repeats it)");
   std::mt19937 random(seed);
   run(row.scenario, random, sizes);
+  if (HasFatalFailure()) return;
   settle_and_check();
 }
 

@@ -42,6 +42,29 @@ class CheckLayers(unittest.TestCase):
          "apps/desktop/main/qt/bridge_object.h", False),
     ]
 
+    WEB_CASES = [
+        # (proves, file, import, violates)
+        ("a row may not import a screen", "rows/Row.jsx", "../pane/Pane.jsx", True),
+        ("the stores may not import a row", "store/s.js", "../rows/Row.jsx", True),
+        ("the shared ui may not import a screen", "ui/Menu.jsx", "../settings/Dialog.jsx", True),
+        ("a dynamic import counts too", "ui/lazy.js", "../stories/Story.jsx", True),
+        ("nothing in src/ may import an entry point", "store/s.js", "../boot.js", True),
+        ("a screen imports rows, stores and ui", "pane/Pane.jsx", "../rows/Row.jsx", False),
+        ("a row imports the stores", "rows/Row.jsx", "../store/s.js", False),
+        ("screens import one another", "groups/G.jsx", "../contacts/C.jsx", False),
+        ("an import inside one folder", "ui/a.js", "./b.js", False),
+        ("a package is not judged", "ui/a.js", "preact", False),
+    ]
+
+    def test_web_table(self):
+        for proves, file, spec, violates in self.WEB_CASES:
+            statement = f"const m = import('{spec}');\n" if "lazy" in file else f"import x from '{spec}';\n"
+            root = tree({f"{check_layers.WEB_SRC}/{file}": statement})
+            with root:
+                found = check_layers.web_violations(root.name)
+            self.assertEqual(bool(found), violates, proves)
+            self.assertFalse(any(known for _, known, _ in found), proves)
+
     def test_table(self):
         for proves, file, included, violates in self.CASES:
             root = tree({file: f'#include "{included}"\n'})

@@ -1,6 +1,8 @@
 // FIFO coroutine mutex.
 #include "apps/desktop/net/async_mutex.h"
 
+#include "apps/desktop/net/lock_order.h"
+
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/execution.hpp>
@@ -12,16 +14,22 @@ namespace lumbrio::net {
 namespace asio = boost::asio;
 
 asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
+  asio::cancellation_slot task;
+  if (name_ != LockName::unranked && lock_order::enabled()) {
+    task = (co_await asio::this_coro::cancellation_state).slot();
+    lock_order::check(task, name_);
+  }
+  bool free = false;
   {
     std::lock_guard g(m_);
-    if (!locked_) {
-      locked_ = true;
-      co_return Guard(this);
-    }
+    free = !locked_;
+    locked_ = true;
   }
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
-      [this](auto handler) { enqueue(std::move(handler)); }, asio::use_awaitable);
-  co_return Guard(this);
+  if (!free) {
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
+        [this](auto handler) { enqueue(std::move(handler)); }, asio::use_awaitable);
+  }
+  co_return Guard(this, lock_order::taken(task, name_));
 }
 
 template <class Handler>
@@ -67,7 +75,8 @@ bool AsyncMutex::locked() const {
   return locked_;
 }
 
-void AsyncMutex::unlock() {
+void AsyncMutex::unlock(std::uint64_t rank_token) {
+  lock_order::released(rank_token);
   std::unique_lock g(m_);
   while (!waiters_.empty()) {
     auto w = waiters_.front();

@@ -1,6 +1,9 @@
 // A first-in-first-out mutex for coroutines: Asio has none. Waiters resume on
 // their own executors in the order they asked; a cancelled waiter leaves the line.
+// A mutex named in lock_ranks.h is checked against that order when taken.
 #pragma once
+
+#include "apps/desktop/net/lock_name.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -11,6 +14,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -24,26 +28,29 @@ class AsyncMutex {
   class Guard {
    public:
     Guard() = default;
-    explicit Guard(AsyncMutex* m) : m_(m) {}
-    Guard(Guard&& o) noexcept : m_(std::exchange(o.m_, nullptr)) {}
+    explicit Guard(AsyncMutex* m, std::uint64_t rank_token = 0) : m_(m), rank_token_(rank_token) {}
+    Guard(Guard&& o) noexcept : m_(std::exchange(o.m_, nullptr)), rank_token_(std::exchange(o.rank_token_, 0)) {}
     Guard& operator=(Guard&& o) noexcept {
       if (this != &o) {
         release();
         m_ = std::exchange(o.m_, nullptr);
+        rank_token_ = std::exchange(o.rank_token_, 0);
       }
       return *this;
     }
     ~Guard() { release(); }
     void release() {
-      if (m_) std::exchange(m_, nullptr)->unlock();
+      if (m_) std::exchange(m_, nullptr)->unlock(std::exchange(rank_token_, 0));
     }
     bool owns() const noexcept { return m_ != nullptr; }
 
    private:
     AsyncMutex* m_ = nullptr;
+    std::uint64_t rank_token_ = 0;  // its entry among the held locks of lock_order.h
   };
 
   AsyncMutex() = default;
+  explicit AsyncMutex(LockName name) : name_(name) {}
   AsyncMutex(const AsyncMutex&) = delete;
   AsyncMutex& operator=(const AsyncMutex&) = delete;
 
@@ -62,8 +69,9 @@ class AsyncMutex {
 
   template <class Handler>
   void enqueue(Handler&& handler);
-  void unlock();
+  void unlock(std::uint64_t rank_token);
 
+  const LockName name_ = LockName::unranked;
   mutable std::mutex m_;
   bool locked_ = false;
   std::list<std::shared_ptr<Waiter>> waiters_;

@@ -39,7 +39,7 @@ Result<std::filesystem::path> private_download_dir() {
   return dir;
 }
 
-UpdateState::UpdateState(UpdateEnv env) : env_(std::move(env)) { status_.current = env_.current; }
+UpdateState::UpdateState(UpdateEnv env) : env_(std::move(env)), loops_(env_.runtime) { status_.current = env_.current; }
 
 UpdateStatus UpdateState::status() const {
   std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 
 #include "apps/desktop/client/session/event_sink.h"
 #include "apps/desktop/net/clock.h"
+#include "apps/desktop/net/task_group.h"
 #include "apps/desktop/update/desktop.h"
 #include "base/result.h"
 
@@ -88,8 +89,13 @@ class UpdateState {
   bool try_take_permit() noexcept { return !checking_.test_and_set(); }
   void give_permit() noexcept { checking_.clear(); }
 
+  // The update task and the auto-install loop run in it; the program stops it
+  // before its runtime, and both end at their next wait.
+  net::TaskGroup& loops() noexcept { return loops_; }
+
  private:
   const UpdateEnv env_;
+  net::TaskGroup loops_;
   std::atomic_flag checking_;
   mutable std::mutex mutex_;
   UpdateStatus status_;

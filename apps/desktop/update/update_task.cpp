@@ -11,8 +11,6 @@
 #include "apps/desktop/update/update_check.h"
 #include "apps/desktop/update/update_log.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include <fmt/format.h>
 
@@ -55,7 +53,7 @@ asio::awaitable<void> run_update_task(std::shared_ptr<UpdateState> state, std::w
     if (!held) co_return;
     co_await note_running_version(*state, held->active());
   }
-  asio::co_spawn(state->env().runtime, run_auto_install(state), asio::detached);
+  state->loops().spawn(run_auto_install(state));
   co_await state->env().clock->sleep(FIRST_CHECK_AFTER);
 
   std::optional<std::string> announced;
@@ -108,7 +106,7 @@ asio::awaitable<void> run_auto_install(std::shared_ptr<UpdateState> state) {
 }
 
 void start_update_task(const std::shared_ptr<UpdateState>& state, const std::shared_ptr<accounts::Accounts>& accounts) {
-  asio::co_spawn(state->env().runtime, run_update_task(state, accounts), asio::detached);
+  state->loops().spawn(run_update_task(state, accounts));
 }
 
 }  // namespace lumbrio::update

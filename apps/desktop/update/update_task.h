@@ -44,7 +44,7 @@ boost::asio::awaitable<void> run_update_task(std::shared_ptr<UpdateState> state,
 // Runs until the process ends.
 boost::asio::awaitable<void> run_auto_install(std::shared_ptr<UpdateState> state);
 
-// Starts the update task on the state's runtime; not waited for.
+// Starts the update task in the state's loops(); not waited for.
 void start_update_task(const std::shared_ptr<UpdateState>& state, const std::shared_ptr<accounts::Accounts>& accounts);
 
 }  // namespace lumbrio::update

@@ -35,9 +35,9 @@ class Groups {
   const std::shared_ptr<people::People> people;
   // Held by every change of a group on this device, from loading the stored
   // state to the end of its commit (or the incoming handler's apply), so a
-  // change never starts from a state another one is about to replace. Taken
-  // before the message and contact locks; never held across a network wait.
-  net::AsyncMutex group_lock;
+  // change never starts from a state another one is about to replace. Its
+  // rank among the other locks: net/lock_ranks.h.
+  net::AsyncMutex group_lock{net::LockName::group};
   // Group id -> the last leave the incoming handler took; under the group
   // lock. While the stored state is still that leave alone, a change made
   // beside it carries the same version and is judged against `before`. Not

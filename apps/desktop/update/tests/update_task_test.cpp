@@ -154,6 +154,21 @@ TEST_F(UpdateTask, WithNobodyOnlineLooksAgainEveryMinute) {
   EXPECT_EQ(server_.received("update_info"), 0u);
 }
 
+TEST_F(UpdateTask, StoppedLoopsEndAtTheirWaitsAndLetTheStateGo) {
+  register_offline("a");
+  auto accounts = accounts_of({open("a")});
+  auto state = make_state();
+  start_task(state, accounts);
+  pass(FIRST_CHECK_AFTER);
+  ASSERT_TRUE(wait_sleeping(*clock_, NONE_ONLINE, 2)) << "the task's minute and the auto-install loop's";
+  state->loops().stop();
+  EXPECT_TRUE(client::testing::eventually([&] { return clock_->sleepers(NONE_ONLINE) == 0 && state.use_count() == 1; }))
+      << "still sleeping: " << clock_->sleepers(NONE_ONLINE) << ", holders of the state: " << state.use_count();
+  start_task(state, accounts);  // nothing starts in a stopped group
+  EXPECT_TRUE(client::testing::eventually([&] { return state.use_count() == 1; }));
+  EXPECT_EQ(clock_->sleepers(NONE_ONLINE), 0u);
+}
+
 TEST_F(UpdateTask, AutoInstallWaitsForTheCallToEnd) {
   auto state = make_state();
   const auto file = installer_bytes(500);

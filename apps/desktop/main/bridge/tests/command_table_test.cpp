@@ -19,22 +19,16 @@ namespace {
 
 using K = Answer::Kind;
 
-TEST(CommandTable, HoldsTheCommandsOfEveryKind) {
-  const auto table = command_table();
-  std::set<std::string_view> names;
-  std::size_t at_once = 0, raw = 0;
-  for (const Command& c : table) {
-    names.insert(c.name);
-    at_once += c.runs == Runs::at_once;
-    raw += c.raw;
+TEST(CommandTable, NamesAreUniqueAndFourTakeRawBodies) {
+  std::set<std::string_view> names, raw;
+  for (const Command& c : command_table()) {
+    EXPECT_TRUE(names.insert(c.name).second) << "named twice: " << c.name;
     if (c.raw) {
+      raw.insert(c.name);
       EXPECT_EQ(c.runs, Runs::task) << c.name;
     }
   }
-  EXPECT_EQ(table.size(), 108u);
-  EXPECT_EQ(names.size(), 108u);
-  EXPECT_EQ(at_once, 65u);
-  EXPECT_EQ(raw, 4u);
+  EXPECT_EQ(raw, (std::set<std::string_view>{"send_file_bytes", "set_avatar_bytes", "sticker_add", "sticker_builtin"}));
 }
 
 class RealTable : public BridgeTest {

@@ -479,8 +479,9 @@ TEST_F(WebSmoke, TheWindowAndAHeadlessPeerExchangeMessages) {
   register_in_window(*app, server.address(), "Deniz");
   if (HasFatalFailure()) return;
 
-  auto peer = HeadlessPeer::start(headless, std::filesystem::path(std::getenv("HOME")) / "peer");
-  ASSERT_TRUE(peer);
+  std::string why;
+  auto peer = HeadlessPeer::start(headless, std::filesystem::path(std::getenv("HOME")) / "peer", {}, &why);
+  ASSERT_TRUE(peer) << why;
   std::string error;
   const auto registered = peer->invoke("register", R"({"name":"Eda","serverUrl":")" + server.address() + R"("})", &error);
   ASSERT_TRUE(registered) << error << "\n" << read_text(peer->output());

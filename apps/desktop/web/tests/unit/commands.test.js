@@ -25,8 +25,9 @@ describe('command table', () => {
 
   it('has one method per page command, plus the voice method', () => {
     const pageCommands = backend.filter((c) => !UNCALLED_COMMANDS.includes(c.name));
-    const methods = pageCommands.map((c) => (c.headers ? Object.keys(RAW).filter((m) => RAW[m] === c.name) : [camel(c.name)]));
-    expect(Object.keys(api).sort()).toEqual(methods.flat().sort());
+    const methods = pageCommands.flatMap((c) => (c.headers ? Object.keys(RAW).filter((m) => RAW[m] === c.name) : [camel(c.name)]));
+    expect(Object.keys(api).sort()).toEqual(methods.sort());
+    for (const method of methods) expect(api[method], method).toBeTypeOf('function');
   });
 
   it('sends exactly the keys the back end reads, in its order', async () => {
