@@ -102,6 +102,7 @@ Result<std::unique_ptr<BackEnd>> BackEnd::start(BackEndParts parts) {
                                            .runtime = runtime.tasks.get_executor(),
                                            .blocking = runtime.blocking},
                                self->accounts_);
+  self->updates_ = updates;
   self->host_ = std::make_unique<bridge::Host>(bridge::HostConfig{
       .hub = self->hub_,
       .accounts = self->accounts_,
@@ -133,6 +134,7 @@ Result<void> BackEnd::open(Shell& shell) {
 void BackEnd::stop() {
   if (stopped_) return;
   stopped_ = true;
+  if (updates_) updates_->loops().stop();
   if (accounts_) stop_accounts(accounts_->clients());
   runtime_->stop();
   active_.reset();  // the clients go with the accounts

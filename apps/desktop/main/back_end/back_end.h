@@ -14,6 +14,7 @@
 #include "apps/desktop/main/startup_options.h"
 #include "apps/desktop/store/credential_store.h"
 #include "apps/desktop/update/desktop.h"
+#include "apps/desktop/update/update_state.h"
 #include "base/result.h"
 
 #include <filesystem>
@@ -77,6 +78,7 @@ class BackEnd {
   std::shared_ptr<Autostart> autostart_;
   std::shared_ptr<accounts::Accounts> accounts_;
   accounts::AccountPtr active_;
+  std::shared_ptr<update::UpdateState> updates_;  // its loops end before the runtime does
   std::unique_ptr<bridge::Host> host_;
   bool stopped_ = false;
 };
