@@ -84,27 +84,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # top of src/ (the entry points) stands above them all.
 WEB_SRC = "apps/desktop/web/src"
 WEB_TIERS = [
-    {"api", "bridge", "i18n", "text", "store", "ui", "appearance"},  # what every screen stands on
-    {"rows"},  # the message rows, which screens draw
+    {"api", "bridge", "i18n", "text", "store", "ui", "appearance", "pictures"},  # what every screen stands on
+    {"rows", "previews"},  # the message rows and their link previews, which screens draw
 ]
 # Upward imports still to be undone: reported, not failed. Remove a line once
 # its import is gone; a new upward import fails.
-WEB_UPWARD_TO_FIX = {
-    "appearance/avatar_pictures.js -> ../attachments/frames.js",
-    "appearance/avatar_pictures.js -> ../attachments/sniff.js",
-    "i18n/choose_language.js -> ../app/page.js",
-    "rows/ForwardDialog.jsx -> ../pane/group_permissions.js",
-    "rows/RichText.jsx -> ../previews/PreviewCard.jsx",
-    "rows/content.jsx -> ../previews/PreviewCard.jsx",
-    "store/event_wiring.js -> ../accounts/switching.js",
-    "store/event_wiring.js -> ../app/page.js",
-    "store/event_wiring.js -> ../calls/call_store.js",
-    "store/event_wiring.js -> ../calls/engine.js",
-    "store/event_wiring.js -> ../lock/lock_store.js",
-    "store/settings_rules.js -> ../lock/lock_record.js",
-    "store/settings_rules.js -> ../settings/look_options.js",
-    "store/settings_rules.js -> ../settings/privacy_rules.js",
-}
+WEB_UPWARD_TO_FIX = set()
 IMPORT = re.compile(r"""(?:\bfrom\s*|\bimport\s*\(?\s*)['"](\.{1,2}/[^'"]+)['"]""")
 
 

@@ -26,7 +26,7 @@ import '../contacts/register.js';
 import '../groups/register.js';
 import '../media_check/register.js';
 import { useField } from '../store/store.js';
-import { wireMainEvents } from '../store/event_wiring.js';
+import { wireMainEvents } from './event_wiring.js';
 import { dialogEntry } from '../ui/dialogs.js';
 import { menuStore } from '../ui/menu_store.js';
 import { trackActivity } from './activity.js';

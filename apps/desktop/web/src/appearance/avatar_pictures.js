@@ -9,8 +9,8 @@
 // shown of those no avatar shows.
 import { useEffect, useReducer, useRef } from 'preact/hooks';
 import { api } from '../api/commands.js';
-import { drawnPicture } from '../attachments/frames.js';
-import { judgeMedia } from '../attachments/sniff.js';
+import { drawnPicture } from '../pictures/frames.js';
+import { judgeMedia } from '../pictures/sniff.js';
 
 export const MAX_FETCHING = 4;
 export const MAX_KEPT = 300;

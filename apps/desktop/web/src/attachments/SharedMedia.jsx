@@ -7,7 +7,7 @@ import { api, errorText } from '../api/index.js';
 import { t, tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { download, open, pictures, showFull } from './file_actions.js';
-import { drawableJpeg } from './frames.js';
+import { drawableJpeg } from '../pictures/frames.js';
 import { extensionOf, isPictureType, isVideoType, sizeText } from './file_rules.js';
 import { SHARED_FETCH, hostOf, isEmpty, sharedLists, shortDate, shownAddress } from './shared_media.js';
 

@@ -5,9 +5,9 @@ import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { createStore } from '../store/store.js';
 import { ask } from '../ui/menu_store.js';
-import { STILL_SIDE, firstFrame } from './frames.js';
+import { STILL_SIDE, firstFrame } from '../pictures/frames.js';
 import { createPictureCache } from './picture_cache.js';
-import { judgeMedia } from './sniff.js';
+import { judgeMedia } from '../pictures/sniff.js';
 
 const ignore = () => {};
 const toast = (error) => mainStore.showToast(errorText(error));

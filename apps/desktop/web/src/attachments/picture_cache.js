@@ -5,8 +5,8 @@
 // type (never the sender's word), and the judge's verdict what is drawn
 // (before anything is decoded): the whole picture, a large one scaled down,
 // only the first frame of an animation past the bound, or nothing.
-import { STILL_SIDE, firstFrame, scaleDown } from './frames.js';
-import { judgeMedia } from './sniff.js';
+import { STILL_SIDE, firstFrame, scaleDown } from '../pictures/frames.js';
+import { judgeMedia } from '../pictures/sniff.js';
 
 export const CACHE_MAX = 40;
 // Pictures past this many pixels are shown decoded to fit SCALED_SIDE.

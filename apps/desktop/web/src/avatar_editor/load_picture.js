@@ -4,8 +4,8 @@
 // anything else decoded only once the judge lets it through, and then
 // scaled to at most 1280 px a side, as the output is only 640.
 import { api } from '../api/commands.js';
-import { firstFrame } from '../attachments/frames.js';
-import { checkedPicture } from '../attachments/sniff.js';
+import { firstFrame } from '../pictures/frames.js';
+import { checkedPicture } from '../pictures/sniff.js';
 import { REFUSED_SIZE } from '../attachments/picture_cache.js';
 import { fitWithin } from './editor_geometry.js';
 

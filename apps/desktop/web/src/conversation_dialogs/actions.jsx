@@ -7,7 +7,7 @@ import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { displayName } from '../text/names.js';
 import { ask } from '../ui/menu_store.js';
-import { groupPermissions } from '../pane/group_permissions.js';
+import { groupPermissions } from '../store/group_permissions.js';
 import { everyoneOffered, groupGone, isMutedAt, muteButtons, timerButtons, timerChoiceLabel } from './dialog_rules.js';
 
 const DELETION_NOTE =

@@ -9,7 +9,7 @@ import { SharedMedia } from '../attachments/SharedMedia.jsx';
 import { clearGroupChat, groupAction, toggleMute } from '../conversation_dialogs/actions.jsx';
 import { groupGone, isMutedAt } from '../conversation_dialogs/dialog_rules.js';
 import { tr } from '../i18n/translate.js';
-import { groupPermissions } from '../pane/group_permissions.js';
+import { groupPermissions } from '../store/group_permissions.js';
 import { settingsSlot } from '../settings/slots.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';

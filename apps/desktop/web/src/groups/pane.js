@@ -1,6 +1,6 @@
 // The group screens' place in the chat pane: the message menu's pin entry.
 import { tr } from '../i18n/translate.js';
-import { groupPermissions } from '../pane/group_permissions.js';
+import { groupPermissions } from '../store/group_permissions.js';
 import { fillMenuSlot } from '../rows/message_menu.js';
 import { sendPatch } from './patch.js';
 

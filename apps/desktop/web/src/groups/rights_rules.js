@@ -3,7 +3,7 @@
 // editor's start and enabled rows. Pure; `perms` is `groupPermissions`.
 import { localeTag } from '../i18n/lang.js';
 import { t, tr } from '../i18n/translate.js';
-import { RIGHTS } from '../pane/group_permissions.js';
+import { RIGHTS } from '../store/group_permissions.js';
 
 export const RIGHT_ROWS = [
   ['members', t('Üyeleri yönet'), t('Ekle, çıkar, uzaklaştır')],

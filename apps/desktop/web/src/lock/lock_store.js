@@ -16,7 +16,7 @@ import * as clock from '../store/clock.js';
 import { readLocal, readLocalJson, removeLocal, writeLocal } from '../store/local.js';
 import { settingsStore } from '../store/settings_store.js';
 import { createStore } from '../store/store.js';
-import { checkPassword, isLockRecord } from './lock_record.js';
+import { checkPassword, isLockRecord } from '../store/lock_record.js';
 
 export const FAILS_PER_WAIT = 5;
 export const WAIT_MS = 30000;

@@ -2,7 +2,7 @@
 // path), an in-memory address, and for a still picture its decoded image,
 // but only once its header names at most 40 megapixels. What cannot be
 // previewed goes as a plain file, as it is.
-import { checkedPicture } from '../attachments/sniff.js';
+import { checkedPicture } from '../pictures/sniff.js';
 
 const TYPES = { image: 'image/*', gif: 'image/gif', video: 'video/*' };
 

@@ -12,7 +12,7 @@ import { useField } from '../store/store.js';
 import { useNow } from '../store/use_now.js';
 import { dialogEntry } from '../ui/dialogs.js';
 import { createChatSearch } from './chat_search.js';
-import { groupPermissions } from './group_permissions.js';
+import { groupPermissions } from '../store/group_permissions.js';
 import { Calendar } from './Calendar.jsx';
 import { Header } from './Header.jsx';
 import { CategoryBar, ChannelBar, PinBar, SafetyBar, SearchBar } from './Bars.jsx';

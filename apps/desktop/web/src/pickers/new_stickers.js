@@ -5,7 +5,7 @@
 // a picture that fills the memory. A file that fails shows its error and the
 // next is tried.
 import { api, chooseFiles, errorText } from '../api/index.js';
-import { judgeMedia } from '../attachments/sniff.js';
+import { judgeMedia } from '../pictures/sniff.js';
 import { t, tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { showLibrary } from './library_store.js';

@@ -7,8 +7,8 @@
 // cell shows going first.
 import { useEffect, useReducer } from 'preact/hooks';
 import { api } from '../api/commands.js';
-import { drawnPicture } from '../attachments/frames.js';
-import { judgeMedia } from '../attachments/sniff.js';
+import { drawnPicture } from '../pictures/frames.js';
+import { judgeMedia } from '../pictures/sniff.js';
 
 export const MAX_FETCHING = 6;
 export const MAX_KEPT = 240;

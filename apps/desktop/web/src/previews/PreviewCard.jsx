@@ -1,7 +1,7 @@
 // The link preview card: compact above the composer with its remove button,
 // or in a message, where a click opens the address.
 import { api, errorText } from '../api/index.js';
-import { drawableJpeg } from '../attachments/frames.js';
+import { drawableJpeg } from '../pictures/frames.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { textHoldsLink } from './preview_state.js';

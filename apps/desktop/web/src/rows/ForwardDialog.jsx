@@ -4,7 +4,7 @@ import { useMemo, useState } from 'preact/hooks';
 import { api, errorText } from '../api/index.js';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { tr } from '../i18n/translate.js';
-import { groupPermissions } from '../pane/group_permissions.js';
+import { groupPermissions } from '../store/group_permissions.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { fold } from '../text/fold.js';

@@ -3,7 +3,7 @@
 // stored record, read again just before it is written.
 import { useState } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
-import { checkPassword, isLockRecord, makeLock } from '../lock/lock_record.js';
+import { checkPassword, isLockRecord, makeLock } from '../store/lock_record.js';
 import { lockStore } from '../lock/lock_store.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';

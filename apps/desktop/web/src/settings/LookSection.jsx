@@ -9,7 +9,7 @@ import { t, tr } from '../i18n/translate.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
 import { Choice } from './Choice.jsx';
-import { BUBBLE_COLOURS, BUBBLE_SHAPES, DENSITIES, LOOK_SLIDERS, MOTIONS, PALETTES, THEME_OPTIONS, densityPatch, sliderPatch } from './look_options.js';
+import { BUBBLE_COLOURS, BUBBLE_SHAPES, DENSITIES, LOOK_SLIDERS, MOTIONS, PALETTES, THEME_OPTIONS, densityPatch, sliderPatch } from '../appearance/look_options.js';
 
 const look = (patch) => updateLook(settingsStore, patch);
 const swatch = (background, extra = {}) => <span class="swatch" style={{ background, ...extra }} />;

@@ -14,7 +14,7 @@ import { SwitchRow } from '../ui/SwitchRow.jsx';
 import { Choice } from './Choice.jsx';
 import { LockSettings } from './LockSettings.jsx';
 import { RuleEditor } from './RuleEditor.jsx';
-import { STORY_CHOICES, storyChoice, toggleStoryUser } from './privacy_rules.js';
+import { STORY_CHOICES, storyChoice, toggleStoryUser } from '../store/privacy_rules.js';
 
 const ignore = () => {};
 

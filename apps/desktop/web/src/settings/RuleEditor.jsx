@@ -7,7 +7,7 @@ import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
 import { Choice } from './Choice.jsx';
-import { offeredSides, readRule, toggleUser, withRule } from './privacy_rules.js';
+import { offeredSides, readRule, toggleUser, withRule } from '../store/privacy_rules.js';
 
 const WHO_OPTIONS = [
   { id: 'everyone', label: t('Herkes') },

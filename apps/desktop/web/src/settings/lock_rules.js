@@ -1,7 +1,7 @@
 // The app-lock settings' rules: the idle choices and the new password's checks.
 import { t, tr } from '../i18n/translate.js';
 import { codePoints } from '../composer/text_limit.js';
-import { LOCK_ITERATIONS, isLockRecord } from '../lock/lock_record.js';
+import { LOCK_ITERATIONS, isLockRecord } from '../store/lock_record.js';
 
 export const LOCK_PASSWORD_MIN = 4;
 export const FIRST_LOCK_MINUTES = 5;

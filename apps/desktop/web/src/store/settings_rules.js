@@ -8,9 +8,9 @@ import { PATTERNS, GROUNDS } from '../appearance/doodle.js';
 import { LOOK_SIZES } from '../appearance/look.js';
 import { THEMES } from '../appearance/theme.js';
 import { ACCENTS, WALLPAPERS } from '../appearance/wallpaper.js';
-import { lockRecordValid } from '../lock/lock_record.js';
-import { BUBBLE_COLOURS, BUBBLE_SHAPES, DENSITIES, MOTIONS, PALETTES } from '../settings/look_options.js';
-import { STORY_CHOICES } from '../settings/privacy_rules.js';
+import { lockRecordValid } from './lock_record.js';
+import { BUBBLE_COLOURS, BUBBLE_SHAPES, DENSITIES, MOTIONS, PALETTES } from '../appearance/look_options.js';
+import { STORY_CHOICES } from './privacy_rules.js';
 
 const ids = (list) => list.map((entry) => entry.id);
 const NOISE = ['off', 'standard', 'strong'];

@@ -132,7 +132,7 @@ describe('behind the app lock', () => {
   };
 
   beforeEach(async () => {
-    const { makeLock } = await import('../../src/lock/lock_record.js');
+    const { makeLock } = await import('../../src/store/lock_record.js');
     lock ??= await makeLock('açıl', 5);
   });
 

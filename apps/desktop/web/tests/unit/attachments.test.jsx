@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { cardState, drawAs, extensionOf, pictureBox, sizeText } from '../../src/attachments/file_rules.js';
 import { CACHE_MAX, REFUSED_KIND, REFUSED_SIZE, createPictureCache } from '../../src/attachments/picture_cache.js';
-import { DRAW_MAX_PIXELS } from '../../src/attachments/picture_judge.js';
-import { judgeMedia, sniffMedia } from '../../src/attachments/sniff.js';
+import { DRAW_MAX_PIXELS } from '../../src/pictures/picture_judge.js';
+import { judgeMedia, sniffMedia } from '../../src/pictures/sniff.js';
 import { sharedLists, shownAddress } from '../../src/attachments/shared_media.js';
 import { pngHeader as png } from '../support/headers.js';
 

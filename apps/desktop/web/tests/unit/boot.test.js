@@ -79,7 +79,7 @@ describe('choosing the language', () => {
     const { useTransport } = await import('../../src/api/transport.js');
     const fake = createFakeTransport({ set_language: null });
     useTransport(fake);
-    const { replacePageReload } = await import('../../src/app/page.js');
+    const { replacePageReload } = await import('../../src/bridge/page.js');
     const reload = vi.fn();
     replacePageReload(reload);
     const { chooseLanguage } = await import('../../src/i18n/choose_language.js');

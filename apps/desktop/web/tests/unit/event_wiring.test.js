@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
-import { replacePageReload } from '../../src/app/page.js';
+import { replacePageReload } from '../../src/bridge/page.js';
 import { lockStore } from '../../src/lock/lock_store.js';
-import { wireMainEvents } from '../../src/store/event_wiring.js';
+import { wireMainEvents } from '../../src/app/event_wiring.js';
 import { replaceFocusProbe } from '../../src/store/focus.js';
 import { createMainStore } from '../../src/store/main_store.js';
 import { createFakeTransport } from '../support/fake_transport.js';

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { canSave, channelLine, channelRecord, editorStart, offersPosters, readyChannels, withChannel } from '../../src/groups/channel_rules.js';
 import { aboutPatch, infoSections, namePatch } from '../../src/groups/info_rules.js';
 import { FULL_RIGHTS, MODERATOR_RIGHTS, memberMenuActions, memberTag, rightEditable, rightsEditorStart, rightsPatch, sortMembers } from '../../src/groups/rights_rules.js';
-import { groupPermissions } from '../../src/pane/group_permissions.js';
+import { groupPermissions } from '../../src/store/group_permissions.js';
 import { contact } from '../support/views.js';
 
 const NOW = 1_000_000;

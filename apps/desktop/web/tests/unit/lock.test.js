@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RING_MS } from '../../src/calls/call_rules.js';
-import { LOCK_ITERATIONS, checkPassword, isLockRecord, makeLock } from '../../src/lock/lock_record.js';
+import { LOCK_ITERATIONS, checkPassword, isLockRecord, makeLock } from '../../src/store/lock_record.js';
 import { WAIT_MS, createLockStore } from '../../src/lock/lock_store.js';
 
 // The app lock's rules against real derivations: every check below costs a

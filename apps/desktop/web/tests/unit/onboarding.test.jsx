@@ -46,7 +46,7 @@ async function mount(answers = {}, { lang = 'tr' } = {}) {
     installDictionary((await import('../../src/i18n/en/index.js')).EN);
   }
   ({ mainStore } = await import('../../src/store/main_store.js'));
-  const page = await import('../../src/app/page.js');
+  const page = await import('../../src/bridge/page.js');
   vi.spyOn(page, 'reloadPage').mockImplementation(() => {});
   const { default: Onboarding } = await import('../../src/onboarding/Onboarding.jsx');
   root = document.createElement('div');

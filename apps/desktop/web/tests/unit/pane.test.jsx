@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
 import { createChatSearch, hitExcerpt } from '../../src/pane/chat_search.js';
 import { footerNotice, paneSlots } from '../../src/pane/ChatPane.jsx';
-import { groupPermissions } from '../../src/pane/group_permissions.js';
+import { groupPermissions } from '../../src/store/group_permissions.js';
 import { subtitleText } from '../../src/pane/Header.jsx';
 import { jumpCloser } from '../../src/pane/scroll.js';
 import { forwardAll, forwardCandidates } from '../../src/rows/ForwardDialog.jsx';

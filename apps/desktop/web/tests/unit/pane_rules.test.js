@@ -1,5 +1,5 @@
 import { afterAll, describe, expect, it } from 'vitest';
-import { groupPermissions } from '../../src/pane/group_permissions.js';
+import { groupPermissions } from '../../src/store/group_permissions.js';
 import { presenceText, timerLabel } from '../../src/pane/header_texts.js';
 import { anchorAt, windowFits, itemOffsets, remeasured, windowAt } from '../../src/pane/list_window.js';
 import { dayLabel, inCategory, listItems, runMarks } from '../../src/pane/message_list.js';

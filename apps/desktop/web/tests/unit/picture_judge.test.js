@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { DRAW_MAX_PIXELS, judgePicture } from '../../src/attachments/picture_judge.js';
+import { DRAW_MAX_PIXELS, judgePicture } from '../../src/pictures/picture_judge.js';
 
 // The tests run from the web folder; the pictures stand at the top of the tree.
 const FOLDER = join(process.cwd(), '../../../tests/pictures');

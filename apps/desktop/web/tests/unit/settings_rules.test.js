@@ -3,10 +3,10 @@ import { accountLabel, accountSubline, badgeText, othersUnread } from '../../src
 import { EN } from '../../src/i18n/en/index.js';
 import { installDictionary } from '../../src/i18n/translate.js';
 import { newPasswordProblem, withMinutes } from '../../src/settings/lock_rules.js';
-import { sliderPatch } from '../../src/settings/look_options.js';
+import { sliderPatch } from '../../src/appearance/look_options.js';
 import { logoutCheck } from '../../src/settings/logout_rules.js';
 import { loadStrength } from '../../src/settings/password_strength.js';
-import { offeredSides, readRule, storyChoice, toggleUser } from '../../src/settings/privacy_rules.js';
+import { offeredSides, readRule, storyChoice, toggleUser } from '../../src/store/privacy_rules.js';
 import { cleanUsername } from '../../src/settings/profile_rules.js';
 import { searchSettings } from '../../src/settings/sections.js';
 

@@ -1,7 +1,7 @@
 // The appearance section's choices: palettes, motions, bubbles and the
 // look's sliders, with the rule that moving a chat-list size makes the
 // density custom.
-import { DENSITY_PRESETS } from '../appearance/look.js';
+import { DENSITY_PRESETS } from './look.js';
 import { t } from '../i18n/translate.js';
 
 export const THEME_OPTIONS = [

@@ -1,11 +1,11 @@
 // The main window's subscription to back-end events: each changes the store.
 import { switchAccount } from '../accounts/switching.js';
 import { onEvent as subscribe } from '../api/events.js';
-import { reloadPage } from '../app/page.js';
+import { reloadPage } from '../bridge/page.js';
 import { callStore } from '../calls/call_store.js';
 import { callEngine } from '../calls/engine.js';
 import { lockStore } from '../lock/lock_store.js';
-import * as clock from './clock.js';
+import * as clock from '../store/clock.js';
 
 const ACCOUNTS_SETTLE_MS = 400;
 const ignore = () => {};
