@@ -1,7 +1,7 @@
 // What a picture costs to draw, read from its headers alone (no pixel is
 // decoded, no canvas made): the canvas every frame is drawn on, the logical
 // screen grown to hold every frame, times the number of frames. The page
-// holds the same rule (web/src/attachments/picture_judge.js); both are held
+// holds the same rule (web/src/pictures/picture_judge.js); both are held
 // to the pictures and verdicts of tests/pictures/.
 #pragma once
 
