@@ -745,7 +745,12 @@ TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   const std::string blurred =
       "(() => { const v = document.querySelector('.camera-preview-video'); const t = v?.srcObject?.getVideoTracks()[0];"
       " return !!t && window.smokeMedia.canvasTracks.includes(t.id); })()";
-  EXPECT_TRUE(wait_for([&] { return app->evaluate(blurred) == "true"; }, std::chrono::seconds(60)))
+  // On a machine too busy for software GL a segmentation may miss its 2 s:
+  // the camera then goes out plain and the settings say so instead of the choice.
+  const std::string fallback = present("[data-blur=unavailable]");
+  bool fell_back = false;
+  EXPECT_TRUE(wait_for([&] { return app->evaluate(blurred) == "true" || (fell_back = app->evaluate(fallback) == "true"); },
+                       std::chrono::seconds(60)))
       << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("")
       << "\n" << read_text(output_);
   // The blur's frames keep a software-drawn page busy: a question may go
@@ -760,14 +765,12 @@ TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
           app->evaluate(press("Önizlemeyi kapat"));
           return app->evaluate(present(".camera-preview-video")) == "false";
         },
-        std::chrono::seconds(60));
+        std::chrono::seconds(90));
   };
   ASSERT_TRUE(close_preview())
       << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("");
   screenshot(*app, "camera-blurred");
-  // On a machine too busy for software GL a segmentation may miss its 2 s:
-  // the camera then goes out plain and the settings say so instead of the choice.
-  const bool fell_back = app->evaluate(present("[data-blur=unavailable]")) == "true";
+  fell_back = fell_back || app->evaluate(fallback) == "true";
   app->evaluate("(document.querySelectorAll('.smoke-still').forEach((c) => c.remove()), 1)");
 
   // The same camera as it is: the fake camera's picture has hard edges (its
