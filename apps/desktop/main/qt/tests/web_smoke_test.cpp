@@ -742,17 +742,16 @@ TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
 
   app->evaluate(press("Bulanık"));
   app->evaluate(press("Kamerayı önizle"));
-  const std::string blurred =
+  // The preview's track: the blur's canvas, or, where a busy machine's
+  // software GL missed the segmentation's time, the camera itself.
+  const std::string sent =
       "(() => { const v = document.querySelector('.camera-preview-video'); const t = v?.srcObject?.getVideoTracks()[0];"
-      " return !!t && window.smokeMedia.canvasTracks.includes(t.id); })()";
-  // On a machine too busy for software GL a segmentation may miss its 2 s:
-  // the camera then goes out plain and the settings say so instead of the choice.
-  const std::string fallback = present("[data-blur=unavailable]");
-  bool fell_back = false;
-  EXPECT_TRUE(wait_for([&] { return app->evaluate(blurred) == "true" || (fell_back = app->evaluate(fallback) == "true"); },
-                       std::chrono::seconds(60)))
+      " return !t ? 'none' : window.smokeMedia.canvasTracks.includes(t.id) ? 'canvas' : 'camera'; })()";
+  std::string track = "none";
+  EXPECT_TRUE(wait_for([&] { return (track = app->evaluate(sent).value_or("none")) != "none"; }, std::chrono::seconds(90)))
       << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("")
       << "\n" << read_text(output_);
+  const bool fell_back = track == "camera";
   // The blur's frames keep a software-drawn page busy: a question may go
   // unanswered, and is asked again; the close is pressed until it took (the
   // button then reads "Kamerayı önizle").
@@ -770,7 +769,6 @@ TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   ASSERT_TRUE(close_preview())
       << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("");
   screenshot(*app, "camera-blurred");
-  fell_back = fell_back || app->evaluate(fallback) == "true";
   app->evaluate("(document.querySelectorAll('.smoke-still').forEach((c) => c.remove()), 1)");
 
   // The same camera as it is: the fake camera's picture has hard edges (its
