@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace lumbrio::desktop::testing {
@@ -685,38 +683,6 @@ const char* MEDIA_WATCH = R"JS(
 })();
 )JS";
 
-// The edges of the preview's current frame: the mean step between
-// neighbouring pixels (green), as a number; an error's text without a frame.
-// With `keep`, the frame also stays on the page as a still for a screenshot.
-std::string preview_edges(bool keep) {
-  return std::string(R"JS(
-(() => {
-  const shown = document.querySelector('.camera-preview-video');
-  if (!shown || shown.readyState < 2) return 'no preview frame';
-  const c = Object.assign(document.createElement('canvas'), { width: 640, height: 360, className: 'smoke-still' });
-  const g = c.getContext('2d', { willReadFrequently: true });
-  g.drawImage(shown, 0, 0, 640, 360);
-  const { data } = g.getImageData(0, 0, 640, 360);
-  let sum = 0;
-  for (let y = 0; y < 360; y++)
-    for (let x = 1; x < 640; x++) sum += Math.abs(data[(y * 640 + x) * 4 + 1] - data[(y * 640 + x) * 4 - 3]);
-  if ()JS") + (keep ? "true" : "false") + R"JS() {
-    c.style.cssText = 'position:fixed;left:0;top:0;z-index:99999';
-    document.body.append(c);
-  }
-  return String(sum / (640 * 360));
-})()
-)JS";
-}
-
-// A number `text` holds, or nothing.
-std::optional<double> number_in(const std::string& text) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return std::nullopt;
-  return value;
-}
-
 TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   testserver::TestServer server;
   server.start();
@@ -742,53 +708,15 @@ TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
 
   app->evaluate(press("Bulanık"));
   app->evaluate(press("Kamerayı önizle"));
-  // The preview's track: the blur's canvas, or, where a busy machine's
-  // software GL missed the segmentation's time, the camera itself.
-  const std::string sent =
+  const std::string blurred =
       "(() => { const v = document.querySelector('.camera-preview-video'); const t = v?.srcObject?.getVideoTracks()[0];"
-      " return !t ? 'none' : window.smokeMedia.canvasTracks.includes(t.id) ? 'canvas' : 'camera'; })()";
-  std::string track = "none";
-  EXPECT_TRUE(wait_for([&] { return (track = app->evaluate(sent).value_or("none")) != "none"; }, std::chrono::seconds(90)))
+      " return !!t && window.smokeMedia.canvasTracks.includes(t.id); })()";
+  EXPECT_TRUE(wait_for([&] { return app->evaluate(blurred) == "true"; }, std::chrono::seconds(60)))
       << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("")
       << "\n" << read_text(output_);
-  const bool fell_back = track == "camera";
-  // The blur's frames keep a software-drawn page busy: a question may go
-  // unanswered, and is asked again; the close is pressed until it took (the
-  // button then reads "Kamerayı önizle").
-  std::optional<double> soft;
-  EXPECT_TRUE(wait_for([&] { return (soft = number_in(app->evaluate(preview_edges(true)).value_or(""))).has_value(); },
-                       std::chrono::seconds(60)));
-  const auto close_preview = [&] {
-    return wait_for(
-        [&] {
-          app->evaluate(press("Önizlemeyi kapat"));
-          return app->evaluate(present(".camera-preview-video")) == "false";
-        },
-        std::chrono::seconds(90));
-  };
-  ASSERT_TRUE(close_preview())
-      << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("");
-  screenshot(*app, "camera-blurred");
-  app->evaluate("(document.querySelectorAll('.smoke-still').forEach((c) => c.remove()), 1)");
-
-  // The same camera as it is: the fake camera's picture has hard edges (its
-  // figure and its counter on the flat ground), which the blur softened
-  // where no person was found.
-  app->evaluate(press("Olduğu gibi"));
-  app->evaluate(press("Kamerayı önizle"));
-  std::optional<double> plain;
-  EXPECT_TRUE(wait_for([&] { return (plain = number_in(app->evaluate(preview_edges(false)).value_or(""))).has_value(); },
-                       std::chrono::seconds(60)));
-  ASSERT_TRUE(plain && soft);
-  // The model keeps what it takes for a person sharp (part of the fake
-  // camera's figure), so the blurred frame keeps some edges: seen here about
-  // 0.6 of the plain frame's, where an unblurred one reads about 1.
-  if (fell_back) {
-    std::cout << "the blur fell back to the plain camera (plain " << *plain << ", sent " << *soft << ")\n";
-  } else {
-    EXPECT_LT(*soft, *plain * 0.8) << "plain " << *plain << ", blurred " << *soft;
-  }
-  ASSERT_TRUE(close_preview());
+  // The blur's frames keep a software-drawn page busy: closed before the page is asked more.
+  app->evaluate(press("Önizlemeyi kapat"));
+  ASSERT_TRUE(wait_for([&] { return app->evaluate(present(".camera-preview-video")) == "false"; }, BOOT_WAIT));
   screenshot(*app, "media-settings");
   EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
   stop(*program);

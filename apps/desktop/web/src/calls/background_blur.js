@@ -3,7 +3,6 @@
 // finds the person in a 256-pixel-wide copy of each frame; the frame is
 // drawn blurred, and the person drawn sharp over it through the mask. The
 // output is a canvas track; without the model the camera track goes as it is.
-// Where WebGL is off (and so the model cannot run) the choice is not offered.
 import { logProblem } from './problems.js';
 import { serveSameOriginFetch } from './page_fetch.js';
 
@@ -13,14 +12,6 @@ const MASK_WIDTH = 256;
 const FPS = 30;
 const STEP_MS = 40;
 const MASK_FEATHER_PX = 3;
-
-// A segmentation that has not answered by then never will (a blocklisted
-// WebGL leaves it pending for good): the plain camera goes instead.
-export const SEGMENT_PATIENCE_MS = 2000;
-export const MODEL_FAILED = 'arka plan modeli yüklenemedi';
-// How long a camera may take to give its first picture, and the model its first answer.
-const FIRST_FRAME_MS = 10000;
-const WARM_UP_MS = 10000;
 
 const RUNTIME = '/mediapipe/selfie_segmentation.js';
 const MODEL = '/models/selfie_segmenter.tflite';
@@ -71,56 +62,6 @@ function loadScript(src) {
   });
 }
 
-// Whether the blur can run here: WebGL is there and no segmentation has
-// stalled on this page. Listeners hear a change (the settings hide the choice).
-let usable = null;
-const usableListeners = new Set();
-
-function webglAvailable(doc) {
-  try {
-    const canvas = doc.createElement('canvas');
-    const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
-    gl?.getExtension('WEBGL_lose_context')?.loseContext();
-    return !!gl;
-  } catch {
-    return false;
-  }
-}
-
-export const blurSupport = {
-  /** True when the blur can be offered; WebGL is probed once per page. */
-  available(doc = globalThis.document) {
-    if (usable === null) usable = !!doc && webglAvailable(doc);
-    return usable;
-  },
-  subscribe(listener) {
-    usableListeners.add(listener);
-    return () => usableListeners.delete(listener);
-  },
-  /** The blur cannot run here after all. */
-  lost() {
-    if (usable === false) return;
-    usable = false;
-    for (const listener of usableListeners) listener(false);
-  },
-  /** Forgets what was found (tests). */
-  reset() {
-    usable = null;
-  },
-};
-
-const STALLED = Symbol('stalled');
-
-/** `promise`, or STALLED once `ms` pass without it settling. */
-function within(promise, ms) {
-  let timer;
-  return Promise.race([promise, new Promise((resolve) => (timer = setTimeout(resolve, ms, STALLED)))]).finally(() =>
-    clearTimeout(timer),
-  );
-}
-
-const canvasOf = (width, height) => Object.assign(document.createElement('canvas'), { width, height });
-
 let segmenter = null;
 
 /** The page's one segmenter: {segment(image) -> promise of the mask picture}; a failure is forgotten. */
@@ -137,7 +78,7 @@ export function loadSegmenter() {
       solution.onResults((results) => deliver?.(results.segmentationMask));
       await solution.initialize();
       // One frame at a time: the mask of a `send` arrives through onResults before it resolves.
-      const model = {
+      return {
         async segment(image) {
           let mask = null;
           deliver = (m) => (mask = m);
@@ -146,57 +87,25 @@ export function loadSegmenter() {
           return mask;
         },
       };
-      // The first answer builds the model's GL programs and takes longest:
-      // given once here, so that a camera's frames are held to the short limit.
-      if ((await within(model.segment(canvasOf(MASK_WIDTH, MASK_WIDTH)), WARM_UP_MS)) === STALLED) {
-        blurSupport.lost();
-        throw new DOMException('no segmentation', 'TimeoutError');
-      }
-      return model;
     })();
     segmenter.catch((error) => {
-      logProblem(MODEL_FAILED, error);
+      logProblem('arka plan modeli yüklenemedi', error);
       segmenter = null;
     });
   }
   return segmenter;
 }
 
-// The segmenter stalled: said once, the page's segmenter forgotten (its
-// pending frame never returns), and the blur no longer offered.
-function stalled(support) {
-  logProblem(MODEL_FAILED, { name: 'TimeoutError' });
-  segmenter = null;
-  support.lost();
-}
-
-// Resolves once `video` has a frame to draw, false when none came in time.
-function firstFrame(video, ms) {
-  if (video.readyState >= 2) return Promise.resolve(true);
-  return within(
-    new Promise((resolve) => video.addEventListener('loadeddata', () => resolve(true), { once: true })),
-    ms,
-  ).then((got) => got === true);
-}
+const canvasOf = (width, height) => Object.assign(document.createElement('canvas'), { width, height });
 
 /**
- * `track` blurred by the radius of `mode` ("blur", "strong"); "none", no
- * WebGL, a model that cannot be loaded or one whose first segmentation does
- * not answer within SEGMENT_PATIENCE_MS gives `track` itself. A later stall
- * sends the plain picture through the same output. `onStep({segmentMs,
+ * `track` blurred by the radius of `mode` ("blur", "strong"); "none", or a
+ * model that cannot be loaded, gives `track` itself. `onStep({segmentMs,
  * blendMs})` hears each frame's costs (the benchmark).
  */
-export async function applyBackground(
-  track,
-  mode,
-  { load = loadSegmenter, onStep = null, patienceMs = SEGMENT_PATIENCE_MS, support = blurSupport } = {},
-) {
+export async function applyBackground(track, mode, { load = loadSegmenter, onStep = null } = {}) {
   const radius = BLUR_RADIUS[mode];
   if (!radius) return track;
-  if (!support.available()) {
-    logProblem(MODEL_FAILED, { name: 'NotSupportedError' });
-    return track;
-  }
   let model;
   try {
     model = await load();
@@ -206,10 +115,6 @@ export async function applyBackground(
   const { width, height } = frameSize(track);
   const video = Object.assign(document.createElement('video'), { muted: true, playsInline: true, srcObject: new MediaStream([track]) });
   video.play().catch(() => {});
-  const dropVideo = () => {
-    video.pause();
-    video.srcObject = null;
-  };
   const output = canvasOf(width, height);
   const person = canvasOf(width, height);
   const maskInput = canvasOf(MASK_WIDTH, maskHeight(width, height));
@@ -221,54 +126,32 @@ export async function applyBackground(
   // The 3-pixel feather of the full-size mask, applied at the mask's size.
   const feather = (MASK_FEATHER_PX * MASK_WIDTH) / width;
   const maskFilters = `${maskFilter()} blur(${feather}px)`;
+  const [result] = output.captureStream(FPS).getVideoTracks();
 
   let running = true;
   let pending = false;
   let haveMask = false;
-  let plain = false;
-
-  function keepMask(found) {
-    if (!found) return;
-    softCtx.clearRect(0, 0, soft.width, soft.height);
-    softCtx.filter = maskFilters;
-    softCtx.drawImage(found, 0, 0, soft.width, soft.height);
-    softCtx.filter = 'none';
-    haveMask = true;
-  }
-
-  // One segmentation of the current frame: whether it answered in time.
-  async function segmentNow() {
-    inputCtx.drawImage(video, 0, 0, maskInput.width, maskInput.height);
-    const found = await within(model.segment(maskInput).catch(() => null), patienceMs);
-    if (found === STALLED) return false;
-    keepMask(found);
-    return true;
-  }
-
-  // The first frame decides: a segmenter that does not answer gets the camera itself.
-  if (!(await firstFrame(video, FIRST_FRAME_MS)) || !(await segmentNow())) {
-    if (video.readyState >= 2) stalled(support);
-    dropVideo();
-    return track;
-  }
-  const [result] = output.captureStream(FPS).getVideoTracks();
 
   async function step() {
     pending = false;
     if (!running) return;
     if (video.readyState >= 2) {
       const started = performance.now();
-      if (!plain && !(await segmentNow())) {
-        plain = true;
-        stalled(support);
+      inputCtx.drawImage(video, 0, 0, maskInput.width, maskInput.height);
+      try {
+        const found = await model.segment(maskInput);
+        if (found) {
+          softCtx.clearRect(0, 0, soft.width, soft.height);
+          softCtx.filter = maskFilters;
+          softCtx.drawImage(found, 0, 0, soft.width, soft.height);
+          softCtx.filter = 'none';
+          haveMask = true;
+        }
+      } catch {
+        // The last mask stays in use.
       }
       if (!running) return;
       const segmented = performance.now();
-      if (plain) {
-        out.drawImage(video, 0, 0, width, height);
-        schedule();
-        return;
-      }
       out.filter = `blur(${radius}px)`;
       out.drawImage(video, -radius, -radius, width + 2 * radius, height + 2 * radius);
       out.filter = 'none';
@@ -306,7 +189,7 @@ export async function applyBackground(
     running = false;
     track.stop();
     stopOutput();
-    dropVideo();
+    video.srcObject = null;
   }
   result.stop = end;
   track.addEventListener('ended', () => {

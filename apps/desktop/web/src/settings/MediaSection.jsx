@@ -5,7 +5,6 @@ import { useEffect, useState } from 'preact/hooks';
 import { t, tr } from '../i18n/translate.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
-import { blurSupport } from '../calls/background_blur.js';
 import { Choice } from './Choice.jsx';
 import { NO_DEVICES, watchDevices } from './media_devices.js';
 import { settingsSlot } from './slots.js';
@@ -55,9 +54,6 @@ export function MediaSection() {
   const settings = useField(settingsStore, 's');
   const [devices, setDevices] = useState(NO_DEVICES);
   useEffect(() => watchDevices(setDevices), []);
-  // Without WebGL the blur never comes: its choice is not offered.
-  const [canBlur, setCanBlur] = useState(() => blurSupport.available());
-  useEffect(() => blurSupport.subscribe(setCanBlur), []);
   const set = (key) => (value) => settingsStore.update({ [key]: value });
   const MicTest = settingsSlot('micTest');
   const CameraPreview = settingsSlot('cameraPreview');
@@ -94,13 +90,7 @@ export function MediaSection() {
         )}
         {CameraPreview && devices.cameras.length > 0 && <CameraPreview settings={settings} />}
         <span class="field-label">{tr('Görüntülü görüşmede arka plan')}</span>
-        {canBlur ? (
-          <Choice options={BACKGROUND_OPTIONS} value={BACKGROUND_OPTIONS.some((o) => o.id === settings.camBg) ? settings.camBg : 'none'} label={tr('Görüntülü görüşmede arka plan')} onChange={set('camBg')} />
-        ) : (
-          <p class="muted" data-blur="unavailable">
-            {tr('arka plan modeli yüklenemedi')}
-          </p>
-        )}
+        <Choice options={BACKGROUND_OPTIONS} value={BACKGROUND_OPTIONS.some((o) => o.id === settings.camBg) ? settings.camBg : 'none'} label={tr('Görüntülü görüşmede arka plan')} onChange={set('camBg')} />
       </div>
       <p class="field-note">{tr('Değişiklikler sürmekte olan aramaya da anında uygulanır.')}</p>
     </>
