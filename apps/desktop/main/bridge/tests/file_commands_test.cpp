@@ -418,10 +418,13 @@ TEST_F(ServerFileCommands, AReceivedViewOnceIsShownOnlyByOpenOnce) {
   EXPECT_EQ(answer("set_capture_protection", R"({"on":false})"), "null");
   EXPECT_EQ(shell_.calls().back(), "capture_protection off");
 
-  // The sender's own copy stays theirs to see.
+  // The sender's own copy is not refused as a received one is: theirs to
+  // see until it is queued, when the outbox drops the copy (which of the two
+  // a read meets depends on how fast the upload went).
   const std::string own =
       id_in(send_bytes("\xFF\xD8\xFF kendi", {{"x-conv", author_->user()}, {"x-name", "kendi.jpg"}, {"x-once", "1"}}));
-  EXPECT_EQ(answer("file_data", R"({"id":")" + own + "\"}"), "\xFF\xD8\xFF kendi");
+  const std::string seen = answer("file_data", R"({"id":")" + own + "\"}");
+  EXPECT_TRUE(seen == "\xFF\xD8\xFF kendi" || seen == "error: dosya henüz indirilmedi") << seen;
 }
 
 }  // namespace
