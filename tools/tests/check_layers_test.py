@@ -57,8 +57,8 @@ class CheckLayers(unittest.TestCase):
     ]
 
     def test_web_table(self):
-        for proves, file, spec, violates in self.WEB_CASES:
-            statement = f"const m = import('{spec}');\n" if "lazy" in file else f"import x from '{spec}';\n"
+        for proves, file, imported, violates in self.WEB_CASES:
+            statement = f"const m = import('{imported}');\n" if "lazy" in file else f"import x from '{imported}';\n"
             root = tree({f"{check_layers.WEB_SRC}/{file}": statement})
             with root:
                 found = check_layers.web_violations(root.name)

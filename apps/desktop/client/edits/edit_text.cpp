@@ -4,6 +4,7 @@
 #include "apps/desktop/client/messaging/membership.h"
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/messaging/system_messages.h"
+#include "apps/desktop/client/messaging/stored_message.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/net/blocking.h"
 #include "apps/desktop/store/transaction.h"
@@ -24,10 +25,9 @@ asio::awaitable<Result<store::ChatMessage>> edit_text(messaging::Messaging& mess
     co_return co_await net::run_blocking(client.blocking, [&]() -> Result<store::ChatMessage> {
       store::Transaction tx(*client.store);
       if (!tx.begun()) return tx.begun().error();
-      auto found = store::load_message(*client.store, id);
+      auto found = messaging::stored_message(*client.store, id);
       if (!found) return found.error();
-      if (!*found) return fail(texts::NO_MESSAGE);
-      store::ChatMessage& m = **found;
+      store::ChatMessage& m = *found;
       if (!m.from_me || m.kind != "text" || m.deleted) return fail(texts::NOT_EDITABLE);
       const messaging::ChannelName channel = m.ch ? messaging::ChannelName(*m.ch) : std::nullopt;
       auto recipients = messaging::channel_recipients(client, m.conv, channel);

@@ -3,6 +3,7 @@
 #include "apps/desktop/client/edits/texts.h"
 #include "apps/desktop/client/messaging/membership.h"
 #include "apps/desktop/client/messaging/outbox.h"
+#include "apps/desktop/client/messaging/stored_message.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/me.h"
@@ -27,10 +28,9 @@ Result<store::ChatMessage> vote_blocking(Client& client, const std::string& id, 
   if (!me) return fail(NOT_REGISTERED_TEXT);
   store::Transaction tx(*client.store);
   if (!tx.begun()) return tx.begun().error();
-  auto found = store::load_message(*client.store, id);
+  auto found = messaging::stored_message(*client.store, id);
   if (!found) return found.error();
-  if (!*found) return fail(texts::NO_MESSAGE);
-  store::ChatMessage& m = **found;
+  store::ChatMessage& m = *found;
   if (!m.x || !m.x->poll) return fail(texts::NOT_A_POLL);
   if (m.deleted) return fail(texts::POLL_DELETED);
   auto recipients = messaging::group_recipients(client, m.conv);

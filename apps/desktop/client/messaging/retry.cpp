@@ -5,6 +5,7 @@
 #include "apps/desktop/client/messaging/message_status.h"
 #include "apps/desktop/client/messaging/outbox.h"
 #include "apps/desktop/client/messaging/stored_payloads.h"
+#include "apps/desktop/client/messaging/stored_message.h"
 #include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/session/client_hooks.h"
 #include "apps/desktop/net/blocking.h"
@@ -53,10 +54,9 @@ asio::awaitable<Result<void>> retry_message(Messaging& messaging, media::MediaSt
     auto taken = co_await net::run_blocking(client.blocking, [&]() -> Result<std::optional<Retried>> {
       store::Transaction tx(*client.store);
       if (!tx.begun()) return tx.begun().error();
-      auto found = store::load_message(*client.store, id);
+      auto found = stored_message(*client.store, id);
       if (!found) return found.error();
-      if (!*found) return fail(texts::NO_MESSAGE);
-      store::ChatMessage& m = **found;
+      store::ChatMessage& m = *found;
       auto resend = resend_of(m);
       if (!resend) return resend.error();
       if (!*resend) return std::nullopt;
