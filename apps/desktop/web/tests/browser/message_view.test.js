@@ -143,7 +143,10 @@ test('an edit that fails stays in the composer with its text and reason, and the
   await composer(a).fill('ilk hali');
   await composer(a).press('Enter');
   await bubble(b, 'ilk hali').waitFor();
+  // A's own copy must be in A's list before Arrow Up can find it.
+  await bubble(a, 'ilk hali').waitFor();
   await composer(a).press('ArrowUp');
+  await a.page.getByPlaceholder('Mesajı düzenle', { exact: true }).waitFor();
   assert.equal(await composer(a).inputValue(), 'ilk hali');
   await composer(a).fill('düzeltilmiş hali');
   await a.page.evaluate(() => {
@@ -162,6 +165,7 @@ test('an edit that fails stays in the composer with its text and reason, and the
   await shot(a, '05-failed-edit-kept');
   await composer(a).press('Enter');
   await a.page.locator('.compose-bar').waitFor({ state: 'detached' });
+  await a.page.getByPlaceholder('Mesaj yaz', { exact: true }).waitFor();
   assert.equal(await composer(a).inputValue(), '');
   await bubble(b, 'düzeltilmiş hali').waitFor();
 });
