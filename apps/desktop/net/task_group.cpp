@@ -1,45 +1,75 @@
-// The signals are made, emitted and read on the strand alone: Asio's
-// cancellation signals are not safe to touch from two threads.
+// The group keeps its running tasks' entries under one mutex; a task's signal
+// is only ever touched on the task's own executor.
 #include "apps/desktop/net/task_group.h"
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/dispatch.hpp>
-#include <boost/asio/strand.hpp>
-
-#include <atomic>
+#include <condition_variable>
 #include <list>
+#include <mutex>
+#include <vector>
 
 namespace lumbrio::net {
 
 namespace asio = boost::asio;
 
 struct TaskGroup::Shared {
-  explicit Shared(asio::any_io_executor runtime) : strand(asio::make_strand(std::move(runtime))) {}
-  asio::strand<asio::any_io_executor> strand;
-  std::list<asio::cancellation_signal> signals;  // on the strand
-  std::atomic<bool> stopped{false};
+  mutable std::mutex mutex;
+  mutable std::condition_variable all_ended;
+  std::list<std::shared_ptr<Entry>> running;
+  bool stopped = false;
 };
 
-TaskGroup::TaskGroup(asio::any_io_executor runtime) : shared_(std::make_shared<Shared>(std::move(runtime))) {}
+TaskGroup::TaskGroup(asio::any_io_executor runtime)
+    : shared_(std::make_shared<Shared>()), strand_(asio::make_strand(std::move(runtime))) {}
 
-void TaskGroup::spawn(asio::awaitable<void> task) {
-  asio::dispatch(shared_->strand, [shared = shared_, task = std::move(task)]() mutable {
-    if (shared->stopped) return;
-    asio::cancellation_signal& signal = shared->signals.emplace_back();
-    asio::co_spawn(shared->strand, std::move(task), asio::bind_cancellation_slot(signal.slot(), asio::detached));
-  });
+void TaskGroup::spawn(asio::awaitable<void> task) { spawn_on(strand_, std::move(task), {}); }
+
+std::shared_ptr<TaskGroup::Entry> TaskGroup::enter(std::function<void(std::function<void()>)> on_executor) {
+  auto entry = std::make_shared<Entry>();
+  entry->on_executor = std::move(on_executor);
+  entry->group = shared_;
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->stopped) return nullptr;
+  shared_->running.push_back(entry);
+  entry->listed = true;
+  return entry;
+}
+
+void TaskGroup::leave(const std::shared_ptr<Entry>& entry) {
+  auto group = entry->group.lock();
+  if (!group) return;
+  std::lock_guard lock(group->mutex);
+  if (!entry->listed) return;
+  entry->listed = false;
+  group->running.remove(entry);
+  if (group->running.empty()) group->all_ended.notify_all();
+}
+
+bool TaskGroup::group_stopped(const Entry& entry) {
+  auto group = entry.group.lock();
+  if (!group) return true;
+  std::lock_guard lock(group->mutex);
+  return group->stopped;
 }
 
 void TaskGroup::stop() {
-  shared_->stopped = true;
-  asio::dispatch(shared_->strand, [shared = shared_] {
-    for (auto& signal : shared->signals) signal.emit(asio::cancellation_type::terminal);
-  });
+  std::vector<std::shared_ptr<Entry>> running;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopped = true;
+    running.assign(shared_->running.begin(), shared_->running.end());
+  }
+  for (const auto& entry : running)
+    entry->on_executor([entry] { entry->signal.emit(asio::cancellation_type::terminal); });
 }
 
-bool TaskGroup::stopped() const { return shared_->stopped; }
+bool TaskGroup::stopped() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->stopped;
+}
+
+bool TaskGroup::wait_ended(std::chrono::steady_clock::time_point deadline) const {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->all_ended.wait_until(lock, deadline, [&] { return shared_->running.empty(); });
+}
 
 }  // namespace lumbrio::net

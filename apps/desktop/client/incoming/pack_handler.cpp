@@ -6,6 +6,7 @@
 #include "apps/desktop/client/incoming/landing.h"
 #include "apps/desktop/client/incoming/new_message.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/store/sticker_library.h"
 #include "base/text.h"
 #include "proto/json_codec.h"
 #include "proto/sticker_pack.h"
@@ -18,7 +19,7 @@ namespace pl = proto::payload;
 
 // The record to store, or none when the pack is ignored. Blocking.
 Result<std::optional<store::ChatMessage>> build_pack(Client& client, const EnvelopeContext& ctx, pl::Pack& p) {
-  if (p.pack.items.size() > MAX_PACK_STICKERS || char_count(p.pack.name) > PACK_NAME_MAX_CHARS) return std::nullopt;
+  if (p.pack.items.size() > store::MAX_PACK_STICKERS || char_count(p.pack.name) > PACK_NAME_MAX_CHARS) return std::nullopt;
   auto post = post_of(client, ctx, p.to, std::nullopt);
   if (!post) return post.error();
   if (!*post) return std::nullopt;

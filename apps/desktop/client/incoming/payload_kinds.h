@@ -14,10 +14,7 @@ inline constexpr std::int64_t STORY_MAX_AGE_MS = 86'400'000;
 inline constexpr std::size_t STORY_ID_MAX_BYTES = 64;
 inline constexpr std::int64_t CALL_MAX_AGE_MS = 60'000;
 inline constexpr std::size_t MAX_ROOM_PARTICIPANTS = 16;
-inline constexpr std::size_t MAX_PACK_STICKERS = 120;
 inline constexpr std::size_t PACK_NAME_MAX_CHARS = 120;
-inline constexpr std::size_t PROFILE_NAME_MAX_CHARS = 64;
-inline constexpr std::size_t PROFILE_ABOUT_MAX_CHARS = 140;
 inline constexpr std::uint64_t PROFILE_PHOTO_MAX_BYTES = 5'242'880;
 
 boost::asio::awaitable<Result<>> handle_group_update(Incoming& incoming, const EnvelopeContext& ctx,

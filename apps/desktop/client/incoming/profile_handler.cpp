@@ -6,6 +6,7 @@
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/people/contact_avatar.h"
 #include "apps/desktop/client/people/emit_contact.h"
+#include "apps/desktop/client/people/profiles.h"
 #include "apps/desktop/client/session/client.h"
 #include "apps/desktop/client/session/contact_record.h"
 #include "apps/desktop/net/blocking.h"
@@ -44,8 +45,8 @@ Result<Stored> store_profile(Client& client, const std::string& sender, pl::Prof
   if (!record) return record.error();
   Stored out{std::move(*record)};
   store::Contact& c = out.contact;
-  c.name = cleaned(p.name, PROFILE_NAME_MAX_CHARS);
-  c.about = p.about ? cleaned(*p.about, PROFILE_ABOUT_MAX_CHARS) : std::nullopt;
+  c.name = cleaned(p.name, people::PROFILE_NAME_MAX_CHARS);
+  c.about = p.about ? cleaned(*p.about, people::PROFILE_ABOUT_MAX_CHARS) : std::nullopt;
 
   std::optional<std::string> token;
   if (p.presence && p.presence->size() == 32 && is_hex_digits(*p.presence)) token = std::move(p.presence);

@@ -1,6 +1,7 @@
 #include "apps/desktop/client/media/files_folder.h"
 
 #include "apps/desktop/client/media/texts.h"
+#include "apps/desktop/store/account_change.h"
 #include "apps/desktop/store/private_files.h"
 #include "apps/desktop/store/sealing.h"
 
@@ -34,7 +35,7 @@ bool is_file_id(std::string_view id) noexcept {
          std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::filesystem::path files_folder(const std::filesystem::path& account_dir) { return account_dir / FILES_FOLDER; }
+std::filesystem::path files_folder(const std::filesystem::path& account_dir) { return account_dir / store::FILES_FOLDER; }
 
 Result<std::filesystem::path> attachment_file_path(const std::filesystem::path& account_dir,
                                                    std::string_view message_id) {

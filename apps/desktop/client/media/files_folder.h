@@ -15,8 +15,6 @@
 
 namespace lumbrio::client::media {
 
-inline constexpr std::string_view FILES_FOLDER = "files";
-
 // 32 lower-case hex digits: the form of every id this program makes.
 bool is_file_id(std::string_view id) noexcept;
 

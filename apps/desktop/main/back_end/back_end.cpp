@@ -135,6 +135,8 @@ void BackEnd::stop() {
   if (stopped_) return;
   stopped_ = true;
   if (updates_) updates_->loops().stop();
+  // The commands first: one under way may wait on an account.
+  if (host_) host_->stop(std::chrono::steady_clock::now() + SHUTDOWN_WAIT);
   if (accounts_) stop_accounts(accounts_->clients());
   runtime_->stop();
   active_.reset();  // the clients go with the accounts

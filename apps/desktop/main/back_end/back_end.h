@@ -60,8 +60,8 @@ class BackEnd {
   // tray icon, then ties the program into the user's desktop.
   Result<void> open(Shell& shell);
 
-  // Ends every account's tasks (waiting at most SHUTDOWN_WAIT), the runtime,
-  // and lets go of the shell. The host stays until the back end goes, so a
+  // Ends the commands under way and every account's tasks (waiting at most
+  // SHUTDOWN_WAIT for each), the runtime, and lets go of the shell. The host stays until the back end goes, so a
   // shell that holds it can go first. Once; later calls do nothing.
   void stop();
 

@@ -5,7 +5,9 @@
 #include "apps/desktop/main/bridge/arguments.h"
 #include "apps/desktop/main/bridge/page_rules.h"
 
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <fmt/format.h>
 
@@ -22,16 +24,27 @@ Answer state_not_managed(std::string_view field, std::string_view command) {
   return Answer::error(fmt::format(fmt::runtime(STATE_NOT_MANAGED_TEXT), field, command));
 }
 
-// An exception escaping a command is a programming error: it ends the process.
-void rethrow(std::exception_ptr e) {
-  if (e) std::rethrow_exception(e);
+// The exception a cancelled wait throws into its coroutine.
+bool is_cancellation(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const boost::system::system_error& error) {
+    return error.code() == asio::error::operation_aborted;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
 
 Dispatcher::Dispatcher(std::span<const Command> table, asio::any_io_executor runtime, asio::thread_pool& blocking,
                        Services services)
-    : table_(table), runtime_(runtime), blocking_(blocking), lane_(LaneExecutor(blocking)), services_(std::move(services)) {
+    : table_(table),
+      runtime_(runtime),
+      blocking_(blocking),
+      lane_(LaneExecutor(blocking)),
+      services_(std::move(services)),
+      tasks_(runtime) {
   for (std::size_t i = 0; i < table_.size(); ++i) {
     const std::string_view name = table_[i].name;
     if (name.size() < MIN_NAME || name.size() > MAX_NAME) throw std::logic_error("command name length");
@@ -79,12 +92,31 @@ void Dispatcher::dispatch(Invoke invoke) {
     return;
   }
   Binding binding = bind(*command);
-  if (command->runs == Runs::task) {
-    asio::co_spawn(runtime_, run(*command, std::move(invoke), std::move(binding)), rethrow);
+  auto job = std::make_shared<Job>(Job{.command = command, .invoke = std::move(invoke), .binding = std::move(binding)});
+  if (command->runs != Runs::task) {
+    enqueue(std::move(job));
     return;
   }
-  auto shared = std::make_shared<std::pair<Invoke, Binding>>(std::move(invoke), std::move(binding));
-  enqueue([this, command, shared]() { return run(*command, std::move(shared->first), std::move(shared->second)); });
+  // A strand of its own: the task's cancellation is emitted where it runs.
+  auto strand = asio::make_strand(runtime_);
+  auto task = run(job);
+  if (!tasks_.spawn_on(strand, std::move(task), [this, job](std::exception_ptr e) { ended(job.get(), e); }))
+    answer_closing(*job);
+}
+
+void Dispatcher::stop() { tasks_.stop(); }
+
+bool Dispatcher::wait_ended(std::chrono::steady_clock::time_point deadline) const {
+  return tasks_.wait_ended(deadline);
+}
+
+void Dispatcher::answer_closing(Job& job) {
+  if (!job.invoke.resolver.answered()) job.invoke.resolver.answer(Answer::error(std::string(CLOSING_TEXT)));
+}
+
+void Dispatcher::ended(Job* job, std::exception_ptr error) {
+  if (job) answer_closing(*job);
+  if (error && !(tasks_.stopped() && is_cancellation(error))) std::rethrow_exception(error);
 }
 
 Dispatcher::Binding Dispatcher::bind(const Command& command) const {
@@ -94,19 +126,35 @@ Dispatcher::Binding Dispatcher::bind(const Command& command) const {
   return binding;
 }
 
-void Dispatcher::enqueue(std::function<asio::awaitable<void>()> job) {
+void Dispatcher::enqueue(std::shared_ptr<Job> job) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(job));
     if (draining_) return;
     draining_ = true;
   }
-  asio::co_spawn(lane_, drain(), rethrow);
+  auto drained = drain();
+  // A drain that ends by an exception (stopping, before it took a job) leaves the queue to here.
+  auto left = [this](std::exception_ptr e) {
+    if (e) close_queue();
+    ended(nullptr, e);
+  };
+  if (!tasks_.spawn_on(lane_, std::move(drained), std::move(left))) close_queue();
+}
+
+void Dispatcher::close_queue() {
+  std::deque<std::shared_ptr<Job>> queued;
+  {
+    std::lock_guard lock(mutex_);
+    queued.swap(queue_);
+    draining_ = false;
+  }
+  for (const auto& waiting : queued) answer_closing(*waiting);
 }
 
 asio::awaitable<void> Dispatcher::drain() {
   for (;;) {
-    std::function<asio::awaitable<void>()> job;
+    std::shared_ptr<Job> job;
     {
       std::lock_guard lock(mutex_);
       if (queue_.empty()) {
@@ -116,11 +164,21 @@ asio::awaitable<void> Dispatcher::drain() {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    co_await job();
+    // The stop is emitted on the lane, after its flag is set: a cancelled
+    // drain sees it here, before the wait that would throw.
+    if (tasks_.stopped()) {
+      answer_closing(*job);
+      continue;
+    }
+    co_await run(std::move(job));
   }
 }
 
-asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke, Binding binding) {
+asio::awaitable<void> Dispatcher::run(std::shared_ptr<Job> job) {
+  const Command& command = *job->command;
+  Invoke invoke = std::move(job->invoke);
+  Binding binding = std::move(job->binding);
+  job.reset();
   Call call{.command = command,
             .invoke = invoke,
             .services = services_,
@@ -132,8 +190,18 @@ asio::awaitable<void> Dispatcher::run(const Command& command, Invoke invoke, Bin
             .update = {},
             .after_answer = {},
             .blocking = &blocking_};
-  Answer answer = co_await answer_of(call, std::move(binding));
-  invoke.resolver.answer(std::move(answer));
+  std::optional<Answer> answer;
+  try {
+    Answer answered = co_await answer_of(call, std::move(binding));
+    answer.emplace(std::move(answered));
+  } catch (const boost::system::system_error& error) {
+    if (error.code() != asio::error::operation_aborted || !tasks_.stopped()) throw;
+  }
+  if (!answer) {
+    invoke.resolver.answer(Answer::error(std::string(CLOSING_TEXT)));
+    co_return;
+  }
+  invoke.resolver.answer(std::move(*answer));
   if (call.after_answer) call.after_answer();
 }
 

@@ -8,9 +8,6 @@
 #include "proto/json_document.h"
 #include "proto/json_writer.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -49,10 +46,17 @@ Host::Host(HostConfig config)
     : hub_(std::move(config.hub)),
       clock_(std::move(config.clock)),
       handed_(config.services.handed),
-      dispatcher_(config.table, config.runtime, config.blocking, std::move(config.services)) {
+      dispatcher_(config.table, config.runtime, config.blocking, std::move(config.services)),
+      sweeping_(config.runtime) {
   if (auto state = managed(config)) dispatcher_.manage(std::move(state));
   if (config.update) dispatcher_.manage(std::move(config.update));
-  boost::asio::co_spawn(config.runtime, sweep(pages_, clock_), boost::asio::detached);
+  sweeping_.spawn(sweep(pages_, clock_));
+}
+
+bool Host::stop(std::chrono::steady_clock::time_point deadline) {
+  dispatcher_.stop();
+  sweeping_.stop();
+  return dispatcher_.wait_ended(deadline);
 }
 
 boost::asio::awaitable<void> Host::sweep(std::weak_ptr<Pages> pages, std::shared_ptr<net::Clock> clock) {

@@ -19,6 +19,7 @@
 #include "apps/desktop/main/bridge/page_buffers.h"
 #include "apps/desktop/main/bridge/page_rules.h"
 #include "apps/desktop/net/clock.h"
+#include "apps/desktop/net/task_group.h"
 #include "base/result.h"
 #include "base/secret_bytes.h"
 
@@ -131,6 +132,12 @@ class Host {
   // now on, and announced to the main window's pages as "drop" {paths}.
   void files_dropped(const std::vector<std::string>& paths);
 
+  // Ends the commands under way at their next wait and the buffers' sweep;
+  // every command, under way or later, answers "uygulama kapanıyor". Waits
+  // for them until `deadline`; true when they all ended. From a thread that
+  // is not the runtime's.
+  bool stop(std::chrono::steady_clock::time_point deadline);
+
  private:
   // Shared with the sweep, which outlives the host until its next wake.
   struct Pages {
@@ -146,6 +153,7 @@ class Host {
   const std::shared_ptr<HandedPaths> handed_;
   const std::shared_ptr<Pages> pages_ = std::make_shared<Pages>();
   Dispatcher dispatcher_;
+  net::TaskGroup sweeping_;
 };
 
 // The largest payload of an event between the pages (a local link's offer

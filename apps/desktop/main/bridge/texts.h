@@ -17,6 +17,8 @@ inline constexpr std::string_view STATE_NOT_MANAGED_TEXT =
 inline constexpr std::string_view ACCOUNTS_NOT_READY_TEXT = "hesaplar hazır değil";
 inline constexpr std::string_view NOT_SUPPORTED_TEXT = "bu komut henüz desteklenmiyor";
 inline constexpr std::string_view RAW_EXPECTED_TEXT = "ham veri bekleniyordu";
+// A command the back end ended, or never ran, because the program is closing.
+inline constexpr std::string_view CLOSING_TEXT = "uygulama kapanıyor";
 // The kamera window's page asked for what only the main window may do.
 inline constexpr std::string_view PAGE_REFUSED_TEXT = "bu pencere bu komutu kullanamaz";
 inline constexpr std::string_view EVENT_REFUSED_TEXT = "bu olay bu pencereye gönderilemez";

@@ -79,6 +79,32 @@ TEST_F(BackEndTest, OpensTheShellAddsAnAccountLaterAndStopsOnce) {
   EXPECT_TRUE(fs::exists(root_.path() / "profiles"));
 }
 
+TEST_F(BackEndTest, StoppingEndsACommandInFlightAndAnswersTheLaterOnes) {
+  auto back_end = start();
+  ASSERT_TRUE(back_end) << back_end.error().for_log();
+  headless::RecordingShell shell;
+  ASSERT_TRUE((*back_end)->open(shell));
+  auto asked = std::make_shared<std::promise<void>>();
+  shell.on_asked([asked](const std::string&) { asked->set_value(); });
+  bridge::Host& host = (*back_end)->host();
+  auto page = host.attach("main", [](std::string_view, std::optional<std::string_view>) {});
+
+  // The box waits for the user, who never answers it.
+  auto replied = std::make_shared<std::promise<bridge::Reply>>();
+  auto answer = replied->get_future();
+  host.invoke(page, "dialog_message", bridge::JsonPayload{R"({"title":"Başlık","message":"Metin"})"}, {},
+              [replied](bridge::Reply r) { replied->set_value(std::move(r)); });
+  ASSERT_EQ(asked->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+  (*back_end)->stop();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  const bridge::Reply ended = answer.get();
+  EXPECT_EQ(ended.kind, bridge::Reply::Kind::err);
+  EXPECT_EQ(ended.body, R"("uygulama kapanıyor")");
+  EXPECT_EQ(call(host, page, "accounts_list").body, R"("uygulama kapanıyor")");
+}
+
 TEST_F(BackEndTest, AFailedSetupIsAnErrorNotAHalfStartedBackEnd) {
   // The data folder is a file: no account can be opened in it.
   std::ofstream(root_.path() / "profiles") << "x";

@@ -16,6 +16,7 @@ import { currentLang } from '../i18n/lang.js';
 import { LockScreen } from '../lock/LockScreen.jsx';
 import { lockStore } from '../lock/lock_store.js';
 import { watchLock } from '../lock/watch_lock.js';
+import { isUnread } from '../store/conversation_marks.js';
 import { windowHasFocus } from '../store/focus.js';
 import { mainStore } from '../store/main_store.js';
 import { settingsStore } from '../store/settings_store.js';
@@ -71,7 +72,7 @@ function useStartup() {
     const onFocus = () => {
       const { active, convs } = mainStore.get();
       const view = active ? convs.get(active) : null;
-      if (view && (view.unread > 0 || view.markedUnread) && windowHasFocus()) api.markRead(active).catch(ignore);
+      if (view && isUnread(view) && windowHasFocus()) api.markRead(active).catch(ignore);
     };
     // Each only once its dialog is registered.
     const onKey = (event) => {

@@ -2,14 +2,14 @@
 // its grid's size, the texts of a ringing invite, and how many may still be
 // added (who may is `calls/call_people.js`).
 import { tr } from '../i18n/translate.js';
-import { MAX_PEOPLE } from '../calls/call_rules.js';
+import { placesLeft } from '../calls/call_rules.js';
 import { userLabel } from '../text/names.js';
 
 /** The people the grid draws (peers, the invited, the user), as its class: "n1".."n9". */
 export const gridClass = (call) => 'n' + Math.min(call.peers.length + call.pending.length + 1, 9);
 
 /** Places still free in the call. */
-export const freePlaces = (call) => Math.max(0, MAX_PEOPLE - (call.peers.length + call.pending.length + 1));
+export const freePlaces = (call) => Math.max(0, placesLeft(call.peers.length, call.pending.length));
 
 /** The status line of a ringing invite, the inviter named in a group's. */
 export function inviteStatus(call, convs, ownId) {

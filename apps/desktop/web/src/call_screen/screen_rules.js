@@ -2,6 +2,7 @@
 // the call's name, the quality indicator, and the floating boxes' places.
 import { t, tr } from '../i18n/translate.js';
 import { clockText } from '../calls/call_rules.js';
+import { qualityLevel } from '../calls/quality.js';
 import { userLabel } from '../text/names.js';
 
 /** The status line; `now` drives the running time of an active call. */
@@ -30,22 +31,18 @@ export function callName(call, convs, ownId) {
   return userLabel(call.group ?? call.peer, convs, ownId);
 }
 
-const LEVELS = [
-  { level: 1, label: t('Zayıf'), loss: 8, rtt: 400 },
-  { level: 2, label: t('Orta'), loss: 3, rtt: 250 },
-  { level: 3, label: t('İyi'), loss: 1, rtt: 120 },
-];
+const LEVEL_LABELS = [null, t('Zayıf'), t('Orta'), t('İyi'), t('Mükemmel')];
 
 /** The quality indicator of a known round-trip time: {level 1..4, text, tooltip}. */
 export function qualityOf({ rtt, loss, relayed }) {
   const lost = loss ?? 0;
-  const found = LEVELS.find((l) => lost > l.loss || rtt > l.rtt) ?? { level: 4, label: t('Mükemmel') };
-  const label = tr(found.label);
+  const level = qualityLevel({ rtt, loss: lost });
+  const label = tr(LEVEL_LABELS[level]);
   const text = `${rtt} ms` + (lost >= 1 ? tr(' · %{loss} kayıp', { loss: lost }) : '');
   const tooltip =
     tr('{label} bağlantı · gecikme {rtt} ms · kayıp %{loss}', { label, rtt, loss: lost }) +
     (relayed ? tr(' · aktarıcı üzerinden (IP gizli)') : '');
-  return { level: found.level, text, tooltip };
+  return { level, text, tooltip };
 }
 
 /** Bar `i` (0..3) of the indicator: its height in pixels. */

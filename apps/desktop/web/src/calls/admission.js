@@ -4,9 +4,10 @@
 // peer vouched for in a roster: any connected peer of a call of several
 // people, or, in a one-to-one call, the peer itself (the call then grows).
 // A roster from anyone else lists nothing the engine may send to.
+import { MAX_PEOPLE } from './call_rules.js';
 
-/** Devices a peer may list per roster, and vouched devices kept per call. */
-export const ROSTER_TAKEN = 8;
+/** Devices a peer may list per roster (a room holds no more than a call), and vouched devices kept per call. */
+export const ROSTER_TAKEN = MAX_PEOPLE;
 export const VOUCHED_MAX = 64;
 /** How long after a busy answer a caller's further offers count as the same missed call. */
 export const REPEAT_MS = 60000;

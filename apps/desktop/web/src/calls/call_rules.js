@@ -10,7 +10,13 @@ export const ICE_BATCH_MS = 40;
 export const NOTICE_MS = 9000;
 export const VIDEO_OFF_GRACE_MS = 2000;
 export const ENDED_KEPT_MS = 1800;
+/** People a call holds at most, the user counted. */
 export const MAX_PEOPLE = 8;
+/**
+ * Places left in a call for further people: `peers` in it, `pending` invited
+ * and the user take theirs. 0 or less: the call is full.
+ */
+export const placesLeft = (peers, pending = 0) => MAX_PEOPLE - (peers + pending + 1);
 /** Remote candidates kept per peer, queued and applied alike: a peer cannot grow them without end. */
 export const MAX_REMOTE_CANDIDATES = 64;
 

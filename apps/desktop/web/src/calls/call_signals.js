@@ -4,7 +4,7 @@
 // where they would have rung, and a caller's further tries add to the one
 // missed call it already has. Invites and rosters are `group_calls.js`'s.
 import { tr } from '../i18n/translate.js';
-import { MAX_PEOPLE, RING_MS, busyMissedBody, keepsOwnOffer } from './call_rules.js';
+import { RING_MS, busyMissedBody, keepsOwnOffer, placesLeft } from './call_rules.js';
 
 const ignore = () => {};
 
@@ -120,7 +120,7 @@ async function onOffer(core, event) {
       if (s.ended) return;
     }
   }
-  if (s.peers.size + 1 >= MAX_PEOPLE) {
+  if (placesLeft(s.peers.size) <= 0) {
     core.hangUpTo(s, from, device, 'full');
     return;
   }

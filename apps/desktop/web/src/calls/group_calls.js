@@ -6,7 +6,7 @@
 // for the join bars `ongoing_calls.js` over the calls `known_calls.js` keeps.
 import { t, tr } from '../i18n/translate.js';
 import { countedRoom, inviteAdmitted, mayTakePart, roomEntries, roomGroup, rosterVouches, vouchFor } from './admission.js';
-import { JOIN_MS, MAX_PEOPLE, RING_MS, newCallId } from './call_rules.js';
+import { JOIN_MS, MAX_PEOPLE, RING_MS, newCallId, placesLeft } from './call_rules.js';
 import { createKnownCalls } from './known_calls.js';
 import { afterRoster, listOngoing, roomWithout, withOngoing } from './ongoing_calls.js';
 
@@ -76,7 +76,7 @@ export function createGroupCalls(core) {
   }
 
   /** Whether there is room for one more peer. */
-  const hasRoom = (s) => s.peers.size + 1 < MAX_PEOPLE;
+  const hasRoom = (s) => placesLeft(s.peers.size) > 0;
 
   /** Connects to `user` on `device` by an offer; the peer is dropped unless connected within JOIN_MS. */
   async function connectTo(s, user, device) {
@@ -171,7 +171,7 @@ export function createGroupCalls(core) {
     for (const user of users) {
       if (typeof user !== 'string' || !user || user === me() || s.peers.has(user) || s.pending.has(user)) continue;
       if (members && !members.includes(user)) continue;
-      if (s.peers.size + s.pending.size + 1 >= MAX_PEOPLE) {
+      if (placesLeft(s.peers.size, s.pending.size) <= 0) {
         core.notice(s, tr('Görüşmede en fazla {n} kişi olabilir.', { n: MAX_PEOPLE }));
         break;
       }

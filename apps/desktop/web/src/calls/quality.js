@@ -1,6 +1,7 @@
 // Reading a connection's statistics into the figures the call screen shows:
 // round-trip time and relay from the nominated candidate pair, packet loss
-// from the inbound counters' change since the previous sample.
+// from the inbound counters' change since the previous sample; and the
+// quality level both call windows draw from them.
 
 /** {rtt, relayed, received, lost} of one `getStats` report (rtt and relayed null without a working pair). */
 export function readReport(report) {
@@ -28,4 +29,18 @@ export function lossBetween(previous, sample) {
   const lost = Math.max(0, sample.lost - (previous?.lost ?? 0));
   if (received + lost === 0) return 0;
   return Math.round((lost / (received + lost)) * 1000) / 10;
+}
+
+/** The thresholds, worst first: loss (percent) or round-trip time (ms) above a row's gives its level. */
+const LEVELS = [
+  { level: 1, loss: 8, rtt: 400 },
+  { level: 2, loss: 3, rtt: 250 },
+  { level: 3, loss: 1, rtt: 120 },
+];
+
+/** 0 without a round-trip time, else 1 (weak) .. 4 (excellent). */
+export function qualityLevel({ rtt, loss }) {
+  if (typeof rtt !== 'number') return 0;
+  const lost = loss ?? 0;
+  return LEVELS.find((l) => lost > l.loss || rtt > l.rtt)?.level ?? 4;
 }

@@ -3,12 +3,12 @@
 // one is healed by the next; the remote slots the local link carries; and
 // the people the window may offer to add.
 import { tr } from '../i18n/translate.js';
+import { freePlaces } from '../call_screen/group_rules.js';
 import { statusText } from '../call_screen/screen_rules.js';
 import { userLabel } from '../text/names.js';
 import { addablePeople } from './call_people.js';
 
 export const REMOTE_SLOTS = 8;
-export const CALL_MAX = 8;
 
 /** The status line the window shows; null while the call is active (the window counts the time). */
 export function windowStatus(call) {
@@ -110,7 +110,7 @@ export const ownTrack = (call) => liveVideo(call.local);
 /** The people the window may add, by the main window's own rule, and how many places are left. */
 export function addable(call, convs, ownId) {
   const list = addablePeople(call, convs, ownId).map((user) => ({ user, name: userLabel(user, convs, ownId), ver: convs.get(user)?.avatarVer ?? null }));
-  return { list, max: Math.max(0, CALL_MAX - 1 - (call.peers.length + call.pending.length)) };
+  return { list, max: freePlaces(call) };
 }
 
 const PLAIN = new Set(['decline', 'mute', 'cam', 'deaf', 'screen', 'hangup', 'chat']);

@@ -2,12 +2,13 @@
 // the tracks the local link brings: the layout, which video goes where, the
 // status and quality, the compact box's sizes, the drag threshold and the
 // message each button sends. The page itself only draws them.
-import { clockText } from '../calls/call_rules.js';
+import { MAX_PEOPLE, clockText } from '../calls/call_rules.js';
 
 export const COMPACT_VIDEO = { w: 360, h: 225 };
 export const COMPACT_PLAIN = { w: 340, h: 84 };
 export const DRAG_PX = 5;
-export const DEFAULT_ADD_MAX = 7;
+/** Places the add panel offers when the main window names none: every other person a call may hold. */
+export const DEFAULT_ADD_MAX = MAX_PEOPLE - 1;
 
 export const ringingIn = (snap) => snap.phase === 'incoming';
 export const isActive = (snap) => snap.phase === 'active';
@@ -19,16 +20,6 @@ export const isGrid = (snap) => !!snap.multi && !ringingIn(snap);
 export function statusOf(snap, now) {
   if (isActive(snap) && snap.status == null) return snap.startedAt == null ? '' : clockText(now - snap.startedAt);
   return snap.status ?? '';
-}
-
-/** 0 without a round-trip time, else 1 (weak) .. 4, as in the main window. */
-export function qualityLevel({ rtt, loss }) {
-  if (typeof rtt !== 'number') return 0;
-  const lost = loss ?? 0;
-  if (lost > 8 || rtt > 400) return 1;
-  if (lost > 3 || rtt > 250) return 2;
-  if (lost > 1 || rtt > 120) return 3;
-  return 4;
 }
 
 /** The video a peer's slot brings, if the peer shows video and the track came. */

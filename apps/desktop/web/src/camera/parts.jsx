@@ -5,7 +5,8 @@ import { Avatar } from '../appearance/Avatar.jsx';
 import { QualityBars, StreamVideo } from '../call_screen/parts.jsx';
 import { tr } from '../i18n/translate.js';
 import * as clock from '../store/clock.js';
-import { isActive, qualityLevel, statusOf } from './camera_rules.js';
+import { qualityLevel } from '../calls/quality.js';
+import { isActive, statusOf } from './camera_rules.js';
 
 /** One track in a video element; mirrored for the own camera. */
 export function TrackVideo({ track, mirrored = false, className = '' }) {

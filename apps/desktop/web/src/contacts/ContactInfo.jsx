@@ -6,10 +6,10 @@ import { Avatar } from '../appearance/Avatar.jsx';
 import { SharedMedia } from '../attachments/SharedMedia.jsx';
 import { callEngine } from '../calls/engine.js';
 import { clearChat, toggleBlock, toggleMute } from '../conversation_dialogs/actions.jsx';
-import { isMutedAt } from '../conversation_dialogs/dialog_rules.js';
 import { tr } from '../i18n/translate.js';
 import { presenceText } from '../pane/header_texts.js';
 import { copyText } from '../rows/message_actions.js';
+import { isMuted } from '../store/conversation_marks.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { useNow } from '../store/use_now.js';
@@ -117,7 +117,7 @@ export function ContactInfo({ conv, onClose }) {
           {tr('Güvenlik numarasını doğrula')}
         </button>
         <button type="button" class="menu-item" onClick={after(toggleMute)}>
-          {isMutedAt(conv, now) ? tr('Sesi aç') : tr('Sessize al')}
+          {isMuted(conv, now) ? tr('Sesi aç') : tr('Sessize al')}
         </button>
         <button type="button" class="menu-item" onClick={after(clearChat)}>
           {tr('Sohbeti temizle')}

@@ -7,8 +7,9 @@ import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { displayName } from '../text/names.js';
 import { ask } from '../ui/menu_store.js';
+import { isMuted } from '../store/conversation_marks.js';
 import { groupPermissions } from '../store/group_permissions.js';
-import { everyoneOffered, groupGone, isMutedAt, muteButtons, timerButtons, timerChoiceLabel } from './dialog_rules.js';
+import { everyoneOffered, groupGone, muteButtons, timerButtons, timerChoiceLabel } from './dialog_rules.js';
 
 const DELETION_NOTE =
   '“Herkesten” seçilirse karşı tarafın uygulamasından da silinir. Ancak karşı taraf silinmeden önce görmüş veya ekran görüntüsü almış olabilir.';
@@ -47,7 +48,7 @@ export const setContact = async (conv, patch, toast = null) => takeView(await ru
 
 export async function toggleMute(conv) {
   const now = clock.now();
-  if (isMutedAt(conv, now)) return setContact(conv, { mutedUntil: 0 }, tr('Sessiz mod kapatıldı'));
+  if (isMuted(conv, now)) return setContact(conv, { mutedUntil: 0 }, tr('Sessiz mod kapatıldı'));
   const until = await ask(tr('{name} sessize alınsın mı?', { name: nameOf(conv) }), tr('Bu sohbetten bildirim gelmez; mesajlar yine de ulaşır.'), muteButtons(now));
   if (until === null) return false;
   return setContact(conv, { mutedUntil: until }, tr('Sessize alındı'));

@@ -3,6 +3,7 @@
 // conversation menus list. Pure: every screen that offers these reads them here.
 import { durationText } from '../rows/durations.js';
 import { t, tr } from '../i18n/translate.js';
+import { isMuted, isUnread } from '../store/conversation_marks.js';
 
 const HOUR_MS = 3_600_000;
 /** "Her zaman": the largest time a JSON number carries exactly. */
@@ -41,8 +42,6 @@ export function muteButtons(now) {
   ];
 }
 
-export const isMutedAt = (conv, now) => (conv.mutedUntil ?? 0) > now;
-export const isUnread = (conv) => conv.unread > 0 || conv.markedUnread === true;
 /** A group conversation that the user has left, or one without its group record. */
 export const groupGone = (conv) => !conv.group || conv.group.left === true;
 export const isGroupConv = (conv) => !!conv.group || /^g_[0-9a-f]{32}$/.test(conv.userId);
@@ -65,7 +64,7 @@ export function chatMenuEntries(conv, now) {
   const entries = [
     conv.pinnedAt > 0 ? { action: 'unpin', label: tr('Sabitlemeyi kaldır') } : { action: 'pin', label: tr('Sohbeti sabitle') },
     conv.archived ? { action: 'unarchive', label: tr('Arşivden çıkar') } : { action: 'archive', label: tr('Arşivle') },
-    isMutedAt(conv, now) ? { action: 'mute', label: tr('Sesi aç') } : { action: 'mute', label: tr('Sessize al…') },
+    isMuted(conv, now) ? { action: 'mute', label: tr('Sesi aç') } : { action: 'mute', label: tr('Sessize al…') },
     isUnread(conv) ? { action: 'read', label: tr('Okundu olarak işaretle') } : { action: 'unread', label: tr('Okunmadı olarak işaretle') },
   ];
   if (isGroupConv(conv)) {
@@ -91,7 +90,7 @@ export function headerMenuEntries(conv, ownId, now, { info = false, safety = fal
       { action: 'clear', label: tr('Tümünü temizle…'), danger: true },
     ];
   }
-  const mute = isMutedAt(conv, now) ? { action: 'mute', label: tr('Sesi aç') } : { action: 'mute', label: tr('Sessize al…') };
+  const mute = isMuted(conv, now) ? { action: 'mute', label: tr('Sesi aç') } : { action: 'mute', label: tr('Sessize al…') };
   const timer = { action: 'timer', label: tr('Kaybolan mesajlar…') };
   if (isGroupConv(conv)) {
     return [

@@ -2,6 +2,8 @@
 // JSON there, so reading is defensive: a value that is not a list means no
 // folders, entries without a text id and name are skipped, and lists that
 // are not lists are empty. Keys we do not know are kept through a save.
+import { isUnread } from '../store/conversation_marks.js';
+
 export const NAME_MAX = 24;
 const ID_LENGTH = 8;
 const BASE36 = '0123456789abcdefghijklmnopqrstuvwxyz';
@@ -22,7 +24,6 @@ export function readFolders(value) {
     }));
 }
 
-const isUnread = (view) => view.unread > 0 || view.markedUnread === true;
 
 /** Whether conversation `view` belongs to `folder` while `openId` is open. */
 export function inFolder(folder, view, openId) {

@@ -7,8 +7,9 @@ import { chooseFile } from '../api/index.js';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { SharedMedia } from '../attachments/SharedMedia.jsx';
 import { clearGroupChat, groupAction, toggleMute } from '../conversation_dialogs/actions.jsx';
-import { groupGone, isMutedAt } from '../conversation_dialogs/dialog_rules.js';
+import { groupGone } from '../conversation_dialogs/dialog_rules.js';
 import { tr } from '../i18n/translate.js';
+import { isMuted } from '../store/conversation_marks.js';
 import { groupPermissions } from '../store/group_permissions.js';
 import { settingsSlot } from '../settings/slots.js';
 import { mainStore } from '../store/main_store.js';
@@ -104,7 +105,7 @@ export function GroupInfo({ conv, onClose }) {
       <SharedMedia conv={conv.userId} />
       <div class="info-list">
         <button type="button" class="menu-item" onClick={after(toggleMute)}>
-          {isMutedAt(conv, now) ? tr('Sesi aç') : tr('Sessize al')}
+          {isMuted(conv, now) ? tr('Sesi aç') : tr('Sessize al')}
         </button>
         <button type="button" class="menu-item" onClick={after(clearGroupChat)}>
           {tr('Sohbeti temizle')}

@@ -13,7 +13,8 @@ import { useField } from '../store/store.js';
 import { useFocusOnMount } from '../ui/focus_on_mount.js';
 import { Toast } from '../ui/Toast.jsx';
 import { AppMark } from '../ui/AppMark.jsx';
-import { canCreate, canGoBack, canLogin, DEFAULT_SERVER, guessLang, moveSlide, NAME_MAX, serverAddress, startStep } from './rules.js';
+import { NAME_MAX_CHARS } from '../settings/profile_rules.js';
+import { canCreate, canGoBack, canLogin, DEFAULT_SERVER, guessLang, moveSlide, serverAddress, startStep } from './rules.js';
 import { SLIDES } from './slides.js';
 
 function BackToAccount() {
@@ -211,7 +212,7 @@ function NewForm({ serverProps, onIntro, onLogin }) {
         <input
           ref={field}
           class="text name"
-          maxLength={NAME_MAX}
+          maxLength={NAME_MAX_CHARS}
           placeholder={tr('Kişilerinin göreceği ad')}
           value={name}
           onInput={(event) => setName(event.currentTarget.value)}

@@ -3,7 +3,6 @@ import DEFAULT_SERVERS from '../../../net/default_servers.txt?raw';
 
 /** The built-in address list, the one the back end also holds. */
 export const DEFAULT_SERVER = DEFAULT_SERVERS.trim();
-export const NAME_MAX = 64;
 export const SLIDE_COUNT = 4;
 
 export const startStep = (languageChosen) => (languageChosen ? 'intro' : 'lang');

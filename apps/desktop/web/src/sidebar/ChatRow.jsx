@@ -6,7 +6,7 @@ import { tr, trBackend } from '../i18n/translate.js';
 import { listTime } from '../text/list_time.js';
 import { displayName } from '../text/names.js';
 import { Icon, MUTED, PIN } from '../ui/icons.jsx';
-import { isMuted } from './chat_list.js';
+import { isMuted, isUnread } from '../store/conversation_marks.js';
 
 export const unreadBadge = (count) => (count > 99 ? '99+' : String(count));
 
@@ -40,7 +40,7 @@ function Marks({ view, muted, unread }) {
 
 function ChatRowView({ view, ownId, open, now, typing, typist, online, onOpen, onMenu }) {
   const muted = isMuted(view, now);
-  const unread = view.unread > 0 || view.markedUnread === true;
+  const unread = isUnread(view);
   const bold = unread && !muted;
   const preview = previewOf(view, { typing, typist });
   return (

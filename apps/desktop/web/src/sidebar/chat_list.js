@@ -2,14 +2,13 @@
 // of its inputs, remembered for the last inputs so a redraw that changed none
 // of them costs nothing.
 import { inFolder } from '../folders/folders.js';
+import { isMuted, isUnread } from '../store/conversation_marks.js';
 import { fold } from '../text/fold.js';
 import { displayName } from '../text/names.js';
 
 export const FILTERS = ['all', 'unread', 'people', 'groups'];
 export const FOLDER_FILTER = 'f:';
 
-const isUnread = (view) => view.unread > 0 || view.markedUnread === true;
-export const isMuted = (view, now) => view.mutedUntil > now;
 
 function filterTest(filter, folders, active) {
   switch (filter) {

@@ -9,6 +9,7 @@ import { api } from '../api/commands.js';
 import { errorText } from '../api/errors.js';
 import { tr } from '../i18n/translate.js';
 import * as clock from './clock.js';
+import { isUnread } from './conversation_marks.js';
 import { windowHasFocus } from './focus.js';
 import { mergeMessages, sortMessages, withEntry, withoutEntry } from './maps.js';
 import { createPageAhead } from './page_ahead.js';
@@ -261,7 +262,7 @@ export function createMainStore() {
       // A failed first page leaves the conversation without messages: the next open or the retry asks again.
       if (!get().msgs.has(conv)) await fetchPage(conv, { ch: null, before: null, limit: PAGE, first: true });
       const view = get().convs.get(conv);
-      if (view && (view.unread > 0 || view.markedUnread)) api.markRead(conv).catch(ignore);
+      if (view && isUnread(view)) api.markRead(conv).catch(ignore);
       if (hasChannels(view)) await ops.setChan(conv, get().chan.get(conv) ?? '');
     },
 

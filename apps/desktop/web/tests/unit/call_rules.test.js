@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { clockText, endNote, hasRelay, logBody, logOutcome, wireReason } from '../../src/calls/call_rules.js';
-import { lossBetween, readReport } from '../../src/calls/quality.js';
+import { MAX_PEOPLE, clockText, endNote, hasRelay, logBody, logOutcome, placesLeft, wireReason } from '../../src/calls/call_rules.js';
+import { lossBetween, qualityLevel, readReport } from '../../src/calls/quality.js';
 import { loadPeerVolumes, playbackVolume, savePeerVolume } from '../../src/calls/volumes.js';
 
 describe('call texts', () => {
@@ -113,6 +113,37 @@ describe('quality statistics', () => {
     ['one decimal', { received: 0, lost: 0 }, { received: 299, lost: 1 }, 0.3],
   ])('loss: %s', (_, previous, sample, loss) => {
     expect(lossBetween(previous, sample)).toBe(loss);
+  });
+
+  // The one table of the thresholds both call windows draw by.
+  it.each([
+    ['no round trip yet', { rtt: null }, 0],
+    ['a round trip above 400 ms', { rtt: 401, loss: 0 }, 1],
+    ['a loss above 8 %', { rtt: 50, loss: 8.1 }, 1],
+    ['a round trip above 250 ms', { rtt: 251, loss: 0 }, 2],
+    ['a loss above 3 % with a good round trip', { rtt: 100, loss: 4 }, 2],
+    ['a round trip above 120 ms, no loss given', { rtt: 121 }, 3],
+    ['a loss above 1 %', { rtt: 50, loss: 1.5 }, 3],
+    ['both at their edges', { rtt: 120, loss: 1 }, 4],
+  ])('quality: %s', (_, figures, level) => {
+    expect(qualityLevel(figures)).toBe(level);
+  });
+});
+
+describe('places in a call', () => {
+  // What the offer, the roster, the invite, the add panel and the call window all count by.
+  it.each([
+    ['a one-to-one call', 1, 0, MAX_PEOPLE - 2],
+    ['the invited take places too', 2, 3, 1],
+    ['seven peers and the user: full', 7, 0, 0],
+    ['the last place taken by an invite', 6, 1, 0],
+    ['more pending than places: below zero', 6, 3, -2],
+  ])('%s', (_, peers, pending, left) => {
+    expect(placesLeft(peers, pending)).toBe(left);
+  });
+
+  it('holds eight people, the user counted', () => {
+    expect([MAX_PEOPLE, placesLeft(0)]).toEqual([8, 7]);
   });
 });
 

@@ -64,23 +64,14 @@ describe('call screen rules', () => {
     expect(callName({ multi: false, group: null, peer: 'u1', peers: [] }, convs, 'me')).toBe('Eda');
   });
 
-  it.each([
-    [{ rtt: 401, loss: 0 }, 1],
-    [{ rtt: 50, loss: 8.1 }, 1],
-    [{ rtt: 251, loss: 0 }, 2],
-    [{ rtt: 50, loss: 3.5 }, 2],
-    [{ rtt: 121, loss: 0 }, 3],
-    [{ rtt: 120, loss: 1 }, 4],
-  ])('quality of %o is level %s', (figures, level) => {
-    expect(qualityOf(figures).level).toBe(level);
-  });
-
-  it('writes the figures, the loss from 1 % on, and the relay in the tooltip', () => {
+  it('names the level, writes the figures, the loss from 1 % on, and the relay in the tooltip', () => {
     expect(qualityOf({ rtt: 80, loss: 0.5, relayed: false })).toMatchObject({
+      level: 4,
       text: '80 ms',
       tooltip: 'Mükemmel bağlantı · gecikme 80 ms · kayıp %0.5',
     });
     expect(qualityOf({ rtt: 450, loss: 4, relayed: true })).toMatchObject({
+      level: 1,
       text: '450 ms · %4 kayıp',
       tooltip: 'Zayıf bağlantı · gecikme 450 ms · kayıp %4 · aktarıcı üzerinden (IP gizli)',
     });

@@ -6,7 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { createStore } from '../../src/store/store.js';
 import { createWindowBridge } from '../../src/calls/window_bridge.js';
 import { addable, createSlots, readWindowCommand, slotTracks, windowSnapshot, windowStatus } from '../../src/calls/window_snapshot.js';
-import { commandOf, compactSize, compactVideo, isDrag, qualityLevel, stageVideos, statusOf, uncompactRequest } from '../../src/camera/camera_rules.js';
+import { commandOf, compactSize, compactVideo, isDrag, stageVideos, statusOf, uncompactRequest } from '../../src/camera/camera_rules.js';
 import { createCameraPage } from '../../src/camera/camera_page.js';
 import { createCameraStore } from '../../src/camera/camera_store.js';
 import { createCallFixture } from '../support/call_fixture.js';
@@ -329,16 +329,6 @@ describe('the call window behind the app lock', () => {
 
 describe('the call window page', () => {
   const snap = (patch = {}) => ({ t: 'durum', ...windowSnapshot(callView(), ctx()), ...patch });
-
-  it.each([
-    [{ rtt: null }, 0],
-    [{ rtt: 401, loss: 0 }, 1],
-    [{ rtt: 100, loss: 4 }, 2],
-    [{ rtt: 121 }, 3],
-    [{ rtt: 120, loss: 1 }, 4],
-  ])('quality of %o is level %s', (figures, level) => {
-    expect(qualityLevel(figures)).toBe(level);
-  });
 
   it('counts the time while active, picks the videos and sizes the compact box by them', () => {
     const s = snap();

@@ -4,6 +4,7 @@ export default {
   "kayıt reddedildi": "Registration was refused",
   "giriş reddedildi": "Login was refused",
   "anahtarlık hatası": "Keychain error",
+  "uygulama kapanıyor": "The app is closing",
   "call::Yanıtla": "Answer",
   "call::Kapat": "End call",
   "call::Kişi ekle": "Add person",
