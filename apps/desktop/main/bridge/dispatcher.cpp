@@ -33,6 +33,7 @@ bool is_cancellation(std::exception_ptr e) {
   } catch (...) {
     return false;
   }
+  return false;
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ boost::asio::awaitable<Result<T>> answer_from_shell(Ask ask) {
         auto home = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
         auto slot = asio::get_associated_cancellation_slot(handler);
         // Whichever comes first, the answer or the cancellation, resumes the wait.
+        using Home = decltype(home);
         struct Waiting {
-          decltype(home) home;
+          Home home;
           std::mutex mutex;
           std::optional<Handler> handler;
         };
@@ -45,11 +46,13 @@ boost::asio::awaitable<Result<T>> answer_from_shell(Ask ask) {
           std::optional<Handler> resumed;
           {
             std::lock_guard lock(w->mutex);
-            resumed.swap(w->handler);
+            if (!w->handler) return;
+            resumed.emplace(std::move(*w->handler));
+            w->handler.reset();
           }
           if (!resumed) return;
-          asio::post(w->home, [resumed = std::move(*resumed), answer = std::move(answer)]() mutable {
-            std::move(resumed)(std::move(answer));
+          asio::post(w->home, [handler = std::move(*resumed), answer = std::move(answer)]() mutable {
+            std::move(handler)(std::move(answer));
           });
         };
         // The slot keeps no hold on the wait: once answered, it is gone.
