@@ -134,7 +134,7 @@ describe('places in a call', () => {
   // What the offer, the roster, the invite, the add panel and the call window all count by.
   it.each([
     ['a one-to-one call', 1, 0, MAX_PEOPLE - 2],
-    ['the invited take places too', 2, 3, 1],
+    ['the invited take places too', 2, 3, 2],
     ['seven peers and the user: full', 7, 0, 0],
     ['the last place taken by an invite', 6, 1, 0],
     ['more pending than places: below zero', 6, 3, -2],
