@@ -6,6 +6,7 @@
 #include "apps/desktop/client/stories/stories.h"
 #include "apps/desktop/main/bridge/invite_link.h"
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/main/bridge/tests/shared_table.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/messages.h"
 #include "proto/json_codec.h"
@@ -14,9 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -223,11 +222,7 @@ TEST_F(InlineCommands, StoriesOfTheLastDayWithTheOwnMarked) {
 
 // The rows the page's reader is tested with, so both read every link alike.
 TEST(InviteLink, ReadsTheSharedRowsAsThePageDoes) {
-  std::ifstream file(LUMBRIO_INVITE_LINK_CASES);
-  ASSERT_TRUE(file) << LUMBRIO_INVITE_LINK_CASES;
-  std::stringstream text;
-  text << file.rdbuf();
-  const auto cases = proto::json::from_json<std::vector<invite_cases::InviteCase>>(text.str());
+  const auto cases = read_shared_table<invite_cases::InviteCase>(LUMBRIO_INVITE_LINK_CASES);
   ASSERT_TRUE(cases) << cases.error().text();
   ASSERT_FALSE(cases->empty());
   for (const auto& c : *cases) {

@@ -2,18 +2,17 @@
 // argument, the ranges and choices of each key and the lock's form, nothing
 // stored on a refusal, the lock kept apart from a damaged record, and which
 // changes start the privacy-change work (after the answer).
-#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/client/session/conn_status.h"
+#include "apps/desktop/main/bridge/tests/bridge_fixture.h"
+#include "apps/desktop/main/bridge/tests/shared_table.h"
 #include "apps/desktop/store/contacts.h"
 #include "apps/desktop/store/kv.h"
 #include "apps/desktop/store/settings.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,11 +118,7 @@ TEST_F(SettingsCommands, RefusedRecordsStoreNothing) {
 }
 
 TEST_F(SettingsCommands, EachKeyStaysWithinItsRangeAndChoices) {
-  std::ifstream file(LUMBRIO_SETTINGS_CASES);
-  ASSERT_TRUE(file) << LUMBRIO_SETTINGS_CASES;
-  std::stringstream text;
-  text << file.rdbuf();
-  const auto cases = proto::json::from_json<std::vector<SettingsCase>>(text.str());
+  const auto cases = read_shared_table<SettingsCase>(LUMBRIO_SETTINGS_CASES);
   ASSERT_TRUE(cases) << cases.error().text();
   ASSERT_FALSE(cases->empty());
   const std::string stored_before = get();

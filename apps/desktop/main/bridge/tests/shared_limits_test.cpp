@@ -2,6 +2,7 @@
 // both sides read (web/tests/unit/shared_limits.json).
 #include "apps/desktop/client/people/contact_patch.h"
 #include "apps/desktop/client/people/profiles.h"
+#include "apps/desktop/main/bridge/tests/shared_table.h"
 #include "proto/group_rules.h"
 #include "proto/json_codec.h"
 
@@ -9,10 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,11 +49,7 @@ const std::map<std::string, std::size_t> BACK_END_LIMITS = {
 };
 
 TEST(SharedLimits, ThePagesCopiesAreTheBackEndsLimits) {
-  std::ifstream file(LUMBRIO_SHARED_LIMITS);
-  ASSERT_TRUE(file) << LUMBRIO_SHARED_LIMITS;
-  std::stringstream text;
-  text << file.rdbuf();
-  const auto rows = proto::json::from_json<std::vector<shared_limits::SharedLimit>>(text.str());
+  const auto rows = read_shared_table<shared_limits::SharedLimit>(LUMBRIO_SHARED_LIMITS);
   ASSERT_TRUE(rows) << rows.error().text();
   std::set<std::string> named;
   for (const auto& row : *rows) {
