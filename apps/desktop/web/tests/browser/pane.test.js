@@ -109,17 +109,24 @@ const idOf = (body, conv = peerId) =>
 test('scrolling up loads one older page at a time and keeps the view in place', async () => {
   await openChat();
   assert.ok((await distanceFromBottom()) <= 1, 'an opened chat starts at the bottom');
-  for (const [loaded, anchor] of [
-    [2 * PAGE, `Mesaj ${HISTORY - PAGE + 1}`],
-    [HISTORY, `Mesaj ${HISTORY - 2 * PAGE + 1}`],
+  // An older page goes in front once the view comes within two view heights of the top.
+  const reach = await list().evaluate((el) => 2 * el.clientHeight);
+  for (const [before, loaded] of [
+    [PAGE, 2 * PAGE],
+    [2 * PAGE, HISTORY],
   ]) {
     const asked = sentOf('messages').length;
-    // Near the top, where the first rows are drawn but no page is asked for yet;
-    // from there the top is as far again as the view moves.
-    await list().evaluate((el) => (el.scrollTop = 130));
+    // Just short of that: nothing more is loaded yet; the row at the view's
+    // top is where the view moves from.
+    await list().evaluate((el, top) => (el.scrollTop = top), reach + 40);
     await nextFrames();
-    const place = (await offsetOf(anchor)) + (await list().evaluate((el) => el.scrollTop));
-    await list().evaluate((el) => (el.scrollTop = 0));
+    assert.equal(await loadedCount(), before, `nothing loaded short of ${reach} px`);
+    const anchor = await list().evaluate((el) => {
+      const top = el.getBoundingClientRect().top;
+      return [...el.querySelectorAll('.bubble-row')].find((r) => r.getBoundingClientRect().bottom > top).querySelector('.text').textContent;
+    });
+    const place = (await offsetOf(anchor)) + 80;
+    await list().evaluate((el, top) => (el.scrollTop = top), reach - 40);
     await waitLoaded(loaded);
     await settled();
     await nextFrames();
