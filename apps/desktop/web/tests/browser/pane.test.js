@@ -125,7 +125,9 @@ test('scrolling up loads one older page at a time and keeps the view in place', 
       const top = el.getBoundingClientRect().top;
       return [...el.querySelectorAll('.bubble-row')].find((r) => r.getBoundingClientRect().bottom > top).querySelector('.text').textContent;
     });
-    const place = (await offsetOf(anchor)) + 80;
+    // The list may have moved itself a little as the rows drawn there were measured: from where it is.
+    const from = await list().evaluate((el) => el.scrollTop);
+    const place = (await offsetOf(anchor)) + from - (reach - 40);
     await list().evaluate((el, top) => (el.scrollTop = top), reach - 40);
     await waitLoaded(loaded);
     await settled();
@@ -254,6 +256,8 @@ test('an in-chat hit loads the pages up to its message and highlights it', async
 
 test('an edit from the message menu reaches the peer as edited', async () => {
   await page.keyboard.press('Escape');
+  // The last test's highlight holds the view until it ends.
+  await page.waitForFunction(() => window.lumbrioTest.mainStore.get().highlight === null);
   const own = await newest('Benden bir mesaj');
   const id = await idOf('Benden bir mesaj');
   await own.locator('.bubble-menu').click();
