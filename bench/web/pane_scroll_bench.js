@@ -4,7 +4,8 @@
 // windowed list of the same 10,000 rows fed from memory and scrolled the same
 // way over the same box, in the same run. Prints both times, their ratio,
 // the page trips (the back end's answer and the rows drawn after it) and
-// every frame in which the rows moved otherwise than the wheel moved them.
+// every frame in which the rows moved otherwise than the wheel moved them,
+// and how many wheel events each took against what its height asks for.
 //   build/bench/web/bench_web_pane_scroll [wheel px per event, default 1200]
 import { openApp, startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 
@@ -49,12 +50,13 @@ try {
   const scroll = async (what) => {
     await page.evaluate((w) => window.benchScroll.start(w), what);
     const t0 = Date.now();
+    let wheels = 0;
     // The page notes its own end; asked every few events only, so the asking does not pace the wheel.
-    for (let n = 0; n % 8 !== 0 || !(await page.evaluate(() => window.benchScroll.done())); n++) {
+    for (; wheels % 8 !== 0 || !(await page.evaluate(() => window.benchScroll.done())); wheels++) {
       if (Date.now() - t0 > SCROLL_MS) throw new Error(`${what}: the first message not reached within ${SCROLL_MS} ms`);
       await page.mouse.wheel(0, -WHEEL_PX);
     }
-    return page.evaluate(() => window.benchScroll.result());
+    return { ...(await page.evaluate(() => window.benchScroll.result())), wheels };
   };
   const pane = await scroll('pane');
   const loaded = await page.evaluate(() => window.lumbrioTest.mainStore.get().msgs.get(window.lumbrioTest.mainStore.get().active).length);
@@ -65,6 +67,8 @@ try {
   console.log(`chat of ${loaded} messages scrolled from newest to first, wheel ${WHEEL_PX} px per event (Chromium, headless test host)`);
   console.log(`scroll  pane ${(pane.ms / 1000).toFixed(2)} s  bare ${(bare.ms / 1000).toFixed(2)} s  ${ratio.toFixed(2)}x  (≤ 1.5x, ≤ 5 s)`);
   console.log(`height  pane ${pane.height} px  bare ${bare.height} px; frames pane ${pane.frames} (p95 ${pane.p95.toFixed(1)} ms)  bare ${bare.frames} (p95 ${bare.p95.toFixed(1)} ms)`);
+  // More wheel events than the height asks for: steps that ended at the top before the page was in front lost the rest of their way.
+  console.log(`wheel   pane ${pane.wheels} events (${Math.ceil(pane.height / WHEEL_PX)} for its height)  bare ${bare.wheels} (${Math.ceil(bare.height / WHEEL_PX)})`);
   console.log(`stalls  pane ${pane.stalls} frames at the top waiting for a page (${pane.stallMs} ms)  bare ${bare.stalls}`);
   console.log(`jumps   pane ${pane.jumps} (largest ${pane.largest} px)  bare ${bare.jumps} (largest ${bare.largest} px)`);
   const t = pane.trips;
@@ -188,11 +192,11 @@ function installProbes() {
         trips: { count: mine.length, inFlightMost, answer: stat(answers), draw: stat(drawn), trip: stat(sum) },
       };
     },
-    // A bare windowed list over the pane's box: the rows' bodies from memory, each the height of a drawn row, only those in view (and a margin) in the document.
+    // A bare windowed list over the pane's box: the rows' bodies from memory, each of the mean height of the drawn rows (a run's first is taller), only those in view (and a margin) in the document.
     mountBare(count) {
       const pane = document.querySelector('.message-list');
-      const sample = pane.querySelector('.bubble-row');
-      const rowHeight = sample.getBoundingClientRect().height;
+      const drawn = [...pane.querySelectorAll('.bubble-row')].map((row) => row.getBoundingClientRect().height);
+      const rowHeight = drawn.reduce((a, b) => a + b, 0) / drawn.length;
       const at = pane.getBoundingClientRect();
       const el = document.createElement('div');
       el.className = 'bench-bare';

@@ -3,7 +3,7 @@
 // the others at their measured or estimated heights, so the DOM stays the
 // size of a screen however long the conversation. After every drawing the
 // view goes where `scroll.js` says, by the bottom or by the item at its top,
-// and reaching the top loads one older page at a time; a page that failed
+// and nearing the top loads one older page at a time; a page that failed
 // shows a retry at the top, which the next scroll up also does. What the list knows of
 // a conversation (`list_state.js`) outlives it.
 import { memo } from 'preact/compat';

@@ -15,7 +15,15 @@ export function scrollMode({ atBottom, olderPage, newestOwn, lit }) {
 }
 
 export const isNearBottom = (el) => el.scrollHeight - el.scrollTop - el.clientHeight <= NEAR_BOTTOM_PX;
-export const isNearTop = (el) => el.scrollTop <= NEAR_TOP_PX;
+
+/**
+ * How near the top an older page is put in front: two views, and at least
+ * 120 px. The page is fetched ahead, so taking it early costs nothing, and
+ * it is in place before the scroll gets to the top: a scroll that reached
+ * the top would lose the rest of its way there.
+ */
+export const nearTopPx = (viewPx) => Math.max(NEAR_TOP_PX, 2 * viewPx);
+export const isNearTop = (el) => el.scrollTop <= nearTopPx(el.clientHeight);
 
 /**
  * How far to jump at once before a smooth scroll to a highlight `offset` px

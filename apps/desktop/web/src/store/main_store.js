@@ -91,7 +91,11 @@ function olderRequest(s, conv) {
   }
   if (!oldest) return null;
   let sameTime = 0;
-  for (const m of list) if (m.ts === oldest.ts && (ch === null || (m.ch ?? '') === ch)) sameTime++;
+  // The list is in time order: only its first millisecond is counted.
+  for (const m of list) {
+    if (m.ts > oldest.ts) break;
+    if (m.ts === oldest.ts && (ch === null || (m.ch ?? '') === ch)) sameTime++;
+  }
   return { list, ch, before: oldest.ts + 1, limit: PAGE + sameTime };
 }
 

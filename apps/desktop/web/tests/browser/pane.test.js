@@ -109,17 +109,26 @@ const idOf = (body, conv = peerId) =>
 test('scrolling up loads one older page at a time and keeps the view in place', async () => {
   await openChat();
   assert.ok((await distanceFromBottom()) <= 1, 'an opened chat starts at the bottom');
-  for (const [loaded, anchor] of [
-    [2 * PAGE, `Mesaj ${HISTORY - PAGE + 1}`],
-    [HISTORY, `Mesaj ${HISTORY - 2 * PAGE + 1}`],
+  // An older page goes in front once the view comes within two view heights of the top.
+  const reach = await list().evaluate((el) => 2 * el.clientHeight);
+  for (const [before, loaded] of [
+    [PAGE, 2 * PAGE],
+    [2 * PAGE, HISTORY],
   ]) {
     const asked = sentOf('messages').length;
-    // Near the top, where the first rows are drawn but no page is asked for yet;
-    // from there the top is as far again as the view moves.
-    await list().evaluate((el) => (el.scrollTop = 130));
+    // Just short of that: nothing more is loaded yet; the row at the view's
+    // top is where the view moves from.
+    await list().evaluate((el, top) => (el.scrollTop = top), reach + 40);
     await nextFrames();
-    const place = (await offsetOf(anchor)) + (await list().evaluate((el) => el.scrollTop));
-    await list().evaluate((el) => (el.scrollTop = 0));
+    assert.equal(await loadedCount(), before, `nothing loaded short of ${reach} px`);
+    const anchor = await list().evaluate((el) => {
+      const top = el.getBoundingClientRect().top;
+      return [...el.querySelectorAll('.bubble-row')].find((r) => r.getBoundingClientRect().bottom > top).querySelector('.text').textContent;
+    });
+    // The list may have moved itself a little as the rows drawn there were measured: from where it is.
+    const from = await list().evaluate((el) => el.scrollTop);
+    const place = (await offsetOf(anchor)) + from - (reach - 40);
+    await list().evaluate((el, top) => (el.scrollTop = top), reach - 40);
     await waitLoaded(loaded);
     await settled();
     await nextFrames();
@@ -247,6 +256,8 @@ test('an in-chat hit loads the pages up to its message and highlights it', async
 
 test('an edit from the message menu reaches the peer as edited', async () => {
   await page.keyboard.press('Escape');
+  // The last test's highlight holds the view until it ends.
+  await page.waitForFunction(() => window.lumbrioTest.mainStore.get().highlight === null);
   const own = await newest('Benden bir mesaj');
   const id = await idOf('Benden bir mesaj');
   await own.locator('.bubble-menu').click();

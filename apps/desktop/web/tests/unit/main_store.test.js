@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTransport } from '../../src/api/transport.js';
 import { replaceFocusProbe } from '../../src/store/focus.js';
 import { createMainStore, PAGE, pageKey } from '../../src/store/main_store.js';
+import { mergeMessages } from '../../src/store/maps.js';
 import { createFakeTransport, deferred } from '../support/fake_transport.js';
 import { channelGroup, contact, history, msg, pager } from '../support/views.js';
 
@@ -341,6 +342,28 @@ describe('paging through answers and failures', () => {
     await store.onConvCleared({ conv: 'c1' });
     expect(ids()).toEqual([]);
     expect(failed()).toEqual({ first: true });
+  });
+});
+
+describe('laying a page into the loaded messages', () => {
+  const at = (id, ts) => msg(id, ts, { body: 'yeni ' + id });
+  const list = [msg('a', 10), msg('b', 10), msg('c', 20), msg('d', 30)];
+  // Unique by id with the page's copy, in time order; of equal times a wholly older page's come first, else the list's.
+  it.each([
+    ['an older page that brings the first millisecond again', [at('y', 5), at('z', 8), at('a', 10), at('b', 10)], ['y', 'z', 'a', 'b', 'c', 'd']],
+    ['an older page, answered newest first', [at('b', 10), at('a', 10), at('z', 8)], ['z', 'b', 'a', 'c', 'd']],
+    ['a wholly older page ending at the first time', [at('z', 8), at('x', 10)], ['z', 'x', 'a', 'b', 'c', 'd']],
+    ['a page whose message moved later in time', [at('z', 8), at('a', 25)], ['z', 'b', 'c', 'a', 'd']],
+    ['a page holding a message further in', [at('z', 8), at('a', 10), at('c', 20)], ['z', 'b', 'a', 'c', 'd']],
+    ['a newer page', [at('e', 30), at('f', 40)], ['a', 'b', 'c', 'd', 'e', 'f']],
+    ['a page in the middle', [at('m', 15)], ['a', 'b', 'm', 'c', 'd']],
+    ['a page of every message', [at('d', 30), at('c', 20), at('b', 10), at('a', 10)], ['b', 'a', 'c', 'd']],
+    ['an empty page', [], ['a', 'b', 'c', 'd']],
+  ])('lays in %s', (_, page, expected) => {
+    const merged = mergeMessages(list, page);
+    expect(merged.map((m) => m.id)).toEqual(expected);
+    const fromPage = new Set(page.map((m) => m.id));
+    expect(merged.filter((m) => fromPage.has(m.id)).every((m) => m.body === 'yeni ' + m.id)).toBe(true);
   });
 });
 
