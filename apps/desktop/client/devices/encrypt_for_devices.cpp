@@ -1,7 +1,8 @@
-// Targets first (the device lists held from a recent fetch, else fetched; no lock), then under `e2ee` which devices need
-// a key, the claims without it, and under the send lock and `e2ee` again the
-// encryption, which re-reads the session lists: an incoming pre-key message
-// may have made a session in between. No lock is held across a request.
+// Targets first (device lists held from a recent fetch, else fetched; no
+// lock), then under `e2ee` which devices need a key, the claims without it,
+// and under the send lock and `e2ee` again the encryption, which re-reads the
+// session lists: an incoming pre-key message may have made a session in
+// between. No lock is held across a request.
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
 
 #include "apps/desktop/client/devices/device_lists.h"
