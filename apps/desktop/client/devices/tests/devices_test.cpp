@@ -166,6 +166,7 @@ TEST_F(DevicesTest, SendsReuseAListFetchedMomentsAgoOnTheSameConnection) {
   Device& b1 = device("b1");
   const auto lists = [&] { return server_.received("get_devices"); };
   ASSERT_TRUE(send(a, b1.user(), "first"));
+  ASSERT_TRUE(got(b1, a, "first"));  // b1 has fetched a's list to read it
   const auto fetched = lists();
   ASSERT_TRUE(send(a, b1.user(), "second"));
   ASSERT_TRUE(send(a, b1.user(), "third", {.include_own = true}));

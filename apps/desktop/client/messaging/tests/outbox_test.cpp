@@ -326,9 +326,10 @@ TEST_F(OutboxTest, RowsThatMeetAFullDiskGoOutOnceThereIsRoom) {
   }
   {
     auto locked = store(a).lock();
-    ASSERT_TRUE(locked.conn().exec("CREATE TABLE filler (x BLOB);"
+    auto made = locked.conn().exec("CREATE TABLE filler (x BLOB);"
                                    "CREATE TEMP TRIGGER needs_room BEFORE DELETE ON main.outbox"
-                                   " BEGIN INSERT INTO main.filler VALUES (zeroblob(262144)); END;"));
+                                   " BEGIN INSERT INTO filler VALUES (zeroblob(262144)); END;");
+    ASSERT_TRUE(made) << made.error().text();
     auto count = store::sqlite::Statement::prepare(locked.conn(), "PRAGMA page_count");
     ASSERT_TRUE(count && *count->step());
     ASSERT_TRUE(locked.conn().exec(fmt::format("PRAGMA max_page_count = {}", *count->column_int64(0)).c_str()));
