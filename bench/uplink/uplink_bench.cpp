@@ -2,7 +2,7 @@
 // sent in requests of 250 while the receiver is online, until every one is
 // stored and announced; "slow" with every frame the receiver sends (its
 // acknowledgements, receipts, device-list requests) reaching the loopback
-// wss:// test server 1 s late, "fast" without. The sides run in turn for 3
+// wss:// test server 1 s late, "fast" without. The sides run in turn for 5
 // rounds; medians, "slow/fast" (goal at most 1.5), and apart from them the
 // wait that follows until the server has every acknowledgement.
 #include "apps/desktop/client/session/client.h"
@@ -32,7 +32,7 @@ namespace asio = boost::asio;
 
 constexpr int TEXTS = 1500;
 constexpr int TEXTS_PER_SEND = 250;
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 constexpr std::chrono::milliseconds SLOW_UPLINK{1000};
 
 [[noreturn]] void give_up(const char* what) {
