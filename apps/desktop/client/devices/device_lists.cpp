@@ -176,7 +176,8 @@ asio::awaitable<Result<std::optional<DeviceKeys>>> sender_device(Devices& device
 asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral) {
   const auto me = current_me(*devices.client);
   if (!me) co_return fail(NOT_REGISTERED_TEXT);
-  auto own = co_await held_devices(devices, me->user_id);
+  // Always a fresh list: a call's sync must reach a device signed in a moment ago.
+  auto own = co_await fetch_devices(devices, me->user_id);
   if (!own) co_return own.error();
   const bool others = std::any_of(own->begin(), own->end(),
                                   [&](const DeviceKeys& d) { return d.device_id != me->device_id; });

@@ -48,7 +48,8 @@ boost::asio::awaitable<Result<std::optional<proto::DeviceKeys>>> sender_device(D
                                                                                std::string_view user_id,
                                                                                std::string_view device_id);
 
-// Sends the payload to the user's other devices; nothing to do without any.
+// Sends the payload to the user's other devices, after a fresh list of them;
+// nothing to do without any.
 boost::asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral);
 
 }  // namespace lumbrio::client
