@@ -18,8 +18,6 @@
 // The sides run in turn for 5 rounds; medians, and each raw side's over the program's.
 #include "apps/desktop/client/account/open_account.h"
 #include "apps/desktop/client/session/envelope_handler.h"
-#include "apps/desktop/client/session/event_sink.h"
-#include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/chat_message.h"
 #include "apps/desktop/store/kv.h"
@@ -28,6 +26,7 @@
 #include "apps/desktop/store/open_store.h"
 #include "apps/desktop/store/record_names.h"
 #include "apps/desktop/store/secret.h"
+#include "bench/support/counting_events.h"
 #include "bench/support/interleaved.h"
 #include "bench/support/raw_wss.h"
 #include "e2ee/e2ee_state.h"
@@ -46,7 +45,6 @@
 #include <sqlite3.h>
 
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -70,25 +68,7 @@ constexpr int ROUNDS = 5;
   std::abort();
 }
 
-// A count that wakes its waiter at ENVELOPES, so that waiting costs no CPU of the run.
-struct Count {
-  void add() {
-    if (++value == ENVELOPES) value.notify_all();
-  }
-  void wait_all() {
-    for (int seen = value.load(); seen < ENVELOPES; seen = value.load()) value.wait(seen);
-  }
-  std::atomic<int> value{0};
-};
-
-// Counts the "message" events of the accounts it serves.
-class CountingEvents final : public EventSink {
- public:
-  void emit(std::string_view event, std::optional<std::string_view>) override {
-    if (event == events::MESSAGE) messages.add();
-  }
-  Count messages;
-};
+using bench::CountingEvents;
 
 // Takes every envelope and does nothing with it.
 class NullHandler final : public EnvelopeHandler {
@@ -97,7 +77,7 @@ class NullHandler final : public EnvelopeHandler {
     taken.add();
     co_return EnvelopeOutcome::handled();
   }
-  Count taken;
+  bench::Count taken;
 };
 
 // A prepared statement stepped once per use.
@@ -180,7 +160,7 @@ class World {
     std::shared_ptr<Account> account;
     rounds.time(side, [&] {
       account = open("receiver", counting, make);
-      (null ? handler->taken : counting->messages).wait_all();
+      (null ? handler->taken : counting->messages).wait_for(ENVELOPES);
       all_acknowledged();
     });
     close(std::move(account));

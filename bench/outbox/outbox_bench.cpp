@@ -4,6 +4,11 @@
 // beside a raw baseline in the same run that encrypts and sends the same
 // payloads to the same recipients with encrypt_for_devices alone, and as
 // ratios to it.
+// Then the drain of 1,500 queued texts to a peer online whose delivered
+// receipts come back while the flush runs, against the same texts to a peer
+// online whose receipts never reach the sender (the server reads its sends
+// and answers none), in turn for 3 rounds: medians, and "none/receipts", the
+// time without receipts over the time with them.
 #include "apps/desktop/client/devices/device_lists.h"
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/session/client.h"
@@ -11,6 +16,7 @@
 #include "apps/desktop/store/messages.h"
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/sqlite.h"
+#include "bench/support/interleaved.h"
 #include "bench/support/online_sender.h"
 #include "tests/server/test_server.h"
 #include "tests/support/registered_profile.h"
@@ -18,7 +24,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int TEXTS = 1000;
 constexpr int MEMBERS = 63;
+constexpr int DRAINED_TEXTS = 1500;
+constexpr int DRAIN_ROUNDS = 3;
 const char* const COUNTED_REQUESTS[] = {"get_devices", "claim_key", "send"};
 constexpr const char* GROUP = "g_benchgroup";
 
@@ -56,9 +66,24 @@ class Setup {
     for (const auto& user : users_) encrypt(user, text("warm", user));
   }
   ~Setup() {
+    answering_.reset();
+    unanswered_.reset();
     sender_.reset();
     server_.stop();
   }
+
+  // Two peers online on pools of their own: one whose receipts come back, one
+  // whose sends the server reads and never answers. Made at the first call.
+  bench::OnlineSender& answering() {
+    make_receipt_peers();
+    return *answering_;
+  }
+  bench::OnlineSender& unanswered() {
+    make_receipt_peers();
+    return *unanswered_;
+  }
+  testserver::TestServer& server() { return server_; }
+  bench::OnlineSender& sender() { return *sender_; }
 
   const std::string& peer() const { return users_.front(); }
   std::vector<std::string> members() const { return {users_.begin() + 1, users_.end()}; }
@@ -104,9 +129,18 @@ class Setup {
   }
 
  private:
+  void make_receipt_peers() {
+    if (answering_) return;
+    answering_.emplace(server_);
+    unanswered_.emplace(server_);
+    server_.set_request_fault("send", testserver::RequestFault::silent, unanswered_->me().device_id);
+  }
+
   testserver::TestServer server_;
   std::vector<std::string> users_;
   std::optional<bench::OnlineSender> sender_;
+  std::optional<bench::OnlineSender> answering_;
+  std::optional<bench::OnlineSender> unanswered_;
 };
 
 Setup& setup() {
@@ -186,8 +220,68 @@ void BM_FlushGroupText(benchmark::State& state) {
       });
 }
 
+// Waits until `done` holds, at most a minute.
+template <class Done>
+bool wait_for(Done done) {
+  const auto deadline = Clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// One round of one side: DRAINED_TEXTS queued (untimed), the flush (timed),
+// then, untimed, until the peer has taken every envelope and, where receipts
+// come back, the last text is delivered, so that no round's work spills over.
+bool drain_round(Setup& s, bench::Interleaved& rounds, const std::string& side, bench::OnlineSender& to,
+                 bool receipts) {
+  const auto peer = to.me();
+  const std::string batch = "d" + std::to_string(next_batch++) + "-";
+  Rows rows;
+  for (int i = 0; i < DRAINED_TEXTS; ++i) {
+    const std::string id = batch + std::to_string(i);
+    rows.emplace_back(id, store::OutboxItem{peer.user_id, text(id, peer.user_id), id, std::nullopt});
+  }
+  s.queue(rows);
+  rounds.time(side, [&] { s.flush(); });
+  if (!s.outbox_empty()) return false;
+  if (!wait_for([&] { return s.server().stored_envelopes(peer.device_id).empty(); })) return false;
+  if (!receipts) return true;
+  const std::string last = rows.back().first;
+  return wait_for([&] {
+    auto m = store::load_message(*s.sender().client().store, last);
+    return m && *m && (*m)->status == "delivered";
+  });
+}
+
+void BM_DrainWithReceiptsComingBack(benchmark::State& state) {
+  auto& s = setup();
+  // Sessions both ways, and the peers' receipts under way once, before anything is measured.
+  bench::Interleaved warm;
+  if (!drain_round(s, warm, "warm", s.answering(), true) || !drain_round(s, warm, "warm", s.unanswered(), false)) {
+    state.SkipWithError("warming up");
+    return;
+  }
+  bench::Interleaved rounds;
+  for (auto _ : state) {
+    for (int round = 0; round < DRAIN_ROUNDS; ++round) {
+      if (!drain_round(s, rounds, "receipts", s.answering(), true) ||
+          !drain_round(s, rounds, "none", s.unanswered(), false)) {
+        state.SkipWithError("a drain did not settle");
+        return;
+      }
+    }
+  }
+  rounds.report_medians(state);
+  rounds.report_ratio(state, "none", "receipts");
+  state.counters["receipts_msgs/s"] = DRAINED_TEXTS / (rounds.median_ms("receipts") / 1000);
+  state.counters["none_msgs/s"] = DRAINED_TEXTS / (rounds.median_ms("none") / 1000);
+}
+
 BENCHMARK(BM_FlushOneToOneTexts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlushGroupText)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrainWithReceiptsComingBack)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumbrio::client

@@ -1,6 +1,7 @@
 #include "bench/support/online_sender.h"
 
 #include "apps/desktop/client/account/open_account.h"
+#include "apps/desktop/client/session/me.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/open_store.h"
 #include "tests/support/registered_profile.h"
@@ -11,14 +12,14 @@
 
 namespace lumbrio::client::bench {
 
-OnlineSender::OnlineSender(testserver::TestServer& server) {
+OnlineSender::OnlineSender(testserver::TestServer& server, std::shared_ptr<EventSink> events) {
   const auto dir = temp_.path() / "sender";
   {
     auto opened = store::open_profile_store(dir, "sender", credentials_);
     if (!opened) throw std::runtime_error(opened.error().text());
     if (auto me = testing::register_profile(server, *opened->store); !me) throw std::runtime_error(me.error().text());
   }
-  auto opened = open_account(ClientEnv{.runtime = tasks_.get_executor(), .blocking = blocking_, .app_handle = {}}, dir,
+  auto opened = open_account(ClientEnv{.runtime = tasks_.get_executor(), .blocking = blocking_, .app_handle = std::move(events)}, dir,
                              "sender", credentials_);
   if (!opened) throw std::runtime_error(opened.error().text());
   account_ = *opened;
@@ -27,6 +28,12 @@ OnlineSender::OnlineSender(testserver::TestServer& server) {
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("sender not online");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+Me OnlineSender::me() {
+  auto me = current_me(client());
+  if (!me) throw std::runtime_error("not registered");
+  return *me;
 }
 
 void OnlineSender::encrypt(const std::string& user, const proto::Payload& payload, EncryptOptions options) {

@@ -1,10 +1,12 @@
 // One account registered at a test server, opened on pools of its own and
-// online: what the sending benchmarks send from.
+// online: what the sending benchmarks send from, and the peers they send to.
 #pragma once
 
 #include "apps/desktop/client/account/account.h"
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/event_sink.h"
+#include "apps/desktop/client/session/me.h"
 #include "apps/desktop/store/memory_credential_store.h"
 #include "tests/server/test_server.h"
 #include "tests/support/temp_dir.h"
@@ -22,7 +24,8 @@ namespace lumbrio::client::bench {
 class OnlineSender {
  public:
   // Throws when the account cannot be set up or is not online within 10 s.
-  explicit OnlineSender(testserver::TestServer& server);
+  // `events`: where the account's events go; none: nowhere.
+  explicit OnlineSender(testserver::TestServer& server, std::shared_ptr<EventSink> events = {});
   // Stops the pools; the server may go afterwards.
   ~OnlineSender();
   OnlineSender(const OnlineSender&) = delete;
@@ -30,6 +33,8 @@ class OnlineSender {
 
   Account& account() { return *account_; }
   Client& client() { return *account_->client; }
+  // The account's identity; throws before registration.
+  Me me();
 
   // encrypt_for_devices and its send; throws on failure.
   void encrypt(const std::string& user, const proto::Payload& payload, EncryptOptions options);

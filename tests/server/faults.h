@@ -3,6 +3,7 @@
 
 #include "tests/server/options.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,22 @@ class FaultPlan {
   bool drop_acks() const {
     std::lock_guard lock(mutex_);
     return drop_acks_;
+  }
+
+  // Every frame the device sends is read at once and handled `delay` later,
+  // in arrival order: a slow uplink. Zero switches it off.
+  void set_uplink_delay(const std::string& device_id, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    if (delay.count() > 0) {
+      uplink_delays_[device_id] = delay;
+    } else {
+      uplink_delays_.erase(device_id);
+    }
+  }
+  std::chrono::milliseconds uplink_delay(const std::string& device_id) const {
+    std::lock_guard lock(mutex_);
+    auto it = uplink_delays_.find(device_id);
+    return it == uplink_delays_.end() ? std::chrono::milliseconds(0) : it->second;
   }
 
   // A registration gets its "registered" answer, then the connection closes without "ready".
@@ -134,6 +151,7 @@ class FaultPlan {
   std::optional<std::string> registration_answer_;
   std::optional<std::string> before_ready_;
   std::map<std::pair<std::string, std::string>, RequestFault> request_faults_;  // (op, device or empty)
+  std::map<std::string, std::chrono::milliseconds> uplink_delays_;                // device -> delay
   BlobFaults blob_faults_;
   RestoreFaults restore_faults_;
   mutable std::size_t blob_requests_ = 0;

@@ -9,6 +9,9 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <sodium.h>
 
 #include <algorithm>
@@ -104,8 +107,34 @@ Session::Session(std::unique_ptr<Socket> socket, Services services, asio::any_io
 asio::awaitable<void> Session::run() {
   while (auto text = co_await socket_->read_text()) {
     if (services_.faults.silent() || phase_ == Phase::refused) continue;
-    handle(*text);
+    const auto delay = phase_ == Phase::ready ? services_.faults.uplink_delay(device_id_) : std::chrono::milliseconds(0);
+    if (delay.count() == 0 && delayed_.empty()) {
+      handle(*text);
+      continue;
+    }
+    // Frames keep their order: once one waits, those after it wait behind it.
+    delayed_.emplace_back(std::chrono::steady_clock::now() + delay, std::move(*text));
+    if (!handling_delayed_) {
+      handling_delayed_ = true;
+      asio::co_spawn(executor_, [self = shared_from_this()] { return self->handle_delayed(); }, asio::detached);
+    }
   }
+  ended_ = true;
+}
+
+asio::awaitable<void> Session::handle_delayed() {
+  asio::steady_timer timer(executor_);
+  while (!delayed_.empty() && !ended_) {
+    timer.expires_at(delayed_.front().first);
+    boost::system::error_code ignored;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    if (ended_) break;
+    std::string text = std::move(delayed_.front().second);
+    delayed_.pop_front();
+    handle(text);
+  }
+  delayed_.clear();  // frames in flight when the connection ended are lost with it
+  handling_delayed_ = false;
 }
 
 void Session::push(std::string frame) {

@@ -12,6 +12,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -73,6 +74,8 @@ class Session : public std::enable_shared_from_this<Session> {
   enum class Phase { fresh, challenged, ready, salt_sent, box_open, refused };
 
   boost::asio::awaitable<void> write_queued();
+  // Handles the delayed frames at their times while the connection lasts.
+  boost::asio::awaitable<void> handle_delayed();
   void handle(std::string_view text);
   void on_register(const Register& msg);
   void on_login(const Login& msg);
@@ -110,6 +113,9 @@ class Session : public std::enable_shared_from_this<Session> {
   bool close_after_flush_ = false;
   std::set<std::string> watched_;  // the presence tokens of the last watch_presence
   std::deque<std::pair<std::uint64_t, Request>> held_;
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> delayed_;  // due, frame
+  bool handling_delayed_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace lumbrio::testserver

@@ -258,6 +258,10 @@ void TestServer::set_deliver_twice(bool on) { impl_->faults.set_deliver_twice(on
 
 void TestServer::set_drop_acks(bool on) { impl_->faults.set_drop_acks(on); }
 
+void TestServer::set_uplink_delay(const std::string& device_id, std::chrono::milliseconds delay) {
+  impl_->faults.set_uplink_delay(device_id, delay);
+}
+
 void TestServer::set_registration_answer(std::optional<std::string> frame) {
   impl_->faults.set_registration_answer(std::move(frame));
 }

@@ -105,6 +105,9 @@ class TestServer {
   // The n-th "send" request from now (1 = the next) cuts its connection
   // unanswered and undelivered; 0 switches it off.
   void cut_at_send(std::size_t n);
+  // Every frame from the device once it is signed in is handled `delay` after it
+  // arrived, in arrival order, as over a slow uplink; zero switches it off.
+  void set_uplink_delay(const std::string& device_id, std::chrono::milliseconds delay);
   // Sends a frame that is no JSON to the device; false when it is not connected.
   bool push_unreadable_frame(const std::string& device_id);
   // While on, a registration is answered with "registered" and its connection

@@ -98,10 +98,16 @@ asio::awaitable<Result<>> store_contact_devices(Client& client, const std::strin
   co_return Result<>{};
 }
 
+std::shared_ptr<void> live_connection(const Client& client) {
+  return client.writer_slot.with([](const std::shared_ptr<FrameQueue>& q) -> std::shared_ptr<void> { return q; });
+}
+
 }  // namespace
 
 asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Devices& devices, std::string user_id) {
   Client& client = *devices.client;
+  const auto connection = live_connection(client);
+  const std::int64_t asked_ms = client.clock->steady_ms();
   proto::Request get_devices = proto::request::GetDevices{user_id};
   auto listing = co_await request_as<proto::response::Devices>(client, std::move(get_devices));
   if (!listing) co_return listing.error();
@@ -127,7 +133,32 @@ asio::awaitable<Result<std::vector<DeviceKeys>>> fetch_devices(Devices& devices,
   }
   if (!stored) co_return stored.error();
   if (merged.keys_changed) log().warn("{}: cihaz anahtarı değişmiş, eski anahtar korunuyor", user_id);
+  if (connection) {
+    devices.held_lists.with([&](TextMap<HeldList>& held) {
+      held.insert_or_assign(user_id, HeldList{merged.accepted, asked_ms, connection});
+    });
+  }
   co_return std::move(merged.accepted);
+}
+
+asio::awaitable<Result<std::vector<DeviceKeys>>> held_devices(Devices& devices, std::string user_id) {
+  Client& client = *devices.client;
+  const auto connection = live_connection(client);
+  const std::int64_t now = client.clock->steady_ms();
+  auto held = devices.held_lists.with([&](const TextMap<HeldList>& lists) -> std::optional<std::vector<DeviceKeys>> {
+    auto it = lists.find(user_id);
+    if (it == lists.end() || !connection || it->second.connection.lock() != connection) return std::nullopt;
+    if (now - it->second.fetched_ms >= DEVICE_LIST_HELD.count()) return std::nullopt;
+    return it->second.devices;
+  });
+  if (held) co_return std::move(*held);
+  co_return co_await fetch_devices(devices, std::move(user_id));
+}
+
+void forget_held_devices(Devices& devices, std::string_view user_id) {
+  devices.held_lists.with([&](TextMap<HeldList>& lists) {
+    if (auto it = lists.find(user_id); it != lists.end()) lists.erase(it);
+  });
 }
 
 asio::awaitable<Result<std::optional<DeviceKeys>>> sender_device(Devices& devices, std::string_view user_id,
@@ -145,6 +176,7 @@ asio::awaitable<Result<std::optional<DeviceKeys>>> sender_device(Devices& device
 asio::awaitable<Result<>> send_to_own_device(Devices& devices, const proto::Payload& payload, bool ephemeral) {
   const auto me = current_me(*devices.client);
   if (!me) co_return fail(NOT_REGISTERED_TEXT);
+  // Always a fresh list: a call's sync must reach a device signed in a moment ago.
   auto own = co_await fetch_devices(devices, me->user_id);
   if (!own) co_return own.error();
   const bool others = std::any_of(own->begin(), own->end(),

@@ -1,5 +1,6 @@
 // The device layer's state of one account: the keys of every device met so
-// far, the session-repair throttle, the send lock and the key top-up flag.
+// far, the lists the last fetches gave, the session-repair throttle, the send
+// lock and the key top-up flag.
 // Owned by the account object; every device step is given it.
 #pragma once
 
@@ -7,14 +8,23 @@
 #include "apps/desktop/client/session/guarded.h"
 #include "apps/desktop/client/session/keyed_hash.h"
 #include "apps/desktop/net/async_mutex.h"
+#include "proto/keys.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace lumbrio::client {
 
 class Client;
+
+// A user's devices as a fetch on one connection accepted them (device_lists.h).
+struct HeldList {
+  std::vector<proto::DeviceKeys> devices;
+  std::int64_t fetched_ms = 0;       // steady time
+  std::weak_ptr<void> connection;  // the writer queue of the connection it was fetched on
+};
 
 class Devices : public std::enable_shared_from_this<Devices> {
  public:
@@ -24,6 +34,7 @@ class Devices : public std::enable_shared_from_this<Devices> {
 
   const std::shared_ptr<Client> client;
   Guarded<DeviceCache> cache;
+  Guarded<TextMap<HeldList>> held_lists;  // user id -> the last list fetched
   Guarded<TextMap<std::int64_t>> repair_times;  // user and device id -> Unix ms
   // Held around every encryption and its saves, and by an incoming batch from
   // its first decryption to its commit; never across a network wait.

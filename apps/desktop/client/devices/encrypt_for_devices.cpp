@@ -1,7 +1,8 @@
-// Targets first (device lists, no lock), then under `e2ee` which devices need
-// a key, the claims without it, and under the send lock and `e2ee` again the
-// encryption, which re-reads the session lists: an incoming pre-key message
-// may have made a session in between. No lock is held across a request.
+// Targets first (device lists held from a recent fetch, else fetched; no
+// lock), then under `e2ee` which devices need a key, the claims without it,
+// and under the send lock and `e2ee` again the encryption, which re-reads the
+// session lists: an incoming pre-key message may have made a session in
+// between. No lock is held across a request.
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
 
 #include "apps/desktop/client/devices/device_lists.h"
@@ -40,7 +41,13 @@ asio::awaitable<Result<DeviceList>> target_devices(Devices& devices, const Me& m
   if (cached) {
     targets.push_back(std::move(*cached));
   } else {
-    auto listed = co_await fetch_devices(devices, recipient);
+    // One device missing from the cache needs a fresh list; a whole list may be a held one.
+    Result<DeviceList> listed = Error();
+    if (options.only_device) {
+      listed = co_await fetch_devices(devices, recipient);
+    } else {
+      listed = co_await held_devices(devices, recipient);
+    }
     if (!listed) co_return listed.error();
     targets = std::move(*listed);
     if (options.only_device) {
@@ -48,7 +55,7 @@ asio::awaitable<Result<DeviceList>> target_devices(Devices& devices, const Me& m
     }
   }
   if (options.include_own && recipient != me.user_id) {
-    auto own = co_await fetch_devices(devices, me.user_id);
+    auto own = co_await held_devices(devices, me.user_id);
     if (!own) co_return own.error();
     targets.insert(targets.end(), std::make_move_iterator(own->begin()), std::make_move_iterator(own->end()));
   }
@@ -165,8 +172,13 @@ asio::awaitable<Result<proto::response::Sent>> encrypt_for_devices(Devices& devi
   if (!envelopes) co_return envelopes.error();
   if (envelopes->empty()) co_return fail(NO_REACHABLE_DEVICE_TEXT);
 
-  proto::Request send = proto::request::Send{std::move(recipient), std::move(*envelopes), options.ephemeral};
-  co_return co_await request_as<proto::response::Sent>(client, std::move(send));
+  proto::Request send = proto::request::Send{recipient, std::move(*envelopes), options.ephemeral};
+  auto sent = co_await request_as<proto::response::Sent>(client, std::move(send));
+  if (!sent) {
+    forget_held_devices(devices, recipient);
+    if (options.include_own) forget_held_devices(devices, me->user_id);
+  }
+  co_return sent;
 }
 
 }  // namespace lumbrio::client

@@ -30,6 +30,9 @@ struct EncryptOptions {
   bool force_new_session = false;
 };
 
+// The recipient's devices (and the own ones) come from a list held from a
+// recent fetch on this connection where there is one (`held_devices`); a
+// failed send drops those lists, so the next send fetches them again.
 // Holds the devices' `send_lock` around the encryption and its saves only, so
 // that no encryption lands inside an incoming batch; no lock is held across a
 // request, so a slow uplink never stalls receiving. Devices

@@ -12,42 +12,55 @@ namespace {
 
 namespace asio = boost::asio;
 
-// The next ids for `author`, or none and the author's entry gone.
-std::vector<std::string> take_waiting(Incoming& incoming, const std::string& author) {
-  return incoming.delivered_waiting.with([&](TextMap<std::vector<std::string>>& waiting) {
-    auto it = waiting.find(author);
+bool due(const WaitingReceipts& waiting, bool more_coming) {
+  return waiting.ids.size() >= RECEIPT_IDS_MAX || (!more_coming && !waiting.ids.empty());
+}
+
+bool more_envelopes(const Incoming& incoming) { return incoming.client().envelope_queue->size() > 0; }
+
+// The author's next ids when they are due; else none, and the author's task ends.
+std::vector<std::string> take_due(Incoming& incoming, const std::string& author) {
+  const bool more_coming = more_envelopes(incoming);
+  return incoming.delivered_waiting.with([&](TextMap<WaitingReceipts>& all) {
     std::vector<std::string> next;
-    if (it == waiting.end()) return next;
-    auto& ids = it->second;
-    if (ids.empty()) {
-      waiting.erase(it);
+    auto it = all.find(author);
+    if (it == all.end()) return next;
+    auto& waiting = it->second;
+    if (!due(waiting, more_coming)) {
+      waiting.sending = false;
+      if (waiting.ids.empty()) all.erase(it);
       return next;
     }
-    const auto n = static_cast<std::ptrdiff_t>(std::min(ids.size(), RECEIPT_IDS_MAX));
-    next.assign(std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.begin() + n));
-    ids.erase(ids.begin(), ids.begin() + n);
+    const auto n = static_cast<std::ptrdiff_t>(std::min(waiting.ids.size(), RECEIPT_IDS_MAX));
+    next.assign(std::make_move_iterator(waiting.ids.begin()), std::make_move_iterator(waiting.ids.begin() + n));
+    waiting.ids.erase(waiting.ids.begin(), waiting.ids.begin() + n);
     return next;
   });
 }
 
-asio::awaitable<void> deliver(std::shared_ptr<Incoming> incoming, std::string author, std::vector<std::string> ids) {
-  while (!ids.empty()) {
+asio::awaitable<void> deliver(std::shared_ptr<Incoming> incoming, std::string author) {
+  for (auto ids = take_due(*incoming, author); !ids.empty(); ids = take_due(*incoming, author)) {
     co_await messaging::send_delivered_receipts(incoming->messaging->devices, author, std::move(ids));
-    ids = take_waiting(*incoming, author);
   }
 }
 
 }  // namespace
 
 void queue_delivered_receipt(Incoming& incoming, std::string author, std::string message_id) {
-  const bool start = incoming.delivered_waiting.with([&](TextMap<std::vector<std::string>>& waiting) {
-    auto [it, fresh] = waiting.try_emplace(author);
-    if (!fresh) it->second.push_back(message_id);
-    return fresh;
+  incoming.delivered_waiting.with(
+      [&](TextMap<WaitingReceipts>& all) { all[std::move(author)].ids.push_back(std::move(message_id)); });
+}
+
+void send_delivered_receipts(Incoming& incoming, bool more_coming) {
+  std::vector<std::string> starting;
+  incoming.delivered_waiting.with([&](TextMap<WaitingReceipts>& all) {
+    for (auto& [author, waiting] : all) {
+      if (waiting.sending || !due(waiting, more_coming)) continue;
+      waiting.sending = true;
+      starting.push_back(author);
+    }
   });
-  if (!start) return;
-  std::vector<std::string> first{std::move(message_id)};
-  spawn(incoming.client(), deliver(incoming.shared_from_this(), std::move(author), std::move(first)));
+  for (auto& author : starting) spawn(incoming.client(), deliver(incoming.shared_from_this(), std::move(author)));
 }
 
 }  // namespace lumbrio::client::incoming

@@ -24,6 +24,13 @@ class Client;
 
 namespace lumbrio::client::incoming {
 
+// The ids of stored messages of one author that wait for a delivered
+// receipt, and whether a task is sending that author's receipts.
+struct WaitingReceipts {
+  std::vector<std::string> ids;
+  bool sending = false;
+};
+
 class Incoming : public std::enable_shared_from_this<Incoming> {
  public:
   explicit Incoming(std::shared_ptr<messaging::Messaging> messaging) : messaging(std::move(messaging)) {}
@@ -45,8 +52,8 @@ class Incoming : public std::enable_shared_from_this<Incoming> {
   // Throttle key ("{peer}|{kind}", "{group}|leave", "{adder}|adds") -> Unix ms
   // of the last send; at most NOTICE_THROTTLE_MAX keys.
   Guarded<TextMap<std::int64_t>> notice_throttle;
-  // Authors with a delivered receipt in flight -> the ids that wait for it.
-  Guarded<TextMap<std::vector<std::string>>> delivered_waiting;
+  // Authors -> the ids that wait for a delivered receipt (delivered_receipts.h).
+  Guarded<TextMap<WaitingReceipts>> delivered_waiting;
   // Sending device (device_key) -> Unix ms of the last re-send its session reset started.
   Guarded<TextMap<std::int64_t>> reset_requeues;
 };

@@ -2,6 +2,7 @@
 #include "apps/desktop/client/incoming/incoming_handler.h"
 
 #include "apps/desktop/client/devices/decrypt_envelope.h"
+#include "apps/desktop/client/incoming/delivered_receipts.h"
 #include "apps/desktop/client/incoming/refusal.h"
 #include "apps/desktop/client/incoming/texts.h"
 #include "apps/desktop/client/session/client.h"
@@ -52,11 +53,18 @@ asio::awaitable<EnvelopeOutcome> IncomingHandler::handle_envelope(Client& client
   co_return co_await apply(*incoming, ctx, std::move(*payload));
 }
 
-asio::awaitable<Result<>> IncomingHandler::end_batch(Client&, std::span<const std::string> envelope_ids) {
-  if (failed_) co_return *std::exchange(failed_, std::nullopt);
+asio::awaitable<Result<>> IncomingHandler::end_batch(Client& client, std::span<const std::string> envelope_ids) {
   auto incoming = incoming_.lock();
   if (!incoming) co_return fail(NO_KEYS_TEXT);
-  co_return co_await batch_.commit(*incoming, envelope_ids);
+  Result<> ended;
+  if (failed_) {
+    ended = *std::exchange(failed_, std::nullopt);
+  } else {
+    ended = co_await batch_.commit(*incoming, envelope_ids);
+  }
+  // Only stored messages wait for a receipt, whether or not this batch's commit held.
+  send_delivered_receipts(*incoming, client.envelope_queue->size() > 0);
+  co_return ended;
 }
 
 asio::awaitable<Result<>> IncomingHandler::write_staged(Incoming& incoming) {

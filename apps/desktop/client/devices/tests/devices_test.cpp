@@ -158,6 +158,47 @@ TEST_F(DevicesTest, PayloadsReachEveryDeviceBothWaysWithOwnDeviceCopies) {
   EXPECT_TRUE(server_.protocol_errors().empty());
 }
 
+// Sends to a user in quick succession ask for its list once. It is asked
+// for again once DEVICE_LIST_HELD has passed (a device added meanwhile is
+// reached then), after a failed send and after a reconnect.
+TEST_F(DevicesTest, SendsReuseAListFetchedMomentsAgoOnTheSameConnection) {
+  Device& a = device("a");
+  Device& b1 = device("b1");
+  const auto lists = [&] { return server_.received("get_devices"); };
+  ASSERT_TRUE(send(a, b1.user(), "first"));
+  ASSERT_TRUE(got(b1, a, "first"));  // b1 has fetched a's list to read it
+  const auto fetched = lists();
+  ASSERT_TRUE(send(a, b1.user(), "second"));
+  ASSERT_TRUE(send(a, b1.user(), "third", {.include_own = true}));
+  EXPECT_EQ(lists(), fetched + 1) << "only the own list, new to this send";
+
+  Device& b2 = device("b2", b1.user());
+  auto held = send(a, b1.user(), "held");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->online, 1u) << "the held list does not know b2 yet";
+  clock_->advance(DEVICE_LIST_HELD);
+  auto fresh = send(a, b1.user(), "fresh");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->online, 2u);
+  EXPECT_TRUE(got(b2, a, "fresh"));
+
+  server_.set_request_fault("send", testserver::RequestFault::empty_res, a.id());
+  EXPECT_FALSE(send(a, b1.user(), "refused"));
+  server_.set_request_fault("send", testserver::RequestFault::none, a.id());
+  auto before = lists();
+  ASSERT_TRUE(send(a, b1.user(), "after the failure"));
+  EXPECT_EQ(lists(), before + 1);
+
+  server_.drop_connections(a.id());
+  ASSERT_TRUE(wait_sleeping(*clock_, timings_.backoff_first));
+  clock_->advance(timings_.backoff_first);
+  ASSERT_TRUE(eventually([&] { return is_online(*a.client); }));
+  before = lists();
+  ASSERT_TRUE(send(a, b1.user(), "after the reconnect"));
+  EXPECT_EQ(lists(), before + 1);
+  EXPECT_TRUE(got(b2, a, "after the reconnect"));
+}
+
 TEST_F(DevicesTest, WithoutAServableDeviceNothingIsSent) {
   Device& a = device("a");
   const auto keyless = e2ee::Account::create();

@@ -7,12 +7,14 @@
 #include "apps/desktop/client/devices/encrypt_for_devices.h"
 #include "apps/desktop/client/groups/apply_group_patch.h"
 #include "apps/desktop/client/groups/membership_changes.h"
+#include "apps/desktop/client/incoming/delivered_receipts.h"
 #include "apps/desktop/client/incoming/incoming_log.h"
 #include "apps/desktop/client/incoming/tests/offline_incoming.h"
 #include "apps/desktop/client/messaging/mark_read.h"
 #include "apps/desktop/client/messaging/send_text.h"
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/session/olm_saving.h"
+#include "apps/desktop/client/session/envelope_queue.h"
 #include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/session/requests.h"
 #include "apps/desktop/store/disk_full.h"
@@ -20,6 +22,8 @@
 #include "apps/desktop/store/sqlite.h"
 
 #include <fmt/format.h>
+
+#include <set>
 
 namespace lumbrio::client::testing::envelope_test {
 namespace {
@@ -369,6 +373,45 @@ TEST_F(EnvelopeTest, ThousandsOfRedeliveredEnvelopesAreAllKnown) {
   EXPECT_FALSE(logs_.holds("oturum onarımı"));
   EXPECT_EQ(shown(), 0) << "nothing shown again after the restart";
   EXPECT_EQ(first_shown, COUNT);
+}
+
+// A catch-up's delivered receipts go out per RECEIPT_IDS_MAX texts of their
+// author, not one per batch of envelopes; every text's id is in one of them.
+// (ACK_BATCH_MAX is 256: 1,200 texts take 5 batches.)
+TEST_F(EnvelopeTest, ACatchUpsDeliveredReceiptsGoOutInFewReceipts) {
+  constexpr int COUNT = 1200;
+  Device& b = peer("b");
+  Device& a = offline_receiver("a");
+  for (int i = 0; i < COUNT; ++i) send(b, a, text(fmt::format("c{}", i), a.user()));
+  open_receiver(a, "a");
+  const auto delivered = [&] {
+    std::vector<std::vector<std::string>> receipts;
+    for (const auto& p : b.inbox->entries()) {
+      const auto* r = std::get_if<pl::Receipt>(&p);
+      if (r && !r->read) receipts.push_back(r->ids);
+    }
+    return receipts;
+  };
+  const auto ids_in = [](const std::vector<std::vector<std::string>>& receipts) {
+    std::size_t n = 0;
+    for (const auto& ids : receipts) n += ids.size();
+    return n;
+  };
+  ASSERT_TRUE(eventually([&] { return ids_in(delivered()) >= COUNT; }));
+  const auto receipts = delivered();
+  // One more than the fewest when the first envelopes were handled before the
+  // rest were read; never one per batch.
+  const std::size_t fewest = (COUNT + incoming::RECEIPT_IDS_MAX - 1) / incoming::RECEIPT_IDS_MAX;
+  const std::size_t batches = (COUNT + ACK_BATCH_MAX - 1) / ACK_BATCH_MAX;
+  EXPECT_GE(receipts.size(), fewest);
+  EXPECT_LT(receipts.size(), batches);
+  std::set<std::string> ids;
+  for (const auto& r : receipts) {
+    EXPECT_LE(r.size(), incoming::RECEIPT_IDS_MAX);
+    ids.insert(r.begin(), r.end());
+  }
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(COUNT)) << "each id once";
+  EXPECT_EQ(ids_in(receipts), static_cast<std::size_t>(COUNT));
 }
 
 // A full disk refuses batches of the 30 texts; they are tried again on a timer

@@ -7,12 +7,14 @@
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/people/tests/offline_account.h"
 #include "apps/desktop/client/session/conn_status.h"
+#include "apps/desktop/store/disk_full.h"
 #include "apps/desktop/store/outbox.h"
 #include "apps/desktop/store/sqlite.h"
 #include "proto/payload.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -306,6 +308,51 @@ TEST_F(OutboxTest, OneToOneOutcomesWithoutNetworkOrReach) {
   flush(a1);
   ASSERT_TRUE(got(b, "z"));
   EXPECT_EQ(texts(b), (std::vector<std::string>{"x", "y", "z"}));
+}
+
+// A pass that cannot record its outcome for want of room keeps every row and
+// tries again on a timer, so the texts leave once there is room, without a
+// reconnect. Recording a sent row needs room here (a trigger fills a capped
+// database), as it does when the disk itself is full.
+TEST_F(OutboxTest, RowsThatMeetAFullDiskGoOutOnceThereIsRoom) {
+  constexpr int COUNT = 5;
+  Device& a = device("a");
+  Device& b = device("b");
+  profile_known(a, b);
+  std::vector<std::string> ids;
+  for (int i = 0; i < COUNT; ++i) {
+    ids.push_back(fmt::format("full{}", i));
+    queue_text(a, ids.back(), b.user());
+  }
+  {
+    auto locked = store(a).lock();
+    auto made = locked.conn().exec("CREATE TABLE filler (x BLOB);"
+                                   "CREATE TEMP TRIGGER needs_room BEFORE DELETE ON main.outbox"
+                                   " BEGIN INSERT INTO filler VALUES (zeroblob(262144)); END;");
+    ASSERT_TRUE(made) << made.error().text();
+    auto count = store::sqlite::Statement::prepare(locked.conn(), "PRAGMA page_count");
+    ASSERT_TRUE(count && *count->step());
+    ASSERT_TRUE(locked.conn().exec(fmt::format("PRAGMA max_page_count = {}", *count->column_int64(0)).c_str()));
+  }
+  const auto connections = [&] {
+    const auto all = a.events->log.entries();
+    return std::count_if(all.begin(), all.end(), [](const Event& e) { return e.name == "conn"; });
+  };
+  const auto connected = connections();
+
+  flush(a);
+  EXPECT_EQ(rows(a), ids) << "every row is kept";
+  for (const auto& id : ids) EXPECT_EQ(stored(a, id).status, "sending") << id;
+  ASSERT_TRUE(wait_sleeping(*clock_, store::DISK_FULL_RETRY));
+
+  ASSERT_TRUE(store(a).lock().conn().exec("PRAGMA max_page_count = 1073741823"));
+  clock_->advance(store::DISK_FULL_RETRY);
+  ASSERT_TRUE(eventually([&] { return rows(a).empty(); }));
+  for (const auto& id : ids) {
+    EXPECT_EQ(stored(a, id).status, "sent") << id;
+    EXPECT_TRUE(got(b, id)) << id;
+  }
+  EXPECT_EQ(connections(), connected) << "no reconnect was needed";
 }
 
 TEST_F(OutboxTest, AnUnreadableRowBlocksNothingElseAndFailsItsMessage) {
