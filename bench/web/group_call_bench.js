@@ -22,6 +22,7 @@ const GOAL = 1.3;
 const JOIN_GOAL = 1.5;
 const WAIT_MS = 30_000;
 const TRACE = process.argv.includes('--trace');
+const PROFILE = process.argv.includes('--profile');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const progress = (text) => process.stderr.write(text + '\n');
@@ -168,6 +169,7 @@ async function appMesh(browser, server) {
   const usage = {};
   let join = null;
   let trace = [];
+  let profile = [];
   for (const n of SIZES) {
     const [a, ...others] = people.slice(0, n);
     await a.page.evaluate((ids) => window.lumbrioTest.callEngine.startMultiCall(ids, false), others.map((o) => o.id));
@@ -192,9 +194,12 @@ async function appMesh(browser, server) {
         const bar = c.page.locator('.call-ongoing button', { hasText: 'Katıl' });
         await bar.waitFor({ timeout: WAIT_MS });
         await c.page.evaluate(watchJoin);
+        const profiler = PROFILE && r === ROUNDS - 1 ? await startProfile(c.page) : null;
         await bar.click({ timeout: WAIT_MS });
-        await c.page.waitForFunction(() => window.joinTimes.joined, null, { timeout: WAIT_MS });
-        const { pressed, joined } = await c.page.evaluate(() => window.joinTimes);
+        // Waited for in the page without polling: a poll on every frame would make the page draw throughout.
+        await c.page.evaluate(() => window.joinTimes.done);
+        const { pressed, joined } = await c.page.evaluate(() => ({ pressed: window.joinTimes.pressed, joined: window.joinTimes.joined }));
+        if (profiler) profile = await stopProfile(profiler);
         times.push(joined - pressed);
         if (TRACE && r === ROUNDS - 1) trace = await traceLines(people.slice(0, 3).map((who) => ({ name: who.name, page: who.page })), pressed);
       }
@@ -214,18 +219,45 @@ async function appMesh(browser, server) {
   }
   await Promise.all(people.map((who) => who.page.close()));
   await Promise.all(hosts.map((h) => h.stop()));
-  return { usage, join, trace };
+  return { usage, join, trace, profile };
+}
+
+async function startProfile(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  return cdp;
+}
+
+/** The functions that took the most of the joining page's main thread (self time, ms). */
+async function stopProfile(cdp) {
+  const { profile } = await cdp.send('Profiler.stop');
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const dt = profile.timeDeltas;
+  profile.samples.forEach((id, i) => {
+    const n = byId.get(id);
+    const f = n.callFrame;
+    const key = `${f.functionName || '(anon)'} ${f.url.split('/').pop()}:${f.lineNumber}`;
+    self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
+  });
+  return [...self].sort((x, y) => y[1] - x[1]).slice(0, 25).map(([k, ms]) => `${ms.toFixed(1).padStart(7)} ms  ${k}`);
 }
 
 // In the joining window: the press (its first click from now) and the moment
 // both of its connections are up, as the bare page notes its own span.
 function watchJoin() {
-  window.joinTimes = {};
+  let joined;
+  window.joinTimes = { done: new Promise((resolve) => (joined = resolve)) };
   window.addEventListener('click', () => (window.joinTimes.pressed ??= Date.now()), { capture: true, once: true });
   const check = (state) => {
     const call = state.call;
     const up = call?.phase === 'active' && call.peers.filter((p) => p.state === 'connected').length >= 2;
-    if (up && window.joinTimes.pressed && !window.joinTimes.joined) window.joinTimes.joined = Date.now();
+    if (up && window.joinTimes.pressed && !window.joinTimes.joined) {
+      window.joinTimes.joined = Date.now();
+      joined();
+    }
   };
   window.joinStop?.();
   window.joinStop = window.lumbrioTest.callStore.subscribe(check);
@@ -265,6 +297,7 @@ try {
   }
   row(`third person joins (ms, median of ${ROUNDS})`, app.join, bare.join, JOIN_GOAL);
   if (TRACE) console.log(['the last third join, from the press (ms):', ...app.trace].join('\n'));
+  if (PROFILE) console.log(['the joining window\'s main thread over the last third join:', ...app.profile].join('\n'));
 } finally {
   await browser.close();
   await server.stop();
