@@ -4,13 +4,15 @@
 // over a voice call of CALL_S seconds at each size, and the time for a third
 // person to join a call of two (press -> both of its connections up, taken
 // in the page as the bare page takes its own; median of ROUNDS).
-//   node bench/web/group_call_bench.js [--join] [--trace]   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
-// --join measures the third join alone; --trace prints the last third join's
-// set-up steps in all three windows.
+//   node bench/web/group_call_bench.js [--join] [--trace] [--profile] [--threads]
+// (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries). --join
+// measures the third join alone; --trace prints the last third join's set-up
+// steps in all three windows, --profile the joining window's main thread
+// over it; --threads the browser's CPU by thread at each size.
 import { callPerson, control, recordConnections, startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
-import { browserUsage } from './browser_usage.js';
+import { browserUsage, threadLines, threadUsage } from './browser_usage.js';
 import { traceCallSetUp, traceLines } from './call_trace.js';
 import { limitPage } from './page_limits.js';
 
@@ -23,16 +25,18 @@ const JOIN_GOAL = 1.5;
 const WAIT_MS = 30_000;
 const TRACE = process.argv.includes('--trace');
 const PROFILE = process.argv.includes('--profile');
+const THREADS = process.argv.includes('--threads');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const progress = (text) => process.stderr.write(text + '\n');
 
-/** CPU seconds and memory (MB) per page of `pages` open pages over CALL_S. */
+/** CPU seconds and memory (MB) per page of `pages` open pages over CALL_S (with --threads, by thread too). */
 async function perPage(profile, pages) {
+  const threads = THREADS ? threadUsage(profile) : null;
   const start = browserUsage(profile);
   await sleep(CALL_S * 1000);
   const end = browserUsage(profile);
-  return { cpu: (end.cpuS - start.cpuS) / pages, rss: end.rssMb / pages };
+  return { cpu: (end.cpuS - start.cpuS) / pages, rss: end.rssMb / pages, threads: threads && threadLines(threads, threadUsage(profile)) };
 }
 
 // The bare page: one connection per other page, the newcomer offering to
@@ -296,6 +300,11 @@ try {
     row(`${n} people: memory per page (MB)`, app.usage[n].rss, bare.usage[n].rss, GOAL);
   }
   row(`third person joins (ms, median of ${ROUNDS})`, app.join, bare.join, JOIN_GOAL);
+  for (const n of THREADS && !JOIN_ONLY ? SIZES : []) {
+    console.log(`${n} people, CPU by thread over ${CALL_S} s, all pages: windows | bare pages`);
+    const [x, y] = [app.usage[n].threads, bare.usage[n].threads];
+    for (let i = 0; i < Math.max(x.length, y.length); i++) console.log(`${(x[i] ?? '').padEnd(40)} | ${y[i] ?? ''}`);
+  }
   if (TRACE) console.log(['the last third join, from the press (ms):', ...app.trace].join('\n'));
   if (PROFILE) console.log(['the joining window\'s main thread over the last third join:', ...app.profile].join('\n'));
 } finally {
