@@ -170,6 +170,8 @@ const server = await startTestServer({ args: relay.serverArgs });
 const browser = await startBrowser({ media: true });
 try {
   const app = await appCalls(browser, relay, server);
+  // Kept even when the bare loop then fails.
+  process.stderr.write(`windows: answer -> both active ${app.answer} ms, offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s, memory ${app.memory.before.toFixed(0)} -> ${app.memory.after.toFixed(0)} MB\n`);
   const bare = await bareLoop(browser, relay);
   console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS}, then ${CALL_S} s`);
   const row = (name, x, y, goal) =>

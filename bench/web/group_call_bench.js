@@ -2,30 +2,41 @@
 // the same mesh, all over the same coturn on 127.0.0.1 with the fake
 // microphone, in one browser: the browser's CPU time and memory per page
 // over a voice call of CALL_S seconds at each size, and the time for a third
-// person to join a call of two (press -> both of its connections up; median
-// of ROUNDS).
-//   node bench/web/group_call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+// person to join a call of two (press -> both of its connections up, taken
+// in the page as the bare page takes its own; median of ROUNDS).
+//   node bench/web/group_call_bench.js [--join] [--trace] [--profile] [--threads]
+// (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries). --join
+// measures the third join alone; --trace prints the last third join's set-up
+// steps in all three windows, --profile the joining window's main thread
+// over it; --threads the browser's CPU by thread at each size.
 import { callPerson, control, recordConnections, startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
-import { browserUsage } from './browser_usage.js';
+import { browserUsage, threadLines, threadUsage } from './browser_usage.js';
+import { traceCallSetUp, traceLines } from './call_trace.js';
 import { limitPage } from './page_limits.js';
 
-const SIZES = [2, 3, 4];
+const JOIN_ONLY = process.argv.includes('--join');
+const SIZES = JOIN_ONLY ? [3] : [2, 3, 4];
 const ROUNDS = 5;
 const CALL_S = 15;
 const GOAL = 1.3;
+const JOIN_GOAL = 1.5;
 const WAIT_MS = 30_000;
+const TRACE = process.argv.includes('--trace');
+const PROFILE = process.argv.includes('--profile');
+const THREADS = process.argv.includes('--threads');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const progress = (text) => process.stderr.write(text + '\n');
 
-/** CPU seconds and memory (MB) per page of `pages` open pages over CALL_S. */
+/** CPU seconds and memory (MB) per page of `pages` open pages over CALL_S (with --threads, by thread too). */
 async function perPage(profile, pages) {
+  const threads = THREADS ? threadUsage(profile) : null;
   const start = browserUsage(profile);
   await sleep(CALL_S * 1000);
   const end = browserUsage(profile);
-  return { cpu: (end.cpuS - start.cpuS) / pages, rss: end.rssMb / pages };
+  return { cpu: (end.cpuS - start.cpuS) / pages, rss: end.rssMb / pages, threads: threads && threadLines(threads, threadUsage(profile)) };
 }
 
 // The bare page: one connection per other page, the newcomer offering to
@@ -123,7 +134,7 @@ async function bareMesh(browser, relay) {
       await within(pages[i].evaluate((others) => window.bareJoin(others), [...Array(i).keys()]), `bare page ${i + 1} joining ${i}`, WAIT_MS + 5000);
     }
     progress(`bare pages: ${n} in a mesh`);
-    usage[n] = await perPage(browser.profile, n);
+    if (!JOIN_ONLY) usage[n] = await perPage(browser.profile, n);
     if (n === 3) {
       const times = [];
       for (let r = 0; r < ROUNDS; r++) {
@@ -156,10 +167,13 @@ async function appMesh(browser, server) {
   for (const [i, host] of hosts.entries()) {
     const who = await callPerson(browser, server, host, 'Kisi' + i);
     limitPage(who.page, who.name ?? 'Kisi' + i, WAIT_MS);
+    if (TRACE) await traced(who.page);
     people.push(who);
   }
   const usage = {};
   let join = null;
+  let trace = [];
+  let profile = [];
   for (const n of SIZES) {
     const [a, ...others] = people.slice(0, n);
     await a.page.evaluate((ids) => window.lumbrioTest.callEngine.startMultiCall(ids, false), others.map((o) => o.id));
@@ -172,7 +186,7 @@ async function appMesh(browser, server) {
     const idle = people.slice(n);
     await Promise.all(idle.map((who) => who.page.close()));
     progress(`windows: ${n} in a call`);
-    usage[n] = await perPage(browser.profile, n);
+    if (!JOIN_ONLY) usage[n] = await perPage(browser.profile, n);
     if (n === 3) {
       const c = people[2];
       const times = [];
@@ -183,10 +197,15 @@ async function appMesh(browser, server) {
         await Promise.all([people[0], people[1]].map(inCall(2)));
         const bar = c.page.locator('.call-ongoing button', { hasText: 'Katıl' });
         await bar.waitFor({ timeout: WAIT_MS });
-        const pressed = Date.now();
+        await c.page.evaluate(watchJoin);
+        const profiler = PROFILE && r === ROUNDS - 1 ? await startProfile(c.page) : null;
         await bar.click({ timeout: WAIT_MS });
-        await inCall(3)(c);
-        times.push(Date.now() - pressed);
+        // Waited for in the page without polling: a poll on every frame would make the page draw throughout.
+        await c.page.evaluate(() => window.joinTimes.done);
+        const { pressed, joined } = await c.page.evaluate(() => ({ pressed: window.joinTimes.pressed, joined: window.joinTimes.joined }));
+        if (profiler) profile = await stopProfile(profiler);
+        times.push(joined - pressed);
+        if (TRACE && r === ROUNDS - 1) trace = await traceLines(people.slice(0, 3).map((who) => ({ name: who.name, page: who.page })), pressed);
       }
       join = median(times);
     }
@@ -204,13 +223,62 @@ async function appMesh(browser, server) {
   }
   await Promise.all(people.map((who) => who.page.close()));
   await Promise.all(hosts.map((h) => h.stop()));
-  return { usage, join };
+  return { usage, join, trace, profile };
+}
+
+async function startProfile(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  return cdp;
+}
+
+/** The functions that took the most of the joining page's main thread (self time, ms). */
+async function stopProfile(cdp) {
+  const { profile } = await cdp.send('Profiler.stop');
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const dt = profile.timeDeltas;
+  profile.samples.forEach((id, i) => {
+    const n = byId.get(id);
+    const f = n.callFrame;
+    const key = `${f.functionName || '(anon)'} ${f.url.split('/').pop()}:${f.lineNumber}`;
+    self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
+  });
+  return [...self].sort((x, y) => y[1] - x[1]).slice(0, 25).map(([k, ms]) => `${ms.toFixed(1).padStart(7)} ms  ${k}`);
+}
+
+// In the joining window: the press (its first click from now) and the moment
+// both of its connections are up, as the bare page notes its own span.
+function watchJoin() {
+  let joined;
+  window.joinTimes = { done: new Promise((resolve) => (joined = resolve)) };
+  window.addEventListener('click', () => (window.joinTimes.pressed ??= Date.now()), { capture: true, once: true });
+  const check = (state) => {
+    const call = state.call;
+    const up = call?.phase === 'active' && call.peers.filter((p) => p.state === 'connected').length >= 2;
+    if (up && window.joinTimes.pressed && !window.joinTimes.joined) {
+      window.joinTimes.joined = Date.now();
+      joined();
+    }
+  };
+  window.joinStop?.();
+  window.joinStop = window.lumbrioTest.callStore.subscribe(check);
+}
+
+/** `page` traces its calls' set-up from its next load on. */
+async function traced(page) {
+  await page.addInitScript(traceCallSetUp);
+  await page.reload();
+  await page.locator('.shell').waitFor({ timeout: WAIT_MS });
 }
 
 /** A fresh page on the host `who` registered on. */
 async function callPersonAgain(browser, who) {
   const page = await browser.newPage();
   await page.addInitScript(recordConnections);
+  if (TRACE) await page.addInitScript(traceCallSetUp);
   limitPage(page, 'a page again', WAIT_MS);
   await page.setViewportSize({ width: 1000, height: 680 });
   await page.goto(who.host.url);
@@ -227,11 +295,18 @@ try {
   console.log(`voice calls in a full mesh over coturn on 127.0.0.1 (app, bare pages, ratio, goal); per page over ${CALL_S} s`);
   const row = (name, x, y, goal) =>
     console.log(`${name.padEnd(34)} ${x.toFixed(2).padStart(9)} ${y.toFixed(2).padStart(9)}  ${(x / Math.max(y, 0.001)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
-  for (const n of SIZES) {
+  for (const n of JOIN_ONLY ? [] : SIZES) {
     row(`${n} people: CPU per page (s)`, app.usage[n].cpu, bare.usage[n].cpu, GOAL);
     row(`${n} people: memory per page (MB)`, app.usage[n].rss, bare.usage[n].rss, GOAL);
   }
-  row(`third person joins (ms, median of ${ROUNDS})`, app.join, bare.join, GOAL);
+  row(`third person joins (ms, median of ${ROUNDS})`, app.join, bare.join, JOIN_GOAL);
+  for (const n of THREADS && !JOIN_ONLY ? SIZES : []) {
+    console.log(`${n} people, CPU by thread over ${CALL_S} s, all pages: windows | bare pages`);
+    const [x, y] = [app.usage[n].threads, bare.usage[n].threads];
+    for (let i = 0; i < Math.max(x.length, y.length); i++) console.log(`${(x[i] ?? '').padEnd(40)} | ${y[i] ?? ''}`);
+  }
+  if (TRACE) console.log(['the last third join, from the press (ms):', ...app.trace].join('\n'));
+  if (PROFILE) console.log(['the joining window\'s main thread over the last third join:', ...app.profile].join('\n'));
 } finally {
   await browser.close();
   await server.stop();

@@ -6,7 +6,7 @@ import { api } from '../api/commands.js';
 import { errorText } from '../api/errors.js';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { callEngine } from '../calls/engine.js';
-import { callStore } from '../calls/call_store.js';
+import { callStore, useInCall } from '../calls/call_store.js';
 import { MAX_PEOPLE } from '../calls/call_rules.js';
 import { tr } from '../i18n/translate.js';
 import { ContactPicker } from '../sidebar/ContactPicker.jsx';
@@ -137,7 +137,7 @@ function ListMode() {
   const log = useField(mainStore, 'callLog');
   const convs = useField(mainStore, 'convs');
   const filter = useField(callLogStore, 'filter');
-  const inCall = useField(callStore, 'call') !== null;
+  const inCall = useInCall();
   const now = useNow(60_000);
   const scroller = useRef(null);
   const ownId = mainStore.ownId();

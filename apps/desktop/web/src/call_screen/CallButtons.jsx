@@ -2,7 +2,7 @@
 // a group the user is in, the group's call.
 import { callEngine } from '../calls/engine.js';
 import { groupMembers } from '../calls/call_people.js';
-import { callStore } from '../calls/call_store.js';
+import { useInCall } from '../calls/call_store.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
@@ -17,7 +17,7 @@ function refusal(conv, app, inCall) {
 
 export function CallButtons({ conv }) {
   const app = useField(mainStore, 'app');
-  const inCall = useField(callStore, 'call') !== null;
+  const inCall = useInCall();
   const ownId = mainStore.ownId();
   if (conv.userId === ownId) return null;
   const members = conv.group ? groupMembers(conv) : null;

@@ -20,7 +20,7 @@ import { DeviceMenu } from './DeviceMenu.jsx';
 import { FloatingBox } from './FloatingBox.jsx';
 import { CallGrid } from './Grid.jsx';
 import { inviteHint, inviteStatus } from './group_rules.js';
-import { Quality, StreamVideo, useStatus } from './parts.jsx';
+import { CallStatus, Quality, StreamVideo } from './parts.jsx';
 import { BOXES, callName } from './screen_rules.js';
 
 const conversationOf = (call) => call.group ?? call.peer;
@@ -48,12 +48,13 @@ function goToChat(call) {
 
 function CallPill({ call }) {
   const { name } = useNames(call);
-  const status = useStatus(call);
   return (
     <button type="button" class="call-pill" title={tr('Görüşme penceresini göster')} onClick={() => api.callWindowFocus().catch(() => {})}>
       <span class="live-dot" />
       <bdi>{name}</bdi>
-      <span class="muted">{status}</span>
+      <span class="muted">
+        <CallStatus call={call} />
+      </span>
       {call.muted ? <span class="mark">🔇</span> : null}
     </button>
   );
@@ -61,7 +62,6 @@ function CallPill({ call }) {
 
 function MiniBox({ call }) {
   const { name, view } = useNames(call);
-  const status = useStatus(call);
   const ended = call.phase === 'ended';
   const shown = call.peers.find((p) => p.video);
   return (
@@ -69,7 +69,9 @@ function MiniBox({ call }) {
       {shown ? <StreamVideo stream={shown.stream} className="call-mini-video" /> : <CallAvatar call={call} view={view} name={name} size={64} />}
       <div class="call-mini-top">
         <bdi>{name}</bdi>
-        <span class="muted">{status}</span>
+        <span class="muted">
+          <CallStatus call={call} />
+        </span>
         {!call.multi && call.remoteMuted ? <span class="muted">🔇 {tr('mikrofonu kapalı')}</span> : null}
       </div>
       <div class="call-mini-buttons">
@@ -88,14 +90,16 @@ function MiniBox({ call }) {
 }
 
 /** A call of several people that is not ringing in: a top bar over the grid of tiles. */
-function GridScreen({ call, name, status, extra }) {
+function GridScreen({ call, name, extra }) {
   return (
     <>
       <div class="call-topbar">
         <h2 class="call-name">
           <bdi>{name}</bdi>
         </h2>
-        <span class="call-status">{status}</span>
+        <span class="call-status">
+          <CallStatus call={call} />
+        </span>
         <span class="call-secure">
           🔒 {tr('Uçtan uca şifreli')} <Quality call={call} />
         </span>
@@ -109,7 +113,6 @@ function GridScreen({ call, name, status, extra }) {
 
 function FullScreen({ call }) {
   const { name, view } = useNames(call);
-  const status = useStatus(call);
   const layer = useRef(null);
   const [devices, setDevices] = useState(false);
   const [adding, setAdding] = useState(false);
@@ -142,7 +145,7 @@ function FullScreen({ call }) {
   if (call.multi && !ringingIn) {
     return (
       <div class="call-screen multi" role="dialog" aria-modal="true" aria-label={tr('Arama')} tabIndex={-1} ref={layer}>
-        <GridScreen call={call} name={name} status={status} extra={controls} />
+        <GridScreen call={call} name={name} extra={controls} />
       </div>
     );
   }
@@ -161,7 +164,7 @@ function FullScreen({ call }) {
         <h2 class="call-name">
           <bdi>{name}</bdi>
         </h2>
-        <p class="call-status">{invite ? inviteStatus(call, mainStore.get().convs, mainStore.ownId()) : status}</p>
+        <p class="call-status">{invite ? inviteStatus(call, mainStore.get().convs, mainStore.ownId()) : <CallStatus call={call} />}</p>
         {active && (call.remoteMuted || (call.video && call.remoteCamOff)) ? (
           <p class="call-flags">
             {call.remoteMuted ? <span>{tr('Mikrofonu kapalı')}</span> : null}

@@ -2,7 +2,7 @@
 // without the user, a voice channel's button, and what a call plan's
 // "Katıl" does there (join the call going on, else start the group's call).
 import { callEngine } from '../calls/engine.js';
-import { callStore } from '../calls/call_store.js';
+import { callStore, useInCall } from '../calls/call_store.js';
 import { ongoingOfGroup } from '../calls/ongoing_calls.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
@@ -28,7 +28,7 @@ export function joinOrStart(group, video) {
 
 export function GroupCallBar({ conv }) {
   const going = useGroupCall(conv.userId);
-  const inCall = useField(callStore, 'call') !== null;
+  const inCall = useInCall();
   const convs = useField(mainStore, 'convs');
   if (!going) return null;
   const ownId = mainStore.ownId();
@@ -59,7 +59,7 @@ export function GroupCallBar({ conv }) {
 }
 
 export function VoiceChannel({ conv, channel }) {
-  const inCall = useField(callStore, 'call') !== null;
+  const inCall = useInCall();
   return (
     <button type="button" class="chip voice-channel" title={tr('Sesli sohbete katıl')} disabled={inCall} onClick={() => joinOrStart(conv.userId, false)}>
       🔊 {channel.name}

@@ -44,14 +44,19 @@ export function QualityBars({ level }) {
   );
 }
 
-/** The status line, refreshed every second while the call is active. */
-export function useStatus(call) {
+/**
+ * The text `text(now)`, drawn again every second while `live`: a component
+ * of its own, so the running duration redraws this text and not the screen around it.
+ */
+export function LiveText({ live, text }) {
   const [, tick] = useState(0);
-  const active = call?.phase === 'active';
   useEffect(() => {
-    if (!active) return undefined;
+    if (!live) return undefined;
     const id = clock.every(1000, () => tick((n) => n + 1));
     return () => clock.stopEvery(id);
-  }, [active]);
-  return call ? statusText(call, clock.now()) : '';
+  }, [live]);
+  return text(clock.now());
 }
+
+/** The status line of `call`, counting while it is active. */
+export const CallStatus = ({ call }) => <LiveText live={call.phase === 'active'} text={(now) => statusText(call, now)} />;

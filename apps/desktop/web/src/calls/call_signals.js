@@ -170,7 +170,10 @@ async function onAnswer(core, event) {
 }
 
 function onIce(core, event) {
-  knownPeer(core, event)?.addRemoteCandidates(event.signal.candidates).catch(ignore);
+  const link = knownPeer(core, event);
+  // A joiner's candidates follow its offer at once: an offer waiting for a peer's word keeps them.
+  if (link) link.addRemoteCandidates(event.signal.candidates).catch(ignore);
+  else core.groups.holdIce(event);
 }
 
 function onState(core, event) {

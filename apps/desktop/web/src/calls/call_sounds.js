@@ -2,7 +2,9 @@
 // life (no sound files): the dial and ring tones repeat until stopped, the
 // end tone and the speaker test play once. The context plays through an
 // audio element, whose output device can be chosen where a context's cannot
-// (the program's web engine has no AudioContext.setSinkId).
+// (the program's web engine has no AudioContext.setSinkId). Between sounds
+// both rest: a running context and a playing element cost the audio threads
+// their work all through a call, for silence.
 import * as clock from '../store/clock.js';
 import { routeToOutput } from './output_device.js';
 
@@ -10,6 +12,8 @@ const LEAD_S = 0.03;
 const ONCE_LEAD_S = 0.02;
 const RISE_S = 0.02;
 const FALL_S = 0.04;
+/** How long after the last note the context is let rest. */
+const REST_AFTER_MS = 500;
 
 /** The tone patterns: [frequency Hz, start s, length s, peak, wave]. */
 export const PATTERNS = {
@@ -43,6 +47,24 @@ export function createCallSounds({
   let output = null;
   let player = null;
   let routedTo;
+  let repeating = 0;
+  let playing = 0;
+  let until = 0; // context time the last scheduled note ends
+  let restTimer = null;
+
+  // Once nothing repeats, nothing is about to play and the last note is over.
+  function rest() {
+    clock.cancel(restTimer);
+    restTimer = null;
+    if (!context || repeating > 0 || playing > 0) return;
+    const left = until - context.currentTime;
+    if (left > 0) {
+      restTimer = clock.after(left * 1000 + REST_AFTER_MS, rest);
+      return;
+    }
+    player.pause?.();
+    context.suspend?.().catch?.(() => {});
+  }
 
   async function ready() {
     if (!context) {
@@ -73,21 +95,33 @@ export function createCallSounds({
     osc.connect(gain).connect(output);
     osc.start(at + start);
     osc.stop(at + start + length + RISE_S);
+    until = Math.max(until, at + start + length + RISE_S);
   }
 
   async function play(pattern, lead) {
-    const ctx = await ready();
-    for (const note of pattern.notes) tone(ctx, ctx.currentTime + lead, note);
+    playing++;
+    clock.cancel(restTimer);
+    try {
+      const ctx = await ready();
+      for (const note of pattern.notes) tone(ctx, ctx.currentTime + lead, note);
+    } finally {
+      playing--;
+      rest();
+    }
   }
 
   function repeat(pattern) {
     let stopped = false;
+    repeating++;
     const once = () => !stopped && play(pattern, LEAD_S).catch(() => {});
     once();
     const timer = clock.every(pattern.every, once);
     return () => {
+      if (stopped) return;
       stopped = true;
       clock.stopEvery(timer);
+      repeating--;
+      rest();
     };
   }
 

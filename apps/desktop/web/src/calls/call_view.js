@@ -45,3 +45,25 @@ export function viewOf(s) {
     pending: [...s.pending],
   };
 }
+
+const sameFields = (a, b) => {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((key) => Object.is(a[key], b[key]));
+};
+const sameList = (a, b, same) => a.length === b.length && a.every((x, i) => same(x, b[i]));
+
+/**
+ * Whether views `a` and `b` show the same: every field the same value, the
+ * people entry by entry. A view rebuilt without a change (a statistics
+ * sample that moved nothing) then draws nothing again.
+ */
+export function sameView(a, b) {
+  if (!a || !b) return a === b;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((key) => {
+    if (key === 'peers') return sameList(a.peers, b.peers, sameFields);
+    if (key === 'pending') return sameList(a.pending, b.pending, Object.is);
+    return Object.is(a[key], b[key]);
+  });
+}

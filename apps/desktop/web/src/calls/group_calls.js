@@ -13,7 +13,7 @@ import { afterRoster, listOngoing, roomWithout, withOngoing } from './ongoing_ca
 export const ROSTER_MS = 60000;
 /** How long an offer of a multi or group call waits for a peer's word on its device before it is refused. */
 export const VOUCH_WAIT_MS = 10000;
-/** Rosters kept per peer until its connection is up. */
+/** Rosters kept per peer until its connection is up, and candidate signals per waiting offer. */
 const HELD_MAX = 4;
 /** The camera notice of a call of several people. */
 export const GROUP_CAMERA_NOTICE = t('Kamera bulunamadı — diğerlerini görebilirsin.');
@@ -115,14 +115,23 @@ export function createGroupCalls(core) {
     startRosterTimer(s);
   }
 
-  /** Offers that waited for a word on their device and may come in now are taken up. */
+  /** Offers that waited for a word on their device and may come in now are taken up, with the candidates that followed them. */
   function takeUpWaiting(s) {
     for (const entry of [...(s.waiting ?? [])]) {
       if (!mayTakePart(facts(s), entry.event.from, entry.event.device)) continue;
       clock.cancel(entry.timer);
       s.waiting = s.waiting.filter((e) => e !== entry);
       core.handleEvent(entry.event);
+      for (const ice of entry.ice ?? []) core.handleEvent(ice);
     }
+  }
+
+  /** Candidates from a device whose offer waits for a peer's word wait with it (nobody else's are kept). */
+  function holdIce(event) {
+    const s = core.current;
+    if (!s || s.id !== event.callId || s.ended) return;
+    const entry = s.waiting?.find((e) => e.event.from === event.from && e.event.device === event.device);
+    if (entry && (entry.ice ??= []).length < HELD_MAX) entry.ice.push(event);
   }
 
   /**
@@ -153,15 +162,19 @@ export function createGroupCalls(core) {
   /**
    * After answering `link` in a multi or group call: the newcomer gets the
    * room, and the peers already connected learn its device (they let it in
-   * when it offers to them).
+   * when it offers to them). They go once the answer has gone out, so the
+   * newcomer's connection never waits behind them.
    */
   function welcome(s, link) {
     if (!s.multi && !s.group) return;
-    const room = core.room(s);
-    unchained(s.id, link.user, link.device, { s: 'roster', room });
-    for (const peer of s.peers.values()) {
-      if (peer !== link && peer.state === 'connected' && peer.device) unchained(s.id, peer.user, peer.device, { s: 'roster', room, ended: false });
-    }
+    link.sent().then(() => {
+      if (s.ended || s.peers.get(link.user) !== link) return;
+      const room = core.room(s);
+      unchained(s.id, link.user, link.device, { s: 'roster', room });
+      for (const peer of s.peers.values()) {
+        if (peer !== link && peer.state === 'connected' && peer.device) unchained(s.id, peer.user, peer.device, { s: 'roster', room, ended: false });
+      }
+    });
   }
 
   /** Invites `users` into `s` (a group's call: its members only), up to MAX_PEOPLE in all; each that does not join within RING_MS is let go. */
@@ -421,6 +434,7 @@ export function createGroupCalls(core) {
     joinRoom,
     welcome,
     admits,
+    holdIce,
     onInvite,
     onRoster,
     onPeerConnected,

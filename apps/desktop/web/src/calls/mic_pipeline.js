@@ -57,6 +57,8 @@ export function createMicPipeline({
     /** Opens device `id` (null: the default); rejects when it cannot be opened. */
     async useMicrophone(id) {
       deviceId = id;
+      // A resting context wakes while the device opens.
+      const waking = context.state === 'suspended' ? context.resume().catch(() => {}) : null;
       if (requested === 'strong' && !denoiser) {
         denoiser = await createDenoiser(context).catch(() => null);
         denoiser?.connect(level);
@@ -71,7 +73,7 @@ export function createMicPipeline({
       raw = stream;
       source = context.createMediaStreamSource(stream);
       source.connect(denoiser ?? level);
-      if (context.state === 'suspended') await context.resume().catch(() => {});
+      await waking;
     },
 
     async setNoiseMode(next) {

@@ -21,6 +21,8 @@ export function createPeerLink({ user, device = null, env, hooks }) {
   let remoteTaken = 0;
   let remoteQueue = [];
   let closed = false;
+  // Gathering is over: nothing more can join a batch.
+  let gathered = false;
 
   const link = {
     user,
@@ -56,6 +58,9 @@ export function createPeerLink({ user, device = null, env, hooks }) {
       return sent;
     },
 
+    /** Resolves once every signal sent so far has gone out. */
+    sent: () => chain,
+
     /** Makes the connection; relay-only when the IP is to stay hidden. */
     open(iceServers, relayOnly) {
       const pc = new env.RTCPeerConnectionImpl({
@@ -66,8 +71,9 @@ export function createPeerLink({ user, device = null, env, hooks }) {
       });
       link.pc = pc;
       pc.onicecandidate = (event) => {
-        if (!event.candidate || closed) return;
-        link.outIce.push(JSON.stringify(event.candidate.toJSON()));
+        if (closed) return;
+        if (event.candidate) link.outIce.push(JSON.stringify(event.candidate.toJSON()));
+        else gathered = true;
         scheduleIce();
       };
       pc.ontrack = (event) => addTrack(event.track);
@@ -81,7 +87,12 @@ export function createPeerLink({ user, device = null, env, hooks }) {
       return pc;
     },
 
-    /** Offers with the microphone and the video source (or an empty video slot). */
+    /**
+     * Offers with the microphone and the video source (or an empty video
+     * slot). An offer to one known device (a join) sends its candidates
+     * right behind it; one to all of a peer's devices waits for the answer
+     * that binds one.
+     */
     async offer(mic, video, fields) {
       const { pc } = link;
       const stream = new env.MediaStreamImpl([mic]);
@@ -90,7 +101,12 @@ export function createPeerLink({ user, device = null, env, hooks }) {
       else pc.addTransceiver('video', { direction: 'sendrecv', streams: [stream] });
       const offer = await pc.createOffer();
       await pc.setLocalDescription(offer);
-      return link.send({ s: 'offer', sdp: pc.localDescription.sdp, ...fields });
+      const sent = link.send({ s: 'offer', sdp: pc.localDescription.sdp, ...fields });
+      if (link.device) {
+        link.canSendIce = true;
+        scheduleIce();
+      }
+      return sent;
     },
 
     /** Answers `sdp` with the microphone and the video source in the offer's video slot. */
@@ -180,15 +196,21 @@ export function createPeerLink({ user, device = null, env, hooks }) {
       .find((t) => !t.stopped && t.currentDirection !== 'stopped' && t.receiver?.track?.kind === 'video');
   }
 
+  function flushIce() {
+    if (closed || !link.outIce.length) return;
+    const candidates = link.outIce;
+    link.outIce = [];
+    link.send({ s: 'ice', candidates });
+  }
+
+  // Candidates go out in batches, 40 ms after the last one came; once the
+  // connection has gathered all it will, the batch is complete and goes at once.
   function scheduleIce() {
     if (!link.outIce.length || !link.canSendIce || closed) return;
     clock.cancel(iceTimer);
-    iceTimer = clock.after(ICE_BATCH_MS, () => {
-      if (closed || !link.outIce.length) return;
-      const candidates = link.outIce;
-      link.outIce = [];
-      link.send({ s: 'ice', candidates });
-    });
+    iceTimer = null;
+    if (gathered) flushIce();
+    else iceTimer = clock.after(ICE_BATCH_MS, flushIce);
   }
 
   async function allowIce() {

@@ -5,7 +5,7 @@ import { tr } from '../i18n/translate.js';
 import { CLOSE, Icon, MINIMIZE, PLUS } from '../ui/icons.jsx';
 import { AddPanel } from './AddPanel.jsx';
 import { gridClass, isActive, isEnded, isGrid, peerTrack, ownTrack, ringingIn, stageVideos } from './camera_rules.js';
-import { MainAvatar, PersonAvatar, TrackVideo, WindowButton, WindowQuality, useStatus } from './parts.jsx';
+import { MainAvatar, PersonAvatar, TrackVideo, WindowButton, WindowQuality, WindowStatus } from './parts.jsx';
 
 function Header({ snap, keepOnTop, onShrink, onPin }) {
   return (
@@ -56,7 +56,6 @@ function Grid({ snap, tracks }) {
 }
 
 function Single({ snap, tracks, swapped, onSwap }) {
-  const status = useStatus(snap);
   const { big, bigIsOwn, small, smallIsOwn } = stageVideos(snap, tracks, swapped);
   const active = isActive(snap);
   const ringing = ['ringing', 'outgoing', 'incoming'].includes(snap.phase);
@@ -69,7 +68,7 @@ function Single({ snap, tracks, swapped, onSwap }) {
           <div class="cam-over">
             <bdi>{bigIsOwn ? tr('Sen') : snap.title}</bdi>
             <span class="muted">
-              {status}
+              <WindowStatus snap={snap} />
               {!bigIsOwn && snap.remoteMuted ? ' · ' + tr('mikrofonu kapalı') : ''}
             </span>
           </div>
@@ -83,7 +82,10 @@ function Single({ snap, tracks, swapped, onSwap }) {
           <h2 class="cam-title">
             <bdi>{snap.title}</bdi>
           </h2>
-          <p class="cam-status">{prefix + status}</p>
+          <p class="cam-status">
+            {prefix}
+            <WindowStatus snap={snap} />
+          </p>
           {active && (snap.remoteMuted || (snap.video && snap.remoteCamOff)) ? (
             <p class="call-flags">
               {snap.remoteMuted ? <span>{tr('Mikrofonu kapalı')}</span> : null}

@@ -6,10 +6,9 @@ import { useRef } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import { CLOSE, EXPAND, Icon } from '../ui/icons.jsx';
 import { compactVideo, isActive, isDrag, isGrid, ringingIn } from './camera_rules.js';
-import { MainAvatar, TrackVideo, WindowButton, useStatus } from './parts.jsx';
+import { MainAvatar, TrackVideo, WindowButton, WindowStatus } from './parts.jsx';
 
 export function CompactBox({ snap, tracks, onCommand, onDrag, onLeave }) {
-  const status = useStatus(snap);
   const press = useRef(null);
   const shown = compactVideo(snap, tracks);
 
@@ -37,7 +36,9 @@ export function CompactBox({ snap, tracks, onCommand, onDrag, onLeave }) {
           <TrackVideo track={shown.track} mirrored={shown.own && !snap.sharing} className="cam-compact-video" />
           <div class="cam-compact-top">
             <bdi>{name}</bdi>
-            <span class="muted">{status}</span>
+            <span class="muted">
+              <WindowStatus snap={snap} />
+            </span>
             {shown.peer?.muted ? <span class="mark">🔇</span> : null}
           </div>
         </>
@@ -47,7 +48,7 @@ export function CompactBox({ snap, tracks, onCommand, onDrag, onLeave }) {
           <div class="cam-compact-text">
             <bdi>{snap.title}</bdi>
             <span class="muted">
-              {status}
+              <WindowStatus snap={snap} />
               {isActive(snap) && snap.muted ? ' 🔇' : ''}
             </span>
           </div>

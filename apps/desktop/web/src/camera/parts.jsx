@@ -1,10 +1,9 @@
 // Small pieces of the call window page: a track as a video, the call's
 // avatar, the quality bars, the status that counts while active, a button.
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useMemo } from 'preact/hooks';
 import { Avatar } from '../appearance/Avatar.jsx';
-import { QualityBars, StreamVideo } from '../call_screen/parts.jsx';
+import { LiveText, QualityBars, StreamVideo } from '../call_screen/parts.jsx';
 import { tr } from '../i18n/translate.js';
-import * as clock from '../store/clock.js';
 import { qualityLevel } from '../calls/quality.js';
 import { isActive, statusOf } from './camera_rules.js';
 
@@ -24,16 +23,7 @@ export const MainAvatar = ({ snap, size }) => (
 );
 
 /** The status line, counting every second while the call is active. */
-export function useStatus(snap) {
-  const [, tick] = useState(0);
-  const active = !!snap && isActive(snap);
-  useEffect(() => {
-    if (!active) return undefined;
-    const id = clock.every(1000, () => tick((n) => n + 1));
-    return () => clock.stopEvery(id);
-  }, [active]);
-  return snap ? statusOf(snap, clock.now()) : '';
-}
+export const WindowStatus = ({ snap }) => <LiveText live={isActive(snap)} text={(now) => statusOf(snap, now)} />;
 
 /** Four bars with the round-trip time as the tooltip; nothing until it is known. */
 export function WindowQuality({ snap }) {

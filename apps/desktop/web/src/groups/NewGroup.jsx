@@ -1,7 +1,7 @@
 // "Yeni grup": a name, the chosen people (as chips) and the contact picker.
 import { useRef, useState } from 'preact/hooks';
 import { api, errorText } from '../api/index.js';
-import { callStore } from '../calls/call_store.js';
+import { useInCall } from '../calls/call_store.js';
 import { tr } from '../i18n/translate.js';
 import { ContactPicker } from '../sidebar/ContactPicker.jsx';
 import { mainStore } from '../store/main_store.js';
@@ -18,7 +18,7 @@ export default function NewGroup({ onClose }) {
   const [error, setError] = useState(null);
   const live = useRef(true);
   // No group is made while a call runs.
-  const inCall = useField(callStore, 'call') !== null;
+  const inCall = useInCall();
   const ready = name.trim() !== '' && picked.length > 0 && !busy && !inCall;
   const toggle = (id) => setPicked((list) => (list.includes(id) ? list.filter((x) => x !== id) : [...list, id]));
   const create = async () => {

@@ -1,9 +1,8 @@
 // A planned call inside its message bubble: its kind, title, time and how far
 // off it is, redrawn every 30 s. "Katıl" shows only where the call screen's
 // `planSlots.join(conv)` gives a way to start the plan's call (plan -> void).
-import { callStore } from '../calls/call_store.js';
+import { useInCall } from '../calls/call_store.js';
 import { tr } from '../i18n/translate.js';
-import { useField } from '../store/store.js';
 import { useNow } from '../store/use_now.js';
 import { formatWhen } from '../text/when.js';
 import { joinable, relativeText } from './plan_rules.js';
@@ -17,7 +16,7 @@ export function PlanCard({ m, conv }) {
   const { at, video } = m.x.plan;
   const d = at - now;
   const join = planSlots.join?.(conv) ?? null;
-  const inCall = useField(callStore, 'call') !== null;
+  const inCall = useInCall();
   return (
     <div class="plan">
       <div class="plan-head">📅 {video ? tr('Planlanmış görüntülü görüşme') : tr('Planlanmış sesli görüşme')}</div>

@@ -25,13 +25,24 @@ export function createStore(initial) {
 
 /** The value of one field; redraws only when it changes. */
 export function useField(store, key) {
+  return useSelected(store, (state) => state[key], key);
+}
+
+/**
+ * What `select(state)` gives; redraws only when that changes, so a screen
+ * that needs one fact of a busy field (whether there is a call) is not
+ * drawn again on every change of it. `key` names the selection for its effect.
+ */
+export function useSelected(store, select, key) {
   const [, redraw] = useReducer((n) => n + 1, 0);
-  const value = store.get()[key];
+  const value = select(store.get());
   const shown = useRef(value);
   shown.current = value;
+  const chosen = useRef(select);
+  chosen.current = select;
   useEffect(() => {
     const check = () => {
-      if (!Object.is(store.get()[key], shown.current)) redraw();
+      if (!Object.is(chosen.current(store.get()), shown.current)) redraw();
     };
     check();
     return store.subscribe(check);

@@ -130,6 +130,10 @@ export class FakePeerConnection {
   candidate(text) {
     this.onicecandidate?.({ candidate: { toJSON: () => ({ candidate: text, sdpMid: '0', sdpMLineIndex: 0 }) } });
   }
+  /** Gathering is over: the end-of-candidates event. */
+  gathered() {
+    this.onicecandidate?.({ candidate: null });
+  }
   remoteTrack(kind) {
     const track = new FakeTrack(kind);
     this.ontrack?.({ track });

@@ -76,6 +76,22 @@ describe('an outgoing one-to-one call', () => {
     expect(pc.added.map((c) => c.candidate)).toEqual(['r2']);
   });
 
+  it('sends a complete batch of candidates at once, without the batching wait', async () => {
+    const a = createCallFixture({ user: 'AAAA' });
+    a.engine.startCall('BBBB', false);
+    await settle();
+    const pc = connections()[0];
+    const batches = () => a.sent('ice').map((x) => x.signal.candidates.map((c) => JSON.parse(c).candidate));
+    // Gathered in full before the answer: the batch goes as soon as the answer is applied.
+    pc.candidate('c1');
+    pc.gathered();
+    await settle(100);
+    expect(batches()).toEqual([]);
+    await a.receive({ s: 'answer', sdp: 'x' }, { from: 'BBBB', device: 'dB', callId: a.call().id });
+    await settle(0);
+    expect(batches()).toEqual([['c1']]);
+  });
+
   it('tells a second device of the peer that answered too late that the call went elsewhere', async () => {
     const a = createCallFixture({ user: 'AAAA' });
     a.engine.startCall('BBBB', false);
@@ -379,6 +395,14 @@ describe('a running call', () => {
     pc.report = sample(190, 10);
     await settle(2000);
     expect(a.call().loss).toBe(10);
+    pc.report = sample(290, 10);
+    await settle(2000);
+    expect(a.call().loss).toBe(0);
+    // A sample that moves nothing leaves the shown view as it is: the screens draw nothing again.
+    const shown = a.call();
+    pc.report = sample(390, 10);
+    await settle(2000);
+    expect(a.call()).toBe(shown);
   });
 
   it('deafens by the playback volume and swaps the camera without a new offer', async () => {

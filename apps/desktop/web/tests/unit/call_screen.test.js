@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { freePlaces, gridClass, inviteStatus, toggleAdd } from '../../src/call_screen/group_rules.js';
 import { addablePeople } from '../../src/calls/call_people.js';
 import { BOXES, boxPlace, boxRect, callName, qualityOf, readBoxPlace, statusText } from '../../src/call_screen/screen_rules.js';
@@ -265,6 +265,50 @@ describe('call sounds', () => {
     expect(player.sinks).toEqual(['spk1', '']);
     expect(player.plays).toBe(1);
     expect(context.tones).toHaveLength(6);
+  });
+
+  it('lets its context and element rest once no sound is left, and wakes them for the next', async () => {
+    vi.useFakeTimers();
+    try {
+      let context = null;
+      class Context extends FakeAudioContext {
+        constructor() {
+          super();
+          context = this;
+        }
+        async suspend() {
+          this.state = 'suspended';
+        }
+        async resume() {
+          this.state = 'running';
+        }
+      }
+      const player = {
+        ...fakePlayer(),
+        pause() {
+          this.paused = true;
+        },
+      };
+      const sounds = createCallSounds({ AudioContextImpl: Context, createAudio: () => player });
+      const resting = () => [context.state, player.paused];
+      const stopDial = sounds.dial();
+      await vi.advanceTimersByTimeAsync(12000);
+      expect(resting()).toEqual(['running', false]);
+      stopDial();
+      // Its last tone still sounds: the context runs on until it is over.
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(resting()).toEqual(['running', false]);
+      context.currentTime = 60;
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(resting()).toEqual(['suspended', true]);
+      const stopRing = sounds.ring();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(resting()).toEqual(['running', false]);
+      expect(player.plays).toBe(2);
+      stopRing();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('tells whether the chosen output took', async () => {

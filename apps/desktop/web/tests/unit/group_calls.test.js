@@ -180,6 +180,37 @@ describe('who a call lets in', () => {
     if (kind === 'one') expect(b.call().multi).toBe(accepted);
   });
 
+  it('keeps the candidates that follow an offer waiting for a peer’s word, and applies them once it is let in', async () => {
+    const b = createCallFixture();
+    b.engine.startMultiCall(['AAAA', 'FFFF'], false);
+    await settle();
+    const id = b.call().id;
+    await b.receive(offer(roomOf(['AAAA', 'dA'])), { callId: id });
+    await settle();
+    connections().forEach((pc) => pc.setState('connected'));
+    await settle();
+    const fromE = { from: 'EEEE', device: 'dE', callId: id };
+    await b.receive(offer(roomOf(['EEEE', 'dE'])), fromE);
+    await b.receive({ s: 'ice', candidates: ['{"candidate":"e1"}'] }, fromE);
+    // A stranger's candidates are kept nowhere.
+    await b.receive({ s: 'ice', candidates: ['{"candidate":"s1"}'] }, { from: 'SSSS', device: 'dS', callId: id });
+    expect(b.sent('answer').some((x) => x.peer === 'EEEE')).toBe(false);
+    await b.receive({ s: 'roster', room: roomOf(['AAAA', 'dA'], ['BBBB', 'dB'], ['EEEE', 'dE']), ended: false }, { callId: id });
+    await settle();
+    expect(b.sent('answer').map((x) => x.peer)).toContain('EEEE');
+    expect(connections().at(-1).added.map((c) => c.candidate)).toEqual(['e1']);
+  });
+
+  it('a joiner sends its candidates right behind its offer to the known device, before any answer', async () => {
+    const c = createCallFixture({ user: 'CCCC', device: 'dC' });
+    await c.receive({ s: 'invite', video: false, room: roomOf(['AAAA', 'dA']) }, { callId: 'm1' });
+    c.engine.acceptCall(false);
+    await settle();
+    connections()[0].candidate('c1');
+    await settle(40);
+    expect(c.sent('ice').map((x) => [x.peer, x.device, x.signal.candidates.length])).toEqual([['AAAA', 'dA', 1]]);
+  });
+
   // C joins a call through A; what A's roster lists is offered to only on A's word.
   it.each([
     ['a connected peer it joined through', { from: 'AAAA', device: 'dA' }, ['BBBB']],
