@@ -82,14 +82,17 @@ class BeastWebSocket final : public WebSocket {
 
   ws::stream<Stream>& stream() { return ws_; }
 
+  // The frame is read straight into the string it is handed back as: no
+  // buffer of its own per frame and no copy.
   asio::awaitable<Result<std::string>> read() override {
-    beast::flat_buffer buffer;
+    std::string frame;
     while (true) {
+      auto buffer = asio::dynamic_buffer(frame);
       auto [ec, n] = co_await ws_.async_read(buffer, use_tuple);
       if (ec == ws::error::closed || ec == asio::error::eof) co_return fail(std::string(CLOSED_TEXT));
       if (ec) co_return fail(error_text(ec));
-      if (ws_.got_text()) co_return beast::buffers_to_string(buffer.data());
-      buffer.consume(n);
+      if (ws_.got_text()) co_return frame;
+      frame.clear();
       if (on_frame_) on_frame_();  // a binary frame passed over is a sign of life too
     }
   }

@@ -49,6 +49,12 @@ store::ChatMessage new_chat_message(std::string id, std::string conv, bool from_
   return m;
 }
 
+void keep_newest_unread(store::Contact& conv) {
+  if (conv.unread_ids.size() > UNREAD_IDS_MAX)
+    conv.unread_ids.erase(conv.unread_ids.begin(),
+                          conv.unread_ids.end() - static_cast<std::ptrdiff_t>(UNREAD_IDS_MAX));
+}
+
 std::optional<Notice> record_incoming(store::Contact& conv, const store::ChatMessage& message,
                                       const std::string& preview, std::string_view own_id, std::int64_t now,
                                       bool notify_preview) {
@@ -61,9 +67,6 @@ std::optional<Notice> record_incoming(store::Contact& conv, const store::ChatMes
   const bool mentioned = mentions(message, own_id);
   if (mentioned) conv.mentioned = true;
   conv.unread_ids.push_back(message.id);
-  if (conv.unread_ids.size() > UNREAD_IDS_MAX)
-    conv.unread_ids.erase(conv.unread_ids.begin(),
-                          conv.unread_ids.end() - static_cast<std::ptrdiff_t>(UNREAD_IDS_MAX));
 
   const bool muted = conv.muted_until > now;
   if (!mentioned && (muted || conv.archived)) return std::nullopt;
@@ -93,7 +96,8 @@ Result<StoredMessages> store_new_messages(Client& client, std::span<const store:
     out.notices.back() = record_incoming(out.convs[at->second], message, messaging::preview_text(client, message),
                                          own_id, now_ms(client), !message.from_me && *preview_setting);
   }
-  for (const auto& conv : out.convs) {
+  for (auto& conv : out.convs) {
+    keep_newest_unread(conv);
     if (auto saved = store::save_contact(*client.store, conv); !saved) return saved.error();
   }
   return out;

@@ -43,9 +43,14 @@ struct Notice {
 // decides its notification (none for the user's own, or where muted or
 // archived without a mention). `preview`: the message's chat-list line;
 // `own_id`: the user's id; `now`: Unix ms; `notify_preview`: the setting.
+// Its unread ids may grow past UNREAD_IDS_MAX: see keep_newest_unread.
 std::optional<Notice> record_incoming(store::Contact& conv, const store::ChatMessage& message,
                                       const std::string& preview, std::string_view own_id, std::int64_t now,
                                       bool notify_preview);
+// Cuts the unread ids to the newest UNREAD_IDS_MAX; once per record before it
+// is saved, as cutting at every message of a catch-up moves the whole list
+// each time.
+void keep_newest_unread(store::Contact& conv);
 
 // What storing consecutive messages made of each, in their order, and the
 // conversations' records as they were saved (each once).

@@ -9,6 +9,7 @@
 #include "apps/desktop/client/groups/membership_changes.h"
 #include "apps/desktop/client/incoming/delivered_receipts.h"
 #include "apps/desktop/client/incoming/incoming_log.h"
+#include "apps/desktop/client/incoming/new_message.h"
 #include "apps/desktop/client/incoming/tests/offline_incoming.h"
 #include "apps/desktop/client/messaging/mark_read.h"
 #include "apps/desktop/client/messaging/send_text.h"
@@ -412,6 +413,12 @@ TEST_F(EnvelopeTest, ACatchUpsDeliveredReceiptsGoOutInFewReceipts) {
   }
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(COUNT)) << "each id once";
   EXPECT_EQ(ids_in(receipts), static_cast<std::size_t>(COUNT));
+  // Receipts leave after their batch's commit: the record holds the newest unread ids only.
+  auto conv = store::load_contact(*a.client->store, b.user());
+  ASSERT_TRUE(conv && *conv);
+  ASSERT_EQ((*conv)->unread_ids.size(), incoming::UNREAD_IDS_MAX);
+  EXPECT_EQ((*conv)->unread_ids.front(), fmt::format("c{}", COUNT - static_cast<int>(incoming::UNREAD_IDS_MAX)));
+  EXPECT_EQ((*conv)->unread_ids.back(), fmt::format("c{}", COUNT - 1));
 }
 
 // A full disk refuses batches of the 30 texts; they are tried again on a timer

@@ -77,6 +77,7 @@ TEST(RecordIncoming, PreviewFollowsTheNewestAndUnreadKeepsTheNewest500) {
 
   (void)incoming::record_incoming(conv, incoming_text("older", NOW - 1), "eski", "u-a", NOW, true);
   EXPECT_EQ(conv.last_body, "yeni");  // an older message leaves the line alone
+  incoming::keep_newest_unread(conv);
   ASSERT_EQ(conv.unread_ids.size(), 500u);
   EXPECT_EQ(conv.unread_ids.front(), "old1");
   EXPECT_EQ(conv.unread_ids.back(), "older");
