@@ -3,6 +3,7 @@
 // of scheduled messages and the dialogs the attach menu opens. What is typed
 // lives only in the conversation's draft (`drafts.js`), so it outlasts this
 // component, which goes whenever the footer shows something else.
+import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from '../api/index.js';
 import { tr } from '../i18n/translate.js';
@@ -77,7 +78,9 @@ function ComposeBar({ target, editing, error, conv, ownId, convs, onCancel }) {
   );
 }
 
-export function Composer({ conv }) {
+// Memoised: a page of messages merged into the pane does not draw it again;
+// what it shows beyond `conv` it reads through its own subscriptions.
+export const Composer = memo(function Composer({ conv }) {
   const ownId = mainStore.ownId();
   const editingAny = useField(mainStore, 'editing');
   const replyAny = useField(mainStore, 'replyTo');
@@ -340,4 +343,4 @@ export function Composer({ conv }) {
       {dialog}
     </div>
   );
-}
+});

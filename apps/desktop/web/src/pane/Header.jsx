@@ -1,6 +1,7 @@
 // The pane's header: avatar, title with its marks, the subtitle, and the
 // search and "Diğer" buttons. Call buttons and the conversation menu's
 // dialogs belong to their own screens (`headerSlots`).
+import { memo } from 'preact/compat';
 import { Avatar } from '../appearance/Avatar.jsx';
 import { localeTag } from '../i18n/lang.js';
 import { tr } from '../i18n/translate.js';
@@ -39,7 +40,9 @@ function conversationMenu(event, conv, ownId, search) {
   openMenu(point, items);
 }
 
-export function Header({ conv, ownId, convs, typing, typist, presence, now, search }) {
+// Memoised: a page of messages merged into the pane does not draw it again;
+// the call buttons in its slot follow their own stores.
+export const Header = memo(function Header({ conv, ownId, convs, typing, typist, presence, now, search }) {
   const saved = conv.userId === ownId;
   const name = displayName(conv, ownId);
   // The contact dialog opens from here once it exists; until then, and for
@@ -71,4 +74,4 @@ export function Header({ conv, ownId, convs, typing, typist, presence, now, sear
       </button>
     </header>
   );
-}
+});

@@ -49,10 +49,9 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
   // This showing's bookkeeping: the items and where each begins, the first
   // and newest ids seen, the drawn window, the list's height above the items
   // (`base`), the scroll offset last noted or set (`known`), how the view follows, and the highlighted id
-  // it is still scrolling to (where the view was and where it was headed at
-  // the last step, and the goal of the smooth scroll under way).
+  // it is still scrolling to (and the goal of the smooth scroll under way).
   const own = useRef(null);
-  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, known: 0, mode: 'bottom', aim: null, aimedAt: null, aimedFrom: null, smoothTo: null, settling: 0, userMoved: false };
+  own.current ??= { built: null, items: null, offsets: null, first: undefined, newest: undefined, from: 0, to: 0, base: 0, known: 0, mode: 'bottom', aim: null, smoothTo: null, settling: 0, userMoved: false };
   const v = own.current;
   const highlight = useField(mainStore, 'highlight');
   const selected = useField(mainStore, 'selected');
@@ -104,23 +103,30 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
     v.mode = 'anchor';
   };
 
-  /** One step towards the middle of the highlighted row; false once it is there or the view was taken elsewhere. */
+  /**
+   * One step towards the middle of the highlighted row; false once it is
+   * there. Until the row is drawn and measured its place is a guess, so the
+   * view jumps to within a view of it and the smooth part starts only once
+   * the row's real place is known; the user's own wheel, touch, pointer or
+   * key ends the aim.
+   */
   const aimAt = () => {
     const el = box.current;
     const at = indexOf(v.items, 'm:' + v.aim);
     if (at < 0) return false;
     const top = el.scrollTop;
-    // Moved against the way it was sent: the user, or a jump of the page's own, took over.
-    if (v.aimedAt !== null && Math.abs(top - v.aimedFrom) > 4 && Math.sign(top - v.aimedFrom) !== Math.sign(v.aimedAt - v.aimedFrom)) {
-      endAim();
-      return false;
-    }
     const goal = Math.max(0, Math.min(el.scrollHeight - el.clientHeight, v.base + (v.offsets[at] + v.offsets[at + 1]) / 2 - el.clientHeight / 2));
-    if (Math.abs(goal - top) < 2) {
+    const measured = at >= v.from && at < v.to && ls.heights.has(v.items[at].key);
+    if (measured && Math.abs(goal - top) < 2) {
       endAim();
       return false;
     }
-    const jump = jumpCloser(goal - top, el.clientHeight);
+    let jump = jumpCloser(goal - top, el.clientHeight);
+    if (!measured) {
+      // Near the guess but not drawn there: the guess was off, so straight to it.
+      jump ||= goal - top;
+      if (Math.abs(jump) < 1) return true;
+    }
     if (jump) {
       el.scrollTop = top + jump;
       v.smoothTo = null;
@@ -129,8 +135,6 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
       if (el.scrollTo) el.scrollTo({ top: goal, behavior: 'smooth' });
       else el.scrollTop = goal;
     }
-    v.aimedFrom = top;
-    v.aimedAt = goal;
     return true;
   };
 
@@ -187,8 +191,6 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
   // Before the placing below, so a new highlight is aimed at in the same pass.
   useLayoutEffect(() => {
     v.aim = highlight;
-    v.aimedAt = null;
-    v.aimedFrom = null;
     v.smoothTo = null;
     if (highlight) v.mode = 'anchor';
   }, [highlight]);

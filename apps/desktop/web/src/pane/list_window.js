@@ -7,6 +7,35 @@
 const ESTIMATE_PX = { day: 40, row: 56 };
 const MARGIN_SHARE = 0.2;
 const MARGIN_MIN_PX = 120;
+const KIND_OF_KEY = { d: 'day', m: 'row' };
+
+/**
+ * The measured heights of a list's items by key, which also keeps their
+ * mean per kind: an item not yet drawn is guessed at the mean of those
+ * drawn, so that a page put in front takes about the room it will take and
+ * the window drawn over it is about the one it needs.
+ */
+export class MeasuredHeights extends Map {
+  #sum = { day: 0, row: 0 };
+  #count = { day: 0, row: 0 };
+
+  set(key, px) {
+    const kind = KIND_OF_KEY[key[0]];
+    if (kind) {
+      const was = super.get(key);
+      if (was === undefined) this.#count[kind]++;
+      this.#sum[kind] += px - (was ?? 0);
+    }
+    return super.set(key, px);
+  }
+
+  estimate(kind) {
+    return this.#count[kind] ? this.#sum[kind] / this.#count[kind] : ESTIMATE_PX[kind];
+  }
+}
+
+/** The height `item` is given: measured, else the estimate (a plain map: the fixed one). */
+const heightOf = (heights, item) => heights.get(item.key) ?? heights.estimate?.(item.kind) ?? ESTIMATE_PX[item.kind];
 
 /** How far beyond the view's edges items are drawn. */
 export const marginFor = (viewPx) => Math.max(MARGIN_MIN_PX, viewPx * MARGIN_SHARE);
@@ -18,7 +47,7 @@ export const marginFor = (viewPx) => Math.max(MARGIN_MIN_PX, viewPx * MARGIN_SHA
  * these from `to`), that run is shifted over instead of added up again.
  */
 export function itemOffsets(items, heights, prev = null, keep = null) {
-  const height = (item) => heights.get(item.key) ?? ESTIMATE_PX[item.kind];
+  const height = (item) => heightOf(heights, item);
   const run = prev && keep ? { ...keep, count: Math.min(keep.count, prev.length - 1 - keep.from, items.length - keep.to) } : null;
   // A plain array of numbers: copied and grown far faster than a typed one.
   let offsets = [0];
@@ -47,7 +76,7 @@ export function itemOffsets(items, heights, prev = null, keep = null) {
  */
 export function remeasured(offsets, items, heights, from, to) {
   const end = offsets[to];
-  for (let i = from; i < to; i++) offsets[i + 1] = offsets[i] + (heights.get(items[i].key) ?? ESTIMATE_PX[items[i].kind]);
+  for (let i = from; i < to; i++) offsets[i + 1] = offsets[i] + heightOf(heights, items[i]);
   const grown = offsets[to] - end;
   if (grown) for (let i = to + 1; i < offsets.length; i++) offsets[i] += grown;
   return offsets;

@@ -1,7 +1,7 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { groupPermissions } from '../../src/store/group_permissions.js';
 import { presenceText, timerLabel } from '../../src/pane/header_texts.js';
-import { anchorAt, windowFits, itemOffsets, remeasured, windowAt } from '../../src/pane/list_window.js';
+import { anchorAt, MeasuredHeights, windowFits, itemOffsets, remeasured, windowAt } from '../../src/pane/list_window.js';
 import { dayLabel, inCategory, listItems, runMarks } from '../../src/pane/message_list.js';
 import { scrollMode } from '../../src/pane/scroll.js';
 import { contact, msg } from '../support/views.js';
@@ -156,6 +156,18 @@ describe('what the list draws', () => {
     // A separator at the top anchors by the row under it.
     expect(anchorAt(items, offsets, 10)).toEqual({ key: 'm:0-0', above: -20 });
     expect(anchorAt([], offsets, 0)).toBeNull();
+  });
+
+  it('guesses an item not yet drawn at the mean of the drawn ones of its kind, a row measured again counted once', () => {
+    const heights = new MeasuredHeights();
+    // Before any is drawn: the fixed guesses.
+    expect(itemOffsets(items.slice(0, 3), heights)).toEqual([0, 40, 96, 152]);
+    heights.set('m:0-0', 30);
+    heights.set('m:0-1', 50);
+    heights.set('m:0-1', 42);
+    heights.set('d:Tue Jun 09 2026', 24);
+    // The separator, the two rows, then rows at (30 + 42) / 2.
+    expect(itemOffsets(items.slice(0, 5), heights)).toEqual([0, 24, 54, 96, 132, 168]);
   });
 
   const plain = (built) => built.items.map(({ key, first, last }) => [key, first, last]);
