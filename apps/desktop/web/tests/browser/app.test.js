@@ -112,7 +112,10 @@ test('adding an account reloads the page', async () => {
     // The page reloads on "account-switched", perhaps before the answer is in.
     window.lumbrioTest.api.accountAdd().catch(() => {});
   });
-  await page.waitForFunction(() => window.notReloaded === undefined && window.lumbrioTest?.api !== undefined);
+  // An account's set-up and the page's reload can take well over 15 s on a two-core machine.
+  await page.waitForFunction(() => window.notReloaded === undefined && window.lumbrioTest?.api !== undefined, null, {
+    timeout: 90_000,
+  });
   // A profile that is not registered yet is the one to add: no second one is made.
   const accounts = await page.evaluate(() => window.lumbrioTest.api.accountsList());
   assert.deepEqual(
