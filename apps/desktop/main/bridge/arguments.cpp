@@ -59,8 +59,8 @@ Result<void> read_settings(json::ValueRef v, ArgValue& out) {
   return {};
 }
 
-// A record is read by its own reader from its compact text, as the bodies
-// used to: a key given twice is refused, the reasons are the reader's.
+// A record is read by its own reader from its compact text, so a key given
+// twice is refused and the reasons (and positions) are the reader's.
 template <class T, class Reader>
 Result<void> read_record(json::ValueRef v, ArgValue& out, Reader reader) {
   auto raw = json::read_value<json::RawJson>(v, json::Path::Value);
@@ -113,7 +113,8 @@ Result<void> read_arg(ArgType type, json::ValueRef v, ArgValue& out) {
       return read_record<proto::CallSignal>(
           v, out, [](const json::RawJson& r) { return proto::call_signal::from_command_arg(r.json); });
     case ArgType::group_patch:
-      return read_record<proto::GroupPatch>(v, out, [](const json::RawJson& r) { return proto::read_group_patch(r.json); });
+      return read_record<proto::GroupPatch>(
+          v, out, [](const json::RawJson& r) { return proto::read_group_patch(r.json); });
     case ArgType::contact_patch:
       return read_record<client::people::ContactPatch>(
           v, out, [](const json::RawJson& r) { return client::people::read_contact_patch(r.json); });
