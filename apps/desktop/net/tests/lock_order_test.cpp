@@ -113,8 +113,8 @@ TEST(LockOrder, InRankOrderOrInOtherTasksGoesOn) {
 }
 
 // Who takes a lock of a row: the task (an AsyncMutex), its thread (a plain
-// RankedMutex, as the store's connection lock is), or the thread the plain lock
-// it took last, again.
+// RankedMutex, as the store's connection lock is), or its thread once more the
+// plain lock it took last (a recursive mutex).
 enum class By { task, thread, thread_again };
 struct Take {
   By by;
