@@ -1,6 +1,6 @@
 // What the screens keep in the real Qt program: the same screens as
 // `screens_memory_bench.js` (dialogs, the group's info, the emoji picker, the
-// accounts menu, the forward dialog; no pictures: the program sends only
+// accounts menu, stories, the forward dialog; no pictures: the program sends only
 // files the user chose), opened and closed through
 // the program's own page as a user would, with the whole program's memory
 // (the `lumbrio` process and its web engine's, PSS after a garbage
@@ -53,6 +53,8 @@ try {
   for (let i = 0; i < 40; i++) await call('send_message', { conv: group.userId, body: `Mesaj ${i + 1}` });
   await call('open_conversation', { userId: 'Q0000000002Z' });
   await call('send_message', { conv: 'Q0000000002Z', body: 'Merhaba' });
+  // Shared with nobody when no contact answered yet: the viewer is then left out.
+  const story = await call('post_story_text', { text: 'Merhaba', bg: '#7c6cff' }).then(() => true, () => false);
   await program.reload();
   await until('the shell', () => program.evaluate(present('.shell')), START_MS);
 
@@ -112,6 +114,15 @@ try {
       },
       close: escape('.forward-row'),
     }),
+    'text story': {
+      open: async () => {
+        await step('add a story', click('.story-add'));
+        await step('a text story', click('[role="menuitem"], button', 'Yazı'));
+        await step('the text story', present('.overlay'));
+      },
+      close: escape('.overlay'),
+    },
+    ...(story ? { 'story viewer': clicked('.story-own .story-cell', null, '.story-viewer') } : {}),
     'new group': clicked('.sidebar-head button', 'Yeni grup', '.overlay'),
     'add person': { open: async () => (await step('Ctrl N', key('n', true)), await step('new chat', present('.overlay'))), close: escape('.overlay') },
   };
