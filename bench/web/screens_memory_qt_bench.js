@@ -127,18 +127,21 @@ try {
     'add person': { open: async () => (await step('Ctrl N', key('n', true)), await step('new chat', present('.overlay'))), close: escape('.overlay') },
   };
 
+  // The program's memory (after a collection) with the page's own share: its JavaScript heap.
+  const measure = async () => ({ ...(await program.memory()), heap: (await program.heapUsed()) / 2 ** 20 });
   const mb = (kb) => (kb / 1024).toFixed(0);
-  const line = (label, a, b) => console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), ${b.nodes} nodes`);
+  const line = (label, a, b) =>
+    console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), page heap ${b.heap.toFixed(1)} MB (${b.heap >= a.heap ? '+' : ''}${(b.heap - a.heap).toFixed(1)}), ${b.nodes} nodes`);
   // The program gives back some of what its start took over its first seconds: rest is the lower of two readings.
-  const first = await program.memory();
-  const second = await program.memory();
+  const first = await measure();
+  const second = await measure();
   const rest = second.kb <= first.kb ? second : first;
-  console.log(`at rest: ${mb(rest.kb)} MB, ${rest.nodes} nodes; by process (MB): ${kindsLine(rest.byKind)}`);
+  console.log(`at rest: ${mb(rest.kb)} MB, page heap ${rest.heap.toFixed(1)} MB, ${rest.nodes} nodes; by process (MB): ${kindsLine(rest.byKind)}`);
   for (const [name, screen] of Object.entries(screens)) {
     await screen.open();
     await screen.close();
   }
-  const warm = await program.memory();
+  const warm = await measure();
   line('each screen once', rest, warm);
   console.log(`          by process (MB): ${kindsLine(warm.byKind)}`);
   let before = warm;
@@ -147,7 +150,7 @@ try {
       await screen.open();
       await screen.close();
     }
-    const now = await program.memory();
+    const now = await measure();
     line(`${name} ×${ROUNDS}`, before, now);
     before = now;
   }
