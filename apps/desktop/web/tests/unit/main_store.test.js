@@ -406,13 +406,18 @@ describe('older pages and jumps', () => {
     expect(ids()).toEqual(all.map((m) => m.id));
   });
 
-  it('an event on the conversation throws the page fetched ahead away', async () => {
+  // 200 messages, two pages of them loaded and the next one fetched ahead; `asked` the pages asked for so far.
+  const withPageAhead = async () => {
     const all = history(200);
     setup({ messages: pager(all) });
     await store.open('c1');
     await store.loadOlder('c1');
     await settle();
-    const asked = fake.callsOf('messages').length;
+    return { all, asked: fake.callsOf('messages').length };
+  };
+
+  it('an event on the conversation throws the page fetched ahead away', async () => {
+    const { all, asked } = await withPageAhead();
     // A message of the page fetched ahead changed meanwhile: that page is asked for again.
     all[50] = { ...all[50], body: 'düzenlendi' };
     store.onMsgUpdate(all[50]);
@@ -422,12 +427,7 @@ describe('older pages and jumps', () => {
   });
 
   it('receipts, changes and arrivals of loaded messages keep the page fetched ahead', async () => {
-    const all = history(200);
-    setup({ messages: pager(all) });
-    await store.open('c1');
-    await store.loadOlder('c1');
-    await settle();
-    const asked = fake.callsOf('messages').length;
+    const { all, asked } = await withPageAhead();
     const newest = all[199];
     store.onStatus({ id: newest.id, conv: 'c1', status: 'read' });
     store.onMsgUpdate({ ...all[150], body: 'düzenlendi' });
