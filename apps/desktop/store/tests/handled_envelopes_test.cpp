@@ -26,6 +26,16 @@ TEST_F(HandledEnvelopesTest, KeepsTheNewestOnceEachInOrder) {
   ASSERT_TRUE(add_handled_envelopes(*store_, again, T0 + 1));
   EXPECT_EQ(*load_handled_envelopes(*store_), (std::vector<std::string>{"e1", "e2", "e3", "e4"}));
 
+  // A long batch, held ids among its new ones: those stay where they are, the rest follow in order.
+  std::vector<std::string> batch;
+  std::vector<std::string> expected{"e1", "e2", "e3", "e4"};
+  for (int i = 0; i < 70; ++i) {
+    batch.push_back(i % 25 == 3 ? fmt::format("e{}", i % 4 + 1) : fmt::format("b{}", i));
+    if (i % 25 != 3) expected.push_back(batch.back());
+  }
+  ASSERT_TRUE(add_handled_envelopes(*store_, batch, T0 + 1));
+  EXPECT_EQ(*load_handled_envelopes(*store_), expected);
+
   std::vector<std::string> many;
   for (std::size_t i = 0; i < HANDLED_ENVELOPES_KEPT; ++i) many.push_back(fmt::format("n{}", i));
   ASSERT_TRUE(add_handled_envelopes(*store_, many, T0 + 2));
