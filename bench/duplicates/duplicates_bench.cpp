@@ -73,7 +73,8 @@ void BM_StorePrune(benchmark::State& state) {
   }
   state.SetLabel(over_count ? "a tenth due, a tenth past the count" : expire ? "a tenth due" : "nothing due");
 }
-BENCHMARK(BM_StorePrune)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Medians over repetitions: on a shared machine one preempted prune would move a mean.
+BENCHMARK(BM_StorePrune)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace lumbrio
