@@ -1,6 +1,7 @@
 // The duplicate filter of incoming envelopes when it remembers 100,000 ids:
 // one lookup in memory (a known id and an unknown one), and the store's prune
-// of the handled ids (nothing due, and the oldest tenth past the lifetime).
+// of the handled ids (nothing due, the oldest tenth past the lifetime, and
+// that with a tenth more past the count): one prune, whatever the backlog.
 #include "tests/support/temp_dir.h"
 #include "apps/desktop/client/session/recent_ids.h"
 #include "apps/desktop/store/handled_envelopes.h"
@@ -52,8 +53,10 @@ void BM_StorePrune(benchmark::State& state) {
   }
   store::Store& st = *opened->store;
   std::vector<std::string> ids;
-  for (int i = 0; i < REMEMBERED; ++i) ids.push_back(envelope_id(i));
   const bool expire = state.range(0) != 0;
+  const bool over_count = state.range(0) == 2;
+  const int stored = over_count ? REMEMBERED + REMEMBERED / 10 : REMEMBERED;
+  for (int i = 0; i < stored; ++i) ids.push_back(envelope_id(i));
   for (auto _ : state) {
     state.PauseTiming();
     (void)st.lock().conn().exec("DELETE FROM envelopes");
@@ -62,15 +65,16 @@ void BM_StorePrune(benchmark::State& state) {
     const std::span<const std::string> all(ids);
     (void)st.lock().conn().exec("BEGIN");
     (void)store::add_handled_envelopes(st, all.first(REMEMBERED / 10), T0 - store::ENVELOPE_LIFETIME_MS);
-    (void)store::add_handled_envelopes(st, all.subspan(REMEMBERED / 10), T0);
+    (void)store::add_handled_envelopes(st, all.subspan(REMEMBERED / 10), T0);  // prunes one step of the count
     (void)st.lock().conn().exec("COMMIT");
     state.ResumeTiming();
     if (auto pruned = store::prune_handled_envelopes(st, expire ? T0 + 1 : T0); !pruned)
       state.SkipWithError(pruned.error().text().c_str());
   }
-  state.SetLabel(expire ? "a tenth due" : "nothing due");
+  state.SetLabel(over_count ? "a tenth due, a tenth past the count" : expire ? "a tenth due" : "nothing due");
 }
-BENCHMARK(BM_StorePrune)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Medians over repetitions: on a shared machine one preempted prune would move a mean.
+BENCHMARK(BM_StorePrune)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace lumbrio
