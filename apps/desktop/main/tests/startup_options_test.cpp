@@ -125,7 +125,9 @@ TEST(BrowserEnvironment, TheFakeCameraPlaysOnlyAPlainAbsolutePath) {
   for (const auto& row : rows) {
     const auto set = browser_flags(false, row.fake, row.file);
     EXPECT_EQ(set.find("--use-file-for-fake-video-capture") != std::string::npos, row.taken) << row.proves;
-    if (row.taken) EXPECT_NE(set.find(std::string("--use-file-for-fake-video-capture=") + row.file), std::string::npos);
+    if (row.taken) {
+      EXPECT_NE(set.find(std::string("--use-file-for-fake-video-capture=") + row.file), std::string::npos);
+    }
     EXPECT_EQ(set.find("--no-sandbox"), std::string::npos) << row.proves;
   }
 }

@@ -75,7 +75,7 @@ describe('background blur', () => {
       {
         proves: 'a frame unanswered for 2 s sends the plain picture, through the same output',
         load: async () => ({ segment: never }),
-        seen: [[SEGMENT_PATIENCE_MS - 200, 'blurred', false], [SEGMENT_PATIENCE_MS + 300, 'plain', true], [10000, 'plain', true]],
+        seen: [[SEGMENT_PATIENCE_MS - 200, 'none yet', false], [SEGMENT_PATIENCE_MS + 300, 'plain', true], [10000, 'plain', true]],
       },
       {
         proves: 'a late answer keeps the plain picture; the next one in time brings the blur back',
