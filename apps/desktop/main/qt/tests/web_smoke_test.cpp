@@ -788,7 +788,6 @@ TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   std::optional<double> soft;
   EXPECT_TRUE(wait_for([&] { return (soft = edge()).value_or(0) >= 8; }, std::chrono::seconds(120)))
       << "edge " << soft.value_or(-1) << " px, plain " << *plain << " px\n" << camera_block();
-  fprintf(stderr, "TMPB3 edge plain %f blurred %f\n", *plain, soft.value_or(-1));
   screenshot(*app, "camera-blurred");
   // The blur's frames keep a software-drawn page busy: the close is pressed until it took.
   EXPECT_TRUE(wait_for(
