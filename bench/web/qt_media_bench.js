@@ -42,6 +42,9 @@ function cameraFile(dir) {
 const press = (text) =>
   `([...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(text)})?.click(), 1)`;
 
+// In the page: whether a button reads `text`.
+const HAS_BUTTON = (text) => `[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === ${JSON.stringify(text)})`;
+
 // In the page: notes the canvas tracks (the blur's output) from now on.
 const WATCH_CANVAS = `(() => {
   if (window.benchCanvasTracks) return 1;
@@ -78,8 +81,13 @@ const COUNT = (seconds) => `new Promise((resolve) => {
 
 async function measure(program, choice, expect) {
   await program.evaluate(press(choice));
+  // The camera list comes in after the block: the preview's button with it.
+  await until('the preview button', () => program.evaluate(`${HAS_BUTTON('Kamerayı önizle')}`), START_MS);
   await program.evaluate(press('Kamerayı önizle'));
-  await until(`the preview (${choice})`, async () => (await program.evaluate(PREVIEW)) === expect || null, START_MS);
+  await until(`the preview (${choice})`, async () => (await program.evaluate(PREVIEW)) === expect || null, START_MS).catch(async (error) => {
+    const shown = await program.evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").catch(() => 'no answer');
+    throw new Error(`${error.message}; the camera block: ${shown}; the preview: ${await program.evaluate(PREVIEW).catch(() => 'no answer')}`);
+  });
   // The model loads and its first frames warm it up.
   await sleep(5000);
   const before = cpuSecondsOf(program.pid);
