@@ -13,6 +13,7 @@ import { join } from 'node:path';
 import { browserUsage } from './browser_usage.js';
 import { within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { withFixturePage } from './page_bench.js';
+import { runVideo } from './camera_run.js';
 
 const RUN_S = 8;
 // The longest any one measurement may take before the run stops with its name.
@@ -118,58 +119,6 @@ async function measureNoise({ clean, noisy }) {
     bareMsPerFrame: bare1.perFrame,
     seconds: input.length / 48000,
   };
-}
-
-// In the page: one way of showing the camera for `seconds`; its frames per second and per-frame costs.
-async function runVideo({ way, seconds }) {
-  const camera = await navigator.mediaDevices.getUserMedia({ video: { width: 640, height: 360, frameRate: 30 } });
-  let [track] = camera.getVideoTracks();
-  const costs = [];
-  if (way === 'blur') {
-    const { applyBackground, loadSegmenter } = await import('/src/calls/background_blur.js');
-    await loadSegmenter().catch((error) => {
-      throw new Error('no segmentation model: ' + (error?.message ?? error));
-    });
-    const blurred = await applyBackground(track, 'blur', { onStep: (c) => costs.push(c) });
-    if (blurred === track) throw new Error('no segmentation model');
-    track = blurred;
-  } else if (way === 'copy') {
-    const video = Object.assign(document.createElement('video'), { muted: true, srcObject: camera });
-    await video.play();
-    const canvas = Object.assign(document.createElement('canvas'), { width: 640, height: 360 });
-    const ctx = canvas.getContext('2d', { alpha: false });
-    const copy = () => {
-      ctx.drawImage(video, 0, 0);
-      video.requestVideoFrameCallback(copy);
-    };
-    video.requestVideoFrameCallback(copy);
-    [track] = canvas.captureStream(30).getVideoTracks();
-  }
-  const shown = Object.assign(document.createElement('video'), { muted: true, srcObject: new MediaStream([track]) });
-  document.body.append(shown);
-  await shown.play();
-  // The first frames of the model warm it up: measured from the tenth frame on.
-  await new Promise((resolve) => {
-    let n = 0;
-    const on = () => (++n >= 10 ? resolve() : shown.requestVideoFrameCallback(on));
-    shown.requestVideoFrameCallback(on);
-  });
-  costs.length = 0;
-  window.benchStart = performance.now();
-  return new Promise((resolve) => {
-    let frames = 0;
-    const start = performance.now();
-    const count = () => {
-      frames++;
-      if (performance.now() - start < seconds * 1000) return shown.requestVideoFrameCallback(count);
-      const avg = (key) => costs.reduce((sum, c) => sum + c[key], 0) / Math.max(1, costs.length);
-      track.stop();
-      camera.getTracks().forEach((t) => t.stop());
-      shown.remove();
-      resolve({ fps: frames / seconds, segmentMs: avg('segmentMs'), blendMs: avg('blendMs') });
-    };
-    shown.requestVideoFrameCallback(count);
-  });
 }
 
 const dir = mkdtempSync(join(tmpdir(), 'lumbrio-media-bench-'));

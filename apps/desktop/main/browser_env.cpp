@@ -8,12 +8,22 @@
 
 namespace lumbrio::desktop {
 
-std::string browser_flags(bool running_as_root, bool fake_media) {
+namespace {
+
+// The flags are one space-separated text: a path that could split it or add a flag is not taken.
+bool plain_absolute_path(std::string_view path) {
+  return !path.empty() && path.front() == '/' && path.find_first_of(" \t\n\r\"'\\") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string browser_flags(bool running_as_root, bool fake_media, const std::string& camera_file) {
   // Without a GPU the engine draws with software GL but keeps WebGL off
   // through its blocklist; the background blur's segmentation needs WebGL.
   std::string flags = "--autoplay-policy=no-user-gesture-required --ignore-gpu-blocklist";
   if (running_as_root) flags += " --no-sandbox";
   if (fake_media) flags += " --use-fake-device-for-media-stream";
+  if (fake_media && plain_absolute_path(camera_file)) flags += " --use-file-for-fake-video-capture=" + camera_file;
   return flags;
 }
 
@@ -21,7 +31,8 @@ bool prepare_browser_environment(bool devtools_build) {
   const bool root = ::geteuid() == 0;
   const char* fake = std::getenv(FAKE_MEDIA_VARIABLE);
   const bool fake_media = devtools_build && fake && std::string_view(fake) == "1";
-  ::setenv(BROWSER_FLAGS_VARIABLE, browser_flags(root, fake_media).c_str(), 1);
+  const char* camera = std::getenv(FAKE_CAMERA_VARIABLE);
+  ::setenv(BROWSER_FLAGS_VARIABLE, browser_flags(root, fake_media, camera ? camera : "").c_str(), 1);
   if (!devtools_build) ::unsetenv(REMOTE_DEBUGGING_VARIABLE);
   return root;
 }

@@ -11,11 +11,15 @@ inline constexpr const char* BROWSER_FLAGS_VARIABLE = "QTWEBENGINE_CHROMIUM_FLAG
 inline constexpr const char* REMOTE_DEBUGGING_VARIABLE = "QTWEBENGINE_REMOTE_DEBUGGING";
 // "1" gives the pages a fake camera and microphone; read only by the devtools build.
 inline constexpr const char* FAKE_MEDIA_VARIABLE = "LUMBRIO_FAKE_MEDIA";
+// With fake media, an absolute path of a Y4M file the fake camera plays
+// (a picture the smoke test knows); a path with a space or quote is ignored.
+inline constexpr const char* FAKE_CAMERA_VARIABLE = "LUMBRIO_FAKE_CAMERA";
 
 // Autoplay without a gesture; WebGL on software GL where no GPU is (the
 // blocklist ignored); the sandbox only off as root, where the engine cannot
-// start with it; fake media devices for the smoke test.
-std::string browser_flags(bool running_as_root, bool fake_media = false);
+// start with it; fake media devices for the smoke test, the camera playing
+// `camera_file` when one is given.
+std::string browser_flags(bool running_as_root, bool fake_media = false, const std::string& camera_file = {});
 
 // Sets the flags variable to our own flags and drops an inherited debugging
 // port unless this build is meant for devtools, which alone may also take

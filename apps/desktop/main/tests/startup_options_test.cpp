@@ -107,5 +107,30 @@ TEST(BrowserEnvironment, FakeMediaDevicesOnlyInTheDevtoolsBuild) {
   }
 }
 
+TEST(BrowserEnvironment, TheFakeCameraPlaysOnlyAPlainAbsolutePath) {
+  const struct {
+    bool fake;
+    const char* file;
+    bool taken;
+    const char* proves;
+  } rows[] = {
+      {true, "/tmp/kamera.y4m", true, "a plain absolute path"},
+      {false, "/tmp/kamera.y4m", false, "without fake media"},
+      {true, "kamera.y4m", false, "a relative path"},
+      {true, "/tmp/a b.y4m", false, "a space would start another flag"},
+      {true, "/tmp/a.y4m --no-sandbox", false, "an added flag"},
+      {true, "/tmp/a\"b.y4m", false, "a quote"},
+      {true, "", false, "no file"},
+  };
+  for (const auto& row : rows) {
+    const auto set = browser_flags(false, row.fake, row.file);
+    EXPECT_EQ(set.find("--use-file-for-fake-video-capture") != std::string::npos, row.taken) << row.proves;
+    if (row.taken) {
+      EXPECT_NE(set.find(std::string("--use-file-for-fake-video-capture=") + row.file), std::string::npos);
+    }
+    EXPECT_EQ(set.find("--no-sandbox"), std::string::npos) << row.proves;
+  }
+}
+
 }  // namespace
 }  // namespace lumbrio::desktop

@@ -54,12 +54,14 @@ asio::io_context& io() {
 }
 
 constexpr auto STEP_WAIT = std::chrono::seconds(5);
+// A page busy drawing on software GL under a loaded machine may answer late.
+constexpr auto REPLY_WAIT = std::chrono::seconds(30);
 
 // Runs one asynchronous step on the shared context for at most STEP_WAIT; a
 // step that does not finish closes the socket. (Blocking calls would wait on
 // a silent page for ever.)
 template <class Start>
-bool finish_within(tcp::socket& socket, Start start) {
+bool finish_within(tcp::socket& socket, Start start, std::chrono::steady_clock::duration wait = STEP_WAIT) {
   bool done = false;
   beast::error_code result;
   io().restart();
@@ -67,7 +69,7 @@ bool finish_within(tcp::socket& socket, Start start) {
     done = true;
     result = ec;
   });
-  io().run_for(STEP_WAIT);
+  io().run_for(wait);
   if (!done) {
     beast::error_code ignored;
     socket.close(ignored);
@@ -187,19 +189,29 @@ std::unique_ptr<DevtoolsPage> DevtoolsPage::open(unsigned short port, std::strin
   }
   const std::string prefix = "ws://127.0.0.1:" + std::to_string(port);
   if (!page->webSocketDebuggerUrl.starts_with(prefix)) return nullptr;
-  auto devtools = std::make_unique<DevtoolsPage>(io());
-  if (!connect_loopback(devtools->ws_.next_layer(), port)) return nullptr;
-  auto& ws = devtools->ws_;
-  const std::string host = "127.0.0.1:" + std::to_string(port);
-  const std::string target = page->webSocketDebuggerUrl.substr(prefix.size());
-  if (!finish_within(ws.next_layer(), [&](auto handler) { ws.async_handshake(host, target, std::move(handler)); })) {
-    return nullptr;
-  }
+  auto devtools = std::make_unique<DevtoolsPage>(port, page->webSocketDebuggerUrl.substr(prefix.size()));
+  if (!devtools->connect()) return nullptr;
   return devtools;
+}
+
+bool DevtoolsPage::connect() {
+  ws_ = std::make_unique<beast::websocket::stream<tcp::socket>>(io());
+  auto& ws = *ws_;
+  if (!connect_loopback(ws.next_layer(), port_)) return false;
+  const std::string host = "127.0.0.1:" + std::to_string(port_);
+  if (!finish_within(ws.next_layer(), [&](auto handler) { ws.async_handshake(host, target_, std::move(handler)); })) {
+    return false;
+  }
+  for (const auto& source : std::vector(scripts_)) {
+    if (!add_script(source)) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> DevtoolsPage::request(std::string_view method,
                                                  const std::function<void(proto::json::Writer&)>& params) {
+  if ((!ws_ || !ws_->next_layer().is_open()) && !connect()) return std::nullopt;
+  auto& ws = *ws_;
   const int id = next_id_++;
   proto::json::Writer w;
   w.begin_object();
@@ -212,15 +224,15 @@ std::optional<std::string> DevtoolsPage::request(std::string_view method,
   params(w);
   w.end_object();
   w.end_object();
-  ws_.text(true);
+  ws.text(true);
   const std::string request = w.str();
-  if (!finish_within(ws_.next_layer(), [&](auto handler) { ws_.async_write(asio::buffer(request), std::move(handler)); })) {
+  if (!finish_within(ws.next_layer(), [&](auto handler) { ws.async_write(asio::buffer(request), std::move(handler)); })) {
     return std::nullopt;
   }
   // Events of the domains that are on come in between.
   for (int frames = 0; frames < 100; ++frames) {
     beast::flat_buffer buffer;
-    if (!finish_within(ws_.next_layer(), [&](auto handler) { ws_.async_read(buffer, std::move(handler)); })) {
+    if (!finish_within(ws.next_layer(), [&](auto handler) { ws.async_read(buffer, std::move(handler)); }, REPLY_WAIT)) {
       return std::nullopt;
     }
     std::string frame = beast::buffers_to_string(buffer.data());
@@ -270,13 +282,19 @@ std::optional<std::string> DevtoolsPage::evaluate_in_child_frame(std::string_vie
   return evaluate_in(expression, id->result.executionContextId);
 }
 
-bool DevtoolsPage::run_on_new_documents(std::string_view source) {
+bool DevtoolsPage::add_script(std::string_view source) {
   // The page's scripts run only once its domain is on.
   if (!request("Page.enable", [](proto::json::Writer&) {})) return false;
   return request("Page.addScriptToEvaluateOnNewDocument", [&](proto::json::Writer& w) {
            w.key("source");
            w.string(source);
          }).has_value();
+}
+
+bool DevtoolsPage::run_on_new_documents(std::string_view source) {
+  if (!add_script(source)) return false;
+  scripts_.emplace_back(source);
+  return true;
 }
 
 std::optional<std::string> DevtoolsPage::screenshot_png() {

@@ -1,6 +1,7 @@
 // A page of the program seen through the devtools protocol on a loopback
 // port: its address, and expressions evaluated in it. Every read and write
-// on the socket has a time limit.
+// on the socket has a time limit; a connection closed for a missed limit (a
+// page too busy to answer in time) is opened again by the next command.
 #pragma once
 
 #include "proto/json_writer.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumbrio::desktop::testing {
 
@@ -48,14 +50,20 @@ class DevtoolsPage {
   // The page as drawn now, as PNG bytes; none when the page did not answer.
   std::optional<std::string> screenshot_png();
 
-  DevtoolsPage(boost::asio::io_context& io) : ws_(io) {}
+  DevtoolsPage(unsigned short port, std::string target) : port_(port), target_(std::move(target)) {}
 
  private:
+  // A new connection to the page, with the scripts for new documents given again.
+  bool connect();
+  bool add_script(std::string_view source);
   // The reply frame to one command, none when the page did not answer.
   std::optional<std::string> request(std::string_view method, const std::function<void(proto::json::Writer&)>& params);
   std::optional<std::string> evaluate_in(std::string_view expression, std::optional<std::int64_t> context);
 
-  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+  unsigned short port_;
+  std::string target_;
+  std::vector<std::string> scripts_;
+  std::unique_ptr<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>> ws_;
   int next_id_ = 1;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lumbrio::desktop::testing {
@@ -683,11 +684,67 @@ const char* MEDIA_WATCH = R"JS(
 })();
 )JS";
 
+// The fake camera's picture: 640 × 360, dark on the left half and light on
+// the right, so that the plain frame has one hard edge down the middle which
+// the blur widens (with no person in it, all of it is background).
+constexpr int CAMERA_WIDTH = 640;
+constexpr int CAMERA_HEIGHT = 360;
+void write_two_region_camera(const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "YUV4MPEG2 W" << CAMERA_WIDTH << " H" << CAMERA_HEIGHT << " F30:1 Ip A1:1 C420jpeg\n";
+  std::string luma;
+  for (int y = 0; y < CAMERA_HEIGHT; ++y)
+    for (int x = 0; x < CAMERA_WIDTH; ++x) luma += static_cast<char>(x < CAMERA_WIDTH / 2 ? 40 : 220);
+  const std::string chroma(CAMERA_WIDTH * CAMERA_HEIGHT / 2, static_cast<char>(128));
+  for (int frame = 0; frame < 2; ++frame) out << "FRAME\n" << luma << chroma;
+}
+
+// The width in pixels of the preview's edge between the two halves: per
+// row, the pixels around the middle whose green lies between a quarter and
+// three quarters of the way from the dark side to the light one, the
+// median over the rows away from the top and bottom; an error's text
+// without a frame.
+const char* EDGE_WIDTH = R"JS(
+(() => {
+  const shown = document.querySelector('.camera-preview-video');
+  if (!shown || shown.readyState < 2 || shown.videoWidth !== 640) return 'no preview frame';
+  const c = Object.assign(document.createElement('canvas'), { width: 640, height: 360 });
+  const g = c.getContext('2d', { willReadFrequently: true });
+  g.drawImage(shown, 0, 0, 640, 360);
+  const { data } = g.getImageData(0, 0, 640, 360);
+  const green = (x, y) => data[(y * 640 + x) * 4 + 1];
+  const widths = [];
+  for (let y = 60; y < 300; y += 8) {
+    const dark = green(200, y), light = green(440, y);
+    if (light - dark < 60) return 'flat picture: ' + dark + ' ' + light;
+    let n = 0;
+    for (let x = 240; x < 400; x++) {
+      const v = (green(x, y) - dark) / (light - dark);
+      if (v > 0.25 && v < 0.75) n++;
+    }
+    widths.push(n);
+  }
+  widths.sort((a, b) => a - b);
+  return String(widths[widths.length >> 1]);
+})()
+)JS";
+
+// A number `text` holds, or nothing.
+std::optional<double> number_in(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0') return std::nullopt;
+  return value;
+}
+
 TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   testserver::TestServer server;
   server.start();
+  const auto camera = std::filesystem::path(std::getenv("HOME")) / "kamera.y4m";
+  write_two_region_camera(camera);
   // A data folder of its own: the onboarding's test registered in the default one.
   auto program = start({}, {{"LUMBRIO_FAKE_MEDIA", "1"},
+                            {"LUMBRIO_FAKE_CAMERA", camera.string()},
                             {"KELVAROSSA_DATA_DIR", (std::filesystem::path(std::getenv("HOME")) / "media").string()}});
   auto app = page();
   ASSERT_TRUE(app) << read_text(output_);
@@ -706,17 +763,39 @@ TEST_F(WebSmoke, TheNoiseWorkletAndTheBlurModelLoadInTheProgram) {
   EXPECT_EQ(app->evaluate("window.smokeMedia.worklets.join(',')"), "rnnoise") << read_text(output_);
   app->evaluate(press("Testi durdur"));
 
-  app->evaluate(press("Bulanık"));
+  // Software GL gives the page WebGL: the blur is offered.
+  ASSERT_EQ(app->evaluate(present("[data-blur=unavailable]")), "false") << read_text(output_);
+  const auto edge = [&] { return number_in(app->evaluate(EDGE_WIDTH).value_or("")); };
+  const auto camera_block = [&] {
+    return app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("") +
+           "\n" + read_text(output_);
+  };
+  // The camera as it is: the edge is a pixel or two wide.
+  app->evaluate(press("Olduğu gibi"));
   app->evaluate(press("Kamerayı önizle"));
+  std::optional<double> plain;
+  ASSERT_TRUE(wait_for([&] { return (plain = edge()).has_value(); }, std::chrono::seconds(60))) << camera_block();
+  EXPECT_LE(*plain, 3) << "the plain camera's edge";
+
+  // Blurred while it shows: the preview takes the blur's canvas track, and
+  // on a busy machine, where the model may miss its time and the plain
+  // picture goes meanwhile, its edge widens once the model answers.
+  app->evaluate(press("Bulanık"));
   const std::string blurred =
       "(() => { const v = document.querySelector('.camera-preview-video'); const t = v?.srcObject?.getVideoTracks()[0];"
       " return !!t && window.smokeMedia.canvasTracks.includes(t.id); })()";
-  EXPECT_TRUE(wait_for([&] { return app->evaluate(blurred) == "true"; }, std::chrono::seconds(60)))
-      << app->evaluate("document.querySelector('[data-block=camera]')?.innerHTML ?? 'no camera block'").value_or("")
-      << "\n" << read_text(output_);
-  // The blur's frames keep a software-drawn page busy: closed before the page is asked more.
-  app->evaluate(press("Önizlemeyi kapat"));
-  ASSERT_TRUE(wait_for([&] { return app->evaluate(present(".camera-preview-video")) == "false"; }, BOOT_WAIT));
+  EXPECT_TRUE(wait_for([&] { return app->evaluate(blurred) == "true"; }, std::chrono::seconds(60))) << camera_block();
+  std::optional<double> soft;
+  EXPECT_TRUE(wait_for([&] { return (soft = edge()).value_or(0) >= 8; }, std::chrono::seconds(120)))
+      << "edge " << soft.value_or(-1) << " px, plain " << *plain << " px\n" << camera_block();
+  screenshot(*app, "camera-blurred");
+  // The blur's frames keep a software-drawn page busy: the close is pressed until it took.
+  EXPECT_TRUE(wait_for(
+      [&] {
+        app->evaluate(press("Önizlemeyi kapat"));
+        return app->evaluate(present(".camera-preview-video")) == "false";
+      },
+      std::chrono::seconds(60)));
   screenshot(*app, "media-settings");
   EXPECT_EQ(app->evaluate("window.smokeSeen.violations.join('|')"), "");
   stop(*program);

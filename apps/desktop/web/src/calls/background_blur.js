@@ -2,7 +2,10 @@
 // model (MediaPipe's, served from the page's own /mediapipe and /models)
 // finds the person in a 256-pixel-wide copy of each frame; the frame is
 // drawn blurred, and the person drawn sharp over it through the mask. The
-// output is a canvas track; without the model the camera track goes as it is.
+// output is a canvas track, which keeps flowing whatever the model does:
+// the whole frame blurred while the model loads, the plain picture while it
+// fails to answer, the person sharp again once it does. Without WebGL (so
+// without a model that can run) the camera track goes as it is.
 import { logProblem } from './problems.js';
 import { serveSameOriginFetch } from './page_fetch.js';
 
@@ -12,6 +15,11 @@ const MASK_WIDTH = 256;
 const FPS = 30;
 const STEP_MS = 40;
 const MASK_FEATHER_PX = 3;
+
+// How long a frame handed to a loaded model may wait for its mask before the
+// plain picture goes instead; an answer within it brings the blur back.
+export const SEGMENT_PATIENCE_MS = 2000;
+export const MODEL_FAILED = 'arka plan modeli yüklenemedi';
 
 const RUNTIME = '/mediapipe/selfie_segmentation.js';
 const MODEL = '/models/selfie_segmenter.tflite';
@@ -62,6 +70,51 @@ function loadScript(src) {
   });
 }
 
+// Whether the blur can run on this page: WebGL probed once (the settings
+// offer no blur without it), and which outputs send the plain picture
+// because the model has not answered (the settings say so).
+let webgl = null;
+const plainOutputs = new Set();
+const supportListeners = new Set();
+
+function probeWebgl(doc) {
+  try {
+    const canvas = doc.createElement('canvas');
+    const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+    gl?.getExtension('WEBGL_lose_context')?.loseContext();
+    return !!gl;
+  } catch {
+    return false;
+  }
+}
+
+export const blurSupport = {
+  /** True when the page has WebGL, which the model needs. */
+  available(doc = globalThis.document) {
+    if (webgl === null) webgl = !!doc && probeWebgl(doc);
+    return webgl;
+  },
+  /** True while some blurred camera sends its plain picture instead. */
+  stalled: () => plainOutputs.size > 0,
+  /** `listener()` hears every change of `stalled()`; returns its removal. */
+  subscribe(listener) {
+    supportListeners.add(listener);
+    return () => supportListeners.delete(listener);
+  },
+  /** `output` sends the plain picture (`on`) or the blurred one again. */
+  plain(output, on) {
+    const was = plainOutputs.size > 0;
+    if (on) plainOutputs.add(output);
+    else plainOutputs.delete(output);
+    if (was !== plainOutputs.size > 0) for (const listener of supportListeners) listener();
+  },
+  /** Forgets the probe and the plain outputs (tests). */
+  reset() {
+    webgl = null;
+    plainOutputs.clear();
+  },
+};
+
 let segmenter = null;
 
 /** The page's one segmenter: {segment(image) -> promise of the mask picture}; a failure is forgotten. */
@@ -89,7 +142,7 @@ export function loadSegmenter() {
       };
     })();
     segmenter.catch((error) => {
-      logProblem('arka plan modeli yüklenemedi', error);
+      logProblem(MODEL_FAILED, error);
       segmenter = null;
     });
   }
@@ -98,19 +151,34 @@ export function loadSegmenter() {
 
 const canvasOf = (width, height) => Object.assign(document.createElement('canvas'), { width, height });
 
+const TIMED_OUT = Symbol('timed out');
+
+/** `promise`'s value, or TIMED_OUT once `ms` pass without it settling. */
+function within(promise, ms) {
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(resolve, Math.max(0, ms), TIMED_OUT)));
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 /**
  * `track` blurred by the radius of `mode` ("blur", "strong"); "none", or a
- * model that cannot be loaded, gives `track` itself. `onStep({segmentMs,
- * blendMs})` hears each frame's costs (the benchmark).
+ * page without WebGL, gives `track` itself. The output never waits for the
+ * model: until it answers, the frame goes blurred whole; a frame it has not
+ * answered within `patienceMs` of being handed over, or a model that cannot
+ * be loaded, sends the plain picture (said through `support`) until it
+ * answers in time again. `onStep({segmentMs, blendMs})` hears each frame's
+ * costs (the benchmark).
  */
-export async function applyBackground(track, mode, { load = loadSegmenter, onStep = null } = {}) {
+export function applyBackground(
+  track,
+  mode,
+  { load = loadSegmenter, onStep = null, patienceMs = SEGMENT_PATIENCE_MS, support = blurSupport, now = () => performance.now() } = {},
+) {
   const radius = BLUR_RADIUS[mode];
-  if (!radius) return track;
-  let model;
-  try {
-    model = await load();
-  } catch {
-    return track;
+  if (!radius) return Promise.resolve(track);
+  if (!support.available()) {
+    logProblem(MODEL_FAILED, { name: 'NotSupportedError' });
+    return Promise.resolve(track);
   }
   const { width, height } = frameSize(track);
   const video = Object.assign(document.createElement('video'), { muted: true, playsInline: true, srcObject: new MediaStream([track]) });
@@ -131,39 +199,83 @@ export async function applyBackground(track, mode, { load = loadSegmenter, onSte
   let running = true;
   let pending = false;
   let haveMask = false;
+  let model = null;
+  // The segmentation under way (one at a time: the runtime takes one frame
+  // at a time) and when its frame was handed over.
+  let inFlight = null;
+  let handedAt = 0;
+  let plain = false;
+
+  const setPlain = (on) => {
+    if (plain === on) return;
+    plain = on;
+    if (on) logProblem(MODEL_FAILED, { name: 'TimeoutError' });
+    support.plain?.(result, on);
+  };
+
+  load().then(
+    (loaded) => {
+      if (running) model = loaded;
+    },
+    () => {
+      if (running) setPlain(true);
+    },
+  );
+
+  function keepMask(found) {
+    if (!found) return;
+    softCtx.clearRect(0, 0, soft.width, soft.height);
+    softCtx.filter = maskFilters;
+    softCtx.drawImage(found, 0, 0, soft.width, soft.height);
+    softCtx.filter = 'none';
+    haveMask = true;
+  }
+
+  function handOver() {
+    inputCtx.drawImage(video, 0, 0, maskInput.width, maskInput.height);
+    const handed = (handedAt = now());
+    inFlight = (async () => {
+      try {
+        const found = await model.segment(maskInput);
+        if (running) keepMask(found);
+      } catch {
+        // The last mask stays in use.
+      }
+      inFlight = null;
+      // Answering in time again: the blur comes back.
+      if (running && now() - handed <= patienceMs) setPlain(false);
+    })();
+  }
+
+  function compose() {
+    if (plain) {
+      out.drawImage(video, 0, 0, width, height);
+      return;
+    }
+    out.filter = `blur(${radius}px)`;
+    out.drawImage(video, -radius, -radius, width + 2 * radius, height + 2 * radius);
+    out.filter = 'none';
+    if (!haveMask) return;
+    personCtx.globalCompositeOperation = 'source-over';
+    personCtx.clearRect(0, 0, width, height);
+    personCtx.drawImage(soft, 0, 0, width, height);
+    personCtx.globalCompositeOperation = 'source-in';
+    personCtx.drawImage(video, 0, 0, width, height);
+    out.drawImage(person, 0, 0);
+  }
 
   async function step() {
     pending = false;
     if (!running) return;
     if (video.readyState >= 2) {
-      const started = performance.now();
-      inputCtx.drawImage(video, 0, 0, maskInput.width, maskInput.height);
-      try {
-        const found = await model.segment(maskInput);
-        if (found) {
-          softCtx.clearRect(0, 0, soft.width, soft.height);
-          softCtx.filter = maskFilters;
-          softCtx.drawImage(found, 0, 0, soft.width, soft.height);
-          softCtx.filter = 'none';
-          haveMask = true;
-        }
-      } catch {
-        // The last mask stays in use.
-      }
+      const started = now();
+      if (model && !inFlight) handOver();
+      // The mask of this frame is waited for only while the model keeps its time.
+      if (inFlight && !plain && (await within(inFlight, handedAt + patienceMs - now())) === TIMED_OUT) setPlain(true);
       if (!running) return;
-      const segmented = performance.now();
-      out.filter = `blur(${radius}px)`;
-      out.drawImage(video, -radius, -radius, width + 2 * radius, height + 2 * radius);
-      out.filter = 'none';
-      if (haveMask) {
-        personCtx.globalCompositeOperation = 'source-over';
-        personCtx.clearRect(0, 0, width, height);
-        personCtx.drawImage(soft, 0, 0, width, height);
-        personCtx.globalCompositeOperation = 'source-in';
-        personCtx.drawImage(video, 0, 0, width, height);
-        out.drawImage(person, 0, 0);
-      }
-      onStep?.({ segmentMs: segmented - started, blendMs: performance.now() - segmented });
+      const segmented = now();
+      compose();
+      onStep?.({ segmentMs: segmented - started, blendMs: now() - segmented });
     }
     schedule();
   }
@@ -187,8 +299,10 @@ export async function applyBackground(track, mode, { load = loadSegmenter, onSte
   function end() {
     if (!running) return;
     running = false;
+    support.plain?.(result, false);
     track.stop();
     stopOutput();
+    video.pause();
     video.srcObject = null;
   }
   result.stop = end;
@@ -198,5 +312,5 @@ export async function applyBackground(track, mode, { load = loadSegmenter, onSte
     result.dispatchEvent(new Event('ended'));
   });
   schedule();
-  return result;
+  return Promise.resolve(result);
 }

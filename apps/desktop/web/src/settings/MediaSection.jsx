@@ -5,6 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { t, tr } from '../i18n/translate.js';
 import { settingsStore } from '../store/settings_store.js';
 import { useField } from '../store/store.js';
+import { blurSupport } from '../calls/background_blur.js';
 import { Choice } from './Choice.jsx';
 import { NO_DEVICES, watchDevices } from './media_devices.js';
 import { settingsSlot } from './slots.js';
@@ -54,6 +55,11 @@ export function MediaSection() {
   const settings = useField(settingsStore, 's');
   const [devices, setDevices] = useState(NO_DEVICES);
   useEffect(() => watchDevices(setDevices), []);
+  // Without WebGL the blur never comes: its choice is not offered. A model
+  // that does not answer is said beside the choice while it lasts.
+  const canBlur = blurSupport.available();
+  const [stalled, setStalled] = useState(() => blurSupport.stalled());
+  useEffect(() => blurSupport.subscribe(() => setStalled(blurSupport.stalled())), []);
   const set = (key) => (value) => settingsStore.update({ [key]: value });
   const MicTest = settingsSlot('micTest');
   const CameraPreview = settingsSlot('cameraPreview');
@@ -90,7 +96,14 @@ export function MediaSection() {
         )}
         {CameraPreview && devices.cameras.length > 0 && <CameraPreview settings={settings} />}
         <span class="field-label">{tr('Görüntülü görüşmede arka plan')}</span>
-        <Choice options={BACKGROUND_OPTIONS} value={BACKGROUND_OPTIONS.some((o) => o.id === settings.camBg) ? settings.camBg : 'none'} label={tr('Görüntülü görüşmede arka plan')} onChange={set('camBg')} />
+        {canBlur ? (
+          <Choice options={BACKGROUND_OPTIONS} value={BACKGROUND_OPTIONS.some((o) => o.id === settings.camBg) ? settings.camBg : 'none'} label={tr('Görüntülü görüşmede arka plan')} onChange={set('camBg')} />
+        ) : null}
+        {!canBlur || stalled ? (
+          <p class="muted" data-blur={canBlur ? 'stalled' : 'unavailable'}>
+            {tr('arka plan modeli yüklenemedi')}
+          </p>
+        ) : null}
       </div>
       <p class="field-note">{tr('Değişiklikler sürmekte olan aramaya da anında uygulanır.')}</p>
     </>

@@ -1,0 +1,125 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { applyBackground, SEGMENT_PATIENCE_MS } from '../../src/calls/background_blur.js';
+
+// Just enough canvas and video for the blur: 2D contexts that note what the
+// output canvas draws, a canvas stream of one track, a video with a frame.
+let outputDraws;
+class FakeContext {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.filter = 'none';
+    this.globalCompositeOperation = 'source-over';
+  }
+  drawImage(source, x) {
+    if (this.canvas.captured && source instanceof HTMLVideoElement) outputDraws.push(this.filter === 'none' && x === 0 ? 'plain' : 'blurred');
+  }
+  clearRect() {}
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  outputDraws = [];
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function () {
+    this.fake ??= new FakeContext(this);
+    return this.fake;
+  });
+  HTMLCanvasElement.prototype.captureStream = function () {
+    this.captured = true;
+    const track = Object.assign(new EventTarget(), { kind: 'video', stop() {} });
+    return { getVideoTracks: () => [track] };
+  };
+  vi.spyOn(HTMLMediaElement.prototype, 'readyState', 'get').mockReturnValue(2);
+  vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+  vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
+  globalThis.MediaStream ??= class {};
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const cameraTrack = () =>
+  Object.assign(new EventTarget(), {
+    kind: 'video',
+    stopped: false,
+    getSettings: () => ({ width: 640, height: 360 }),
+    stop() {
+      this.stopped = true;
+    },
+  });
+
+const later = (ms, value = null) => new Promise((resolve) => setTimeout(resolve, ms, value));
+const never = () => new Promise(() => {});
+
+// What the output drew in its last frames: "plain", "blurred" or "none yet".
+const lastDrawn = () => outputDraws.at(-1) ?? 'none yet';
+
+describe('background blur', () => {
+  it('gives the camera itself for "none" and where the page has no WebGL', async () => {
+    for (const [mode, webgl] of [['none', true], ['blur', false]]) {
+      const load = vi.fn(async () => ({ segment: async () => null }));
+      const track = cameraTrack();
+      expect(await applyBackground(track, mode, { load, support: { available: () => webgl } }), mode).toBe(track);
+      expect(load, mode).not.toHaveBeenCalled();
+    }
+  });
+
+  it('keeps the output flowing: blurred whole while loading, plain while the model is silent, blurred again when it answers', async () => {
+    // Each row: how the model loads and answers, and what the output draws at given times (ms after the start).
+    const rows = [
+      {
+        proves: 'a slow load does not count against the model: its first frame then answers at once',
+        load: () => later(5000, { segment: () => later(30) }),
+        seen: [[1000, 'blurred', false], [7500, 'blurred', false]],
+      },
+      {
+        proves: 'a frame unanswered for 2 s sends the plain picture, through the same output',
+        load: async () => ({ segment: never }),
+        seen: [[SEGMENT_PATIENCE_MS - 200, 'none yet', false], [SEGMENT_PATIENCE_MS + 300, 'plain', true], [10000, 'plain', true]],
+      },
+      {
+        proves: 'a late answer keeps the plain picture; the next one in time brings the blur back',
+        load: async () => {
+          let calls = 0;
+          return { segment: () => later(++calls === 1 ? 3000 : 50) };
+        },
+        seen: [[2500, 'plain', true], [3500, 'blurred', false]],
+      },
+      {
+        proves: 'a model that cannot be loaded sends the plain picture',
+        load: () => Promise.reject(new Error('no model')),
+        seen: [[500, 'plain', true]],
+      },
+    ];
+    for (const row of rows) {
+      outputDraws = [];
+      const plainCalls = [];
+      const support = { available: () => true, plain: (_, on) => plainCalls.push(on) };
+      const track = cameraTrack();
+      const result = await applyBackground(track, 'blur', { load: row.load, support, now: () => Date.now() });
+      expect(result, row.proves).not.toBe(track);
+      let at = 0;
+      for (const [ms, drawn, said] of row.seen) {
+        await vi.advanceTimersByTimeAsync(ms - at);
+        at = ms;
+        expect(lastDrawn(), `${row.proves} (at ${ms} ms)`).toBe(drawn);
+        expect(plainCalls.at(-1) ?? false, `${row.proves}: said at ${ms} ms`).toBe(said);
+      }
+      result.stop();
+      expect(track.stopped, row.proves).toBe(true);
+      expect(plainCalls.at(-1) ?? false, `${row.proves}: nothing said after the stop`).toBe(false);
+      const drawnAtStop = outputDraws.length;
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(outputDraws.length, `${row.proves}: no frame after the stop`).toBe(drawnAtStop);
+    }
+  });
+
+  it('ends the output when the camera ends by itself', async () => {
+    const track = cameraTrack();
+    const result = await applyBackground(track, 'strong', { load: async () => ({ segment: () => later(10) }), support: { available: () => true } });
+    const ended = vi.fn();
+    result.addEventListener('ended', ended);
+    track.dispatchEvent(new Event('ended'));
+    expect(ended).toHaveBeenCalledTimes(1);
+  });
+});
