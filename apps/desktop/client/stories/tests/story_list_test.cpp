@@ -1,0 +1,39 @@
+// The listed stories on an offline account: the day's edge, the order and
+// whose they are.
+#include "apps/desktop/client/stories/story_list.h"
+
+#include "apps/desktop/client/people/tests/offline_account.h"
+
+namespace lumbrio::client::testing {
+namespace {
+
+constexpr std::int64_t NOW = 1'800'000'000'000;
+
+store::Story story(std::string id, std::string author, std::int64_t ts) {
+  store::Story s;
+  s.id = std::move(id);
+  s.author = std::move(author);
+  s.ts = ts;
+  s.text = "metin";
+  return s;
+}
+
+class StoryListTest : public OfflineAccountTest {
+ protected:
+  StoryListTest() { clock_->set_wall(NOW); }
+};
+
+TEST_F(StoryListTest, ADayOldStoryIsGoneAndTheRestKeepTheirOrder) {
+  ASSERT_TRUE(stories::save_stories(store(), {story("own", me(), NOW - 5), story("old", "u-x", NOW - 86'400'000),
+                                              story("edge", "u-x", NOW - 86'399'999),
+                                              story("ahead", "u-y", NOW + 60'000)}));
+  auto list = run(*client_, stories::story_list(*account(*client_).stories));
+  ASSERT_TRUE(list) << list.error().text();
+  std::vector<std::pair<std::string, bool>> seen;
+  for (const auto& view : *list) seen.emplace_back(view.id, view.mine);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"own", true}, {"edge", false}, {"ahead", false}}));
+  EXPECT_EQ(stories::load_stories(store())->size(), 4u) << "listing removes nothing";
+}
+
+}  // namespace
+}  // namespace lumbrio::client::testing
