@@ -3,20 +3,12 @@
 #include "apps/desktop/client/stories/story_list.h"
 
 #include "apps/desktop/client/people/tests/offline_account.h"
+#include "apps/desktop/client/stories/tests/text_story.h"
 
 namespace lumbrio::client::testing {
 namespace {
 
 constexpr std::int64_t NOW = 1'800'000'000'000;
-
-store::Story story(std::string id, std::string author, std::int64_t ts) {
-  store::Story s;
-  s.id = std::move(id);
-  s.author = std::move(author);
-  s.ts = ts;
-  s.text = "metin";
-  return s;
-}
 
 class StoryListTest : public OfflineAccountTest {
  protected:
@@ -24,9 +16,9 @@ class StoryListTest : public OfflineAccountTest {
 };
 
 TEST_F(StoryListTest, ADayOldStoryIsGoneAndTheRestKeepTheirOrder) {
-  ASSERT_TRUE(stories::save_stories(store(), {story("own", me(), NOW - 5), story("old", "u-x", NOW - 86'400'000),
-                                              story("edge", "u-x", NOW - 86'399'999),
-                                              story("ahead", "u-y", NOW + 60'000)}));
+  ASSERT_TRUE(stories::save_stories(
+      store(), {text_story("own", me(), NOW - 5), text_story("old", "u-x", NOW - 86'400'000),
+                text_story("edge", "u-x", NOW - 86'399'999), text_story("ahead", "u-y", NOW + 60'000)}));
   auto list = run(*client_, stories::story_list(*account(*client_).stories));
   ASSERT_TRUE(list) << list.error().text();
   std::vector<std::pair<std::string, bool>> seen;
