@@ -3,7 +3,7 @@
 #include "apps/desktop/client/stories/story_list.h"
 
 #include "apps/desktop/client/people/tests/offline_account.h"
-#include "apps/desktop/client/stories/tests/text_story.h"
+#include "apps/desktop/client/stories/tests/stored_text_story.h"
 
 namespace lumbrio::client::testing {
 namespace {
@@ -17,8 +17,8 @@ class StoryListTest : public OfflineAccountTest {
 
 TEST_F(StoryListTest, ADayOldStoryIsGoneAndTheRestKeepTheirOrder) {
   ASSERT_TRUE(stories::save_stories(
-      store(), {text_story("own", me(), NOW - 5), text_story("old", "u-x", NOW - 86'400'000),
-                text_story("edge", "u-x", NOW - 86'399'999), text_story("ahead", "u-y", NOW + 60'000)}));
+      store(), {stored_text_story("own", me(), NOW - 5), stored_text_story("old", "u-x", NOW - 86'400'000),
+                stored_text_story("edge", "u-x", NOW - 86'399'999), stored_text_story("ahead", "u-y", NOW + 60'000)}));
   auto list = run(*client_, stories::story_list(*account(*client_).stories));
   ASSERT_TRUE(list) << list.error().text();
   std::vector<std::pair<std::string, bool>> seen;

@@ -4,7 +4,7 @@
 #include "apps/desktop/client/calls/call_log.h"
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/stories/stories.h"
-#include "apps/desktop/client/stories/tests/text_story.h"
+#include "apps/desktop/client/stories/tests/stored_text_story.h"
 #include "apps/desktop/main/bridge/invite_link.h"
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/main/bridge/tests/shared_table.h"
@@ -60,7 +60,7 @@ namespace {
 
 namespace pl = proto::payload;
 using client::testing::Device;
-using client::testing::text_story;
+using client::testing::stored_text_story;
 
 const std::string GROUP = "g_0123456789abcdef0123456789abcdef";
 const std::string TOKEN(32, 't');
@@ -198,8 +198,8 @@ TEST_F(InlineCommands, StoriesOfTheLastDayWithTheOwnMarked) {
   constexpr std::int64_t NOW = 1'800'000'000'000;
   clock_->set_wall(NOW);
   ASSERT_TRUE(client::stories::save_stories(
-      store(a), {text_story("old", "u-x", NOW - 86'400'000), text_story("edge", "u-x", NOW - 86'399'999),
-                 text_story("own", a.user(), NOW - 5)}));
+      store(a), {stored_text_story("old", "u-x", NOW - 86'400'000), stored_text_story("edge", "u-x", NOW - 86'399'999),
+                 stored_text_story("own", a.user(), NOW - 5)}));
   const std::string list = answer("stories", "");
   EXPECT_FALSE(holds(list, R"("id":"old")")) << list;
   const auto edge = list.find(R"("id":"edge")");

@@ -9,7 +9,7 @@
 
 namespace lumbrio::client::testing {
 
-inline store::Story text_story(std::string id, std::string author, std::int64_t ts) {
+inline store::Story stored_text_story(std::string id, std::string author, std::int64_t ts) {
   store::Story s;
   s.id = std::move(id);
   s.author = std::move(author);
