@@ -11,12 +11,12 @@ namespace {
 const std::string INVITER = "u-inviter";
 const std::string TOKEN(32, 't');
 
-class JoinRequestTest : public GroupTest {
+class AskToJoinTest : public GroupTest {
  protected:
   Result<void> ask() { return run(*client_, groups::ask_to_join(groups(), {GROUP, TOKEN, INVITER})); }
 };
 
-TEST_F(JoinRequestTest, TheInvitersChatIsMadeAndTheRequestQueuedForThem) {
+TEST_F(AskToJoinTest, TheInvitersChatIsMadeAndTheRequestQueuedForThem) {
   ASSERT_TRUE(ask());
   const auto inviter = record(INVITER);
   EXPECT_FALSE(inviter.name);
@@ -36,7 +36,7 @@ TEST_F(JoinRequestTest, TheInvitersChatIsMadeAndTheRequestQueuedForThem) {
   EXPECT_EQ(record(INVITER).name, "Ayşe") << "a chat that exists is kept as it is";
 }
 
-TEST_F(JoinRequestTest, OnlyAMemberIsRefused) {
+TEST_F(AskToJoinTest, OnlyAMemberIsRefused) {
   const struct {
     const char* what;
     bool member;
