@@ -23,7 +23,7 @@ boost::asio::awaitable<Result<std::vector<store::ChatMessage>>> history_page(Cli
     return store::query_messages_page(*client.store, conv, before, limit, channel_of(channel));
   });
   if (!page) co_return page.error();
-  log_skipped_rows(texts::MESSAGE_SKIPPED, client, page->unreadable_ids);
+  log_skipped(texts::MESSAGE_SKIPPED, client, page->unreadable_ids);
   co_return std::move(page->messages);
 }
 

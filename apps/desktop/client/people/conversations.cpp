@@ -16,7 +16,7 @@ namespace lumbrio::client::people {
 boost::asio::awaitable<Result<std::vector<store::Contact>>> conversation_list(Client& client) {
   auto loaded = co_await net::run_blocking(client.blocking, [&] { return store::load_contacts(*client.store); });
   if (!loaded) co_return loaded.error();
-  log_skipped_rows(texts::CONTACT_SKIPPED, client, loaded->unreadable_tags);
+  log_skipped(texts::CONTACT_SKIPPED, client, loaded->unreadable_tags);
   auto& list = loaded->contacts;
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.last_ts > b.last_ts; });
   co_return std::move(list);

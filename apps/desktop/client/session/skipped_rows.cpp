@@ -10,7 +10,7 @@
 
 namespace lumbrio::client {
 
-void log_skipped_rows(std::string_view text, const Client& client, const std::vector<std::string>& keys) {
+void log_skipped(std::string_view text, const Client& client, const std::vector<std::string>& keys) {
   static std::mutex mutex;
   static std::set<std::string> logged;
   std::lock_guard lock(mutex);

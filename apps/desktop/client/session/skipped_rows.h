@@ -12,6 +12,6 @@ namespace lumbrio::client {
 class Client;
 
 // `text` has one "{}" for the row's key.
-void log_skipped_rows(std::string_view text, const Client& client, const std::vector<std::string>& keys);
+void log_skipped(std::string_view text, const Client& client, const std::vector<std::string>& keys);
 
 }  // namespace lumbrio::client
