@@ -1,7 +1,7 @@
 #include "tests/headless/check_commands.h"
 
 #include "apps/desktop/main/bridge/call.h"
-#include "apps/desktop/main/bridge/dialog_commands.h"
+#include "apps/desktop/main/bridge/command_table.h"
 #include "proto/json_writer.h"
 
 #include <string>
@@ -48,8 +48,8 @@ std::span<const bridge::Command> check_commands(bridge::EventHub& hub) {
   check_hub = &hub;
   static const std::vector<bridge::Command> with_dialogs = [] {
     std::vector<bridge::Command> all(std::begin(COMMANDS), std::end(COMMANDS));
-    const auto dialogs = bridge::dialog_commands();
-    all.insert(all.end(), dialogs.begin(), dialogs.end());
+    for (const bridge::Command& c : bridge::command_table())
+      if (c.name.starts_with("dialog_")) all.push_back(c);
     return all;
   }();
   return with_dialogs;

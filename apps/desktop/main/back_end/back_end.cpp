@@ -109,7 +109,7 @@ Result<std::unique_ptr<BackEnd>> BackEnd::start(BackEndParts parts) {
       .update = std::move(updates),
       .runtime = runtime.tasks.get_executor(),
       .blocking = runtime.blocking,
-      .table = parts.commands ? parts.commands(*self->hub_) : bridge::page_commands(),
+      .table = parts.commands ? parts.commands(*self->hub_) : bridge::command_table(),
       .services = {
           .link_previews = std::make_shared<client::plans::LinkPreviews>(),
           .shell = self->shell_link_,

@@ -59,6 +59,28 @@ Result<void> read_settings(json::ValueRef v, ArgValue& out) {
   return {};
 }
 
+// A record is read by its own reader from its compact text, so a key given
+// twice is refused and the reasons (and positions) are the reader's.
+template <class T, class Reader>
+Result<void> read_record(json::ValueRef v, ArgValue& out, Reader reader) {
+  auto raw = json::read_value<json::RawJson>(v, json::Path::Value);
+  if (!raw) return raw.error();
+  auto read = reader(*raw);
+  if (!read) return read.error();
+  out.emplace<T>(std::move(*read));
+  return {};
+}
+
+// Its reader takes null as none, which leaves the argument absent.
+Result<void> read_text_extra(json::ValueRef v, ArgValue& out) {
+  auto raw = json::read_value<json::RawJson>(v, json::Path::Value);
+  if (!raw) return raw.error();
+  auto extra = proto::TextExtra::from_command_arg(std::move(*raw));
+  if (!extra) return extra.error();
+  if (*extra) out.emplace<proto::TextExtra>(std::move(**extra));
+  return {};
+}
+
 Result<void> read_arg(ArgType type, json::ValueRef v, ArgValue& out) {
   switch (type) {
     case ArgType::text:
@@ -83,15 +105,21 @@ Result<void> read_arg(ArgType type, json::ValueRef v, ArgValue& out) {
       return read_as<std::vector<std::uint8_t>>(v, out);
     case ArgType::settings:
       return read_settings(v, out);
-    case ArgType::text_extra:
     case ArgType::opt_text_extra:
-    case ArgType::call_meta:
+      return read_text_extra(v, out);
     case ArgType::opt_call_meta:
+      return read_record<client::calls::CallMeta>(v, out, &client::calls::CallMeta::from_command_arg);
     case ArgType::call_signal:
+      return read_record<proto::CallSignal>(
+          v, out, [](const json::RawJson& r) { return proto::call_signal::from_command_arg(r.json); });
     case ArgType::group_patch:
+      return read_record<proto::GroupPatch>(
+          v, out, [](const json::RawJson& r) { return proto::read_group_patch(r.json); });
     case ArgType::contact_patch:
+      return read_record<client::people::ContactPatch>(
+          v, out, [](const json::RawJson& r) { return client::people::read_contact_patch(r.json); });
     case ArgType::opt_file_filters:
-      return read_as<json::RawJson>(v, out);
+      return read_record<FileFilters>(v, out, [](const json::RawJson& r) { return read_file_filters(r.json); });
   }
   return Error("unknown argument type");
 }

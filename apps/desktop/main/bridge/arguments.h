@@ -3,10 +3,15 @@
 // "invalid args" text and the JSON reader's reason.
 #pragma once
 
+#include "apps/desktop/client/calls/call_record.h"
+#include "apps/desktop/client/people/contact_patch.h"
 #include "apps/desktop/main/bridge/command_table.h"
+#include "apps/desktop/main/bridge/file_filters.h"
 #include "apps/desktop/main/bridge/invoke.h"
 #include "apps/desktop/store/settings.h"
-#include "proto/json_codec.h"
+#include "proto/call_signal.h"
+#include "proto/group_patch.h"
+#include "proto/text_extra.h"
 #include "base/result.h"
 #include "base/secret_bytes.h"
 
@@ -19,11 +24,12 @@
 
 namespace lumbrio::bridge {
 
-// Absent optionals are monostate; records without a reader yet stay JSON;
-// secret texts are SecretBytes.
+// Absent optionals are monostate; records are their typed values, read by
+// their own readers; secret texts are SecretBytes.
 using ArgValue = std::variant<std::monostate, std::string, bool, double, std::int64_t, std::uint32_t,
-                              std::vector<std::string>, std::vector<std::uint8_t>, proto::json::RawJson,
-                              store::Settings, SecretBytes>;
+                              std::vector<std::string>, std::vector<std::uint8_t>, store::Settings, SecretBytes,
+                              proto::TextExtra, client::calls::CallMeta, proto::CallSignal, proto::GroupPatch,
+                              client::people::ContactPatch, FileFilters>;
 
 // The decoded arguments, by their position in the command's table entry.
 class Arguments {

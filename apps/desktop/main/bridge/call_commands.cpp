@@ -1,48 +1,33 @@
-// The `signal` argument is read by the rules of a peer's call payload, so a
-// signal the page may send is one a peer accepts.
+// The dispatcher reads the `signal` argument by the rules of a peer's call
+// payload, so a signal the page may send is one a peer accepts.
 #include "apps/desktop/main/bridge/call_commands.h"
 
 #include "apps/desktop/client/calls/calls_state.h"
 #include "apps/desktop/client/calls/ice_servers.h"
 #include "apps/desktop/client/calls/send_to_peer.h"
 #include "apps/desktop/main/bridge/arguments.h"
-#include "proto/call_signal.h"
 
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace lumbrio::bridge {
-namespace {
 
 namespace asio = boost::asio;
 namespace calls = client::calls;
 
-// The signal at argument `i`, or the "invalid args" text of its key.
-Result<proto::CallSignal> signal_arg(const Call& call, std::size_t i) {
-  auto signal = proto::call_signal::from_command_arg(call.args.get<proto::json::RawJson>(i).json);
-  if (!signal) return invalid_args("signal", call.command.name, signal.error().text());
-  return signal;
-}
-
-}  // namespace
-
 asio::awaitable<Answer> relay_call_signal(Call& call) {
-  auto signal = signal_arg(call, 3);
-  if (!signal) co_return error_of(signal);
   auto to_device = call.args.optional<std::string>(1);
   auto reached = co_await calls::send_to_peer(*call.account->people, call.args.get<std::string>(0),
                                               std::move(to_device), call.args.get<std::string>(2),
-                                              std::move(*signal));
+                                              call.args.get<proto::CallSignal>(3));
   if (!reached) co_return error_of(reached);
   co_return Answer::json(std::to_string(*reached));
 }
 
 asio::awaitable<Answer> call_sync_own(Call& call) {
-  auto signal = signal_arg(call, 1);
-  if (!signal) co_return error_of(signal);
   auto sent = co_await calls::call_sync_own(*call.account->devices, call.args.get<std::string>(0),
-                                            std::move(*signal));
+                                            call.args.get<proto::CallSignal>(1));
   if (!sent) co_return error_of(sent);
   co_return Answer::null();
 }

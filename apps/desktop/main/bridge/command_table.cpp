@@ -7,6 +7,7 @@
 #include "apps/desktop/main/bridge/call_commands.h"
 #include "apps/desktop/main/bridge/contact_commands.h"
 #include "apps/desktop/main/bridge/conversation_commands.h"
+#include "apps/desktop/main/bridge/dialog_commands.h"
 #include "apps/desktop/main/bridge/file_commands.h"
 #include "apps/desktop/main/bridge/group_commands.h"
 #include "apps/desktop/main/bridge/inline_commands.h"
@@ -146,6 +147,11 @@ const Command COMMANDS[] = {
         .with(call_window_compact).for_kamera_page(),
     task("call_window_focus", Bound::none).with(call_window_focus),
     task("main_window_focus", Bound::none).with(main_window_focus),
+    // Dialogs over the main window.
+    task("dialog_open", Bound::none, {{"title", text}, {"filters", opt_file_filters}, {"multiple", boolean}}).with(dialog_open),
+    task("dialog_save", Bound::none, {{"title", text}, {"name", opt_text}, {"filters", opt_file_filters}}).with(dialog_save),
+    task("dialog_message", Bound::none, {{"title", text}, {"message", text}}).with(dialog_message),
+    task("dialog_confirm", Bound::none, {{"title", text}, {"message", text}, {"ok", opt_text}}).with(dialog_confirm),
 };
 
 }  // namespace

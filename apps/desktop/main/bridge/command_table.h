@@ -44,11 +44,9 @@ enum class ArgType {
   u32,
   opt_u32,
   small_uints,  // a list of integers 0-255
-  // Records decoded by their own readers; until one lands the value is kept as JSON.
+  // Records, each decoded by its own reader into its typed value.
   settings,
-  text_extra,
   opt_text_extra,
-  call_meta,
   opt_call_meta,
   call_signal,
   group_patch,
@@ -141,7 +139,8 @@ constexpr Command raw(std::string_view name, Bound bound, std::initializer_list<
 
 }  // namespace table
 
-// The program's 108 commands.
+// The program's commands, the dialogs among them: what the transports serve
+// and what the front end's table is held to.
 std::span<const Command> command_table();
 
 }  // namespace lumbrio::bridge

@@ -1,5 +1,4 @@
-// Thin bodies over the people and devices operations; the patch is read from
-// its JSON text so that a key given twice is refused.
+// Thin bodies over the people and devices operations.
 #include "apps/desktop/main/bridge/contact_commands.h"
 
 #include "apps/desktop/client/devices/safety_number.h"
@@ -16,9 +15,7 @@ namespace people = client::people;
 
 asio::awaitable<Answer> set_contact(Call& call) {
   const std::string& conv = call.args.get<std::string>(0);
-  auto patch = people::read_contact_patch(call.args.get<proto::json::RawJson>(1).json);
-  if (!patch) co_return Answer::error(invalid_args("patch", call.command.name, patch.error().text()).text());
-  auto patched = co_await people::set_contact(*call.client, conv, std::move(*patch));
+  auto patched = co_await people::set_contact(*call.client, conv, call.args.get<people::ContactPatch>(1));
   if (!patched) co_return error_of(patched);
   if (patched->block != people::BlockChange::none && call.services.block_change) {
     call.after_answer = [work = call.services.block_change, account = call.account, user = conv,

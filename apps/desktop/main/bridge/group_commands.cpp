@@ -1,5 +1,4 @@
-// Thin bodies over the group and messaging operations, which hold the locks;
-// the patch is read from its JSON text so that a key given twice is refused.
+// Thin bodies over the group and messaging operations, which hold the locks.
 #include "apps/desktop/main/bridge/group_commands.h"
 
 #include "apps/desktop/client/edits/deletes.h"
@@ -32,10 +31,9 @@ asio::awaitable<Answer> create_group(Call& call) {
 }
 
 asio::awaitable<Answer> update_group(Call& call) {
-  auto patch = proto::read_group_patch(call.args.get<proto::json::RawJson>(1).json);
-  if (!patch) co_return Answer::error(invalid_args("patch", call.command.name, patch.error().text()).text());
   std::string conv = call.args.get<std::string>(0);
-  co_return view_or_error(co_await groups::apply_group_patch(*call.account->groups, std::move(conv), std::move(*patch)));
+  co_return view_or_error(co_await groups::apply_group_patch(*call.account->groups, std::move(conv),
+                                                             call.args.get<proto::GroupPatch>(1)));
 }
 
 asio::awaitable<Answer> leave_group(Call& call) {

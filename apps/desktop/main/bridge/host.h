@@ -12,7 +12,6 @@
 #include "apps/desktop/accounts/accounts.h"
 #include "apps/desktop/main/bridge/call.h"
 #include "apps/desktop/main/bridge/command_table.h"
-#include "apps/desktop/main/bridge/dialog_commands.h"
 #include "apps/desktop/main/bridge/dispatcher.h"
 #include "apps/desktop/main/bridge/event_hub.h"
 #include "apps/desktop/main/bridge/invoke.h"
@@ -50,7 +49,7 @@ struct HostConfig {
   boost::asio::any_io_executor runtime;
   boost::asio::thread_pool& blocking;
   std::shared_ptr<net::Clock> clock = net::system_clock();
-  std::span<const Command> table = page_commands();
+  std::span<const Command> table = command_table();
   Services services = {};
 };
 

@@ -29,15 +29,12 @@ Answer view_of(const store::ChatMessage& message) {
 }  // namespace
 
 asio::awaitable<Answer> send_message(Call& call) {
-  const auto* x = call.args.find<proto::json::RawJson>(5);
-  auto extras = proto::TextExtra::from_command_arg(x ? std::optional(*x) : std::nullopt);
-  if (!extras) co_return Answer::error(invalid_args("x", call.command.name, extras.error().text()).text());
   messaging::TextDraft draft{.conv = call.args.get<std::string>(0),
                              .body = call.args.get<std::string>(1),
                              .reply_to = call.args.optional<std::string>(2),
                              .story = call.args.optional<std::string>(3),
                              .ch = call.args.optional<std::string>(4),
-                             .extras = std::move(*extras)};
+                             .extras = call.args.optional<proto::TextExtra>(5)};
   auto sent = co_await messaging::send_text(*call.account->messaging, std::move(draft));
   if (!sent) co_return error_of(sent);
   co_return view_of(*sent);

@@ -27,14 +27,9 @@ boost::asio::awaitable<Answer> link_preview(Call& call) {
 }
 
 boost::asio::awaitable<Answer> log_call(Call& call) {
-  std::optional<calls::CallMeta> meta;
-  if (const auto* raw = call.args.find<proto::json::RawJson>(3)) {
-    auto read = calls::CallMeta::from_command_arg(*raw);
-    if (!read) co_return Answer::error(invalid_args("meta", call.command.name, read.error().text()).text());
-    meta = std::move(*read);
-  }
   auto view = co_await calls::record_call(*call.client, *call.account->calls, call.args.get<std::string>(0),
-                                         call.args.get<std::string>(1), call.args.get<bool>(2), std::move(meta));
+                                         call.args.get<std::string>(1), call.args.get<bool>(2),
+                                         call.args.optional<calls::CallMeta>(3));
   if (!view) co_return Answer::error(view.error().text());
   // A repeated missed call counted on its record wrote no message.
   if (!*view) co_return Answer::null();

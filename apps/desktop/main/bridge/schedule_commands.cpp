@@ -32,14 +32,11 @@ Answer list_answer(const std::vector<T>& list) {
 }  // namespace
 
 asio::awaitable<Answer> schedule_message(Call& call) {
-  const auto* x = call.args.find<proto::json::RawJson>(4);
-  auto extras = proto::TextExtra::from_command_arg(x ? std::optional(*x) : std::nullopt);
-  if (!extras) co_return Answer::error(invalid_args("x", call.command.name, extras.error().text()).text());
   scheduled::ScheduleDraft draft{.conv = call.args.get<std::string>(0),
                                  .body = call.args.get<std::string>(1),
                                  .reply_to = call.args.optional<std::string>(2),
                                  .ch = call.args.optional<std::string>(3),
-                                 .x = std::move(*extras),
+                                 .x = call.args.optional<proto::TextExtra>(4),
                                  .at = call.args.get<std::int64_t>(5)};
   auto record = co_await scheduled::schedule_message(*call.account->schedules, std::move(draft));
   if (!record) co_return error_of(record);

@@ -338,7 +338,7 @@ class HostDialogs : public HostTest {
     std::ofstream(other_) << "başka";
     Services services;
     services.shell = shell_;
-    start(page_commands(), nullptr, std::move(services));
+    start(command_table(), nullptr, std::move(services));
   }
   std::string read(const std::filesystem::path& p) {
     const Replied r = call("read_local_file", R"({"path":")" + p.string() + "\"}");
@@ -403,13 +403,14 @@ TEST_F(HostDialogs, RefusalsAnswerAtOnce) {
       {"a filter without its name", R"({"title":"t","filters":[{"extensions":["jpg"]}],"multiple":false})"},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(call("dialog_open", r.args).body, "\"" + std::string(FILTERS_INVALID_TEXT) + "\"") << r.what;
+    EXPECT_TRUE(call("dialog_open", r.args).body.starts_with("\"invalid args `filters` for command `dialog_open`: "))
+        << r.what;
   EXPECT_TRUE(shell_->calls().empty()) << "no dialog opened";
 
   // Without a window nothing can be asked.
   Services bare;
   bare.shell = std::make_shared<desktop::ShellLink>();
-  start(page_commands(), nullptr, std::move(bare));
+  start(command_table(), nullptr, std::move(bare));
   EXPECT_EQ(call("dialog_confirm", R"({"title":"t","message":"m"})").body, R"("pencere yok")");
 }
 

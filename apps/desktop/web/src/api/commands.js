@@ -122,6 +122,11 @@ export const COMMANDS = {
   set_settings: ['settings'],
   set_autostart: ['on'],
   set_capture_protection: ['on'],
+  // Dialogs (screens reach them through dialogs.js)
+  dialog_open: ['title', 'filters?', 'multiple'],
+  dialog_save: ['title', 'name?', 'filters?'],
+  dialog_message: ['title', 'message'],
+  dialog_confirm: ['title', 'message', 'ok?'],
 };
 
 // The raw-body commands with the `x-` headers each may carry.
