@@ -7,7 +7,6 @@
 #include "apps/desktop/client/scheduled/remind_message.h"
 #include "apps/desktop/client/scheduled/schedule_message.h"
 #include "apps/desktop/client/scheduled/send_now.h"
-#include "apps/desktop/main/bridge/texts.h"
 #include "proto/json_codec.h"
 #include "proto/json_writer.h"
 
