@@ -67,6 +67,8 @@ try {
   console.log(`chat of ${loaded} messages scrolled from newest to first, wheel ${WHEEL_PX} px per event (Chromium, headless test host)`);
   console.log(`scroll  pane ${(pane.ms / 1000).toFixed(2)} s  bare ${(bare.ms / 1000).toFixed(2)} s  ${ratio.toFixed(2)}x  (≤ 1.5x, ≤ 5 s)`);
   console.log(`height  pane ${pane.height} px  bare ${bare.height} px; frames pane ${pane.frames} (p95 ${pane.p95.toFixed(1)} ms)  bare ${bare.frames} (p95 ${bare.p95.toFixed(1)} ms)`);
+  // The least any list can take here: the wheel events its height asks for, one frame each.
+  console.log(`floor   ${Math.ceil(pane.height / WHEEL_PX)} wheel events of one frame (${bare.frameMedian.toFixed(1)} ms) each: ${((Math.ceil(pane.height / WHEEL_PX) * bare.frameMedian) / 1000).toFixed(2)} s`);
   // More wheel events than the height asks for: steps that ended at the top before the page was in front lost the rest of their way.
   console.log(`wheel   pane ${pane.wheels} events (${Math.ceil(pane.height / WHEEL_PX)} for its height)  bare ${bare.wheels} (${Math.ceil(bare.height / WHEEL_PX)})`);
   console.log(`stalls  pane ${pane.stalls} frames at the top waiting for a page (${pane.stallMs} ms)  bare ${bare.stalls}`);
@@ -184,6 +186,7 @@ function installProbes() {
         ms: Math.round(run.end - run.t0),
         frames: run.gaps.length,
         p95: stat(run.gaps).p95,
+        frameMedian: stat(run.gaps).median,
         jumps: run.jumps,
         largest: run.largest,
         stalls: run.stalls,

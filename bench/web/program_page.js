@@ -138,6 +138,8 @@ export async function startProgram(name, env = {}) {
       await sleep(SETTLE_MS);
       return { ...pssOf(child.pid), nodes: await evaluate("document.getElementsByTagName('*').length") };
     },
+    /** The page's JavaScript heap in use (bytes), as the engine counts it. */
+    heapUsed: async () => (await send('Runtime.getHeapUsage')).usedSize,
     async stop() {
       socket?.close();
       child.kill('SIGTERM');

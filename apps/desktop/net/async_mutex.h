@@ -1,9 +1,9 @@
 // A first-in-first-out mutex for coroutines: Asio has none. Waiters resume on
 // their own executors in the order they asked; a cancelled waiter leaves the line.
-// A mutex named in lock_ranks.h is checked against that order when taken.
+// A mutex named in base/lock_ranks.h is checked against that order when taken.
 #pragma once
 
-#include "apps/desktop/net/lock_name.h"
+#include "base/lock_name.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>

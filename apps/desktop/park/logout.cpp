@@ -1,4 +1,4 @@
-// Runs on the account's strand. Locks (ranked in net/lock_ranks.h): the send lock, the Olm-state lock, the store's
+// Runs on the account's strand. Locks (ranked in base/lock_ranks.h): the send lock, the Olm-state lock, the store's
 // connection lock around "VACUUM INTO" only. Argon2id runs before any lock;
 // the Olm state is let go before sealing, the send lock after the park
 // request. Packing is one trip to the blocking pool, sealing another.

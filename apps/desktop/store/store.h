@@ -2,10 +2,12 @@
 // through its one connection, held behind the connection lock for one
 // operation's statements only; sealing and opening happen outside the lock.
 // The lock is recursive so that a `Transaction` (transaction.h) can hold it
-// while the ordinary operations of its thread run inside it.
+// while the ordinary operations of its thread run inside it; it is last in the
+// rank table (base/lock_ranks.h): no other ranked lock is taken under it.
 #pragma once
 
 #include "base/random.h"
+#include "base/ranked_mutex.h"
 #include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/sqlite.h"
 
@@ -36,8 +38,9 @@ class Store {
 
    private:
     friend class Store;
-    Locked(std::recursive_mutex& mutex, const sqlite::Connection& conn) : lock_(mutex), conn_(conn) {}
-    std::unique_lock<std::recursive_mutex> lock_;
+    using Mutex = RankedMutex<std::recursive_mutex>;
+    Locked(Mutex& mutex, const sqlite::Connection& conn) : lock_(mutex), conn_(conn) {}
+    std::unique_lock<Mutex> lock_;
     const sqlite::Connection& conn_;
   };
   Locked lock() const { return Locked(mutex_, conn_); }
@@ -47,7 +50,7 @@ class Store {
   SecretKey data_key_;
   SecretKey tag_key_;
   SecretKey pickle_key_;
-  mutable std::recursive_mutex mutex_;
+  mutable Locked::Mutex mutex_{LockName::store_connection};
   sqlite::Connection conn_;
   Random& random_;
 };

@@ -38,7 +38,7 @@ class Devices : public std::enable_shared_from_this<Devices> {
   Guarded<TextMap<std::int64_t>> repair_times;  // user and device id -> Unix ms
   // Held around every encryption and its saves, and by an incoming batch from
   // its first decryption to its commit; never across a network wait.
-  net::AsyncMutex send_lock{net::LockName::send};
+  net::AsyncMutex send_lock{LockName::send};
   std::atomic<bool> uploading_keys{false};
 };
 

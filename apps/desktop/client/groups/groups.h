@@ -36,8 +36,8 @@ class Groups {
   // Held by every change of a group on this device, from loading the stored
   // state to the end of its commit (or the incoming handler's apply), so a
   // change never starts from a state another one is about to replace. Its
-  // rank among the other locks: net/lock_ranks.h.
-  net::AsyncMutex group_lock{net::LockName::group};
+  // rank among the other locks: base/lock_ranks.h.
+  net::AsyncMutex group_lock{LockName::group};
   // Group id -> the last leave the incoming handler took; under the group
   // lock. While the stored state is still that leave alone, a change made
   // beside it carries the same version and is judged against `before`. Not

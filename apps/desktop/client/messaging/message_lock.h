@@ -17,7 +17,7 @@ class MessageLock {
   boost::asio::awaitable<Guard> lock() { return mutex_.lock(); }
 
  private:
-  net::AsyncMutex mutex_{net::LockName::message};
+  net::AsyncMutex mutex_{LockName::message};
 };
 
 }  // namespace lumbrio::client::messaging

@@ -77,7 +77,7 @@ Client::Client(ClientEnv env, Parts parts)
       profile(std::move(parts.profile)),
       envelope_queue(std::make_shared<EnvelopeQueue>()),
       store(std::move(parts.store)),
-      e2ee(net::LockName::olm_state, std::move(parts.e2ee)),
+      e2ee(LockName::olm_state, std::move(parts.e2ee)),
       me(std::move(parts.me)),
       conn_status(conn_status::OFFLINE),
       tasks_(std::make_shared<TaskSet>()) {}

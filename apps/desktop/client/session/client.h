@@ -150,13 +150,13 @@ class Client : public std::enable_shared_from_this<Client> {
   net::AsyncMutex register_lock;  // one registration of the profile at a time
   // Held across every load-change-save of a contact record, so a change made
   // in between (an incoming profile, a command) is never written over.
-  net::AsyncMutex contact_lock{net::LockName::contact};
+  net::AsyncMutex contact_lock{LockName::contact};
   std::atomic<bool> active{true};   // the account in the foreground
   // Set while a logout packs the account, and for good once it parked it.
   std::atomic<bool> leaving{false};
   // Held by a logout from setting `leaving` to the end of its try: an
   // envelope that arrives meanwhile waits for it and is handled if it failed.
-  net::AsyncMutex leave_lock{net::LockName::leave};
+  net::AsyncMutex leave_lock{LockName::leave};
   // Set under the register lock when the account is discarded: a
   // registration waiting for that lock must not register a removed account.
   std::atomic<bool> discarded{false};

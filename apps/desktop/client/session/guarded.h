@@ -57,9 +57,9 @@ class AsyncGuarded {
 
   template <class... Args>
   explicit AsyncGuarded(Args&&... args) : value_(std::forward<Args>(args)...) {}
-  // A value under a lock of the rank table (net/lock_ranks.h).
+  // A value under a lock of the rank table (base/lock_ranks.h).
   template <class... Args>
-  explicit AsyncGuarded(net::LockName name, Args&&... args) : mutex_(name), value_(std::forward<Args>(args)...) {}
+  explicit AsyncGuarded(LockName name, Args&&... args) : mutex_(name), value_(std::forward<Args>(args)...) {}
   AsyncGuarded(const AsyncGuarded&) = delete;
   AsyncGuarded& operator=(const AsyncGuarded&) = delete;
 

@@ -1,8 +1,10 @@
-// The rank table held by tasks: out of order aborts with both names, in order
-// and across tasks goes on.
+// The rank table held by tasks and by threads: out of order aborts with both
+// names, in order and across tasks goes on; a task's lock and its thread's
+// plain locks are held to the one table.
 #include "apps/desktop/net/async_mutex.h"
 #include "apps/desktop/net/clock.h"
 #include "apps/desktop/net/lock_order.h"
+#include "base/ranked_mutex.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -11,7 +13,9 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <list>
+#include <mutex>
 #include <vector>
 
 namespace lumbrio::net::lock_order_test {
@@ -106,6 +110,83 @@ TEST(LockOrder, InRankOrderOrInOtherTasksGoesOn) {
   }());
   tasks.io.run();
   EXPECT_EQ(done, 4);
+}
+
+// Who takes a lock of a row: the task (an AsyncMutex), its thread (a plain
+// RankedMutex, as the store's connection lock is), or its thread once more the
+// plain lock it took last (a recursive mutex).
+enum class By { task, thread, thread_again };
+struct Take {
+  By by;
+  LockName name;
+};
+
+// One task that takes the locks in turn, holding each to its end, as a task
+// that took a plain lock and held it into an await would.
+asio::awaitable<void> take_mixed(std::vector<Take> takes) {
+  std::list<AsyncMutex> async;
+  std::list<RankedMutex<std::recursive_mutex>> plain;
+  std::vector<AsyncMutex::Guard> guards;
+  std::vector<std::unique_lock<RankedMutex<std::recursive_mutex>>> plain_held;
+  for (const Take& t : takes) {
+    if (t.by == By::task) {
+      guards.push_back(co_await async.emplace_back(t.name).lock());
+    } else {
+      if (t.by == By::thread) plain.emplace_back(t.name);
+      plain_held.emplace_back(plain.back());
+    }
+  }
+}
+
+TEST(LockOrder, TaskAndThreadLocksKeepOneOrder) {
+  ASSERT_TRUE(lock_order::enabled()) << "the tests' build checks the order";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const LockName conn = LockName::store_connection;
+  const struct {
+    const char* what;
+    std::vector<Take> takes;
+    const char* message;  // null: goes on
+  } cases[] = {
+      {"every task lock, then the connection", {{By::task, LockName::send}, {By::task, LockName::olm_state},
+                                                {By::thread, conn}}, nullptr},
+      {"a transaction's own calls take the connection again", {{By::thread, conn}, {By::thread_again, conn}},
+       nullptr},
+      {"a plain lock ranked before the connection", {{By::thread, LockName::contact}, {By::thread, conn}}, nullptr},
+      {"the Olm state under the connection", {{By::thread, conn}, {By::task, LockName::olm_state}},
+       "taking Client::e2ee \\(the Olm state\\) while holding the store's connection lock"},
+      {"a plain lock ranked before the connection, under it", {{By::thread, conn}, {By::thread, LockName::contact}},
+       "taking Client::contact_lock while holding the store's connection lock"},
+      {"two stores' connections on one thread", {{By::thread, conn}, {By::thread, conn}},
+       "taking the store's connection lock .* while holding the store's connection lock"},
+  };
+  for (const auto& c : cases) {
+    auto run = [&] {
+      Tasks tasks;
+      tasks.spawn(take_mixed(c.takes));
+      tasks.io.run();
+    };
+    if (c.message) {
+      EXPECT_DEATH(run(), c.message) << c.what;
+    } else {
+      EXPECT_EXIT((run(), std::exit(0)), ::testing::ExitedWithCode(0), "") << c.what;
+    }
+  }
+}
+
+TEST(LockOrder, ThreadThatLetGoOfTheConnectionTakesAnyLock) {
+  RankedMutex<std::recursive_mutex> conn(LockName::store_connection);
+  { std::lock_guard outer(conn), inner(conn); }  // both holds of the recursive lock let go
+  RankedMutex<std::mutex> contact(LockName::contact);
+  { std::lock_guard plain(contact); }
+  Tasks tasks;
+  bool done = false;
+  tasks.spawn([&]() -> asio::awaitable<void> {
+    AsyncMutex send(LockName::send);
+    auto held = co_await send.lock();
+    done = true;
+  }());
+  tasks.io.run();
+  EXPECT_TRUE(done);
 }
 
 }  // namespace

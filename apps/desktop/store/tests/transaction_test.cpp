@@ -1,11 +1,15 @@
 // A transaction over the ordinary store functions: all of it or none, and
-// another thread's statement waits until it ends.
+// another thread's statement waits until it ends; no ranked lock is taken
+// under it.
 #include "apps/desktop/store/transaction.h"
 
 #include "apps/desktop/store/kv.h"
+#include "base/lock_order.h"
+#include "base/ranked_mutex.h"
 #include "tests/support/temp_profile.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace lumbrio::store::testing {
@@ -62,6 +66,15 @@ TEST_F(TransactionTest, AnotherThreadWaitsForTheCommit) {
   }
   other.join();
   EXPECT_EQ(seen, "2");
+}
+
+TEST_F(TransactionTest, TakingARankedLockUnderItAbortsWithBothNames) {
+  ASSERT_TRUE(lock_order::enabled()) << "the tests' build checks the order";
+  RankedMutex<std::mutex> contact(LockName::contact);
+  Transaction tx(*store_);
+  ASSERT_TRUE(kv_set_string(*store_, "a", "1"));  // its own calls take the connection again
+  EXPECT_DEATH({ std::lock_guard inner(contact); },
+               "taking Client::contact_lock while holding the store's connection lock");
 }
 
 }  // namespace

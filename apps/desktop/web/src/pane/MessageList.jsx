@@ -10,6 +10,7 @@ import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useReducer, useRef } from 'preact/hooks';
 import { tr } from '../i18n/translate.js';
 import { MessageRow } from '../rows/MessageRow.jsx';
+import * as clock from '../store/clock.js';
 import { mainStore } from '../store/main_store.js';
 import { useField } from '../store/store.js';
 import { menuStore } from '../ui/menu_store.js';
@@ -29,6 +30,9 @@ const DayItem = memo(function DayItem({ item, now, onDay }) {
 });
 
 const MAX_SETTLING = 4;
+
+// How long after the last scroll the rows take the pointer again.
+export const SCROLL_CALM_MS = 150;
 
 const NEAR_ITEMS = 64;
 
@@ -221,8 +225,24 @@ export function MessageList({ conv, msgs, saved, ownId, convs, now, hasMore, fai
     };
   }, []);
 
+  // While the list scrolls its rows ignore the pointer: a row passing under
+  // it would change what is hovered, and so the look, at every step, which
+  // costs the scroll a frame of its own each time.
+  const calm = useRef({ timer: null });
+  const scrolling = () => {
+    const c = calm.current;
+    if (c.timer === null) box.current.classList.add('scrolling');
+    else clock.cancel(c.timer);
+    c.timer = clock.after(SCROLL_CALM_MS, () => {
+      c.timer = null;
+      box.current?.classList.remove('scrolling');
+    });
+  };
+  useEffect(() => () => clock.cancel(calm.current.timer), []);
+
   const onScroll = () => {
     const el = box.current;
+    scrolling();
     v.settling = 0;
     noteScroll();
     if (!windowFits(v.offsets, v.from, v.to, el.scrollTop - v.base, el.clientHeight)) redraw();

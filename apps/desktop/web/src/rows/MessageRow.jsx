@@ -1,8 +1,9 @@
 // One row of the chat pane: a system line, a call line or a bubble. Each row
 // sits in its own error boundary, so one unreadable message draws an empty
-// line instead of taking the window down.
+// line instead of taking the window down. A fast scroll draws a screenful of
+// new rows at every step, so a row is few components and nodes: the bubble,
+// its status and a plain text are drawn inline, not as components of their own.
 import { Component } from 'preact';
-import { memo } from 'preact/compat';
 import { hueOf } from '../appearance/Avatar.jsx';
 import { localeTag } from '../i18n/lang.js';
 import { tr, trBackend } from '../i18n/translate.js';
@@ -11,7 +12,7 @@ import { mainStore } from '../store/main_store.js';
 import { displayName, groupedId, userLabel } from '../text/names.js';
 import { closeMenu, menuPoint, openMenu } from '../ui/menu_store.js';
 import { callLine } from './call_line.js';
-import { Content } from './content.jsx';
+import { content } from './content.jsx';
 import { deletedText } from './deleted_text.js';
 import { jumboSize } from './jumbo.js';
 import { retrySend, toggleReaction } from './message_actions.js';
@@ -21,19 +22,18 @@ import { systemText } from './system_text.js';
 
 // One formatter for every row: building one per call dominates a long history's first render.
 const CLOCK = new Intl.DateTimeFormat(localeTag, { hour: '2-digit', minute: '2-digit' });
-const clockTime = (ts) => CLOCK.format(ts);
-
-class RowBoundary extends Component {
-  state = { failed: false };
-  static getDerivedStateFromError() {
-    return { failed: true };
+// Formatting is the dearer part of drawing a plain row; a minute's rows share one text.
+const clockTexts = new Map();
+const CLOCK_TEXTS_LIMIT = 4096;
+function clockTime(ts) {
+  const minute = Math.floor(ts / 60000);
+  let text = clockTexts.get(minute);
+  if (text === undefined) {
+    text = CLOCK.format(ts);
+    if (clockTexts.size >= CLOCK_TEXTS_LIMIT) clockTexts.clear();
+    clockTexts.set(minute, text);
   }
-  componentDidCatch() {
-    // The empty line is the whole answer; the other rows stay.
-  }
-  render() {
-    return this.state.failed ? <div class="row empty-row" data-id={this.props.id} /> : this.props.children;
-  }
+  return text;
 }
 
 function QuickReactions({ m, ownId }) {
@@ -70,7 +70,8 @@ function replyAuthor(reply, conv, ownId, convs) {
   return groupedId(reply.author);
 }
 
-function Status({ m }) {
+// Drawn inline: called, not mounted as a component.
+function status(m) {
   switch (m.status) {
     case 'sending':
       return <span class="status sending">🕓</span>;
@@ -124,7 +125,7 @@ function Reactions({ m, ownId }) {
   );
 }
 
-function Bubble({ m, raw, conv, first, last, lit, ownId, convs, selecting, selected, menuOpen }) {
+function bubble(m, { msg: raw, conv, first, last, lit, ownId, convs, selecting, selected, menuOpen }) {
   const jumbo = m.kind === 'text' && !m.deleted ? jumboSize(m.body) : 0;
   const hasReactions = Object.keys(m.reactions).length > 0;
   const media = !!m.file && !m.once && /^(image|video)\//.test(m.file.mime) && !m.body;
@@ -164,12 +165,12 @@ function Bubble({ m, raw, conv, first, last, lit, ownId, convs, selecting, selec
             <span class="quote-snippet">{trBackend(m.reply.snippet)}</span>
           </button>
         ) : null}
-        {m.deleted ? <span class="text deleted-text">{deletedText(m, conv, ownId, convs)}</span> : <Content m={m} conv={conv} />}
+        {m.deleted ? <span class="text deleted-text">{deletedText(m, conv, ownId, convs)}</span> : content(m, conv)}
         <div class="meta">
           {m.expiresAt !== null ? <span class="timer">⏱</span> : null}
           {m.edited && !m.deleted ? <span class="edited">{tr('düzenlendi')}</span> : null}
           <span class="time">{clockTime(m.ts)}</span>
-          {m.fromMe && !m.deleted ? <Status m={m} /> : null}
+          {m.fromMe && !m.deleted ? status(m) : null}
         </div>
       </div>
       {hasReactions ? <Reactions m={m} ownId={ownId} /> : null}
@@ -200,17 +201,33 @@ function RowBody(props) {
       </div>
     );
   }
-  return <Bubble {...props} m={m} raw={props.msg} />;
+  return bubble(m, props);
 }
+
+const sameProps = (a, b) => {
+  for (const key in a) if (a[key] !== b[key]) return false;
+  for (const key in b) if (!(key in a)) return false;
+  return true;
+};
 
 /**
  * One message row. Props: msg (the view), conv (contact view), first, last,
- * lit, selecting, selected, menuOpen, ownId, convs. Redrawn only when one of them changes.
+ * lit, selecting, selected, menuOpen, ownId, convs. Redrawn only when one of
+ * them changes; it is also the row's error boundary, so it catches what its
+ * body throws.
  */
-export const MessageRow = memo(function MessageRow(props) {
-  return (
-    <RowBoundary id={props.msg?.id}>
-      <RowBody {...props} />
-    </RowBoundary>
-  );
-});
+export class MessageRow extends Component {
+  state = { failed: false };
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+  shouldComponentUpdate(next, state) {
+    return state.failed !== this.state.failed || !sameProps(this.props, next);
+  }
+  componentDidCatch() {
+    // The empty line is the whole answer; the other rows stay.
+  }
+  render(props) {
+    return this.state.failed ? <div class="row empty-row" data-id={props.msg?.id} /> : <RowBody {...props} />;
+  }
+}

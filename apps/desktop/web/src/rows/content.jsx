@@ -2,6 +2,7 @@
 // voice messages, polls and plans are filled in by their own screens with
 // `setContent`; until then a file shows its name and size, a poll or plan its body.
 import { MessagePreview } from '../previews/PreviewCard.jsx';
+import { isPlain } from '../text/rich_text.js';
 import { RichText } from './RichText.jsx';
 
 const UNITS = ['B', 'KB', 'MB', 'GB'];
@@ -42,16 +43,26 @@ export function setContent(name, draw) {
   for (const entry of [...CONTENT, ...BODY]) if (entry.name === name) entry.draw = draw;
 }
 
-export function Content({ m, conv }) {
+// A text with no mark of the rich-text rules is drawn as it is, without a component of its own.
+function text(m) {
+  if (m.kind === 'pack' || !m.body) return null;
+  return isPlain(m.body) ? <span class="text">{m.body}</span> : <RichText id={m.id} body={m.body} mentions={!!m.x?.mentions} />;
+}
+
+/** The content of a bubble's message `m` (a view), drawn inline into the bubble. */
+export function content(m, conv) {
   const attachment = CONTENT.find((c) => c.test(m));
   const body = BODY.find((c) => c.test(m));
   const Attachment = attachment?.draw;
   const Body = body?.draw;
+  const preview = m.x?.preview ? <MessagePreview m={m} /> : null;
+  // A plain text alone is the common row: no fragment around it.
+  if (!Attachment && !Body && !preview) return text(m);
   return (
     <>
       {Attachment ? <Attachment m={m} conv={conv} /> : null}
-      {Body ? <Body m={m} conv={conv} /> : m.kind !== 'pack' && m.body ? <RichText id={m.id} body={m.body} mentions={!!m.x?.mentions} /> : null}
-      {m.x?.preview ? <MessagePreview m={m} /> : null}
+      {Body ? <Body m={m} conv={conv} /> : text(m)}
+      {preview}
     </>
   );
 }

@@ -72,9 +72,8 @@ export const pageKey = (conv, ch) => (ch === null ? conv : chanKey(conv, ch));
 const sleep = (ms) => new Promise((resolve) => clock.after(ms, resolve));
 
 /**
- * What the next older page of `conv` is asked with ({list, ch, before,
- * limit}: `list` the loaded messages it extends), or null when none may
- * exist. Up to and with the oldest loaded time, and as many more as are
+ * What the next older page of `conv` is asked with ({ch, before, limit}),
+ * or null when none may exist. Up to and with the oldest loaded time, and as many more as are
  * loaded of it: messages sharing that millisecond with the page's edge (a
  * burst of arrivals) would otherwise never come.
  */
@@ -96,7 +95,7 @@ function olderRequest(s, conv) {
     if (m.ts > oldest.ts) break;
     if (m.ts === oldest.ts && (ch === null || (m.ch ?? '') === ch)) sameTime++;
   }
-  return { list, ch, before: oldest.ts + 1, limit: PAGE + sameTime };
+  return { ch, before: oldest.ts + 1, limit: PAGE + sameTime };
 }
 
 export function createMainStore() {
@@ -154,6 +153,11 @@ export function createMainStore() {
   }
 
   const isLoaded = (conv, id) => (get().msgs.get(conv) ?? []).some((m) => m.id === id);
+  // The times an event about message `id` concerns (the loaded one's and the event's), or null when it is not loaded.
+  const loadedTimes = (conv, id, ts) => {
+    const loaded = get().msgs.get(conv)?.find((m) => m.id === id);
+    return loaded ? [loaded.ts, ts ?? loaded.ts] : null;
+  };
 
   function markReadIfSeen(conv) {
     if (get().active === conv && windowHasFocus()) api.markRead(conv).catch(ignore);
@@ -439,7 +443,7 @@ export function createMainStore() {
     onMessage(view) {
       // The typist's message is here: their "typing" ends with it, in the chat list too.
       if (!view.fromMe) ops.endTyping(view.conv, view.sender ?? null);
-      ahead.drop(view.conv);
+      ahead.touch(view.conv, [view.ts]);
       if (holdWhileLoading(view.conv, () => ops.onMessage(view))) return;
       let added = false;
       set((s) => {
@@ -456,7 +460,7 @@ export function createMainStore() {
 
     onStatus(event) {
       const { id, conv, status, ts } = event;
-      ahead.drop(conv);
+      ahead.touch(conv, loadedTimes(conv, id, ts));
       if (holdWhileLoading(conv, () => ops.onStatus(event))) return;
       set((s) => {
         const list = s.msgs.get(conv);
@@ -486,7 +490,7 @@ export function createMainStore() {
     },
 
     onMsgUpdate(view) {
-      ahead.drop(view.conv);
+      ahead.touch(view.conv, loadedTimes(view.conv, view.id, view.ts));
       if (holdWhileLoading(view.conv, () => ops.onMsgUpdate(view))) return;
       set((s) => {
         const list = s.msgs.get(view.conv);

@@ -119,6 +119,9 @@ function scanner(text, mentions) {
   return scan;
 }
 
+/** Whether `text` holds no mark of the rules, so it is shown as it is. */
+export const isPlain = (text) => !FAST.test(text ?? '');
+
 /**
  * `text` as a tree of nodes: {type: 'text'|'mention'|'code'|'pre', text},
  * {type: 'link', url} or {type: 'b'|'i'|'s', children}. Mentions are found
@@ -126,6 +129,6 @@ function scanner(text, mentions) {
  */
 export function richNodes(text, mentions = false) {
   const body = text ?? '';
-  if (!FAST.test(body)) return body ? [{ type: 'text', text: body }] : [];
+  if (isPlain(body)) return body ? [{ type: 'text', text: body }] : [];
   return scanner(body, mentions)(0, body.length, 0);
 }

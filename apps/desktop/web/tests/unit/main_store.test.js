@@ -406,19 +406,39 @@ describe('older pages and jumps', () => {
     expect(ids()).toEqual(all.map((m) => m.id));
   });
 
-  it('an event on the conversation throws the page fetched ahead away', async () => {
+  // 200 messages, two pages of them loaded and the next one fetched ahead; `asked` the pages asked for so far.
+  const withPageAhead = async () => {
     const all = history(200);
     setup({ messages: pager(all) });
     await store.open('c1');
     await store.loadOlder('c1');
     await settle();
-    const asked = fake.callsOf('messages').length;
+    return { all, asked: fake.callsOf('messages').length };
+  };
+
+  it('an event on the conversation throws the page fetched ahead away', async () => {
+    const { all, asked } = await withPageAhead();
     // A message of the page fetched ahead changed meanwhile: that page is asked for again.
     all[50] = { ...all[50], body: 'düzenlendi' };
     store.onMsgUpdate(all[50]);
     await store.loadOlder('c1');
     expect(fake.callsOf('messages').length).toBe(asked + 2);
     expect(store.get().msgs.get('c1').find((m) => m.id === 'm51').body).toBe('düzenlendi');
+  });
+
+  it('receipts, changes and arrivals of loaded messages keep the page fetched ahead', async () => {
+    const { all, asked } = await withPageAhead();
+    const newest = all[199];
+    store.onStatus({ id: newest.id, conv: 'c1', status: 'read' });
+    store.onMsgUpdate({ ...all[150], body: 'düzenlendi' });
+    store.onMessage(msg('yeni', 1000, { conv: 'c1' }));
+    // Only the page after it is asked for: the one ahead went in front as it was.
+    expect(await store.loadOlder('c1')).toBe(PAGE);
+    expect(fake.callsOf('messages').length).toBe(asked + 1);
+    const list = store.get().msgs.get('c1');
+    expect(list.find((m) => m.id === newest.id).status).toBe('read');
+    expect(list.find((m) => m.id === 'm151').body).toBe('düzenlendi');
+    expect(list.at(-1).id).toBe('yeni');
   });
 
   it('jumpTo loads 40 pages back and highlights for 2.2 s', async () => {

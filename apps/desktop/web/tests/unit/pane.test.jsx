@@ -216,6 +216,32 @@ describe('the pane', () => {
     root.remove();
   });
 
+  it('lets the rows take the pointer again only once the list has not scrolled for a while', async () => {
+    vi.useFakeTimers();
+    const root = document.createElement('div');
+    document.body.append(root);
+    const msgs = Array.from({ length: 50 }, (_, i) => msg(`m${i}`, 1781078400000 + i * 60000));
+    mainStore.set({ active: 'c1', convs: new Map([['c1', contact('c1')]]), msgs: new Map([['c1', msgs]]) });
+    const { ChatPane } = await import('../../src/pane/ChatPane.jsx');
+    const { SCROLL_CALM_MS } = await import('../../src/pane/MessageList.jsx');
+    act(() => render(<ChatPane />, root));
+    const list = root.querySelector('.message-list');
+    const scroll = () => act(() => list.dispatchEvent(new Event('scroll')));
+    scroll();
+    expect(list.classList.contains('scrolling')).toBe(true);
+    vi.advanceTimersByTime(SCROLL_CALM_MS - 1);
+    scroll();
+    vi.advanceTimersByTime(SCROLL_CALM_MS - 1);
+    expect(list.classList.contains('scrolling')).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(list.classList.contains('scrolling')).toBe(false);
+    // Leaving the chat while it scrolls leaves no timer behind.
+    scroll();
+    act(() => render(null, root));
+    expect(vi.getTimerCount()).toBe(0);
+    root.remove();
+  });
+
   it('draws only the newest rows of a long history, the rest standing in as padding', async () => {
     const root = document.createElement('div');
     document.body.append(root);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace lumbrio::net {
+namespace lumbrio {
 
 enum class LockName : std::uint8_t {
   unranked,  // not in the table: never checked
@@ -14,6 +14,7 @@ enum class LockName : std::uint8_t {
   message,
   contact,
   olm_state,
+  store_connection,
 };
 
-}  // namespace lumbrio::net
+}  // namespace lumbrio

@@ -1,14 +1,17 @@
-// The order of an account's locks, outermost first: a task takes a lock only
-// while it holds none of the same rank or after it. None is held across a
-// network wait. In builds with LUMBRIO_LOCK_ORDER_CHECKS (every build but
-// Release) a task that breaks the order aborts with both names.
+// The order of an account's locks, outermost first: a lock is taken only while
+// none of the same rank or after it is held. The async locks (net::AsyncMutex)
+// are checked per task and against the plain locks of the thread they are
+// taken on; the plain ones (RankedMutex) per thread alone, so they rank after
+// every async one. None is held across a network wait. In builds with
+// LUMBRIO_LOCK_ORDER_CHECKS (every build but Release) breaking the order aborts
+// with both names.
 #pragma once
 
-#include "apps/desktop/net/lock_name.h"
+#include "base/lock_name.h"
 
 #include <string_view>
 
-namespace lumbrio::net {
+namespace lumbrio {
 
 struct LockRank {
   LockName name;
@@ -27,9 +30,12 @@ inline constexpr LockRank LOCK_RANKS[] = {
     {LockName::message, "the message lock (messaging::MessageLock)"},
     // Every load-change-save of a contact record.
     {LockName::contact, "Client::contact_lock"},
-    // The Olm account and sessions (Client::e2ee); the store's own connection
-    // lock, a plain mutex, comes after all of these.
+    // The Olm account and sessions (Client::e2ee).
     {LockName::olm_state, "Client::e2ee (the Olm state)"},
+    // The store's one SQLite connection, a plain recursive mutex held around
+    // SQL statements only (a Transaction's from BEGIN to COMMIT), mostly on the
+    // blocking pool: nothing ranked is taken under it.
+    {LockName::store_connection, "the store's connection lock (store::Store::lock)"},
 };
 
-}  // namespace lumbrio::net
+}  // namespace lumbrio
