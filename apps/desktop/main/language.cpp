@@ -1,9 +1,11 @@
-// Reading the language file.
+// Reading and writing the language file.
 #include "apps/desktop/main/language.h"
 
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/utf8.h"
+#include "apps/desktop/store/app_dirs.h"
 #include "base/text.h"
+#include "base/ui_text.h"
 
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,22 @@ bool read_english_ui(const std::optional<std::filesystem::path>& file) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad() || !is_valid_utf8(text)) return false;
   return trim(text) == "en";
+}
+
+bool write_language_file(const std::filesystem::path& file, bool english) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << (english ? "en" : "tr");
+  out.close();
+  return static_cast<bool>(out);
+}
+
+void choose_language(bool english) {
+  set_english_ui(english);
+  auto roaming = store::roaming_app_data_dir();
+  if (const auto file = language_file_path(roaming ? std::optional(*roaming) : std::nullopt))
+    (void)write_language_file(*file, english);
 }
 
 }  // namespace lumbrio::desktop

@@ -1,4 +1,4 @@
-// The refusals of editing a message, of clearing a chat and of voting in or closing a poll, and
+// The refusals of reacting to or editing a message, of clearing a chat and of voting in or closing a poll, and
 // the log lines of re-sending after a repair.
 #pragma once
 
@@ -6,6 +6,7 @@
 
 namespace lumbrio::client::texts {
 
+inline constexpr std::string_view NOT_REACTABLE = "bu mesaja tepki verilemez";
 inline constexpr std::string_view NOT_EDITABLE = "yalnızca kendi yazı mesajlarını düzenleyebilirsin";
 inline constexpr std::string_view GROUP_CLEAR_ONLY_LOCAL = "grup sohbeti yalnızca senden temizlenebilir";
 inline constexpr std::string_view NOT_A_POLL = "bu mesaj bir anket değil";

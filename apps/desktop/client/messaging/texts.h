@@ -42,6 +42,7 @@ inline constexpr std::string_view OUTBOX_DISK_FULL = "disk dolu: giden kutusu {}
 inline constexpr std::string_view SEND_FAILED = "gönderilemedi: {}";
 inline constexpr std::string_view GROUP_MEMBER_SEND_FAILED = "grup üyesine gönderilemedi: {}";
 inline constexpr std::string_view UPLOAD_FAILED = "dosya yüklenemedi: {}";
+inline constexpr std::string_view MESSAGE_SKIPPED = "mesaj kaydı okunamadı, atlandı: {}";
 
 // Previews of a message.
 inline constexpr Text DELETED = {"🚫 Bu mesaj silindi", "🚫 This message was deleted"};

@@ -11,6 +11,7 @@ inline constexpr std::string_view NO_CONTACT = "kişi yok";
 inline constexpr std::string_view GROUP_NOT_BLOCKABLE = "grup engellenemez; gruptan çıkabilirsin";
 
 // Log prefixes; the reason follows.
+inline constexpr std::string_view CONTACT_SKIPPED = "sohbet kaydı okunamadı, atlandı: {}";
 inline constexpr std::string_view SETTINGS_UNREADABLE = "ayarlar okunamadı: {}";
 inline constexpr std::string_view OWN_PHOTO_NOT_REFRESHED = "profil fotoğrafı yenilenemedi: {}";
 inline constexpr std::string_view CONTACT_PHOTO_NOT_DOWNLOADED = "profil fotoğrafı indirilemedi: {}";

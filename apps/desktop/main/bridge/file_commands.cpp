@@ -5,21 +5,16 @@
 #include "apps/desktop/main/bridge/file_commands.h"
 
 #include "apps/desktop/client/media/attachments/attachments.h"
-#include "apps/desktop/client/media/file_name.h"
-#include "apps/desktop/client/media/files_folder.h"
+#include "apps/desktop/client/media/attachments/plain_copy.h"
 #include "apps/desktop/client/media/sealed_file.h"
 #include "apps/desktop/client/media/texts.h"
 #include "apps/desktop/client/messaging/message_view.h"
-#include "apps/desktop/client/messaging/texts.h"
 #include "apps/desktop/client/once/open_once.h"
 #include "apps/desktop/main/bridge/chosen_file.h"
 #include "apps/desktop/main/bridge/openable_file.h"
 #include "apps/desktop/main/bridge/raw_headers.h"
 #include "apps/desktop/main/bridge/texts.h"
 #include "apps/desktop/net/blocking.h"
-#include "apps/desktop/store/app_dirs.h"
-#include "apps/desktop/store/messages.h"
-#include "apps/desktop/store/private_files.h"
 #include "base/text.h"
 
 #include <fmt/format.h>
@@ -149,35 +144,10 @@ asio::awaitable<Answer> save_file(Call& call) {
 }
 
 asio::awaitable<Answer> open_file(Call& call) {
-  const auto& id = call.args.get<std::string>(0);
-  auto& client = *call.client;
-  auto loaded = co_await net::run_blocking(client.blocking, [&] { return store::load_message(*client.store, id); });
-  if (!loaded) co_return error_of(loaded);
-  if (!*loaded) co_return Answer::error(std::string(client::texts::NO_MESSAGE));
-  const std::string name = (*loaded)->file ? media::sanitize_file_name((*loaded)->file->r.name) : std::string();
-  if (refused_by_name(name)) co_return Answer::error(std::string(OPEN_REFUSED_TEXT));
-  // The id names a folder: only ids of the form this program gives (a peer's
-  // id could climb out of the folder), and those are the only ones with a file.
-  if (!media::is_file_id(id)) co_return Answer::error(std::string(media::NO_FILE_TEXT));
-
-  auto bytes = co_await media::read_attachment(client, id);
-  if (!bytes) co_return error_of(bytes);
-  // Refused bytes zero themselves as they go.
-  const bool openable = co_await net::run_blocking(client.blocking, [&] { return may_open(name, bytes->span()); });
-  if (!openable) co_return Answer::error(std::string(OPEN_REFUSED_TEXT));
-  auto folder = co_await net::run_blocking(client.blocking, [&]() -> Result<fs::path> {
-    auto copies = store::plain_copies_dir();
-    if (!copies) return copies.error();
-    fs::path dir = *copies / id;
-    if (auto made = store::create_private_dirs(dir); !made) return made.error();
-    return dir;
-  });
-  if (!folder) co_return error_of(folder);
-  const fs::path file = *folder / name;
-  auto written = co_await net::run_blocking(client.blocking, [&] { return store::write_private_file(file, bytes->span()); });
-  bytes->wipe();
-  if (!written) co_return error_of(written);
-  if (auto opened = call.services.open_file(file); !opened) {
+  auto file = co_await media::plain_copy(*call.client, call.args.get<std::string>(0),
+                                         media::OpenJudge{&refused_by_name, &may_open});
+  if (!file) co_return error_of(file);
+  if (auto opened = call.services.open_file(*file); !opened) {
     const Error error = opened.error();
     co_return Answer::error(fmt::format(fmt::runtime(OPEN_FAILED_TEXT), error.text()));
   }

@@ -1,12 +1,11 @@
-// Every change of the library is one load-change-save under the account's
-// library lock (change_library); file removals run inside it, on the
-// blocking pool, before the save.
+// Each body decodes its arguments (or its raw body's headers), calls one
+// function of the stickers feature and encodes what it returns.
 #include "apps/desktop/main/bridge/sticker_commands.h"
 
 #include "apps/desktop/client/messaging/message_view.h"
 #include "apps/desktop/client/stickers/add_sticker.h"
 #include "apps/desktop/client/stickers/library.h"
-#include "apps/desktop/client/stickers/library_edits.h"
+#include "apps/desktop/client/stickers/library_changes.h"
 #include "apps/desktop/client/stickers/send_sticker.h"
 #include "apps/desktop/client/stickers/sticker_packs.h"
 #include "apps/desktop/main/bridge/raw_headers.h"
@@ -38,10 +37,6 @@ Answer message_answer(const Result<store::ChatMessage>& message) {
   return Answer::json(client::messaging::message_view_json(client::messaging::message_view(*message)));
 }
 
-asio::awaitable<Answer> change(Call& call, stickers::LibraryChange edit) {
-  co_return view_answer(co_await stickers::change_library(states_of(call), std::move(edit)));
-}
-
 std::optional<std::string> plain(const Invoke& invoke, std::string_view name) {
   auto value = plain_header(invoke, name);
   return value ? std::optional<std::string>(*value) : std::nullopt;
@@ -54,40 +49,21 @@ asio::awaitable<Answer> sticker_lib(Call& call) {
 }
 
 asio::awaitable<Answer> sticker_remove(Call& call) {
-  const std::string id = call.args.get<std::string>(0);
-  const auto dir = call.client->profile_dir;
-  co_return co_await change(call, [&](store::Lib& lib) -> Result<void> {
-    stickers::remove_sticker(lib, id);
-    stickers::remove_sticker_files(dir, {id});
-    return {};
-  });
+  co_return view_answer(co_await stickers::remove_stored_sticker(states_of(call), call.args.get<std::string>(0)));
 }
 
 asio::awaitable<Answer> sticker_favorite(Call& call) {
-  const std::string id = call.args.get<std::string>(0);
-  const bool on = call.args.get<bool>(1);
-  co_return co_await change(call, [&](store::Lib& lib) -> Result<void> {
-    stickers::set_favorite(lib, id, on);
-    return {};
-  });
+  co_return view_answer(
+      co_await stickers::favorite_sticker(states_of(call), call.args.get<std::string>(0), call.args.get<bool>(1)));
 }
 
 asio::awaitable<Answer> sticker_rename(Call& call) {
-  const std::string id = call.args.get<std::string>(0);
-  const std::string name = call.args.get<std::string>(1);
-  co_return co_await change(call, [&](store::Lib& lib) -> Result<void> {
-    stickers::rename_in_library(lib, id, name);
-    return {};
-  });
+  co_return view_answer(co_await stickers::rename_sticker(states_of(call), call.args.get<std::string>(0),
+                                                          call.args.get<std::string>(1)));
 }
 
 asio::awaitable<Answer> pack_delete(Call& call) {
-  const std::string id = call.args.get<std::string>(0);
-  const auto dir = call.client->profile_dir;
-  co_return co_await change(call, [&](store::Lib& lib) -> Result<void> {
-    stickers::remove_sticker_files(dir, stickers::remove_pack(lib, id));
-    return {};
-  });
+  co_return view_answer(co_await stickers::delete_pack(states_of(call), call.args.get<std::string>(0)));
 }
 
 asio::awaitable<Answer> sticker_save_from_message(Call& call) {

@@ -28,8 +28,6 @@ inline constexpr std::string_view TOO_BIG_TEXT = "dosya çok büyük (en fazla {
 inline constexpr std::string_view NO_CONVERSATION_TEXT = "sohbet yok";
 inline constexpr std::string_view FOLDER_NOT_SENT_TEXT = "klasör gönderilemez";
 inline constexpr std::string_view LOCAL_FILE_UNREADABLE_TEXT = "dosya okunamadı veya çok büyük";
-inline constexpr std::string_view OPEN_REFUSED_TEXT =
-    "güvenliğin için bu tür dosyalar doğrudan açılmaz; önce kaydet ve kaynağından eminsen kendin aç";
 inline constexpr std::string_view OPEN_FAILED_TEXT = "açılamadı: {}";
 inline constexpr std::string_view NOT_HANDED_TEXT = "bu dosyayı seçmedin; dosyayı pencereden seç ya da pencereye bırak";
 inline constexpr std::string_view FILTERS_INVALID_TEXT = "geçersiz dosya türü listesi";
@@ -38,11 +36,6 @@ inline constexpr std::string_view PAST_SIZE_TEXT = "yükleme bildirilen boyutu a
 inline constexpr std::string_view INCOMPLETE_TEXT = "yükleme eksik";
 inline constexpr std::string_view CHUNK_TOO_BIG_TEXT = "yükleme parçası çok büyük (en fazla {} MB)";
 inline constexpr std::string_view HEADERS_INVALID_TEXT = "geçersiz istek başlıkları";
-inline constexpr std::string_view CONTACT_SKIPPED_TEXT = "sohbet kaydı okunamadı, atlandı: {}";
-inline constexpr std::string_view MESSAGE_SKIPPED_TEXT = "mesaj kaydı okunamadı, atlandı: {}";
-inline constexpr std::string_view NOT_REACTABLE_TEXT = "bu mesaja tepki verilemez";
 inline constexpr std::string_view INVALID_INVITE_TEXT = "geçersiz davet bağlantısı";
-inline constexpr std::string_view ALREADY_MEMBER_TEXT = "zaten bu grubun üyesisin";
-inline constexpr std::string_view NO_SCHEDULED_TEXT = "zamanlanmış mesaj bulunamadı";
 
 }  // namespace lumbrio::bridge

@@ -189,10 +189,12 @@ TEST_F(SetupTest, ADamagedContactRowStillOpensAndIsLeftAsItIs) {
     good.user_id = "veli";
     ASSERT_TRUE(store::save_contact(*store, good));
     auto locked = store->lock();
-    // One byte of one sealed row changed, as a bad disk would.
+    // One byte of one sealed row changed, as a bad disk would (never to the
+    // value it already had: the sealed bytes are random).
     ASSERT_TRUE(store::sqlite::run(locked.conn(),
-                                   "UPDATE contacts SET data = CAST(substr(data, 1, 30) || X'00' || substr(data, 32) AS BLOB) "
-                                   "WHERE rowid = (SELECT min(rowid) FROM contacts)"));
+                                   "UPDATE contacts SET data = CAST(substr(data, 1, 30) || "
+                                   "CASE WHEN substr(data, 31, 1) = X'00' THEN X'01' ELSE X'00' END || "
+                                   "substr(data, 32) AS BLOB) WHERE rowid = (SELECT min(rowid) FROM contacts)"));
   }
   auto result = setup(in_root());
   ASSERT_TRUE(result) << result.error().text();

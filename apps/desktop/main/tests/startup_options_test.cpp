@@ -85,6 +85,18 @@ TEST(LanguageFile, OnlyEnBetweenWhiteSpaceGivesEnglish) {
   EXPECT_FALSE(language_file_path(std::nullopt)) << "no roaming folder";
 }
 
+TEST(LanguageFile, AWrittenChoiceIsReadBackAndAFolderInTheWayFails) {
+  store::testing::TempDir dir;
+  const auto path = *language_file_path(dir.path());
+  for (const bool english : {true, false, true}) {
+    ASSERT_TRUE(write_language_file(path, english)) << "the folder is made first";
+    EXPECT_EQ(read_english_ui(path), english);
+  }
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path);
+  EXPECT_FALSE(write_language_file(path, true));
+}
+
 TEST(BrowserEnvironment, FakeMediaDevicesOnlyInTheDevtoolsBuild) {
   const testing::ScopedEnv fake(FAKE_MEDIA_VARIABLE, "1");
   const testing::ScopedEnv flags(BROWSER_FLAGS_VARIABLE, "--remote-debugging-port=1 --use-fake-ui-for-media-stream");

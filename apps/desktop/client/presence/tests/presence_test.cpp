@@ -3,6 +3,7 @@
 // events, rotation, and overlapping runs.
 #include "apps/desktop/client/presence/presence.h"
 #include "apps/desktop/client/presence/presence_log.h"
+#include "apps/desktop/client/presence/user_activity.h"
 
 #include "apps/desktop/client/people/tests/offline_account.h"
 #include "apps/desktop/client/session/events.h"
@@ -129,6 +130,17 @@ TEST_F(PresenceTest, SharingOffWithdrawsAndStopsWatching) {
   EXPECT_TRUE(watched(a).empty());
   EXPECT_EQ(count(a, events::PRESENCE_OFF), 2u);
   EXPECT_EQ(stored_token(a), std::string(32, 'a')) << "the token stays stored";
+}
+
+TEST_F(PresenceTest, ActivityIsKeptAlwaysAndReportedOnlyWhileSharing) {
+  for (const bool sharing : {true, false}) {
+    Peer& p = peer(sharing ? "on" : "off", [&](store::Store& s) { share(s, sharing); });
+    ASSERT_TRUE(requests("watch_presence", sharing ? 1 : 2));
+    const auto before = server_.received("set_active");
+    ASSERT_TRUE(run(*p.client, presence::set_user_active(presence(p), false)));
+    EXPECT_FALSE(presence(p).user_active) << sharing;
+    EXPECT_EQ(server_.received("set_active"), before + (sharing ? 1 : 0)) << sharing;
+  }
 }
 
 TEST_F(PresenceTest, UnreadableSettingsMeanSharingOff) {

@@ -1,6 +1,9 @@
 // Scheduling messages and adding reminders on an offline account: the
 // checks in their order and bounds, the stored lists and their locks.
+#include "apps/desktop/client/scheduled/lists.h"
+#include "apps/desktop/client/scheduled/remind_message.h"
 #include "apps/desktop/client/scheduled/schedule_message.h"
+#include "apps/desktop/client/scheduled/send_now.h"
 
 #include "apps/desktop/client/people/tests/offline_account.h"
 #include "apps/desktop/store/kv.h"
@@ -141,6 +144,79 @@ TEST_F(SchedulesTest, RemindersReplaceCutAndDropThePast) {
   EXPECT_EQ(list.back().id, "r7");
   EXPECT_EQ(list.back().text, "again");
   EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const Reminder& r) { return r.id == "r7"; }), 1);
+}
+
+TEST_F(SchedulesTest, AMessagesReminderTakesItsBodyElseItsFileName) {
+  const auto stored = [&](std::string id, std::string body, std::optional<std::string> file, bool plan) {
+    store::ChatMessage m;
+    m.id = std::move(id);
+    m.conv = PEER;
+    m.body = std::move(body);
+    m.ts = NOW;
+    if (file) m.file.emplace().r.name = *file;
+    if (plan) m.x.emplace().plan = proto::CallPlan{};
+    save(m);
+    return m.id;
+  };
+  const struct {
+    std::string id;
+    std::string text;
+    bool call;
+  } cases[] = {
+      {stored("text", "yarın ara", std::nullopt, false), "yarın ara", false},
+      {stored("file", "", "belge.pdf", false), "belge.pdf", false},
+      {stored("captioned", "alt yazı", "foto.jpg", false), "alt yazı", false},
+      {stored("plan", "toplantı", std::nullopt, true), "toplantı", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(run(*client_, scheduled::remind_message(schedules(), c.id, NOW + 60'000))) << c.id;
+    const auto list = reminders();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Reminder& r) { return r.id == c.id; });
+    ASSERT_NE(found, list.end()) << c.id;
+    EXPECT_EQ(found->text, c.text) << c.id;
+    EXPECT_EQ(found->call, c.call) << c.id;
+    EXPECT_EQ(found->conv, PEER) << c.id;
+  }
+  auto unknown = run(*client_, scheduled::remind_message(schedules(), "nope", NOW + 60'000));
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().text(), "mesaj yok");
+}
+
+TEST_F(SchedulesTest, SendingEarlyStoresTheMessageAndTakesOnlyItsRecordOut) {
+  auto first = schedule({.conv = PEER, .body = "erken", .at = NOW + 60'000});
+  auto second = schedule({.conv = PEER, .body = "sonra", .at = NOW + 120'000});
+  ASSERT_TRUE(first && second);
+  const auto before = signals("message");
+
+  auto unknown = run(*client_, scheduled::send_now(schedules(), *account(*client_).messaging, "nope"));
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().text(), "zamanlanmış mesaj bulunamadı");
+  EXPECT_EQ(scheduled_list().size(), 2u);
+
+  auto sent = run(*client_, scheduled::send_now(schedules(), *account(*client_).messaging, first->id));
+  ASSERT_TRUE(sent) << sent.error().text();
+  EXPECT_EQ(sent->body, "erken");
+  EXPECT_TRUE(*store::load_message(store(), sent->id)) << "stored";
+  EXPECT_EQ(scheduled_list(), std::vector<Scheduled>{*second});
+  EXPECT_EQ(signals("message"), before + 1) << "the page hears of it as of a send at its time";
+}
+
+TEST_F(SchedulesTest, CancelsDropTheirIdAndAnUnknownOneIsNoError) {
+  auto kept = schedule({.conv = PEER, .body = "kalsın", .at = NOW + 60'000});
+  auto gone = schedule({.conv = PEER, .body = "gitsin", .at = NOW + 60'000});
+  ASSERT_TRUE(kept && gone);
+  ASSERT_TRUE(remind(reminder("r1", NOW + 1'000)));
+  ASSERT_TRUE(remind(reminder("r2", NOW + 2'000)));
+
+  ASSERT_TRUE(run(*client_, scheduled::cancel_scheduled(schedules(), gone->id)));
+  ASSERT_TRUE(run(*client_, scheduled::cancel_scheduled(schedules(), "nope")));
+  ASSERT_TRUE(run(*client_, scheduled::cancel_reminder(schedules(), "r1")));
+  EXPECT_EQ(scheduled_list(), std::vector<Scheduled>{*kept});
+  EXPECT_EQ(run(*client_, scheduled::scheduled_list(schedules(), PEER)), std::vector<Scheduled>{*kept});
+  EXPECT_TRUE(run(*client_, scheduled::scheduled_list(schedules(), std::string("u-other"))).empty());
+  const auto left = run(*client_, scheduled::reminders_list(schedules()));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].id, "r2");
 }
 
 }  // namespace

@@ -55,10 +55,13 @@ class ConversationCommands : public BridgeTest {
     for (int i = 0; i < count; ++i) add("m" + std::to_string(i), std::string(conv), 1000 + i);
     ASSERT_TRUE(store::sqlite::run(store().lock().conn(), "COMMIT"));
   }
-  // One byte of a sealed row changed, as a bad disk would.
+  // One byte of a sealed row changed, as a bad disk would (never to the
+  // value it already had: the sealed bytes are random).
   void damage(std::string_view table, std::string_view where) {
     const std::string sql = "UPDATE " + std::string(table) +
-                            " SET data = CAST(substr(data, 1, 30) || X'00' || substr(data, 32) AS BLOB) WHERE " +
+                            " SET data = CAST(substr(data, 1, 30) || "
+                            "CASE WHEN substr(data, 31, 1) = X'00' THEN X'01' ELSE X'00' END || "
+                            "substr(data, 32) AS BLOB) WHERE " +
                             std::string(where);
     ASSERT_TRUE(store::sqlite::run(store().lock().conn(), sql));
   }

@@ -4,6 +4,7 @@
 #include "apps/desktop/client/calls/call_log.h"
 #include "apps/desktop/client/messaging/tests/recording_device.h"
 #include "apps/desktop/client/stories/stories.h"
+#include "apps/desktop/client/stories/tests/stored_text_story.h"
 #include "apps/desktop/main/bridge/invite_link.h"
 #include "apps/desktop/main/bridge/tests/bridge_fixture.h"
 #include "apps/desktop/main/bridge/tests/shared_table.h"
@@ -59,6 +60,7 @@ namespace {
 
 namespace pl = proto::payload;
 using client::testing::Device;
+using client::testing::stored_text_story;
 
 const std::string GROUP = "g_0123456789abcdef0123456789abcdef";
 const std::string TOKEN(32, 't');
@@ -195,17 +197,9 @@ TEST_F(InlineCommands, StoriesOfTheLastDayWithTheOwnMarked) {
   use(a);
   constexpr std::int64_t NOW = 1'800'000'000'000;
   clock_->set_wall(NOW);
-  auto story = [](std::string id, std::string author, std::int64_t ts) {
-    store::Story s;
-    s.id = std::move(id);
-    s.author = std::move(author);
-    s.ts = ts;
-    s.text = "metin";
-    return s;
-  };
   ASSERT_TRUE(client::stories::save_stories(
-      store(a), {story("old", "u-x", NOW - 86'400'000), story("edge", "u-x", NOW - 86'399'999),
-                 story("own", a.user(), NOW - 5)}));
+      store(a), {stored_text_story("old", "u-x", NOW - 86'400'000), stored_text_story("edge", "u-x", NOW - 86'399'999),
+                 stored_text_story("own", a.user(), NOW - 5)}));
   const std::string list = answer("stories", "");
   EXPECT_FALSE(holds(list, R"("id":"old")")) << list;
   const auto edge = list.find(R"("id":"edge")");

@@ -103,10 +103,12 @@ TEST_F(ProfileCommands, AppStateOfAFreshProfileAndOfARegisteredOne) {
   server_->set_silent(false);
   activate(c);
 
-  // One byte of the sealed "about" row changed, as a bad disk would.
+  // One byte of the sealed "about" row changed, as a bad disk would (never
+  // to the value it already had: the sealed bytes are random).
   ASSERT_TRUE(store::sqlite::run(c->store->lock().conn(),
-                                 "UPDATE kv SET v = CAST(substr(v, 1, 30) || X'00' || substr(v, 32) AS BLOB) "
-                                 "WHERE k = 'about'"));
+                                 "UPDATE kv SET v = CAST(substr(v, 1, 30) || "
+                                 "CASE WHEN substr(v, 31, 1) = X'00' THEN X'01' ELSE X'00' END || "
+                                 "substr(v, 32) AS BLOB) WHERE k = 'about'"));
   const std::string state = answer("app_state");
   EXPECT_NE(state.find(R"("name":"Ada")"), std::string::npos) << state;
   EXPECT_NE(state.find(R"("about":null)"), std::string::npos) << state;
