@@ -5,10 +5,14 @@
 // call's chain at a time, and suspended between calls.
 import { newMicContext } from './mic_pipeline.js';
 
-/** `load(context)` starts the denoiser's module loading into `context`. */
-export function createWarmMic({ AudioContextImpl, load }) {
+/**
+ * `load(context)` starts the denoiser's module loading into `context`;
+ * `createDenoiser(context)` resolves to a denoiser node (with its `stop()`) or null.
+ */
+export function createWarmMic({ AudioContextImpl, load, createDenoiser = async () => null }) {
   let context = null;
   let lent = false;
+  let denoiser = null; // promise of the context's one node
 
   function ensure() {
     if (context || !AudioContextImpl) return context;
@@ -41,6 +45,23 @@ export function createWarmMic({ AudioContextImpl, load }) {
       if (taken !== context || !lent) return;
       lent = false;
       context.suspend?.().catch?.(() => {});
+    },
+
+    /**
+     * A denoiser node for a chain in `of`: in the page's context always the
+     * same one, which a chain disconnects but never stops; elsewhere a node
+     * of its own.
+     */
+    denoiser(of) {
+      if (of !== context) return createDenoiser(of);
+      if (!denoiser) {
+        denoiser = Promise.resolve(createDenoiser(of)).then((node) => {
+          if (node) node.stop = () => {};
+          else denoiser = null;
+          return node;
+        });
+      }
+      return denoiser;
     },
 
     /** The call is over: an idle context stays suspended. */

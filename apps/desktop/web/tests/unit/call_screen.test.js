@@ -187,6 +187,56 @@ describe('media helpers', () => {
     expect(made[0].closed).toBe(false);
   });
 
+  it('the page context keeps one denoiser across calls and mode changes; a context of its own gets a node of its own', async () => {
+    const nodes = [];
+    const createDenoiser = async (context) => {
+      const made = { context, inputs: 0, outputs: 0, stopped: 0, stop: () => made.stopped++ };
+      made.connect = (next) => (made.outputs++, next);
+      made.disconnect = () => (made.outputs = 0);
+      nodes.push(made);
+      return made;
+    };
+    const warm = createWarmMic({ AudioContextImpl: FakeAudioContext, load: async () => {}, createDenoiser });
+    const media = fakeMediaDevices();
+    const chain = () => {
+      const context = warm.take();
+      return createMicPipeline({
+        getUserMedia: (c) => media.getUserMedia(c),
+        AudioContextImpl: FakeAudioContext,
+        context: context ?? undefined,
+        release: context ? (c) => warm.release(c) : null,
+        createDenoiser: (c) => warm.denoiser(c),
+      });
+    };
+    for (let i = 0; i < 3; i++) {
+      const call = chain();
+      await call.useMicrophone(null);
+      expect(call.mode).toBe('strong');
+      await call.setNoiseMode('standard');
+      await call.setNoiseMode('strong');
+      expect(call.mode).toBe('strong');
+      call.close();
+    }
+    expect(nodes).toHaveLength(1);
+    expect(nodes[0]).toMatchObject({ stopped: 0, outputs: 0 });
+
+    const first = chain();
+    await first.useMicrophone(null);
+    const beside = chain();
+    await beside.useMicrophone(null);
+    beside.close();
+    first.close();
+    expect(nodes).toHaveLength(2);
+    expect(nodes[1].context).not.toBe(nodes[0].context);
+    expect(nodes[1].stopped).toBe(1);
+
+    // A failure is not kept: the next call tries again.
+    const failing = createWarmMic({ AudioContextImpl: FakeAudioContext, load: async () => {}, createDenoiser: vi.fn().mockResolvedValueOnce(null).mockImplementation(createDenoiser) });
+    const context = failing.take();
+    expect(await failing.denoiser(context)).toBeNull();
+    expect(await failing.denoiser(context)).toBe(nodes.at(-1));
+  });
+
 
   it('lists devices without opening one unless asked for their names', async () => {
     const media = fakeMediaDevices();
