@@ -191,16 +191,19 @@ async function appCalls(browser, relay, server) {
     return { pages, memory: browserMemory(browser.profile) };
   };
   const first = await held();
+  let once = null;
   for (let i = 0; i < ROUNDS; i++) {
     await call(true);
     // The recorder of the connections would keep every one (and all it reaches) alive.
     await Promise.all([a, b].map((who) => who.page.evaluate(() => (window.callTest.connections.length = 0))));
+    // What the first call leaves tells what stays once from what each call adds.
+    if (i === 0) once = (await held()).memory;
   }
   await sleep(SETTLE_S * 1000);
   const unforced = browserMemory(browser.profile);
   const last = await held();
   heldLines(first, last);
-  const memory = { before: first.memory, unforced, after: last.memory };
+  const memory = { before: first.memory, once, unforced, after: last.memory };
   await call(false);
   const usage = await overCall(browser.profile);
   await control(a, 'Kapat').click({ timeout: WAIT_MS });
@@ -214,12 +217,14 @@ const server = await startTestServer({ args: relay.serverArgs });
 const browser = await startBrowser({ media: true });
 try {
   const app = await appCalls(browser, relay, server);
-  const { before, unforced, after } = app.memory;
+  const { before, once, unforced, after } = app.memory;
   const grew = (x, key) => `${(x[key] - before[key]).toFixed(0)} MB`;
+  const perCall = ((after.dataMb - once.dataMb) / Math.max(1, ROUNDS - 1)).toFixed(1);
   const memoryLine =
     `browser memory ${SETTLE_S} s after ${ROUNDS} calls ended (PSS; its own data): ${before.pssMb.toFixed(0)} -> ${after.pssMb.toFixed(0)} MB, ` +
     `${grew(after, 'pssMb')} more; data ${before.dataMb.toFixed(0)} -> ${after.dataMb.toFixed(0)} MB, ${grew(after, 'dataMb')} more ` +
-    `(goal ≤ +${MEMORY_GOAL_MB} MB); before the windows' garbage was collected: ${grew(unforced, 'pssMb')}, data ${grew(unforced, 'dataMb')}`;
+    `(goal ≤ +${MEMORY_GOAL_MB} MB); before the windows' garbage was collected: ${grew(unforced, 'pssMb')}, data ${grew(unforced, 'dataMb')}; ` +
+    `data after the first call ${grew(once, 'dataMb')}, then ${perCall} MB a call`;
   // Kept even when the bare loop then fails.
   process.stderr.write(`windows: answer -> both active ${app.answer} ms, offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s\n${memoryLine}\n`);
   const bare = BARE ? await bareLoop(browser, relay) : null;

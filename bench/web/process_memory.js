@@ -78,7 +78,9 @@ function kindOf(pid) {
   const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
   const name = args[0].split('/').at(-1);
   const type = args.find((a) => a.startsWith('--type='))?.slice('--type='.length);
-  return type ? `${name}:${type}` : name;
+  // A utility process says which service it runs (audio, video capture, network...).
+  const service = args.find((a) => a.startsWith('--utility-sub-type='))?.slice('--utility-sub-type='.length).split('.')[0];
+  return type ? `${name}:${type}${service ? ':' + service : ''}` : name;
 }
 
 /** Each process of `pid`'s tree: {pid, kind, kb, dataKb} (as `pssOf`), largest first. */
