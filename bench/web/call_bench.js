@@ -196,8 +196,11 @@ async function appCalls(browser, relay, server) {
     await call(true);
     // The recorder of the connections would keep every one (and all it reaches) alive.
     await Promise.all([a, b].map((who) => who.page.evaluate(() => (window.callTest.connections.length = 0))));
-    // What the first call leaves tells what stays once from what each call adds.
-    if (i === 0) once = (await held()).memory;
+    // What the first call leaves (once settled) tells what stays once from what each call adds.
+    if (i === 0 && ROUNDS > 1) {
+      await sleep(SETTLE_S * 1000);
+      once = (await held()).memory;
+    }
   }
   await sleep(SETTLE_S * 1000);
   const unforced = browserMemory(browser.profile);
@@ -219,12 +222,11 @@ try {
   const app = await appCalls(browser, relay, server);
   const { before, once, unforced, after } = app.memory;
   const grew = (x, key) => `${(x[key] - before[key]).toFixed(0)} MB`;
-  const perCall = ((after.dataMb - once.dataMb) / Math.max(1, ROUNDS - 1)).toFixed(1);
+  const perCall = once ? `; data ${SETTLE_S} s after the first call ${grew(once, 'dataMb')}, then ${((after.dataMb - once.dataMb) / (ROUNDS - 1)).toFixed(1)} MB a call` : '';
   const memoryLine =
     `browser memory ${SETTLE_S} s after ${ROUNDS} calls ended (PSS; its own data): ${before.pssMb.toFixed(0)} -> ${after.pssMb.toFixed(0)} MB, ` +
     `${grew(after, 'pssMb')} more; data ${before.dataMb.toFixed(0)} -> ${after.dataMb.toFixed(0)} MB, ${grew(after, 'dataMb')} more ` +
-    `(goal ≤ +${MEMORY_GOAL_MB} MB); before the windows' garbage was collected: ${grew(unforced, 'pssMb')}, data ${grew(unforced, 'dataMb')}; ` +
-    `data after the first call ${grew(once, 'dataMb')}, then ${perCall} MB a call`;
+    `(goal ≤ +${MEMORY_GOAL_MB} MB); before the windows' garbage was collected: ${grew(unforced, 'pssMb')}, data ${grew(unforced, 'dataMb')}${perCall}`;
   // Kept even when the bare loop then fails.
   process.stderr.write(`windows: answer -> both active ${app.answer} ms, offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s\n${memoryLine}\n`);
   const bare = BARE ? await bareLoop(browser, relay) : null;

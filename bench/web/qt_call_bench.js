@@ -10,6 +10,7 @@
 //   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… tools/with_display.sh node bench/web/qt_call_bench.js [rounds]
 import { startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { objectsLine, pageObjects } from './page_objects.js';
 import { pssOf, processesOf } from './process_memory.js';
 import { START_MS, register, sleep, startProgram, until } from './program_page.js';
 
@@ -32,6 +33,10 @@ async function chatOpen(program, otherId) {
   await until('the call button', () => program.evaluate(`!!document.querySelector('.pane-header button[title="Görüntülü arama"]')`), START_MS);
 }
 
+const mb = (kb) => (kb / 1024).toFixed(0);
+// The processes of each program in its first call.
+let during = null;
+
 // One call: rung from `a`'s chat, answered in `b`'s call window, hung up in `a`'s; both windows gone.
 async function oneCall(a, b) {
   await a.evaluate(click('.pane-header button[title="Görüntülü arama"]'));
@@ -39,6 +44,7 @@ async function oneCall(a, b) {
   try {
     await until('the answer button', () => inB.evaluate(click('button[title="Görüntülü yanıtla"]')), CALL_MS);
     await until('both calls on', async () => (await inA.evaluate(ACTIVE)) && (await inB.evaluate(ACTIVE)), CALL_MS);
+    during ??= [a, b].map((p) => processesOf(p.pid).map((x) => `${x.kind} ${mb(x.kb)}`).join(', '));
     await until('the hang-up button', () => inA.evaluate(click('button[title="Görüşmeyi bitir"]')), CALL_MS);
   } finally {
     inA.close();
@@ -47,7 +53,7 @@ async function oneCall(a, b) {
   for (const who of [a, b]) await until(`${who.name}: the call window gone`, async () => !(await who.hasPage('#kamera')), CALL_MS);
 }
 
-const mb = (kb) => (kb / 1024).toFixed(0);
+
 const figures = (m) => `${mb(m.kb)} MB (data ${mb(m.dataKb)}, ${m.processes} processes)`;
 
 const relay = await startRelay();
@@ -63,7 +69,8 @@ try {
   await chatOpen(a, bId);
   await chatOpen(b, aId);
   const before = [await a.memory(), await b.memory()];
-  const pidsBefore = [a, b].map((p) => new Set(processesOf(p.pid).map((x) => x.pid)));
+  const processesBefore = [a, b].map((p) => processesOf(p.pid));
+  const objectsBefore = await Promise.all([a, b].map((p) => pageObjects(p.send)));
   let once = null;
   for (let i = 0; i < ROUNDS; i++) {
     await oneCall(a, b);
@@ -79,9 +86,14 @@ try {
     console.log(`        after the first call ${figures(once[i])}: ${grew(once[i])}`);
     console.log(`        ${SETTLE_S} s after the last, as it stands ${figures(unforced[i])}: ${grew(unforced[i])}`);
     console.log(`        then with the pages' garbage collected ${figures(after[i])}: ${grew(after[i])} (goal ≤ +${MEMORY_GOAL_MB} MB)`);
+    const was = new Map(processesBefore[i].map((p) => [p.pid, p]));
     for (const p of processesOf(program.pid)) {
-      if (!pidsBefore[i].has(p.pid)) console.log(`        stayed from the calls: ${p.kind} pid ${p.pid}, ${mb(p.kb)} MB (data ${mb(p.dataKb)})`);
+      const then = was.get(p.pid);
+      console.log(`        ${p.kind.padEnd(34)} pid ${p.pid}: ${then ? `${mb(then.kb)} (data ${mb(then.dataKb)})` : 'new'} -> ${mb(p.kb)} (data ${mb(p.dataKb)}) MB`);
     }
+    console.log(`        in the first call: ${during[i]}`);
+    console.log(`        the main page before: ${objectsLine(objectsBefore[i])}`);
+    console.log(`        the main page after:  ${objectsLine(await pageObjects(program.send))}`);
   }
 } finally {
   for (const program of started.reverse()) await program.stop().catch(() => {});
