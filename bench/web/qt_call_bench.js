@@ -11,7 +11,7 @@
 import { startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
 import { objectsLine, pageObjects } from './page_objects.js';
-import { pssOf, processesOf } from './process_memory.js';
+import { cpuSecondsOf, pssOf, processesOf } from './process_memory.js';
 import { START_MS, register, sleep, startProgram, until } from './program_page.js';
 
 const ROUNDS = Number(process.argv[2]) || 10;
@@ -72,8 +72,11 @@ try {
   const processesBefore = [a, b].map((p) => processesOf(p.pid));
   const objectsBefore = await Promise.all([a, b].map((p) => pageObjects(p.send)));
   let once = null;
+  let cpu = [0, 0];
   for (let i = 0; i < ROUNDS; i++) {
+    const start = [a, b].map((p) => cpuSecondsOf(p.pid));
     await oneCall(a, b);
+    cpu = [a, b].map((p, j) => cpu[j] + cpuSecondsOf(p.pid) - start[j]);
     if (i === 0) once = [await a.memory(), await b.memory()];
   }
   await sleep(SETTLE_S * 1000);
@@ -82,7 +85,7 @@ try {
   console.log(`the program over ${ROUNDS} video calls in a row with its call window (PSS of its processes; data: what is no mapped file)`);
   for (const [i, program] of [a, b].entries()) {
     const grew = (m) => `${mb(m.kb - before[i].kb)} MB, data ${mb(m.dataKb - before[i].dataKb)} MB`;
-    console.log(`${program.name.padEnd(7)} before ${figures(before[i])}`);
+    console.log(`${program.name.padEnd(7)} before ${figures(before[i])}; CPU ${(cpu[i] / ROUNDS).toFixed(1)} s a call`);
     console.log(`        after the first call ${figures(once[i])}: ${grew(once[i])}`);
     console.log(`        ${SETTLE_S} s after the last, as it stands ${figures(unforced[i])}: ${grew(unforced[i])}`);
     console.log(`        then with the pages' garbage collected ${figures(after[i])}: ${grew(after[i])} (goal ≤ +${MEMORY_GOAL_MB} MB)`);
