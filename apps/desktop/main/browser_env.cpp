@@ -34,10 +34,4 @@ bool prepare_browser_environment(bool devtools_build) {
   return root;
 }
 
-void release_freed_memory() {
-#if defined(__GLIBC__)
-  ::malloc_trim(0);
-#endif
-}
-
 }  // namespace lumbrio::desktop

@@ -20,11 +20,6 @@ inline constexpr const char* FAKE_MEDIA_VARIABLE = "LUMBRIO_FAKE_MEDIA";
 inline constexpr const char* MALLOC_MMAP_VARIABLE = "MALLOC_MMAP_THRESHOLD_";
 inline constexpr int LARGE_BLOCK_BYTES = 128 * 1024;
 
-// Gives the program's freed heap pages back to the system. A call's video
-// passes through this process (the engine's compositing runs here); glibc
-// keeps what it freed in its heaps.
-void release_freed_memory();
-
 // Autoplay without a gesture; WebGL on software GL where no GPU is (the
 // blocklist ignored); the sandbox only off as root, where the engine cannot
 // start with it; fake media devices for the smoke test.
