@@ -93,6 +93,18 @@ describe('call screen rules', () => {
   });
 });
 
+// A microphone chain as a call makes it: on the page's context when it is free, else on one of its own.
+const lentChain = (warm, media, AudioContextImpl, createDenoiser) => () => {
+  const context = warm.take();
+  return createMicPipeline({
+    getUserMedia: (c) => media.getUserMedia(c),
+    AudioContextImpl,
+    context: context ?? undefined,
+    release: context ? (c) => warm.release(c) : null,
+    createDenoiser,
+  });
+};
+
 describe('media helpers', () => {
   it.each([
     ['standard', true],
@@ -150,16 +162,7 @@ describe('media helpers', () => {
     expect(loads).toEqual(made);
     const media = fakeMediaDevices();
     const denoised = [];
-    const chain = () => {
-      const context = warm.take();
-      return createMicPipeline({
-        getUserMedia: (c) => media.getUserMedia(c),
-        AudioContextImpl: Context,
-        context: context ?? undefined,
-        release: context ? (c) => warm.release(c) : null,
-        createDenoiser: async (c) => (denoised.push(c), null),
-      });
-    };
+    const chain = lentChain(warm, media, Context, async (c) => (denoised.push(c), null));
     const first = chain();
     await first.useMicrophone(null);
     expect(denoised).toEqual(made);
@@ -197,17 +200,7 @@ describe('media helpers', () => {
       return made;
     };
     const warm = createWarmMic({ AudioContextImpl: FakeAudioContext, load: async () => {}, createDenoiser });
-    const media = fakeMediaDevices();
-    const chain = () => {
-      const context = warm.take();
-      return createMicPipeline({
-        getUserMedia: (c) => media.getUserMedia(c),
-        AudioContextImpl: FakeAudioContext,
-        context: context ?? undefined,
-        release: context ? (c) => warm.release(c) : null,
-        createDenoiser: (c) => warm.denoiser(c),
-      });
-    };
+    const chain = lentChain(warm, fakeMediaDevices(), FakeAudioContext, (c) => warm.denoiser(c));
     for (let i = 0; i < 3; i++) {
       const call = chain();
       await call.useMicrophone(null);
