@@ -190,10 +190,12 @@ describe('media helpers', () => {
     expect(made[0].closed).toBe(false);
   });
 
-  it('the page context keeps one denoiser across calls and mode changes; a context of its own gets a node of its own', async () => {
+  it('the page context keeps one denoiser across calls and mode changes, stopped and started again; a context of its own gets a node of its own', async () => {
     const nodes = [];
     const createDenoiser = async (context) => {
-      const made = { context, inputs: 0, outputs: 0, stopped: 0, stop: () => made.stopped++ };
+      const made = { context, outputs: 0, stopped: 0, running: true };
+      made.stop = () => ((made.running = false), made.stopped++);
+      made.start = () => (made.running = true);
       made.connect = (next) => (made.outputs++, next);
       made.disconnect = () => (made.outputs = 0);
       nodes.push(made);
@@ -205,13 +207,16 @@ describe('media helpers', () => {
       const call = chain();
       await call.useMicrophone(null);
       expect(call.mode).toBe('strong');
+      expect(nodes[0].running).toBe(true);
       await call.setNoiseMode('standard');
+      expect(nodes[0].running).toBe(false);
       await call.setNoiseMode('strong');
       expect(call.mode).toBe('strong');
+      expect(nodes[0]).toMatchObject({ running: true, outputs: 1 });
       call.close();
+      expect(nodes[0]).toMatchObject({ running: false, outputs: 0 });
     }
     expect(nodes).toHaveLength(1);
-    expect(nodes[0]).toMatchObject({ stopped: 0, outputs: 0 });
 
     const first = chain();
     await first.useMicrophone(null);
