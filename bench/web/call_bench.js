@@ -3,14 +3,20 @@
 // (answer pressed -> both active; on the answering side, from the offer
 // applied once its media are open -> connected; median of 10) and the browser's CPU time and
 // memory over a 20 s video call.
-//   node bench/web/call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+// After the ten calls it names what stayed: each process's memory and, in
+// each window, the live objects of the kinds a call makes.
+//   node bench/web/call_bench.js [--rounds N] [--no-bare]   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
 import { browserUsage } from './browser_usage.js';
+import { objectsLine, playwrightObjects } from './page_objects.js';
 import { limitPage } from './page_limits.js';
+import { browserPid, processesOf } from './process_memory.js';
 
-const ROUNDS = 10;
+const argv = process.argv.slice(2);
+const ROUNDS = Number(argv[argv.indexOf('--rounds') + 1]) || 10;
+const BARE = !argv.includes('--no-bare');
 const CALL_S = 20;
 // After the ten calls: how long the pages rest before their memory is read again.
 const SETTLE_S = 30;
@@ -30,7 +36,7 @@ async function overCall(profile) {
 
 // The bare loop's page: two of them talk through a broadcast channel, each
 // showing the other's video full size and its own in a corner, as a call does.
-const BARE = `<!doctype html><body style="margin:0;background:#000">
+const BARE_PAGE = `<!doctype html><body style="margin:0;background:#000">
 <video id="remote" autoplay muted playsinline style="position:fixed;inset:0;width:100%;height:100%"></video>
 <video id="local" autoplay muted playsinline style="position:fixed;right:12px;bottom:12px;width:240px"></video>
 <script>
@@ -94,7 +100,7 @@ async function bareRound(pa, pb, ice, what) {
 }
 
 async function bareLoop(browser, relay) {
-  const { url, ice, close } = await serveBare(BARE, relay);
+  const { url, ice, close } = await serveBare(BARE_PAGE, relay);
   const [pa, pb] = [await browser.newPage(), await browser.newPage()];
   for (const [i, p] of [pa, pb].entries()) limitPage(p, `bare page ${i + 1}`, WAIT_MS + 5000);
   await Promise.all([pa.goto(url), pb.goto(url)]);
@@ -125,6 +131,31 @@ function watchCall() {
   });
 }
 
+// The browser's memory: its processes' PSS and the part of it that is their
+// own data (what a kernel short of memory cannot drop and read back).
+function browserMemory(profile) {
+  const processes = processesOf(browserPid(profile));
+  const sum = (key) => processes.reduce((total, p) => total + p[key], 0) / 1024;
+  return { processes, pssMb: sum('kb'), dataMb: sum('dataKb') };
+}
+
+// What each process and each window held before the calls and after them.
+function heldLines(before, after) {
+  const was = new Map(before.memory.processes.map((p) => [p.pid, p]));
+  const mb = (kb) => (kb / 1024).toFixed(0);
+  const figures = (p) => `${mb(p.kb)} (data ${mb(p.dataKb)})`;
+  for (const p of after.memory.processes) {
+    const then = was.get(p.pid);
+    process.stderr.write(`  ${p.kind.padEnd(28)} pid ${p.pid}: ${then ? figures(then) : 'new'} -> ${figures(p)} MB PSS\n`);
+  }
+  for (const p of before.memory.processes) {
+    if (!after.memory.processes.some((q) => q.pid === p.pid)) process.stderr.write(`  ${p.kind.padEnd(28)} pid ${p.pid}: ${figures(p)} MB, gone\n`);
+  }
+  for (const [i, name] of ['Deniz', 'Robin'].entries()) {
+    process.stderr.write(`  ${name} before: ${objectsLine(before.pages[i])}\n  ${name} after:  ${objectsLine(after.pages[i])}\n`);
+  }
+}
+
 async function appCalls(browser, relay, server) {
   const hosts = await Promise.all([startHost(), startHost()]);
   const a = await callPerson(browser, server, hosts[0], 'Deniz');
@@ -153,16 +184,35 @@ async function appCalls(browser, relay, server) {
     await control(a, 'Kapat').click({ timeout: WAIT_MS });
     for (const who of [a, b]) await who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: WAIT_MS });
   };
-  const before = browserUsage(browser.profile).rssMb;
-  for (let i = 0; i < ROUNDS; i++) await call(true);
+  // Each window's garbage collected first (`playwrightObjects`), then the processes read.
+  const held = async () => {
+    const pages = await Promise.all([a, b].map((who) => playwrightObjects(who.page)));
+    await sleep(2000);
+    return { pages, memory: browserMemory(browser.profile) };
+  };
+  const first = await held();
+  let once = null;
+  for (let i = 0; i < ROUNDS; i++) {
+    await call(true);
+    // The recorder of the connections would keep every one (and all it reaches) alive.
+    await Promise.all([a, b].map((who) => who.page.evaluate(() => (window.callTest.connections.length = 0))));
+    // What the first call leaves (once settled) tells what stays once from what each call adds.
+    if (i === 0 && ROUNDS > 1) {
+      await sleep(SETTLE_S * 1000);
+      once = (await held()).memory;
+    }
+  }
   await sleep(SETTLE_S * 1000);
-  const after = browserUsage(browser.profile).rssMb;
+  const unforced = browserMemory(browser.profile);
+  const last = await held();
+  heldLines(first, last);
+  const memory = { before: first.memory, once, unforced, after: last.memory };
   await call(false);
   const usage = await overCall(browser.profile);
   await control(a, 'Kapat').click({ timeout: WAIT_MS });
   await Promise.all([a.page.close(), b.page.close()]);
   await Promise.all(hosts.map((h) => h.stop()));
-  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage, memory: { before, after } };
+  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage, memory };
 }
 
 const relay = await startRelay();
@@ -170,21 +220,26 @@ const server = await startTestServer({ args: relay.serverArgs });
 const browser = await startBrowser({ media: true });
 try {
   const app = await appCalls(browser, relay, server);
+  const { before, once, unforced, after } = app.memory;
+  const grew = (x, key) => `${(x[key] - before[key]).toFixed(0)} MB`;
+  const perCall = once ? `; data ${SETTLE_S} s after the first call ${grew(once, 'dataMb')}, then ${((after.dataMb - once.dataMb) / (ROUNDS - 1)).toFixed(1)} MB a call` : '';
+  const memoryLine =
+    `browser memory ${SETTLE_S} s after ${ROUNDS} calls ended (PSS; its own data): ${before.pssMb.toFixed(0)} -> ${after.pssMb.toFixed(0)} MB, ` +
+    `${grew(after, 'pssMb')} more; data ${before.dataMb.toFixed(0)} -> ${after.dataMb.toFixed(0)} MB, ${grew(after, 'dataMb')} more ` +
+    `(goal ≤ +${MEMORY_GOAL_MB} MB); before the windows' garbage was collected: ${grew(unforced, 'pssMb')}, data ${grew(unforced, 'dataMb')}${perCall}`;
   // Kept even when the bare loop then fails.
-  process.stderr.write(`windows: answer -> both active ${app.answer} ms, offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s, memory ${app.memory.before.toFixed(0)} -> ${app.memory.after.toFixed(0)} MB\n`);
-  const bare = await bareLoop(browser, relay);
-  console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS}, then ${CALL_S} s`);
-  const row = (name, x, y, goal) =>
-    console.log(`${name.padEnd(26)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
-  row('answer -> both active (ms)', app.answer, bare.answer, GOALS.setup);
-  row('offer -> connected (ms)', app.offer, bare.offer, GOALS.setup);
-  row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
-  row('browser memory (MB)', app.rss, bare.rss);
-  const { before, after } = app.memory;
-  console.log(
-    `browser memory ${SETTLE_S} s after ${ROUNDS} calls ended: ${before.toFixed(0)} -> ${after.toFixed(0)} MB, ` +
-      `${(after - before).toFixed(0)} MB more (goal ≤ +${MEMORY_GOAL_MB} MB)`,
-  );
+  process.stderr.write(`windows: answer -> both active ${app.answer} ms, offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s\n${memoryLine}\n`);
+  const bare = BARE ? await bareLoop(browser, relay) : null;
+  if (bare) {
+    console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS}, then ${CALL_S} s`);
+    const row = (name, x, y, goal) =>
+      console.log(`${name.padEnd(26)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
+    row('answer -> both active (ms)', app.answer, bare.answer, GOALS.setup);
+    row('offer -> connected (ms)', app.offer, bare.offer, GOALS.setup);
+    row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
+    row('browser memory (MB)', app.rss, bare.rss);
+  }
+  console.log(memoryLine);
 } finally {
   await browser.close();
   await server.stop();

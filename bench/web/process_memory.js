@@ -43,23 +43,33 @@ export function cpuSecondsOf(pid) {
   return ticks / 100;
 }
 
-/** The summed PSS (kB) of `pid` and every process below it. */
+// A process's PSS and the part of it that is its own data (anonymous and
+// shared memory): the rest, its program's mapped files, the kernel drops
+// and reads back as memory runs short.
+function rollupOf(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+  return { kb: field('Pss'), dataKb: field('Pss_Anon') + field('Pss_Shmem') };
+}
+
+/** The summed PSS (kB) of `pid` and every process below it, and `dataKb`, its part that is no mapped file. */
 export function pssOf(pid) {
   const tree = treeOf(pid);
   let kb = 0;
+  let dataKb = 0;
   const byKind = {};
   for (const member of tree) {
     try {
-      const rollup = readFileSync(`/proc/${member}/smaps_rollup`, 'utf8');
-      const own = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+      const { kb: own, dataKb: data } = rollupOf(member);
       kb += own;
+      dataKb += data;
       const kind = kindOf(member);
       byKind[kind] = (byKind[kind] ?? 0) + own;
     } catch {
       // Gone meanwhile.
     }
   }
-  return { kb, processes: tree.size, byKind };
+  return { kb, dataKb, processes: tree.size, byKind };
 }
 
 // A process's kind: its program's name, with a web engine child's `--type`.
@@ -68,7 +78,22 @@ function kindOf(pid) {
   const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
   const name = args[0].split('/').at(-1);
   const type = args.find((a) => a.startsWith('--type='))?.slice('--type='.length);
-  return type ? `${name}:${type}` : name;
+  // A utility process says which service it runs (audio, video capture, network...).
+  const service = args.find((a) => a.startsWith('--utility-sub-type='))?.slice('--utility-sub-type='.length).split('.')[0];
+  return type ? `${name}:${type}${service ? ':' + service : ''}` : name;
+}
+
+/** Each process of `pid`'s tree: {pid, kind, kb, dataKb} (as `pssOf`), largest first. */
+export function processesOf(pid) {
+  const list = [];
+  for (const member of treeOf(pid)) {
+    try {
+      list.push({ pid: member, kind: kindOf(member), ...rollupOf(member) });
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return list.sort((a, b) => b.kb - a.kb);
 }
 
 /** `byKind` of `pssOf` as one line of MB figures. */

@@ -69,17 +69,29 @@ const CHANNEL_HOOK = `(() => {
   else Object.defineProperty(window, 'QWebChannel', { configurable: true, get: () => current, set: (v) => { current = wrap(v); } });
 })();`;
 
-/** One program: its own data folder and profile, its page reached over the devtools port. */
-export async function startProgram(name, env = {}) {
-  const data = mkdtempSync(join(tmpdir(), `lumbrio-bench-${name}-`));
-  const port = await freePort();
-  const child = spawn(process.env.LUMBRIO_PROGRAM, [], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-    env: { ...process.env, ...env, KELVAROSSA_DATA_DIR: data, KELVAROSSA_PROFILE: name, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, SPDLOG_LEVEL: 'warn' },
-  });
-  let socket = null;
+// One page of a program over its devtools socket: `send(method, params)`,
+// `evaluate(expression)` (awaited, by value) and `close()`.
+async function connectPage(name, port, matches) {
+  const target = await until(
+    `${name}: the page`,
+    async () => {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      return list.find((t) => t.type === 'page' && matches(t.url));
+    },
+    START_MS,
+  );
+  const socket = new WebSocket(target.webSocketDebuggerUrl);
   let next = 0;
   const waiting = new Map();
+  socket.on('message', (raw) => {
+    const reply = JSON.parse(raw);
+    const pending = waiting.get(reply.id);
+    if (!pending) return;
+    waiting.delete(reply.id);
+    if (reply.error) pending.reject(new Error(reply.error.message));
+    else pending.resolve(reply.result);
+  });
+  await within(new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject)), `${name}: the devtools socket`, START_MS);
   const send = (method, params = {}) =>
     within(
       new Promise((resolve, reject) => {
@@ -90,33 +102,24 @@ export async function startProgram(name, env = {}) {
       `${name}: ${method}`,
       SEND_MS,
     );
-  async function attach() {
-    const targets = await until(
-      `${name}: the page`,
-      async () => {
-        const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-        return list.find((t) => t.type === 'page' && t.url.startsWith(APP_URL));
-      },
-      START_MS,
-    );
-    socket = new WebSocket(targets.webSocketDebuggerUrl);
-    socket.on('message', (raw) => {
-      const reply = JSON.parse(raw);
-      const pending = waiting.get(reply.id);
-      if (!pending) return;
-      waiting.delete(reply.id);
-      if (reply.error) pending.reject(new Error(reply.error.message));
-      else pending.resolve(reply.result);
-    });
-    await within(new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject)), `${name}: the devtools socket`, START_MS);
-  }
-  /** The value of `expression` (awaited) in the page. */
   async function evaluate(expression) {
     const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
     if (exceptionDetails) throw new Error(`${name}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
     return result.value;
   }
-  await attach();
+  return { send, evaluate, close: () => socket.close() };
+}
+
+/** One program: its own data folder and profile, its page reached over the devtools port. */
+export async function startProgram(name, env = {}) {
+  const data = mkdtempSync(join(tmpdir(), `lumbrio-bench-${name}-`));
+  const port = await freePort();
+  const child = spawn(process.env.LUMBRIO_PROGRAM, [], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+    env: { ...process.env, ...env, KELVAROSSA_DATA_DIR: data, KELVAROSSA_PROFILE: name, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, SPDLOG_LEVEL: 'warn' },
+  });
+  const main = await connectPage(name, port, (url) => url.startsWith(APP_URL) && !url.includes('#'));
+  const { send, evaluate } = main;
   // The page's scripts run only once its domain is on.
   await send('Page.enable');
   await send('Page.addScriptToEvaluateOnNewDocument', { source: CHANNEL_HOOK });
@@ -129,8 +132,16 @@ export async function startProgram(name, env = {}) {
   return {
     name,
     pid: child.pid,
+    send,
     evaluate,
     reload,
+    /** Another page of the program, its address ending in `hash` (the kamera window's "#kamera"). */
+    page: (hash) => connectPage(`${name} ${hash}`, port, (url) => url.startsWith(APP_URL) && url.endsWith(hash)),
+    /** Whether a page of the program with its address ending in `hash` is open. */
+    async hasPage(hash) {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      return list.some((t) => t.type === 'page' && t.url.startsWith(APP_URL) && t.url.endsWith(hash));
+    },
     call: (command, args) => evaluate(`window.benchCall(${JSON.stringify(command)}, ${JSON.stringify(args)})`),
     async memory() {
       await send('HeapProfiler.enable');
@@ -141,7 +152,7 @@ export async function startProgram(name, env = {}) {
     /** The page's JavaScript heap in use (bytes), as the engine counts it. */
     heapUsed: async () => (await send('Runtime.getHeapUsage')).usedSize,
     async stop() {
-      socket?.close();
+      main.close();
       child.kill('SIGTERM');
       await within(new Promise((resolve) => child.once('exit', resolve)), `${name} exit`, 20_000).catch(() => child.kill('SIGKILL'));
       rmSync(data, { recursive: true, force: true });

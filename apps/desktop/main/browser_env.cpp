@@ -2,8 +2,12 @@
 #include "apps/desktop/main/browser_env.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace lumbrio::desktop {
@@ -34,6 +38,10 @@ bool prepare_browser_environment(bool devtools_build) {
   const char* camera = std::getenv(FAKE_CAMERA_VARIABLE);
   ::setenv(BROWSER_FLAGS_VARIABLE, browser_flags(root, fake_media, camera ? camera : "").c_str(), 1);
   if (!devtools_build) ::unsetenv(REMOTE_DEBUGGING_VARIABLE);
+  ::setenv(MALLOC_MMAP_VARIABLE, std::to_string(LARGE_BLOCK_BYTES).c_str(), 1);
+#if defined(__GLIBC__)
+  ::mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
+#endif
   return root;
 }
 

@@ -15,6 +15,14 @@ inline constexpr const char* FAKE_MEDIA_VARIABLE = "LUMBRIO_FAKE_MEDIA";
 // (a picture the smoke test knows); a path with a space or quote is ignored.
 inline constexpr const char* FAKE_CAMERA_VARIABLE = "LUMBRIO_FAKE_CAMERA";
 
+// glibc's allocator raises its threshold for giving a large block a mapping of
+// its own each time it frees one, and from then on keeps freed blocks that
+// size (a call's video frames) in its heaps: after a call the page's process
+// held some hundred MB it had let go. A fixed threshold hands them back. The
+// engine's processes read the variable as they start; ours is set directly.
+inline constexpr const char* MALLOC_MMAP_VARIABLE = "MALLOC_MMAP_THRESHOLD_";
+inline constexpr int LARGE_BLOCK_BYTES = 128 * 1024;
+
 // Autoplay without a gesture; WebGL on software GL where no GPU is (the
 // blocklist ignored); the sandbox only off as root, where the engine cannot
 // start with it; fake media devices for the smoke test, the camera playing
@@ -23,7 +31,8 @@ std::string browser_flags(bool running_as_root, bool fake_media = false, const s
 
 // Sets the flags variable to our own flags and drops an inherited debugging
 // port unless this build is meant for devtools, which alone may also take
-// fake media devices. True when running as root.
+// fake media devices; fixes the allocator's threshold for large blocks, here
+// and in the engine's processes. True when running as root.
 bool prepare_browser_environment(bool devtools_build);
 
 }  // namespace lumbrio::desktop

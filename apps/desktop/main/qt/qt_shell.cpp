@@ -4,6 +4,7 @@
 #include "apps/desktop/client/session/capture_protection.h"
 #include "apps/desktop/main/app_identity.h"
 #include "apps/desktop/main/main_log.h"
+#include "apps/desktop/main/memory_trim.h"
 #include "apps/desktop/main/qt/qt_dialogs.h"
 #include "apps/desktop/main/qt/qt_text.h"
 #include "apps/desktop/main/texts.h"
@@ -40,6 +41,10 @@ const QString NOTIFY_PATH = QStringLiteral("/org/freedesktop/Notifications");
 constexpr auto OPENER_WAIT = std::chrono::seconds(5);
 constexpr int ICON_SIZE = 64;
 constexpr std::chrono::milliseconds LAST_WINDOW_GRACE{2000};
+// After the call window went: long enough for its page and its call's media
+// to be torn down. Its video passed through this process's compositing, and
+// what that freed is often below the periodic trim's bound.
+constexpr std::chrono::milliseconds RELEASE_AFTER_WINDOW{10000};
 
 // The program's icon: the application's when it has one, else a drawn mark.
 QIcon program_icon() {
@@ -282,6 +287,7 @@ void QtShell::on_kamera_event(KameraWindow& window, KameraKind kind, WindowEvent
     if (kamera_ == &window) kamera_ = nullptr;
     window.deleteLater();
     host_.hub().emit_to(bridge::MAIN_PAGE_LABEL, CLOSED_EVENT, std::nullopt);
+    QTimer::singleShot(RELEASE_AFTER_WINDOW, &context_, [] { trim_heap(); });
     // The program went on for this window alone; the main page still hangs
     // the call up before it ends.
     if (window_ && window_->closed()) QTimer::singleShot(LAST_WINDOW_GRACE, qApp, end_if_no_window_left);

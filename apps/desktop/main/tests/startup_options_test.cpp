@@ -144,5 +144,11 @@ TEST(BrowserEnvironment, TheFakeCameraPlaysOnlyAPlainAbsolutePath) {
   }
 }
 
+TEST(BrowserEnvironment, TheEngineHandsLargeFreedBlocksBack) {
+  const testing::ScopedEnv inherited(MALLOC_MMAP_VARIABLE, "33554432");
+  prepare_browser_environment(false);
+  EXPECT_STREQ(std::getenv(MALLOC_MMAP_VARIABLE), "131072");
+}
+
 }  // namespace
 }  // namespace lumbrio::desktop

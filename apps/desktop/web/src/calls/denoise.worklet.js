@@ -1,6 +1,9 @@
 // The "rnnoise" audio processor: RNNoise (its WebAssembly inlined in the
 // package's synchronous build, since a worklet cannot fetch) over one
-// channel at 48 kHz. "stop" frees it; failures go back as texts "error…".
+// channel at 48 kHz. "stop" frees RNNoise's state and "start" makes it
+// again: the page keeps one node for its life (a node let go is never run
+// again to end itself), so the module is made once and only the state
+// follows the calls. Failures go back as texts "error…".
 import createRNNWasmModuleSync from '@jitsi/rnnoise-wasm/dist/rnnoise-sync.js';
 import { FRAME, createFramer } from './rnnoise_frames.js';
 
@@ -10,9 +13,30 @@ const SCALE = 32768;
 class RnnoiseProcessor extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.alive = true;
+    this.alive = false;
+    this.failed = false;
     try {
-      const wasm = createRNNWasmModuleSync();
+      this.wasm = createRNNWasmModuleSync();
+      this.start();
+    } catch (error) {
+      this.fail(error);
+    }
+    this.port.onmessage = (event) => {
+      if (event.data === 'stop') this.stop();
+      else if (event.data === 'start') this.start();
+    };
+  }
+
+  fail(error) {
+    this.stop();
+    this.failed = true;
+    this.port.postMessage('error: ' + (error?.message ?? String(error)));
+  }
+
+  start() {
+    if (this.alive || this.failed) return;
+    const { wasm } = this;
+    try {
       const state = wasm._rnnoise_create(0);
       const buffer = wasm._malloc(2 * FRAME * 4);
       const at = buffer >> 2;
@@ -34,34 +58,32 @@ class RnnoiseProcessor extends AudioWorkletProcessor {
         },
         scale: SCALE,
       });
+      this.alive = true;
     } catch (error) {
-      this.alive = false;
-      this.port.postMessage('error: ' + (error?.message ?? String(error)));
+      this.fail(error);
     }
-    this.port.onmessage = (event) => {
-      if (event.data === 'stop') this.stop();
-    };
   }
 
   stop() {
     if (!this.alive) return;
     this.alive = false;
+    this.framer = null;
     this.free?.();
+    this.free = null;
   }
 
   process(inputs, outputs) {
-    if (!this.alive) return false;
+    if (this.failed) return false;
     const input = inputs[0]?.[0];
     const output = outputs[0][0];
-    if (!input) {
+    if (!input || !this.alive) {
       output.fill(0);
       return true;
     }
     try {
       this.framer.process(input, output);
     } catch (error) {
-      this.port.postMessage('error: ' + (error?.message ?? String(error)));
-      this.stop();
+      this.fail(error);
       return false;
     }
     return true;

@@ -16,7 +16,7 @@ export function loadDenoiser(context, url = workletUrl) {
   return loaded.get(context);
 }
 
-/** A node of the "rnnoise" processor in `context` with its `stop()`, or null. */
+/** A node of the "rnnoise" processor in `context` with its `stop()` and `start()` (it starts running), or null. */
 export async function createDenoiser(context, { url = workletUrl, NodeImpl = globalThis.AudioWorkletNode, log = logProblem, warn = globalThis.console.warn } = {}) {
   try {
     await loadDenoiser(context, url);
@@ -26,6 +26,7 @@ export async function createDenoiser(context, { url = workletUrl, NodeImpl = glo
       if (typeof event.data === 'string' && event.data.startsWith('error')) warn('RNNoise: ' + event.data);
     };
     node.stop = () => node.port.postMessage('stop');
+    node.start = () => node.port.postMessage('start');
     return node;
   } catch (error) {
     log('gürültü engelleme yüklenemedi', error);

@@ -20,7 +20,7 @@ import { createWarmMic } from './warm_mic.js';
 
 const settings = () => settingsStore.get().s;
 const sounds = createCallSounds({ speakerId: () => settings().speakerId });
-const warmMic = createWarmMic({ AudioContextImpl: globalThis.AudioContext, load: loadDenoiser });
+const warmMic = createWarmMic({ AudioContextImpl: globalThis.AudioContext, load: loadDenoiser, createDenoiser });
 
 export const callEngine = createCallEngine({
   api,
@@ -32,7 +32,7 @@ export const callEngine = createCallEngine({
     mediaDevices: globalThis.navigator?.mediaDevices,
     AudioContextImpl: globalThis.AudioContext,
     createAudio: () => new Audio(),
-    createDenoiser,
+    createDenoiser: (context) => warmMic.denoiser(context),
     takeMicContext: () => warmMic.take(),
     releaseMicContext: (context) => warmMic.release(context),
     applyBackground,

@@ -93,6 +93,18 @@ describe('call screen rules', () => {
   });
 });
 
+// A microphone chain as a call makes it: on the page's context when it is free, else on one of its own.
+const lentChain = (warm, media, AudioContextImpl, createDenoiser) => () => {
+  const context = warm.take();
+  return createMicPipeline({
+    getUserMedia: (c) => media.getUserMedia(c),
+    AudioContextImpl,
+    context: context ?? undefined,
+    release: context ? (c) => warm.release(c) : null,
+    createDenoiser,
+  });
+};
+
 describe('media helpers', () => {
   it.each([
     ['standard', true],
@@ -150,16 +162,7 @@ describe('media helpers', () => {
     expect(loads).toEqual(made);
     const media = fakeMediaDevices();
     const denoised = [];
-    const chain = () => {
-      const context = warm.take();
-      return createMicPipeline({
-        getUserMedia: (c) => media.getUserMedia(c),
-        AudioContextImpl: Context,
-        context: context ?? undefined,
-        release: context ? (c) => warm.release(c) : null,
-        createDenoiser: async (c) => (denoised.push(c), null),
-      });
-    };
+    const chain = lentChain(warm, media, Context, async (c) => (denoised.push(c), null));
     const first = chain();
     await first.useMicrophone(null);
     expect(denoised).toEqual(made);
@@ -185,6 +188,51 @@ describe('media helpers', () => {
     }
     expect(made).toHaveLength(2);
     expect(made[0].closed).toBe(false);
+  });
+
+  it('the page context keeps one denoiser across calls and mode changes, stopped and started again; a context of its own gets a node of its own', async () => {
+    const nodes = [];
+    const createDenoiser = async (context) => {
+      const made = { context, outputs: 0, stopped: 0, running: true };
+      made.stop = () => ((made.running = false), made.stopped++);
+      made.start = () => (made.running = true);
+      made.connect = (next) => (made.outputs++, next);
+      made.disconnect = () => (made.outputs = 0);
+      nodes.push(made);
+      return made;
+    };
+    const warm = createWarmMic({ AudioContextImpl: FakeAudioContext, load: async () => {}, createDenoiser });
+    const chain = lentChain(warm, fakeMediaDevices(), FakeAudioContext, (c) => warm.denoiser(c));
+    for (let i = 0; i < 3; i++) {
+      const call = chain();
+      await call.useMicrophone(null);
+      expect(call.mode).toBe('strong');
+      expect(nodes[0].running).toBe(true);
+      await call.setNoiseMode('standard');
+      expect(nodes[0].running).toBe(false);
+      await call.setNoiseMode('strong');
+      expect(call.mode).toBe('strong');
+      expect(nodes[0]).toMatchObject({ running: true, outputs: 1 });
+      call.close();
+      expect(nodes[0]).toMatchObject({ running: false, outputs: 0 });
+    }
+    expect(nodes).toHaveLength(1);
+
+    const first = chain();
+    await first.useMicrophone(null);
+    const beside = chain();
+    await beside.useMicrophone(null);
+    beside.close();
+    first.close();
+    expect(nodes).toHaveLength(2);
+    expect(nodes[1].context).not.toBe(nodes[0].context);
+    expect(nodes[1].stopped).toBe(1);
+
+    // A failure is not kept: the next call tries again.
+    const failing = createWarmMic({ AudioContextImpl: FakeAudioContext, load: async () => {}, createDenoiser: vi.fn().mockResolvedValueOnce(null).mockImplementation(createDenoiser) });
+    const context = failing.take();
+    expect(await failing.denoiser(context)).toBeNull();
+    expect(await failing.denoiser(context)).toBe(nodes.at(-1));
   });
 
 

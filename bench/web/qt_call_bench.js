@@ -1,0 +1,105 @@
+// The whole program's memory over calls in a row, on the real Qt program
+// with its call window: two programs (fake camera and microphone) against
+// the test server, their calls relayed by coturn on 127.0.0.1. Each round
+// is a video call, answered in the callee's call window, hung up in the
+// caller's; the figures are each program's processes' PSS and its part that
+// is their own data, before the first call, after it, 30 s after the last
+// (as it stands, then after the pages' garbage is collected), and which
+// processes stayed.
+// Run by `bench_qt_call` on a private display (`tools/with_display.sh`):
+//   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… tools/with_display.sh node bench/web/qt_call_bench.js [rounds]
+import { startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
+import { startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
+import { objectsLine, pageObjects } from './page_objects.js';
+import { cpuSecondsOf, pssOf, processesOf } from './process_memory.js';
+import { START_MS, register, sleep, startProgram, until } from './program_page.js';
+
+const ROUNDS = Number(process.argv[2]) || 10;
+const SETTLE_S = 30;
+const MEMORY_GOAL_MB = 30;
+const CALL_MS = 60_000;
+
+const click = (selector) => `(() => { const b = document.querySelector(${JSON.stringify(selector)}); b?.click(); return !!b; })()`;
+// The call window shows the running time once the call is on.
+const ACTIVE = `[...document.querySelectorAll('.camera-window *')].some((e) => !e.children.length && /^\\d+:\\d\\d$/.test(e.textContent.trim()))`;
+
+async function chatOpen(program, otherId) {
+  await program.call('open_conversation', { userId: otherId, username: null });
+  await program.call('send_message', { conv: otherId, body: 'merhaba', replyTo: null, story: null, ch: null, x: null });
+  await program.reload();
+  const row = `.chat-row[data-conv="${otherId}"]`;
+  await until('the chat row', () => program.evaluate(`!!document.querySelector('${row}')`), START_MS);
+  await program.evaluate(click(row));
+  await until('the call button', () => program.evaluate(`!!document.querySelector('.pane-header button[title="Görüntülü arama"]')`), START_MS);
+}
+
+const mb = (kb) => (kb / 1024).toFixed(0);
+// The processes of each program in its first call.
+let during = null;
+
+// One call: rung from `a`'s chat, answered in `b`'s call window, hung up in `a`'s; both windows gone.
+async function oneCall(a, b) {
+  await a.evaluate(click('.pane-header button[title="Görüntülü arama"]'));
+  const [inA, inB] = await Promise.all([a.page('#kamera'), b.page('#kamera')]);
+  try {
+    await until('the answer button', () => inB.evaluate(click('button[title="Görüntülü yanıtla"]')), CALL_MS);
+    await until('both calls on', async () => (await inA.evaluate(ACTIVE)) && (await inB.evaluate(ACTIVE)), CALL_MS);
+    during ??= [a, b].map((p) => processesOf(p.pid).map((x) => `${x.kind} ${mb(x.kb)}`).join(', '));
+    await until('the hang-up button', () => inA.evaluate(click('button[title="Görüşmeyi bitir"]')), CALL_MS);
+  } finally {
+    inA.close();
+    inB.close();
+  }
+  for (const who of [a, b]) await until(`${who.name}: the call window gone`, async () => !(await who.hasPage('#kamera')), CALL_MS);
+}
+
+
+const figures = (m) => `${mb(m.kb)} MB (data ${mb(m.dataKb)}, ${m.processes} processes)`;
+
+const relay = await startRelay();
+const server = await startTestServer({ args: relay.serverArgs });
+const started = [];
+try {
+  const a = await startProgram('caller', { LUMBRIO_FAKE_MEDIA: '1' });
+  started.push(a);
+  const b = await startProgram('callee', { LUMBRIO_FAKE_MEDIA: '1' });
+  started.push(b);
+  const aId = await register(a, 'Deniz', server.address);
+  const bId = await register(b, 'Eda', server.address);
+  await chatOpen(a, bId);
+  await chatOpen(b, aId);
+  const before = [await a.memory(), await b.memory()];
+  const processesBefore = [a, b].map((p) => processesOf(p.pid));
+  const objectsBefore = await Promise.all([a, b].map((p) => pageObjects(p.send)));
+  let once = null;
+  let cpu = [0, 0];
+  for (let i = 0; i < ROUNDS; i++) {
+    const start = [a, b].map((p) => cpuSecondsOf(p.pid));
+    await oneCall(a, b);
+    cpu = [a, b].map((p, j) => cpu[j] + cpuSecondsOf(p.pid) - start[j]);
+    if (i === 0) once = [await a.memory(), await b.memory()];
+  }
+  await sleep(SETTLE_S * 1000);
+  const unforced = [pssOf(a.pid), pssOf(b.pid)];
+  const after = [await a.memory(), await b.memory()];
+  console.log(`the program over ${ROUNDS} video calls in a row with its call window (PSS of its processes; data: what is no mapped file)`);
+  for (const [i, program] of [a, b].entries()) {
+    const grew = (m) => `${mb(m.kb - before[i].kb)} MB, data ${mb(m.dataKb - before[i].dataKb)} MB`;
+    console.log(`${program.name.padEnd(7)} before ${figures(before[i])}; CPU ${(cpu[i] / ROUNDS).toFixed(1)} s a call`);
+    console.log(`        after the first call ${figures(once[i])}: ${grew(once[i])}`);
+    console.log(`        ${SETTLE_S} s after the last, as it stands ${figures(unforced[i])}: ${grew(unforced[i])}`);
+    console.log(`        then with the pages' garbage collected ${figures(after[i])}: ${grew(after[i])} (goal ≤ +${MEMORY_GOAL_MB} MB)`);
+    const was = new Map(processesBefore[i].map((p) => [p.pid, p]));
+    for (const p of processesOf(program.pid)) {
+      const then = was.get(p.pid);
+      console.log(`        ${p.kind.padEnd(34)} pid ${p.pid}: ${then ? `${mb(then.kb)} (data ${mb(then.dataKb)})` : 'new'} -> ${mb(p.kb)} (data ${mb(p.dataKb)}) MB`);
+    }
+    console.log(`        in the first call: ${during[i]}`);
+    console.log(`        the main page before: ${objectsLine(objectsBefore[i])}`);
+    console.log(`        the main page after:  ${objectsLine(await pageObjects(program.send))}`);
+  }
+} finally {
+  for (const program of started.reverse()) await program.stop().catch(() => {});
+  await server.stop();
+  await relay.stop();
+}
