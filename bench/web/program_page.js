@@ -18,7 +18,9 @@ const { default: WebSocket } = await import(pathToFileURL(createRequire(webDir +
 export const START_MS = 90_000;
 // The longest one devtools request may take (a page's script writing thousands of messages).
 export const SEND_MS = 30 * 60_000;
-const SETTLE_MS = 5000;
+const SETTLE_MS = 3000;
+// Readings of the program's memory whose median is one figure: one alone swings by tens of MB.
+const READINGS = 5;
 const APP_URL = 'lumbrio://app/index.html';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -29,6 +31,25 @@ const freePort = () =>
       probe.close(() => resolve(port));
     });
   });
+
+const median = (xs) => {
+  const sorted = [...xs].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+/** The median of `pssOf` readings: the total's, each kind's, and the lowest and highest total. */
+export function medianOf(readings) {
+  const kinds = new Set(readings.flatMap((r) => Object.keys(r.byKind)));
+  const byKind = Object.fromEntries([...kinds].map((kind) => [kind, median(readings.map((r) => r.byKind[kind] ?? 0))]));
+  const totals = readings.map((r) => r.kb);
+  return {
+    kb: median(totals),
+    processes: Math.max(...readings.map((r) => r.processes)),
+    byKind,
+    spread: [Math.min(...totals), Math.max(...totals)],
+  };
+}
 
 export async function until(what, test, ms) {
   const end = Date.now() + ms;
@@ -132,11 +153,25 @@ export async function startProgram(name, env = {}) {
     evaluate,
     reload,
     call: (command, args) => evaluate(`window.benchCall(${JSON.stringify(command)}, ${JSON.stringify(args)})`),
-    async memory() {
+    /**
+     * The program's memory as the median of `readings` readings, each after
+     * the page's garbage is collected and the engine is told memory runs
+     * short (it then drops its caches and hands freed pages back), with the
+     * median of each kind of process beside it and the spread of the totals.
+     */
+    async memory(readings = READINGS) {
       await send('HeapProfiler.enable');
-      await send('HeapProfiler.collectGarbage');
-      await sleep(SETTLE_MS);
-      return { ...pssOf(child.pid), nodes: await evaluate("document.getElementsByTagName('*').length") };
+      const taken = [];
+      for (let i = 0; i < readings; i++) {
+        await send('HeapProfiler.collectGarbage');
+        await send('HeapProfiler.collectGarbage');
+        // Older engines lack these; a reading without them is still a reading.
+        await send('Memory.forciblyPurgeJavaScriptMemory').catch(() => {});
+        await send('Memory.simulatePressureNotification', { level: 'critical' }).catch(() => {});
+        await sleep(SETTLE_MS);
+        taken.push(pssOf(child.pid));
+      }
+      return { ...medianOf(taken), nodes: await evaluate("document.getElementsByTagName('*').length") };
     },
     /** The page's JavaScript heap in use (bytes), as the engine counts it. */
     heapUsed: async () => (await send('Runtime.getHeapUsage')).usedSize,
