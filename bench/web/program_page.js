@@ -105,7 +105,7 @@ export async function startProgram(name, env = {}) {
     within(
       new Promise((resolve, reject) => {
         const id = ++next;
-        waiting.set(id, { resolve, reject });
+        waiting.set(id, { resolve, reject, method });
         socket.send(JSON.stringify({ id, method, params }));
       }),
       `${name}: ${method}`,
@@ -126,7 +126,7 @@ export async function startProgram(name, env = {}) {
       const pending = waiting.get(reply.id);
       if (!pending) return;
       waiting.delete(reply.id);
-      if (reply.error) pending.reject(new Error(reply.error.message));
+      if (reply.error) pending.reject(new Error(`${name}: ${pending.method}: ${reply.error.message}`));
       else pending.resolve(reply.result);
     });
     await within(new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject)), `${name}: the devtools socket`, START_MS);
@@ -142,7 +142,8 @@ export async function startProgram(name, env = {}) {
   await send('Page.enable');
   await send('Page.addScriptToEvaluateOnNewDocument', { source: CHANNEL_HOOK });
   const reload = async () => {
-    await evaluate('(setTimeout(() => location.reload(), 0), 1)');
+    // Through the protocol: an evaluation may find the page between documents.
+    await send('Page.reload', { ignoreCache: false });
     await sleep(500);
     await until(`${name}: the channel`, () => evaluate('typeof window.benchCall === "function" && document.readyState === "complete"'), START_MS);
   };
@@ -165,8 +166,8 @@ export async function startProgram(name, env = {}) {
       for (let i = 0; i < readings; i++) {
         await send('HeapProfiler.collectGarbage');
         await send('HeapProfiler.collectGarbage');
-        // Older engines lack these; a reading without them is still a reading.
-        await send('Memory.forciblyPurgeJavaScriptMemory').catch(() => {});
+        // Not `Memory.forciblyPurgeJavaScriptMemory`: it leaves the page without a script context.
+        // An older engine may lack the signal; a reading without it is still a reading.
         await send('Memory.simulatePressureNotification', { level: 'critical' }).catch(() => {});
         await sleep(SETTLE_MS);
         taken.push(pssOf(child.pid));

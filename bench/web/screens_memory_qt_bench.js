@@ -96,11 +96,19 @@ try {
     await peer.invokeRaw('send_file_bytes', png(1600, 1200, [(i * 37) % 256, 90, 160], [200, (i * 53) % 256, 40]), { 'x-conv': me, 'x-name': `foto-${i + 1}.png` });
   const video = await program.evaluate(RECORD_VIDEO).catch(() => null);
   for (let i = 0; video && i < VIDEOS; i++) await peer.invokeRaw('send_file_bytes', new Uint8Array(video), { 'x-conv': me, 'x-name': `film-${i + 1}.webm` });
+  // The library's sticker ids, wherever the added one went (a pack, the favourites).
+  const stickerIds = (library) => new Set([...library.packs.flatMap((p) => p.items.map((item) => item.id)), ...library.favorites]);
+  let had = new Set();
   for (let i = 0; i < STICKERS; i++) {
     const library = await peer.invokeRaw('sticker_add', png(512, 512, [(i * 61) % 256, 200, 90], [30, 30, (i * 29) % 256]), { 'x-target': 'fav', 'x-name': `cikartma-${i + 1}.png` });
-    await peer.invoke('sticker_send', { conv: me, id: library.favorites.at(-1), ch: null });
+    const ids = stickerIds(library);
+    const added = [...ids].find((id) => !had.has(id));
+    had = ids;
+    if (added) await peer.invoke('sticker_send', { conv: me, id: added, ch: null });
+    else console.log(`sticker ${i + 1}: not in the library's answer: ${JSON.stringify(library).slice(0, 300)}`);
   }
   const sent = PICTURES + (video ? VIDEOS : 0) + STICKERS;
+  console.log(`sent by the peer: ${PICTURES} pictures, ${video ? VIDEOS : 0} videos, ${STICKERS} stickers`);
   const files = async () => (await call('messages', { conv: eda, before: null, limit: 100, ch: null })).filter((m) => m.file);
   await until('the attachments received', async () => (await files()).length >= sent, 5 * 60_000);
   // Those not fetched on their own, fetched as the user's "İndir" would.
