@@ -86,16 +86,13 @@ try {
   await call('send_message', { conv: 'Q0000000002Z', body: 'Merhaba' });
   // Shared with nobody when no contact answered yet: the viewer is then left out.
   const story = await call('post_story_text', { text: 'Merhaba', bg: '#7c6cff' }).then(() => true, () => false);
-  // The peer: a contact the user wrote to first, who answers with pictures, videos and stickers.
+  // The peer: a contact the user wrote to first, who answers with stickers, videos and pictures (the newest
+  // rows, drawn as the chat opens).
   await peer.invoke('register', { name: 'Eda', serverUrl: server.address });
   const eda = (await peer.invoke('app_state', {})).userId;
   await call('open_conversation', { userId: eda, username: null });
   await call('send_message', { conv: eda, body: 'Fotoğrafları atar mısın?' });
   await until('the peer has the message', async () => (await peer.invoke('messages', { conv: me, before: null, limit: 1, ch: null })).length > 0, START_MS);
-  for (let i = 0; i < PICTURES; i++)
-    await peer.invokeRaw('send_file_bytes', png(1600, 1200, [(i * 37) % 256, 90, 160], [200, (i * 53) % 256, 40]), { 'x-conv': me, 'x-name': `foto-${i + 1}.png` });
-  const video = await program.evaluate(RECORD_VIDEO).catch(() => null);
-  for (let i = 0; video && i < VIDEOS; i++) await peer.invokeRaw('send_file_bytes', new Uint8Array(video), { 'x-conv': me, 'x-name': `film-${i + 1}.webm` });
   // The library's sticker ids, wherever the added one went (a pack, the favourites).
   const stickerIds = (library) => new Set([...library.packs.flatMap((p) => p.items.map((item) => item.id)), ...library.favorites]);
   let had = new Set();
@@ -107,6 +104,10 @@ try {
     if (added) await peer.invoke('sticker_send', { conv: me, id: added, ch: null });
     else console.log(`sticker ${i + 1}: not in the library's answer: ${JSON.stringify(library).slice(0, 300)}`);
   }
+  const video = await program.evaluate(RECORD_VIDEO).catch(() => null);
+  for (let i = 0; video && i < VIDEOS; i++) await peer.invokeRaw('send_file_bytes', new Uint8Array(video), { 'x-conv': me, 'x-name': `film-${i + 1}.webm` });
+  for (let i = 0; i < PICTURES; i++)
+    await peer.invokeRaw('send_file_bytes', png(1600, 1200, [(i * 37) % 256, 90, 160], [200, (i * 53) % 256, 40]), { 'x-conv': me, 'x-name': `foto-${i + 1}.png` });
   const sent = PICTURES + (video ? VIDEOS : 0) + STICKERS;
   console.log(`sent by the peer: ${PICTURES} pictures, ${video ? VIDEOS : 0} videos, ${STICKERS} stickers`);
   const files = async () => (await call('messages', { conv: eda, before: null, limit: 100, ch: null })).filter((m) => m.file);
