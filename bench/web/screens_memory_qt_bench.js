@@ -230,8 +230,16 @@ try {
   // The program's memory (after a collection) with the page's own share: its JavaScript heap.
   const measure = async () => ({ ...(await program.memory()), heap: (await program.heapUsed()) / 2 ** 20 });
   const mb = (kb) => (kb / 1024).toFixed(0);
+  // Which processes grew: the back end with the engine's browser side, its renderer, its helpers.
+  const kindsDelta = (a, b) =>
+    Object.keys(b.byKind)
+      .map((kind) => {
+        const d = (b.byKind[kind] - (a.byKind[kind] ?? 0)) / 1024;
+        return `${kind.replace('QtWebEngineProcess:', '')} ${d >= 0 ? '+' : ''}${d.toFixed(1)}`;
+      })
+      .join(', ');
   const line = (label, a, b) =>
-    console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), page heap ${b.heap.toFixed(1)} MB (${b.heap >= a.heap ? '+' : ''}${(b.heap - a.heap).toFixed(1)}), ${b.nodes} nodes; readings ${b.spread.map(mb).join('–')} MB`);
+    console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), page heap ${b.heap.toFixed(1)} MB (${b.heap >= a.heap ? '+' : ''}${(b.heap - a.heap).toFixed(1)}), ${b.nodes} nodes; readings ${b.spread.map(mb).join('–')} MB; by process ${kindsDelta(a, b)}`);
   // The program gives back some of what its start took over its first seconds: rest is the lower of two readings.
   const first = await measure();
   const second = await measure();
