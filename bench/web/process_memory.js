@@ -43,15 +43,24 @@ export function cpuSecondsOf(pid) {
   return ticks / 100;
 }
 
-/** The summed PSS (kB) of `pid` and every process below it. */
+/**
+ * The summed PSS (kB) of `pid` and every process below it, by kind of
+ * process, with its shared-memory part (`shmem`: what the engine's processes
+ * share, such as the pictures its compositor draws) and its anonymous part
+ * (`anon`: the heaps).
+ */
 export function pssOf(pid) {
   const tree = treeOf(pid);
   let kb = 0;
+  let shmem = 0;
+  let anon = 0;
   const byKind = {};
   for (const member of tree) {
     try {
       const rollup = readFileSync(`/proc/${member}/smaps_rollup`, 'utf8');
       const own = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+      shmem += Number(/^Pss_Shmem:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+      anon += Number(/^Pss_Anon:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
       kb += own;
       const kind = kindOf(member);
       byKind[kind] = (byKind[kind] ?? 0) + own;
@@ -59,7 +68,7 @@ export function pssOf(pid) {
       // Gone meanwhile.
     }
   }
-  return { kb, processes: tree.size, byKind };
+  return { kb, shmem, anon, processes: tree.size, byKind };
 }
 
 // A process's kind: its program's name, with a web engine child's `--type`.

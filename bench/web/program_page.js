@@ -38,13 +38,15 @@ const median = (xs) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-/** The median of `pssOf` readings: the total's, each kind's, and the lowest and highest total. */
+/** The median of `pssOf` readings: the total's, its parts', each kind's, and the lowest and highest total. */
 export function medianOf(readings) {
   const kinds = new Set(readings.flatMap((r) => Object.keys(r.byKind)));
   const byKind = Object.fromEntries([...kinds].map((kind) => [kind, median(readings.map((r) => r.byKind[kind] ?? 0))]));
   const totals = readings.map((r) => r.kb);
   return {
     kb: median(totals),
+    shmem: median(readings.map((r) => r.shmem ?? 0)),
+    anon: median(readings.map((r) => r.anon ?? 0)),
     processes: Math.max(...readings.map((r) => r.processes)),
     byKind,
     spread: [Math.min(...totals), Math.max(...totals)],

@@ -230,6 +230,7 @@ try {
   // The program's memory (after a collection) with the page's own share: its JavaScript heap.
   const measure = async () => ({ ...(await program.memory()), heap: (await program.heapUsed()) / 2 ** 20 });
   const mb = (kb) => (kb / 1024).toFixed(0);
+  const signed = (kb) => `${kb >= 0 ? '+' : ''}${(kb / 1024).toFixed(1)}`;
   // Which processes grew: the back end with the engine's browser side, its renderer, its helpers.
   const kindsDelta = (a, b) =>
     Object.keys(b.byKind)
@@ -239,12 +240,12 @@ try {
       })
       .join(', ');
   const line = (label, a, b) =>
-    console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), page heap ${b.heap.toFixed(1)} MB (${b.heap >= a.heap ? '+' : ''}${(b.heap - a.heap).toFixed(1)}), ${b.nodes} nodes; readings ${b.spread.map(mb).join('–')} MB; by process ${kindsDelta(a, b)}`);
+    console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), page heap ${b.heap.toFixed(1)} MB (${b.heap >= a.heap ? '+' : ''}${(b.heap - a.heap).toFixed(1)}), ${b.nodes} nodes; readings ${b.spread.map(mb).join('–')} MB; by process ${kindsDelta(a, b)}; heaps ${signed(b.anon - a.anon)}, shared ${signed(b.shmem - a.shmem)}`);
   // The program gives back some of what its start took over its first seconds: rest is the lower of two readings.
   const first = await measure();
   const second = await measure();
   const rest = second.kb <= first.kb ? second : first;
-  console.log(`at rest: ${mb(rest.kb)} MB (readings ${rest.spread.map(mb).join('–')} MB), page heap ${rest.heap.toFixed(1)} MB, ${rest.nodes} nodes; by process (MB): ${kindsLine(rest.byKind)}`);
+  console.log(`at rest: ${mb(rest.kb)} MB (readings ${rest.spread.map(mb).join('–')} MB), page heap ${rest.heap.toFixed(1)} MB, ${rest.nodes} nodes; by process (MB): ${kindsLine(rest.byKind)}; heaps ${mb(rest.anon)}, shared ${mb(rest.shmem)}`);
   for (const [name, screen] of Object.entries(screens)) {
     await screen.open();
     await screen.close();
