@@ -15,7 +15,7 @@ import { startTestServer, within } from '../../apps/desktop/web/tests/browser/ha
 import { startPeer } from '../../apps/desktop/web/tests/browser/peer.js';
 import { png } from '../../apps/desktop/web/tests/browser/pictures.js';
 import { kindsLine } from './process_memory.js';
-import { START_MS, register, startProgram, until } from './program_page.js';
+import { START_MS, register, sleep, startProgram, until } from './program_page.js';
 
 const ROUNDS = Number(process.argv[2] ?? 10);
 // Photo-sized pictures (about 7 MB each decoded), a few stickers and short videos from the peer.
@@ -265,6 +265,11 @@ try {
   }
   line('all, against rest', rest, before);
   console.log(`          by process (MB): ${kindsLine(before.byKind)}`);
+  // The engine and the back end give back some of what they freed only after a while.
+  await sleep(30_000);
+  const later = await measure();
+  line('all, 30 s later, against rest', rest, later);
+  console.log(`          by process (MB): ${kindsLine(later.byKind)}`);
   console.log(`(${me}: the whole program, PSS; goal: within 50 MB of rest after every screen was closed)`);
 } finally {
   await peer.stop();
