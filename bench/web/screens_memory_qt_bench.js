@@ -241,6 +241,10 @@ try {
       .join(', ');
   const line = (label, a, b) =>
     console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), page heap ${b.heap.toFixed(1)} MB (${b.heap >= a.heap ? '+' : ''}${(b.heap - a.heap).toFixed(1)}), ${b.nodes} nodes; readings ${b.spread.map(mb).join('–')} MB; by process ${kindsDelta(a, b)}; heaps ${signed(b.anon - a.anon)}, shared ${signed(b.shmem - a.shmem)}`);
+  // Rest is the peer's chat open with its pictures drawn, as at the end (the last screens open over it):
+  // what its rows draw is then no growth of a screen.
+  await openChat(eda);
+  await step('the chat pictures drawn', `[...document.querySelectorAll('.message-list .att-full img')].some((i) => i.complete)`);
   // The program gives back some of what its start took over its first seconds: rest is the lower of two readings.
   const first = await measure();
   const second = await measure();
@@ -263,6 +267,10 @@ try {
     line(`${name} ×${ROUNDS}`, before, now);
     before = now;
   }
+  await openChat(eda);
+  const last = await measure();
+  line('all, peer chat open again', before, last);
+  before = last;
   line('all, against rest', rest, before);
   console.log(`          by process (MB): ${kindsLine(before.byKind)}`);
   // The engine and the back end give back some of what they freed only after a while.
