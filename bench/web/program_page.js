@@ -92,6 +92,23 @@ const CHANNEL_HOOK = `(() => {
   else Object.defineProperty(window, 'QWebChannel', { configurable: true, get: () => current, set: (v) => { current = wrap(v); } });
 })();`;
 
+// Object URLs made and not yet revoked, counted from the page's first script: what a closed screen left behind.
+const URL_COUNT = `(() => {
+  const live = new Set();
+  const make = URL.createObjectURL.bind(URL);
+  const revoke = URL.revokeObjectURL.bind(URL);
+  URL.createObjectURL = (object) => {
+    const url = make(object);
+    live.add(url);
+    return url;
+  };
+  URL.revokeObjectURL = (url) => {
+    live.delete(url);
+    revoke(url);
+  };
+  window.benchLiveUrls = () => live.size;
+})();`;
+
 /** One program: its own data folder and profile, its page reached over the devtools port. */
 export async function startProgram(name, env = {}) {
   const data = mkdtempSync(join(tmpdir(), `lumbrio-bench-${name}-`));
@@ -143,6 +160,7 @@ export async function startProgram(name, env = {}) {
   // The page's scripts run only once its domain is on.
   await send('Page.enable');
   await send('Page.addScriptToEvaluateOnNewDocument', { source: CHANNEL_HOOK });
+  await send('Page.addScriptToEvaluateOnNewDocument', { source: URL_COUNT });
   const reload = async () => {
     // Through the protocol: an evaluation may find the page between documents.
     await send('Page.reload', { ignoreCache: false });
@@ -174,7 +192,7 @@ export async function startProgram(name, env = {}) {
         await sleep(SETTLE_MS);
         taken.push(pssOf(child.pid));
       }
-      return { ...medianOf(taken), nodes: await evaluate("document.getElementsByTagName('*').length") };
+      return { ...medianOf(taken), nodes: await evaluate("document.getElementsByTagName('*').length"), urls: await evaluate('window.benchLiveUrls?.() ?? 0') };
     },
     /** The page's JavaScript heap in use (bytes), as the engine counts it. */
     heapUsed: async () => (await send('Runtime.getHeapUsage')).usedSize,

@@ -240,7 +240,7 @@ try {
       })
       .join(', ');
   const line = (label, a, b) =>
-    console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), page heap ${b.heap.toFixed(1)} MB (${b.heap >= a.heap ? '+' : ''}${(b.heap - a.heap).toFixed(1)}), ${b.nodes} nodes; readings ${b.spread.map(mb).join('–')} MB; by process ${kindsDelta(a, b)}; heaps ${signed(b.anon - a.anon)}, shared ${signed(b.shmem - a.shmem)}`);
+    console.log(`${label.padEnd(28)} ${mb(b.kb)} MB (${b.kb >= a.kb ? '+' : ''}${((b.kb - a.kb) / 1024).toFixed(1)} MB), page heap ${b.heap.toFixed(1)} MB (${b.heap >= a.heap ? '+' : ''}${(b.heap - a.heap).toFixed(1)}), ${b.nodes} nodes, ${b.urls} object URLs; readings ${b.spread.map(mb).join('–')} MB; by process ${kindsDelta(a, b)}; heaps ${signed(b.anon - a.anon)}, shared ${signed(b.shmem - a.shmem)}`);
   // Rest is the peer's chat open with its pictures drawn, as at the end (the last screens open over it):
   // what its rows draw is then no growth of a screen.
   await openChat(eda);
@@ -249,7 +249,7 @@ try {
   const first = await measure();
   const second = await measure();
   const rest = second.kb <= first.kb ? second : first;
-  console.log(`at rest: ${mb(rest.kb)} MB (readings ${rest.spread.map(mb).join('–')} MB), page heap ${rest.heap.toFixed(1)} MB, ${rest.nodes} nodes; by process (MB): ${kindsLine(rest.byKind)}; heaps ${mb(rest.anon)}, shared ${mb(rest.shmem)}`);
+  console.log(`at rest: ${mb(rest.kb)} MB (readings ${rest.spread.map(mb).join('–')} MB), page heap ${rest.heap.toFixed(1)} MB, ${rest.nodes} nodes, ${rest.urls} object URLs; by process (MB): ${kindsLine(rest.byKind)}; heaps ${mb(rest.anon)}, shared ${mb(rest.shmem)}`);
   for (const [name, screen] of Object.entries(screens)) {
     await screen.open();
     await screen.close();
