@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { within } from '../../apps/desktop/web/tests/browser/harness.js';
+import { LIVE_URLS } from './live_urls.js';
 import { pssOf } from './process_memory.js';
 
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
@@ -92,23 +93,6 @@ const CHANNEL_HOOK = `(() => {
   else Object.defineProperty(window, 'QWebChannel', { configurable: true, get: () => current, set: (v) => { current = wrap(v); } });
 })();`;
 
-// Object URLs made and not yet revoked, counted from the page's first script: what a closed screen left behind.
-const URL_COUNT = `(() => {
-  const live = new Set();
-  const make = URL.createObjectURL.bind(URL);
-  const revoke = URL.revokeObjectURL.bind(URL);
-  URL.createObjectURL = (object) => {
-    const url = make(object);
-    live.add(url);
-    return url;
-  };
-  URL.revokeObjectURL = (url) => {
-    live.delete(url);
-    revoke(url);
-  };
-  window.benchLiveUrls = () => live.size;
-})();`;
-
 /** One program: its own data folder and profile, its page reached over the devtools port. */
 export async function startProgram(name, env = {}) {
   const data = mkdtempSync(join(tmpdir(), `lumbrio-bench-${name}-`));
@@ -160,7 +144,7 @@ export async function startProgram(name, env = {}) {
   // The page's scripts run only once its domain is on.
   await send('Page.enable');
   await send('Page.addScriptToEvaluateOnNewDocument', { source: CHANNEL_HOOK });
-  await send('Page.addScriptToEvaluateOnNewDocument', { source: URL_COUNT });
+  await send('Page.addScriptToEvaluateOnNewDocument', { source: LIVE_URLS });
   const reload = async () => {
     // Through the protocol: an evaluation may find the page between documents.
     await send('Page.reload', { ignoreCache: false });
