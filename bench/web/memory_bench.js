@@ -12,7 +12,9 @@
 //   after 30 s  the sender 30 s after the last of them was received (its
 //             back end gives freed memory back on its own by then);
 //   scrolled  the receiver after opening that chat and scrolling to its first
-//             message (with the time that took and what its pages cost).
+//             message (with the time that took and what its pages cost),
+//             against the receiver's own rest.
+// Each figure but `during` is the median of several readings (`memory()`).
 // Run by `bench_memory` on a private display (`tools/with_display.sh`):
 //   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… tools/with_display.sh node bench/web/memory_bench.js [count]
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
@@ -74,9 +76,12 @@ try {
   const senderId = await register(sender, 'Deniz', server.address);
   const receiverId = await register(receiver, 'Eda', server.address);
 
+  const spread = (m) => `readings ${m.spread.map(mb).join('–')} MB`;
   const rest = await sender.memory();
-  console.log(`rest      ${mb(rest.kb)} MB (${rest.processes} processes, ${rest.nodes} DOM nodes): the sender with one account`);
+  console.log(`rest      ${mb(rest.kb)} MB (${rest.processes} processes, ${rest.nodes} DOM nodes; ${spread(rest)}): the sender with one account`);
   console.log(`          by process (MB): ${kindsLine(rest.byKind)}`);
+  const receiverRest = await receiver.memory();
+  console.log(`rest      ${mb(receiverRest.kb)} MB (${spread(receiverRest)}): the receiver with one account`);
 
   // A chat is listed once it has a message: the first one goes out beside the page, the rest through its composer.
   await sender.call('open_conversation', { userId: receiverId, username: null });
@@ -105,7 +110,7 @@ try {
   console.log(`          ${MESSAGES} messages written and received in ${((burstEnd - writing) / 1000).toFixed(0)} s`);
   console.log(`during    ${mb(peak)} MB at most: the sender while writing them`);
   const sent = await sender.memory();
-  console.log(`sent      ${mb(sent.kb)} MB (${sent.processes} processes, ${sent.nodes} DOM nodes): the sender after writing them`);
+  console.log(`sent      ${mb(sent.kb)} MB (${sent.processes} processes, ${sent.nodes} DOM nodes; ${spread(sent)}): the sender after writing them`);
   console.log(`          by process (MB): ${kindsLine(sent.byKind)}`);
   await sleep(Math.max(0, burstEnd + 30_000 - Date.now()));
   const settled = await sender.memory();
@@ -123,8 +128,9 @@ try {
       ` the first tenth ${average(scroll.pages.slice(0, tenth)).toFixed(0)} ms each, the last ${average(scroll.pages.slice(-tenth)).toFixed(0)} ms`,
   );
   const scrolled = await receiver.memory();
-  console.log(`scrolled  ${mb(scrolled.kb)} MB (${scrolled.processes} processes, ${scrolled.nodes} DOM nodes): the receiver at the first message`);
-  console.log(`goal: each loaded figure within 100 MB of rest: sent +${mb(sent.kb - rest.kb)} MB, scrolled +${mb(scrolled.kb - rest.kb)} MB`);
+  console.log(`scrolled  ${mb(scrolled.kb)} MB (${scrolled.processes} processes, ${scrolled.nodes} DOM nodes; ${spread(scrolled)}): the receiver at the first message`);
+  console.log(`          by process (MB): ${kindsLine(scrolled.byKind)}`);
+  console.log(`goal: each loaded figure within 100 MB of its program's rest: sent +${mb(sent.kb - rest.kb)} MB, scrolled +${mb(scrolled.kb - receiverRest.kb)} MB`);
 } finally {
   for (const program of started.reverse()) await program.stop().catch(() => {});
   await server.stop();

@@ -49,27 +49,34 @@ export function cpuSecondsOf(pid) {
 function rollupOf(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
-  return { kb: field('Pss'), dataKb: field('Pss_Anon') + field('Pss_Shmem') };
+  return { kb: field('Pss'), shmem: field('Pss_Shmem'), anon: field('Pss_Anon') };
 }
 
-/** The summed PSS (kB) of `pid` and every process below it, and `dataKb`, its part that is no mapped file. */
+/**
+ * The summed PSS (kB) of `pid` and every process below it, by kind of
+ * process, with `dataKb`, its part that is no mapped file, split into its
+ * shared-memory part (`shmem`: what the engine's processes share, such as the
+ * pictures its compositor draws) and its anonymous part (`anon`: the heaps).
+ */
 export function pssOf(pid) {
   const tree = treeOf(pid);
   let kb = 0;
-  let dataKb = 0;
+  let shmem = 0;
+  let anon = 0;
   const byKind = {};
   for (const member of tree) {
     try {
-      const { kb: own, dataKb: data } = rollupOf(member);
+      const { kb: own, shmem: shared, anon: heaps } = rollupOf(member);
       kb += own;
-      dataKb += data;
+      shmem += shared;
+      anon += heaps;
       const kind = kindOf(member);
       byKind[kind] = (byKind[kind] ?? 0) + own;
     } catch {
       // Gone meanwhile.
     }
   }
-  return { kb, dataKb, processes: tree.size, byKind };
+  return { kb, dataKb: shmem + anon, shmem, anon, processes: tree.size, byKind };
 }
 
 // A process's kind: its program's name, with a web engine child's `--type`.

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { within } from '../../apps/desktop/web/tests/browser/harness.js';
+import { LIVE_URLS } from './live_urls.js';
 import { pssOf } from './process_memory.js';
 
 const webDir = fileURLToPath(new URL('../../apps/desktop/web/', import.meta.url));
@@ -18,7 +19,9 @@ const { default: WebSocket } = await import(pathToFileURL(createRequire(webDir +
 export const START_MS = 90_000;
 // The longest one devtools request may take (a page's script writing thousands of messages).
 export const SEND_MS = 30 * 60_000;
-const SETTLE_MS = 5000;
+const SETTLE_MS = 3000;
+// Readings of the program's memory whose median is one figure: one alone swings by tens of MB.
+const READINGS = 5;
 const APP_URL = 'lumbrio://app/index.html';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -29,6 +32,28 @@ const freePort = () =>
       probe.close(() => resolve(port));
     });
   });
+
+const median = (xs) => {
+  const sorted = [...xs].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+/** The median of `pssOf` readings: the total's, its parts', each kind's, and the lowest and highest total. */
+export function medianOf(readings) {
+  const kinds = new Set(readings.flatMap((r) => Object.keys(r.byKind)));
+  const byKind = Object.fromEntries([...kinds].map((kind) => [kind, median(readings.map((r) => r.byKind[kind] ?? 0))]));
+  const totals = readings.map((r) => r.kb);
+  return {
+    kb: median(totals),
+    dataKb: median(readings.map((r) => r.dataKb ?? 0)),
+    shmem: median(readings.map((r) => r.shmem ?? 0)),
+    anon: median(readings.map((r) => r.anon ?? 0)),
+    processes: Math.max(...readings.map((r) => r.processes)),
+    byKind,
+    spread: [Math.min(...totals), Math.max(...totals)],
+  };
+}
 
 export async function until(what, test, ms) {
   const end = Date.now() + ms;
@@ -88,7 +113,7 @@ async function connectPage(name, port, matches) {
     const pending = waiting.get(reply.id);
     if (!pending) return;
     waiting.delete(reply.id);
-    if (reply.error) pending.reject(new Error(reply.error.message));
+    if (reply.error) pending.reject(new Error(`${name}: ${pending.method}: ${reply.error.message}`));
     else pending.resolve(reply.result);
   });
   await within(new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject)), `${name}: the devtools socket`, START_MS);
@@ -96,7 +121,7 @@ async function connectPage(name, port, matches) {
     within(
       new Promise((resolve, reject) => {
         const id = ++next;
-        waiting.set(id, { resolve, reject });
+        waiting.set(id, { resolve, reject, method });
         socket.send(JSON.stringify({ id, method, params }));
       }),
       `${name}: ${method}`,
@@ -123,8 +148,10 @@ export async function startProgram(name, env = {}) {
   // The page's scripts run only once its domain is on.
   await send('Page.enable');
   await send('Page.addScriptToEvaluateOnNewDocument', { source: CHANNEL_HOOK });
+  await send('Page.addScriptToEvaluateOnNewDocument', { source: LIVE_URLS });
   const reload = async () => {
-    await evaluate('(setTimeout(() => location.reload(), 0), 1)');
+    // Through the protocol: an evaluation may find the page between documents.
+    await send('Page.reload', { ignoreCache: false });
     await sleep(500);
     await until(`${name}: the channel`, () => evaluate('typeof window.benchCall === "function" && document.readyState === "complete"'), START_MS);
   };
@@ -143,11 +170,25 @@ export async function startProgram(name, env = {}) {
       return list.some((t) => t.type === 'page' && t.url.startsWith(APP_URL) && t.url.endsWith(hash));
     },
     call: (command, args) => evaluate(`window.benchCall(${JSON.stringify(command)}, ${JSON.stringify(args)})`),
-    async memory() {
+    /**
+     * The program's memory as the median of `readings` readings, each after
+     * the page's garbage is collected and the engine is told memory runs
+     * short (it then drops its caches and hands freed pages back), with the
+     * median of each kind of process beside it and the spread of the totals.
+     */
+    async memory(readings = READINGS) {
       await send('HeapProfiler.enable');
-      await send('HeapProfiler.collectGarbage');
-      await sleep(SETTLE_MS);
-      return { ...pssOf(child.pid), nodes: await evaluate("document.getElementsByTagName('*').length") };
+      const taken = [];
+      for (let i = 0; i < readings; i++) {
+        await send('HeapProfiler.collectGarbage');
+        await send('HeapProfiler.collectGarbage');
+        // Not `Memory.forciblyPurgeJavaScriptMemory`: it leaves the page without a script context.
+        // An older engine may lack the signal; a reading without it is still a reading.
+        await send('Memory.simulatePressureNotification', { level: 'critical' }).catch(() => {});
+        await sleep(SETTLE_MS);
+        taken.push(pssOf(child.pid));
+      }
+      return { ...medianOf(taken), nodes: await evaluate("document.getElementsByTagName('*').length"), urls: await evaluate('window.benchLiveUrls?.() ?? 0') };
     },
     /** The page's JavaScript heap in use (bytes), as the engine counts it. */
     heapUsed: async () => (await send('Runtime.getHeapUsage')).usedSize,

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gif } from '../../apps/desktop/web/tests/browser/pictures.js';
 import { openApp, sendFromMediaComposer, startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
+import { LIVE_URLS } from './live_urls.js';
 import { browserPid, pssOf } from './process_memory.js';
 
 const ROUNDS = Number(process.argv[2] ?? 10);
@@ -33,22 +34,7 @@ const [host, browser] = await Promise.all([startHost(), startBrowser()]);
 const files = mkdtempSync(join(tmpdir(), 'lumbrio-bench-pictures-'));
 try {
   const context = browser.context;
-  // Object URLs made and not yet revoked, counted from the page's first script.
-  await context.addInitScript(() => {
-    const live = new Set();
-    const make = URL.createObjectURL.bind(URL);
-    const revoke = URL.revokeObjectURL.bind(URL);
-    URL.createObjectURL = (object) => {
-      const url = make(object);
-      live.add(url);
-      return url;
-    };
-    URL.revokeObjectURL = (url) => {
-      live.delete(url);
-      revoke(url);
-    };
-    window.benchLiveUrls = () => live.size;
-  });
+  await context.addInitScript(LIVE_URLS);
   const page = await openApp(browser, host.url);
   await page.setViewportSize({ width: 1100, height: 720 });
   await page.evaluate(() => localStorage.setItem('dil', 'tr'));

@@ -3,8 +3,9 @@
 // newest wish first, a wish dropped when its cell went before its turn. The
 // bytes decide the type and the judge what is drawn (an animation past the
 // bound as its first frame), before anything is decoded; a failed fetch is forgotten (the next showing tries again), and
-// at most MAX_KEPT addresses are kept, the least recently shown of those no
-// cell shows going first.
+// at most MAX_KEPT addresses and MAX_KEPT_BYTES of their pictures are kept
+// once the picker is closed, the least recently shown of those no cell shows
+// going first.
 import { useEffect, useReducer } from 'preact/hooks';
 import { api } from '../api/commands.js';
 import { drawnPicture } from '../pictures/frames.js';
@@ -12,12 +13,15 @@ import { judgeMedia } from '../pictures/sniff.js';
 
 export const MAX_FETCHING = 6;
 export const MAX_KEPT = 240;
+// A library of large animated stickers would otherwise hold hundreds of MB behind its addresses.
+export const MAX_KEPT_BYTES = 32 * 1024 * 1024;
 // Stickers are made within 512 px; a larger one is drawn as its first frame at that size.
 export const STICKER_SIDE = 512;
 
 /** A cache over `fetch(id)` (the plain bytes); `urls` makes and revokes addresses, `still` first frames. */
-export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FETCHING, maxKept = MAX_KEPT, still }) {
-  const entries = new Map(); // id → url, least recently shown first
+export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FETCHING, maxKept = MAX_KEPT, maxKeptBytes = MAX_KEPT_BYTES, still }) {
+  const entries = new Map(); // id → {url, bytes}, least recently shown first
+  let held = 0;
   const watchers = new Map(); // id → Set of redraws
   const wished = new Set();
   const queue = [];
@@ -25,12 +29,18 @@ export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FET
 
   const watched = (id) => (watchers.get(id)?.size ?? 0) > 0;
 
+  const drop = (id) => {
+    const entry = entries.get(id);
+    if (!entry) return;
+    entries.delete(id);
+    held -= entry.bytes;
+    if (entry.url) urls.revokeObjectURL(entry.url);
+  };
+
   function evict() {
-    for (const [id, url] of entries) {
-      if (entries.size <= maxKept) return;
-      if (watched(id)) continue;
-      entries.delete(id);
-      if (url) urls.revokeObjectURL(url);
+    for (const id of [...entries.keys()]) {
+      if (entries.size <= maxKept && held <= maxKeptBytes) return;
+      if (!watched(id)) drop(id);
     }
   }
 
@@ -38,7 +48,8 @@ export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FET
     const bytes = await fetch(id);
     const judged = judgeMedia(bytes);
     if (judged.refused || judged.type.startsWith('video/')) return null;
-    return urls.createObjectURL(await drawnPicture(bytes, judged, STICKER_SIDE, still));
+    const picture = await drawnPicture(bytes, judged, STICKER_SIDE, still);
+    return { url: urls.createObjectURL(picture), bytes: picture.size ?? 0 };
   }
 
   function pump() {
@@ -50,10 +61,11 @@ export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FET
       fetching++;
       load(id)
         .catch(() => null)
-        .then((url) => {
+        .then((entry) => {
           fetching--;
-          if (url) {
-            entries.set(id, url);
+          if (entry) {
+            entries.set(id, entry);
+            held += entry.bytes;
             evict();
             for (const redraw of [...(watchers.get(id) ?? [])]) redraw();
           }
@@ -65,11 +77,11 @@ export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FET
   return {
     /** The address of `id`, or undefined while unknown; it counts as just shown. */
     peek(id) {
-      const url = entries.get(id);
-      if (url === undefined) return undefined;
+      const entry = entries.get(id);
+      if (entry === undefined) return undefined;
       entries.delete(id);
-      entries.set(id, url);
-      return url;
+      entries.set(id, entry);
+      return entry.url;
     },
     /** Calls `redraw` when `id` arrives and fetches it while watched; returns the end of the watch. */
     watch(id, redraw) {
@@ -86,16 +98,17 @@ export function createStickerPictures({ fetch, urls = URL, maxFetching = MAX_FET
         if (set?.size === 0) {
           watchers.delete(id);
           wished.delete(id);
+          // What the open picker kept past the bounds goes once its cells are gone.
+          evict();
         }
       };
     },
     /** Forgets `id` (a removed sticker). */
     forget(id) {
-      const url = entries.get(id);
-      entries.delete(id);
-      if (url) urls.revokeObjectURL(url);
+      drop(id);
     },
     size: () => entries.size,
+    bytes: () => held,
     fetching: () => fetching,
   };
 }

@@ -117,10 +117,12 @@ export function createStoryViewer({ main = mainStore, media = createStoryMedia()
     if (story.kind !== 'text' && story.local && !was.local) load(story, shown);
   }
 
+  // Closed, the viewer gives back its decrypted pictures and videos: they can be tens of MB each.
   function reset() {
     shown++;
     timer.stop();
     set(initialViewer());
+    media.retain(() => false);
   }
 
   function sync(state, prev) {

@@ -20,6 +20,8 @@ export async function startPeer() {
   });
   return {
     invoke: (cmd, args) => within(transport.invoke(cmd, args), cmd),
+    /** A raw-body command: `bytes` the body, `headers` its `x-` headers. */
+    invokeRaw: (cmd, bytes, headers) => within(transport.invokeRaw(cmd, bytes, headers), cmd),
     /** Resolves with the payload of the first event `name` from now on that `test` accepts. */
     nextEvent(name, test = () => true) {
       let off;

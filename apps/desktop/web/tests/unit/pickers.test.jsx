@@ -200,6 +200,26 @@ describe('sticker pictures', () => {
     expect(pictures.peek('keep')).toBeTruthy(); // still shown: never the one to go
     shown();
   });
+
+  it('hold no more bytes than their bound once the cells that showed them are gone', async () => {
+    const one = png(16, 16).length;
+    const own = urls();
+    const pictures = createStickerPictures({ fetch: async () => png(16, 16), urls: own, maxKeptBytes: Math.floor(2.5 * one) });
+    // An open picker shows five: all stay while shown, past the bound.
+    const ends = ['a', 'b', 'c', 'd', 'e'].map((id) => pictures.watch(id, () => {}));
+    await settle();
+    expect(pictures.size()).toBe(5);
+    expect(own.revoked).toEqual([]);
+    // Closed: the least recently shown go, their addresses revoked, down to the bound.
+    for (const end of ends) end();
+    expect(pictures.bytes()).toBeLessThanOrEqual(2.5 * one);
+    expect(pictures.size()).toBe(2);
+    expect(own.revoked).toEqual(['blob:1', 'blob:2', 'blob:3']);
+    expect([pictures.peek('d'), pictures.peek('e')]).toEqual(['blob:4', 'blob:5']);
+    // A forgotten sticker gives its bytes back too.
+    pictures.forget('d');
+    expect(pictures.bytes()).toBe(one);
+  });
 });
 
 describe('the built-in set', () => {

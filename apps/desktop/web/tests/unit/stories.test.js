@@ -114,6 +114,7 @@ describe('the viewer', () => {
   const settle = () => vi.advanceTimersByTimeAsync(0);
   const text = (s) => new TextEncoder().encode(s);
 
+  let revoked;
   async function open(stories, author, answers = {}) {
     fake = createFakeTransport({
       app_state: { userId: ME, registered: false },
@@ -126,7 +127,10 @@ describe('the viewer', () => {
     main = createMainStore();
     await main.boot();
     main.set({ stories });
-    const media = createPictureCache({ fetch: (id) => fake.invoke('story_data', { id }), urls: { createObjectURL: () => 'blob:x', revokeObjectURL: () => {} } });
+    revoked = [];
+    let made = 0;
+    const urls = { createObjectURL: () => `blob:${++made}`, revokeObjectURL: (url) => revoked.push(url) };
+    const media = createPictureCache({ fetch: (id) => fake.invoke('story_data', { id }), urls });
     viewer = createStoryViewer({ main, media });
     stop = viewer.follow();
     main.setStoryOpen(author);
@@ -177,6 +181,17 @@ describe('the viewer', () => {
     await settle();
     expect(viewer.get().media?.type).toBe('image/png');
     expect(fake.callsOf('story_data')).toHaveLength(1);
+  });
+
+  it('gives back the pictures it holds once closed, the one shown and the one fetched ahead', async () => {
+    await open([story('p1', 'ayse', 1, { kind: 'image', seen: false }), story('p2', 'ayse', 2, { kind: 'image', seen: false })], 'ayse', {
+      story_data: pngHeader(20, 20),
+    });
+    expect(viewer.get().media?.url).toBe('blob:1');
+    expect(viewer.media.size()).toBe(2);
+    main.setStoryOpen(null);
+    expect(viewer.media.size()).toBe(0);
+    expect(revoked.sort()).toEqual(['blob:1', 'blob:2']);
   });
 
   it('closes after the own last story though others wait, and goes to the next unseen author after someone else', async () => {
