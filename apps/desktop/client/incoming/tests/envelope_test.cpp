@@ -18,6 +18,7 @@
 #include "apps/desktop/client/session/envelope_queue.h"
 #include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/client/stories/stories.h"
 #include "apps/desktop/store/disk_full.h"
 #include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/sqlite.h"
@@ -500,6 +501,30 @@ TEST_F(EnvelopeTest, OwnSendsWaitForTheOpenBatchToCommit) {
   EXPECT_TRUE(b.inbox->wait_count([](const proto::Payload& p) {
     return std::holds_alternative<pl::Text>(p) && std::get<pl::Text>(p).id == "reply";
   }));
+}
+
+// A batch holds the sends from its first decryption on, so the story list's
+// lock, taken by an incoming story, ranks after the send lock.
+TEST_F(EnvelopeTest, AStoryInAnOpenBatchIsListed) {
+  Device& b = peer("b");
+  Device& a = receiver("a");
+  send(b, a, text("first", a.user()));
+  settled(a);
+  auto& handler = dynamic_cast<incoming::IncomingHandler&>(*account(*a.client).envelope_handler);
+  const std::string key = server_.device(a.me.device_id)->identity_key;
+  pl::Story story;
+  story.id = "story-1";
+  story.text = "merhaba";
+  auto envelope = run(*b.client, sealed_envelope(*b.client, b.me, key, story));
+  ASSERT_TRUE(envelope);
+  envelope->ts = now_ms(*a.client);
+  ASSERT_EQ(run(*a.client, handler.handle_envelope(*a.client, *envelope)).kind, EnvelopeOutcome::Kind::handled);
+  const std::vector<std::string> ids{envelope->id};
+  ASSERT_TRUE(run(*a.client, handler.end_batch(*a.client, ids)));
+  auto listed = stories::load_stories(*a.client->store);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().text, "merhaba");
 }
 
 // A send whose answer does not come (the uplink held) holds no lock that
