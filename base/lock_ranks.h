@@ -2,10 +2,11 @@
 // none of the same rank or after it is held. The async locks (net::AsyncMutex)
 // are checked per task and against the plain locks of the thread they are
 // taken on; the plain ones (RankedMutex) per thread alone, so they rank after
-// every async one. Only the first few, each one kind of work of its own that
-// nothing else waits for, are held across a network wait. In builds with
-// LUMBRIO_LOCK_ORDER_CHECKS (every build but Release) breaking the order aborts
-// with both names.
+// every async one. Held across a network wait are only a registration's, a
+// user name change's and a presence run's own locks, and those a logout holds
+// while it uploads the packed account (its own and the send lock). In builds
+// with LUMBRIO_LOCK_ORDER_CHECKS (every build but Release) breaking the order
+// aborts with both names.
 #pragma once
 
 #include "base/lock_name.h"
