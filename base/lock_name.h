@@ -9,12 +9,21 @@ namespace lumbrio {
 enum class LockName : std::uint8_t {
   unranked,  // not in the table: never checked
   leave,
+  registration,
+  username,
+  presence_run,
+  scheduled,
+  outbox,
   send,
   group,
   message,
   contact,
+  stories,
+  sticker_library,
+  reminders,
   olm_state,
   store_connection,
+  guarded_value,
 };
 
 }  // namespace lumbrio

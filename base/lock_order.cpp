@@ -14,7 +14,7 @@
 namespace lumbrio::lock_order {
 namespace {
 
-constexpr LockName LAST_NAME = LockName::store_connection;
+constexpr LockName LAST_NAME = LockName::guarded_value;
 
 constexpr bool every_name_ranked_once() {
   for (int n = 1; n <= static_cast<int>(LAST_NAME); ++n) {

@@ -17,6 +17,8 @@
 #include "tests/server/test_server.h"
 #include "tests/support/temp_profile.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
@@ -27,6 +29,7 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -207,11 +210,22 @@ class ClientTest : public ::testing::Test {
   T run(Client& client, boost::asio::awaitable<T> task) {
     return start(client, std::move(task)).get();
   }
+  // Each with a cancellation slot of its own, as client::spawn gives a task,
+  // so that the locks it takes are held to the rank table per task.
   template <class T>
   std::future<T> start(Client& client, boost::asio::awaitable<T> task) {
-    return boost::asio::co_spawn(client.strand, std::move(task), boost::asio::use_future);
+    boost::asio::cancellation_slot slot;
+    {
+      std::lock_guard lock(task_signals_lock_);
+      slot = task_signals_.emplace_back().slot();
+    }
+    return boost::asio::co_spawn(client.strand, std::move(task),
+                                 boost::asio::bind_cancellation_slot(slot, boost::asio::use_future));
   }
 
+  // Never emitted; they live as long as the fixture, so a slot outlives its task.
+  std::list<boost::asio::cancellation_signal> task_signals_;
+  std::mutex task_signals_lock_;
   LineCapture logs_;
   store::testing::TempDir root_;
   store::MemoryCredentialStore credentials_;

@@ -1,6 +1,7 @@
 // A first-in-first-out mutex for coroutines: Asio has none. Waiters resume on
 // their own executors in the order they asked; a cancelled waiter leaves the line.
-// A mutex named in base/lock_ranks.h is checked against that order when taken.
+// A mutex named in base/lock_ranks.h is checked against that order when taken
+// (try_lock cannot wait, so it is neither checked nor recorded).
 #pragma once
 
 #include "base/lock_name.h"
@@ -49,7 +50,8 @@ class AsyncMutex {
     std::uint64_t rank_token_ = 0;  // its entry among the held locks of lock_order.h
   };
 
-  AsyncMutex() = default;
+  // Every mutex says where it stands in base/lock_ranks.h; LockName::unranked
+  // only where it is no account's lock (a test of the line alone).
   explicit AsyncMutex(LockName name) : name_(name) {}
   AsyncMutex(const AsyncMutex&) = delete;
   AsyncMutex& operator=(const AsyncMutex&) = delete;
@@ -71,7 +73,7 @@ class AsyncMutex {
   void enqueue(Handler&& handler);
   void unlock(std::uint64_t rank_token);
 
-  const LockName name_ = LockName::unranked;
+  const LockName name_;
   mutable std::mutex m_;
   bool locked_ = false;
   std::list<std::shared_ptr<Waiter>> waiters_;

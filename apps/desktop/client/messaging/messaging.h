@@ -29,7 +29,7 @@ class Messaging {
   const std::shared_ptr<Devices> devices;
   MessageLock message_lock;
   // One outbox pass at a time; a later one waits and then makes its own.
-  net::AsyncMutex outbox_lock;
+  net::AsyncMutex outbox_lock{LockName::outbox};
   // Messages whose finish_send runs now.
   Guarded<TextSet> finishing_sends;
   // Outbox rows already reported unreadable in this run.

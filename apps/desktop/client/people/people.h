@@ -33,7 +33,7 @@ class People : public std::enable_shared_from_this<People> {
   std::mutex photo_lock;
   // One change of the user name at a time, from the request to the store, so
   // the stored name is the last one the server accepted.
-  net::AsyncMutex username_lock;
+  net::AsyncMutex username_lock{LockName::username};
   // Moves on, under the contact lock, whenever the profile becomes due again:
   // a send that read an older generation must not mark the newer profile sent.
   std::atomic<std::uint64_t> profile_generation{0};

@@ -41,7 +41,7 @@ class Presence {
   // One publishing run at a time, in arrival order, from its settings read to
   // its last request: a run that read "sharing on" must not publish after a
   // later "off" run withdrew the token.
-  net::AsyncMutex run_lock;
+  net::AsyncMutex run_lock{LockName::presence_run};
   // Watched token -> the user id of the contact who handed it over. Replaced
   // or emptied whole; held only for that and for one lookup.
   Guarded<std::map<std::string, std::string>> watch;

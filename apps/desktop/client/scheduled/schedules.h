@@ -41,8 +41,8 @@ class Schedules {
 
   Client& client() const { return client_; }
 
-  net::AsyncMutex scheduled_lock;
-  net::AsyncMutex reminders_lock;
+  net::AsyncMutex scheduled_lock{LockName::scheduled};
+  net::AsyncMutex reminders_lock{LockName::reminders};
 
  private:
   Client& client_;

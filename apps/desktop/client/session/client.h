@@ -147,7 +147,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::atomic<std::uint64_t> next_request_id{1};
   Guarded<std::string> conn_status;
   Guarded<RecentIds> recent_envelope_ids;
-  net::AsyncMutex register_lock;  // one registration of the profile at a time
+  net::AsyncMutex register_lock{LockName::registration};  // one registration of the profile at a time
   // Held across every load-change-save of a contact record, so a change made
   // in between (an incoming profile, a command) is never written over.
   net::AsyncMutex contact_lock{LockName::contact};

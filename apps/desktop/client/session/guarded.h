@@ -4,6 +4,8 @@
 #pragma once
 
 #include "apps/desktop/net/async_mutex.h"
+#include "base/lock_name.h"
+#include "base/ranked_mutex.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -32,7 +34,9 @@ class Guarded {
   }
 
  private:
-  mutable std::mutex mutex_;
+  // One rank for every guarded value: `with` cannot await, and its function
+  // takes no other lock, so no two values' locks are ever held together.
+  mutable RankedMutex<std::mutex> mutex_{LockName::guarded_value};
   T value_;
 };
 
@@ -55,8 +59,6 @@ class AsyncGuarded {
     T* value_;
   };
 
-  template <class... Args>
-  explicit AsyncGuarded(Args&&... args) : value_(std::forward<Args>(args)...) {}
   // A value under a lock of the rank table (base/lock_ranks.h).
   template <class... Args>
   explicit AsyncGuarded(LockName name, Args&&... args) : mutex_(name), value_(std::forward<Args>(args)...) {}

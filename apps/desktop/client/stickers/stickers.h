@@ -11,7 +11,7 @@ namespace lumbrio::client::stickers {
 
 class Stickers {
  public:
-  net::AsyncMutex library_lock;
+  net::AsyncMutex library_lock{LockName::sticker_library};
 };
 
 // The account's states a sticker command works with.

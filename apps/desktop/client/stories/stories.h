@@ -42,7 +42,7 @@ class Stories {
 
   const std::shared_ptr<Devices> devices;
   // Held around every load-change-save of the list.
-  net::AsyncMutex list_lock;
+  net::AsyncMutex list_lock{LockName::stories};
 };
 
 // No list gives the empty one, and so does a list that could not be read

@@ -125,7 +125,7 @@ TEST(ManualClock, SettingTheWallClockMovesNoSleepAndNoSteadyTime) {
 
 TEST(AsyncMutex, HandsOverInArrivalOrder) {
   asio::io_context io;
-  AsyncMutex m;
+  AsyncMutex m(LockName::unranked);
   ManualClock clock;
   std::vector<int> order;
   auto worker = [&](int id) -> asio::awaitable<void> {
@@ -146,7 +146,7 @@ TEST(AsyncMutex, HandsOverInArrivalOrder) {
 
 TEST(AsyncMutex, CancelledWaiterLeavesTheLine) {
   asio::io_context io;
-  AsyncMutex m;
+  AsyncMutex m(LockName::unranked);
   ManualClock clock;
   std::vector<std::string> log;
   auto holder = m.try_lock();

@@ -66,6 +66,12 @@ TEST(LockOrder, TakingOutOfRankAbortsWithBothNames) {
        "taking Devices::send_lock while holding Client::e2ee"},
       {"two locks of one rank", LockName::message, LockName::message,
        "taking the message lock .* while holding the message lock"},
+      {"the outbox pass under the send lock", LockName::send, LockName::outbox,
+       "taking Messaging::outbox_lock while holding Devices::send_lock"},
+      {"a feature's lock under the Olm state", LockName::olm_state, LockName::stories,
+       "taking Stories::list_lock while holding Client::e2ee"},
+      {"a registration under a logout", LockName::registration, LockName::leave,
+       "taking Client::leave_lock while holding Client::register_lock"},
   };
   for (const auto& c : cases) {
     EXPECT_DEATH(take_two(c.first, c.second), c.message) << c.what;
@@ -75,11 +81,12 @@ TEST(LockOrder, TakingOutOfRankAbortsWithBothNames) {
 TEST(LockOrder, InRankOrderOrInOtherTasksGoesOn) {
   Tasks tasks;
   ManualClock clock;
-  AsyncMutex leave(LockName::leave), send(LockName::send), group(LockName::group), contact(LockName::contact),
-      olm(LockName::olm_state);
+  AsyncMutex leave(LockName::leave), outbox(LockName::outbox), send(LockName::send), group(LockName::group),
+      contact(LockName::contact), stories(LockName::stories), olm(LockName::olm_state);
   int done = 0;
-  // The whole order in one task.
-  std::vector<AsyncMutex*> whole_order{&leave, &send, &group, &contact, &olm};
+  // The whole order in one task: an outbox pass encrypts, an incoming batch
+  // stores a story.
+  std::vector<AsyncMutex*> whole_order{&leave, &outbox, &send, &group, &contact, &stories, &olm};
   tasks.spawn([&]() -> asio::awaitable<void> {
     co_await take_in_turn(whole_order);
     ++done;
@@ -158,6 +165,13 @@ TEST(LockOrder, TaskAndThreadLocksKeepOneOrder) {
        "taking Client::contact_lock while holding the store's connection lock"},
       {"two stores' connections on one thread", {{By::thread, conn}, {By::thread, conn}},
        "taking the store's connection lock .* while holding the store's connection lock"},
+      {"a guarded value read inside a transaction", {{By::thread, conn}, {By::thread, LockName::guarded_value}},
+       nullptr},
+      {"SQL inside a guarded value's function", {{By::thread, LockName::guarded_value}, {By::thread, conn}},
+       "taking the store's connection lock .* while holding a guarded value's lock"},
+      {"one guarded value's function reading another", {{By::thread, LockName::guarded_value},
+                                                         {By::thread, LockName::guarded_value}},
+       "taking a guarded value's lock .* while holding a guarded value's lock"},
   };
   for (const auto& c : cases) {
     auto run = [&] {

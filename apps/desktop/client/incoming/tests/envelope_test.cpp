@@ -18,6 +18,7 @@
 #include "apps/desktop/client/session/envelope_queue.h"
 #include "apps/desktop/client/session/events.h"
 #include "apps/desktop/client/session/requests.h"
+#include "apps/desktop/client/stories/stories.h"
 #include "apps/desktop/store/disk_full.h"
 #include "apps/desktop/store/secret.h"
 #include "apps/desktop/store/sqlite.h"
@@ -41,6 +42,13 @@ asio::awaitable<Result<>> note_kind(std::shared_ptr<Notebook<std::string>> notes
   notes->add(from + " " + std::to_string(kind));
   co_return Result<>();
 }
+
+pl::Text text(const std::string& id, const std::string& to, const std::string& body = "merhaba") {
+  return text_payload(id, to, body);
+}
+
+asio::awaitable<Result<proto::InEnvelope>> sealed_envelope(Client& from, Me from_me, std::string identity_key,
+                                                           proto::Payload payload);
 
 class EnvelopeTest : public ClientTest {
  protected:
@@ -83,7 +91,7 @@ class EnvelopeTest : public ClientTest {
   // Fills the slot of `Kind` on the account's strand with one that records.
   template <class Kind>
   void record_kind(Device& d) {
-    auto& handler = dynamic_cast<incoming::IncomingHandler&>(*account(*d.client).envelope_handler);
+    auto& handler = handler_of(d);
     run(*d.client, [](incoming::IncomingHandler& h, std::shared_ptr<Notebook<std::string>> notes) -> asio::awaitable<void> {
       h.kinds().set(incoming::kind_index_of<Kind>(), [notes](incoming::Incoming&, const incoming::EnvelopeContext& ctx,
                                                              proto::Payload p) {
@@ -129,6 +137,17 @@ class EnvelopeTest : public ClientTest {
     ASSERT_TRUE(run(*from.client, encrypt_for_devices(devices(*from.client), to.user(), payload)));
   }
   // Until `to` has taken every envelope off the server.
+  // An envelope from `from` to `to` carrying `payload`, over the session a
+  // first text set up, for `to`'s handler to be given by hand.
+  Result<proto::InEnvelope> by_hand(Device& from, Device& to, const proto::Payload& payload) {
+    send(from, to, text("first", to.user()));
+    settled(to);
+    const std::string key = server_.device(to.me.device_id)->identity_key;
+    return run(*from.client, sealed_envelope(*from.client, from.me, key, payload));
+  }
+  incoming::IncomingHandler& handler_of(Device& d) {
+    return dynamic_cast<incoming::IncomingHandler&>(*account(*d.client).envelope_handler);
+  }
   void settled(const Device& to) {
     ASSERT_TRUE(server_.wait_until([&] { return server_.stored_envelopes(to.me.device_id).empty(); }));
   }
@@ -150,10 +169,6 @@ class EnvelopeTest : public ClientTest {
   std::shared_ptr<RecordingNotifier> notes_ = std::make_shared<RecordingNotifier>();
   std::shared_ptr<Notebook<std::string>> reached_ = std::make_shared<Notebook<std::string>>();
 };
-
-pl::Text text(const std::string& id, const std::string& to, const std::string& body = "merhaba") {
-  return text_payload(id, to, body);
-}
 
 TEST_F(EnvelopeTest, SenderGates) {
   Device& b = peer("b");  // a stranger
@@ -482,11 +497,8 @@ asio::awaitable<Result<proto::InEnvelope>> sealed_envelope(Client& from, Me from
 TEST_F(EnvelopeTest, OwnSendsWaitForTheOpenBatchToCommit) {
   Device& b = peer("b");
   Device& a = receiver("a");
-  send(b, a, text("first", a.user()));
-  settled(a);
-  auto& handler = dynamic_cast<incoming::IncomingHandler&>(*account(*a.client).envelope_handler);
-  const std::string key = server_.device(a.me.device_id)->identity_key;
-  auto envelope = run(*b.client, sealed_envelope(*b.client, b.me, key, text("batched", a.user())));
+  auto& handler = handler_of(a);
+  auto envelope = by_hand(b, a, text("batched", a.user()));
   ASSERT_TRUE(envelope);
   ASSERT_EQ(run(*a.client, handler.handle_envelope(*a.client, *envelope)).kind, EnvelopeOutcome::Kind::handled);
   EXPECT_TRUE(devices(*a.client).send_lock.locked()) << "the batch holds the sends";
@@ -500,6 +512,27 @@ TEST_F(EnvelopeTest, OwnSendsWaitForTheOpenBatchToCommit) {
   EXPECT_TRUE(b.inbox->wait_count([](const proto::Payload& p) {
     return std::holds_alternative<pl::Text>(p) && std::get<pl::Text>(p).id == "reply";
   }));
+}
+
+// A batch holds the sends from its first decryption on, so the story list's
+// lock, taken by an incoming story, ranks after the send lock.
+TEST_F(EnvelopeTest, AStoryInAnOpenBatchIsListed) {
+  Device& b = peer("b");
+  Device& a = receiver("a");
+  auto& handler = handler_of(a);
+  pl::Story story;
+  story.id = "story-1";
+  story.text = "merhaba";
+  auto envelope = by_hand(b, a, story);
+  ASSERT_TRUE(envelope);
+  envelope->ts = now_ms(*a.client);
+  ASSERT_EQ(run(*a.client, handler.handle_envelope(*a.client, *envelope)).kind, EnvelopeOutcome::Kind::handled);
+  const std::vector<std::string> ids{envelope->id};
+  ASSERT_TRUE(run(*a.client, handler.end_batch(*a.client, ids)));
+  auto listed = stories::load_stories(*a.client->store);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().text, "merhaba");
 }
 
 // A send whose answer does not come (the uplink held) holds no lock that
