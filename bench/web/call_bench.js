@@ -3,11 +3,13 @@
 // (answer pressed -> both active; on the answering side, from the offer
 // applied once its media are open -> connected; median of 10) and the browser's CPU time and
 // memory over a 20 s video call.
-//   node bench/web/call_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+//   node bench/web/call_bench.js [--trace]   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+// --trace prints the set-up steps of the last call's answer in both windows.
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
 import { browserUsage } from './browser_usage.js';
+import { traceCallSetUp, traceLines } from './call_trace.js';
 import { limitPage } from './page_limits.js';
 
 const ROUNDS = 10;
@@ -18,6 +20,7 @@ const MEMORY_GOAL_MB = 30;
 const GOALS = { setup: 1.3, cpu: 1.2 };
 // Every wait of a round, in the pages and around them.
 const WAIT_MS = 30_000;
+const TRACE = process.argv.includes('--trace');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -39,6 +42,15 @@ window.bare = async (role, ice) => {
   const pc = new RTCPeerConnection({ iceServers: ice, iceTransportPolicy: 'relay', bundlePolicy: 'max-bundle', rtcpMuxPolicy: 'require' });
   window.pc = pc;
   const times = {};
+  // Candidates that come before the remote description wait for it (added
+  // earlier they would be refused, and the handshake then hangs on the order
+  // in which the two pages happen to run).
+  const early = [];
+  const addIce = (c) => (pc.remoteDescription ? pc.addIceCandidate(c).catch(() => {}) : early.push(c));
+  const remote = async (d) => {
+    await pc.setRemoteDescription(d);
+    for (const c of early.splice(0)) pc.addIceCandidate(c).catch(() => {});
+  };
   pc.onicecandidate = (e) => e.candidate && channel.postMessage({ ice: e.candidate.toJSON(), from: role });
   const connected = new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('bare ' + role + ': no connection within ${WAIT_MS} ms (' + pc.connectionState + ', ICE ' + pc.iceConnectionState + ')')), ${WAIT_MS});
@@ -48,10 +60,10 @@ window.bare = async (role, ice) => {
       if (pc.connectionState === 'connected' || pc.connectionState === 'failed') clearTimeout(timer);
     };
   });
-  const remote = new MediaStream();
-  document.getElementById('remote').srcObject = remote;
+  const incoming = new MediaStream();
+  document.getElementById('remote').srcObject = incoming;
   pc.ontrack = (e) => {
-    remote.addTrack(e.track);
+    incoming.addTrack(e.track);
     if (e.track.kind === 'audio') new Audio().srcObject = new MediaStream([e.track]);
   };
   const media = async () => {
@@ -61,19 +73,19 @@ window.bare = async (role, ice) => {
   };
   channel.onmessage = async ({ data }) => {
     if (data.from === role) return;
-    if (data.ice) pc.addIceCandidate(data.ice).catch(() => {});
+    if (data.ice) addIce(data.ice);
     if (data.offer && role === 'b') {
       times.pressed = Date.now();
       // As the program does: the media first, then the offer applied to the
       // connection, which is where the answering side's span starts.
       const stream = await media();
       times.made = Date.now();
-      await pc.setRemoteDescription(data.offer);
+      await remote(data.offer);
       stream.getTracks().forEach((t) => pc.addTrack(t));
       await pc.setLocalDescription(await pc.createAnswer());
       channel.postMessage({ answer: pc.localDescription.toJSON(), from: role });
     }
-    if (data.answer && role === 'a') await pc.setRemoteDescription(data.answer);
+    if (data.answer && role === 'a') await remote(data.answer);
   };
   if (role === 'a') {
     (await media()).getTracks().forEach((t) => pc.addTrack(t));
@@ -111,7 +123,7 @@ async function bareLoop(browser, relay) {
   const usage = await overCall(browser.profile);
   await Promise.all([pa.close(), pb.close()]);
   close();
-  return { answer: median(answer), offer: median(offer), ...usage };
+  return { answer: median(answer), offer: median(offer), ...usage, rounds: answer };
 }
 
 // In a window: notes its first click (the answer, on the answering side),
@@ -131,10 +143,12 @@ async function appCalls(browser, relay, server) {
   const b = await callPerson(browser, server, hosts[1], 'Robin');
   limitPage(a.page, 'Deniz', WAIT_MS);
   limitPage(b.page, 'Robin', WAIT_MS);
+  if (TRACE) for (const who of [a, b]) await traced(who.page);
   await openChat(a, b);
   await openChat(b, a);
   const answer = [];
   const offer = [];
+  let trace = [];
   const call = async (hangUp) => {
     await Promise.all([a, b].map((who) => who.page.evaluate(watchCall)));
     await callButton(a, 'Görüntülü arama').click({ timeout: WAIT_MS });
@@ -149,6 +163,7 @@ async function appCalls(browser, relay, server) {
     });
     answer.push(Math.max(ta, tb) - pressed);
     offer.push(pc.connected - pc.made);
+    if (TRACE) trace = await traceLines([{ name: a.name, page: a.page }, { name: b.name, page: b.page }], pressed);
     if (!hangUp) return;
     await control(a, 'Kapat').click({ timeout: WAIT_MS });
     for (const who of [a, b]) await who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: WAIT_MS });
@@ -162,7 +177,14 @@ async function appCalls(browser, relay, server) {
   await control(a, 'Kapat').click({ timeout: WAIT_MS });
   await Promise.all([a.page.close(), b.page.close()]);
   await Promise.all(hosts.map((h) => h.stop()));
-  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage, memory: { before, after } };
+  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage, memory: { before, after }, trace, rounds: answer };
+}
+
+/** `page` traces its calls' set-up from its next load on. */
+async function traced(page) {
+  await page.addInitScript(traceCallSetUp);
+  await page.reload();
+  await page.locator('.shell').waitFor({ timeout: WAIT_MS });
 }
 
 const relay = await startRelay();
@@ -171,8 +193,10 @@ const browser = await startBrowser({ media: true });
 try {
   const app = await appCalls(browser, relay, server);
   // Kept even when the bare loop then fails.
-  process.stderr.write(`windows: answer -> both active ${app.answer} ms, offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s, memory ${app.memory.before.toFixed(0)} -> ${app.memory.after.toFixed(0)} MB\n`);
+  process.stderr.write(`windows: answer -> both active ${app.answer} ms (rounds ${app.rounds.join(' ')}), offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s, memory ${app.memory.before.toFixed(0)} -> ${app.memory.after.toFixed(0)} MB\n`);
+  if (TRACE) process.stderr.write(['the last answer, from the press (ms):', ...app.trace, ''].join('\n'));
   const bare = await bareLoop(browser, relay);
+  process.stderr.write(`bare loop: answer -> both active (rounds ${bare.rounds.join(' ')})\n`);
   console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS}, then ${CALL_S} s`);
   const row = (name, x, y, goal) =>
     console.log(`${name.padEnd(26)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
