@@ -209,9 +209,10 @@ export function createCallEngine(deps) {
       return link.offer(s.media.mic.output, s.media.videoSource(), fields);
     },
 
-    async answerTo(s, link, sdp) {
+    /** Answers `sdp` with the microphone and `video` (the video source unless given). */
+    async answerTo(s, link, sdp, video = s.media.videoSource()) {
       await core.connection(s, link);
-      await link.answer(sdp, s.media.mic.output, s.media.videoSource());
+      await link.answer(sdp, s.media.mic.output, video);
     },
 
     /** Sends "hangup" {reason} to `user` outside any chain (to one device or all). */
@@ -368,16 +369,30 @@ export function createCallEngine(deps) {
     // The relay addresses are asked for while the devices open.
     core.iceServers(s);
     try {
-      await openMedia(s, video && s.video, s.inviteRoom ? GROUP_CAMERA_NOTICE : ONE_TO_ONE_CAMERA);
-      if (s.ended) return;
+      const media = openMedia(s, video && s.video, s.inviteRoom ? GROUP_CAMERA_NOTICE : ONE_TO_ONE_CAMERA);
       if (s.inviteRoom) {
+        await media;
+        if (s.ended) return;
         groups.joinRoom(s, s.inviteRoom);
         api.callSyncOwn(s.id, { s: 'hangup', reason: 'answered_elsewhere' }).catch(ignore);
         return;
       }
       const link = s.peers.get(s.main);
       if (!link?.offerSdp) throw new Error('no offer');
-      await core.answerTo(s, link, link.offerSdp);
+      // The chain's output track exists before its device opens: the answer
+      // and the relay allocation go ahead meanwhile, the camera follows.
+      const answering = s.media.mic ? core.answerTo(s, link, link.offerSdp, null) : null;
+      answering?.catch(ignore);
+      await media;
+      if (s.ended) return;
+      if (answering) {
+        await answering;
+        if (s.ended) return;
+        const camera = s.media.videoSource();
+        if (camera) await link.replaceVideo(camera);
+      } else {
+        await core.answerTo(s, link, link.offerSdp);
+      }
       if (s.ended) return;
       api.callSyncOwn(s.id, { s: 'hangup', reason: 'answered_elsewhere' }).catch(ignore);
       core.publish(s);
