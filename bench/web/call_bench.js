@@ -3,12 +3,13 @@
 // (answer pressed -> both active; on the answering side, from the offer
 // applied once its media are open -> connected; median of 10) and the browser's CPU time and
 // memory over a 20 s video call.
-//   node bench/web/call_bench.js [--trace]   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
-// --trace prints the set-up steps of the last call's answer in both windows.
+//   node bench/web/call_bench.js [--trace] [--threads]   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+// --trace prints the set-up steps of the last call's answer in both windows,
+// --threads the browser's CPU by thread over the 20 s call.
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
-import { browserUsage } from './browser_usage.js';
+import { browserUsage, threadLines, threadUsage } from './browser_usage.js';
 import { traceCallSetUp, traceLines } from './call_trace.js';
 import { limitPage } from './page_limits.js';
 
@@ -21,14 +22,16 @@ const GOALS = { setup: 1.3, cpu: 1.2 };
 // Every wait of a round, in the pages and around them.
 const WAIT_MS = 30_000;
 const TRACE = process.argv.includes('--trace');
+const THREADS = process.argv.includes('--threads');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function overCall(profile) {
+  const threads = THREADS ? threadUsage(profile) : null;
   const start = browserUsage(profile);
   await sleep(CALL_S * 1000);
   const end = browserUsage(profile);
-  return { cpu: end.cpuS - start.cpuS, rss: end.rssMb };
+  return { cpu: end.cpuS - start.cpuS, rss: end.rssMb, threads: threads && threadLines(threads, threadUsage(profile), 16) };
 }
 
 // The bare loop's page: two of them talk through a broadcast channel, each
@@ -204,6 +207,10 @@ try {
   row('offer -> connected (ms)', app.offer, bare.offer, GOALS.setup);
   row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
   row('browser memory (MB)', app.rss, bare.rss);
+  if (THREADS) {
+    console.log(`CPU by thread over ${CALL_S} s: windows | bare loop`);
+    for (let i = 0; i < Math.max(app.threads.length, bare.threads.length); i++) console.log(`${(app.threads[i] ?? '').padEnd(40)} | ${bare.threads[i] ?? ''}`);
+  }
   const { before, after } = app.memory;
   console.log(
     `browser memory ${SETTLE_S} s after ${ROUNDS} calls ended: ${before.toFixed(0)} -> ${after.toFixed(0)} MB, ` +
