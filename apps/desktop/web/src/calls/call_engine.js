@@ -23,7 +23,7 @@ import {
   wireReason,
 } from './call_rules.js';
 import { createControls } from './call_controls.js';
-import { GROUP_CAMERA_NOTICE, createGroupCalls } from './group_calls.js';
+import { createGroupCalls } from './group_calls.js';
 import { handleSignal } from './call_signals.js';
 import { viewOf } from './call_view.js';
 import { createPeerLink } from './peer_link.js';
@@ -329,6 +329,7 @@ export function createCallEngine(deps) {
   const groups = createGroupCalls(core);
   core.groups = groups;
   core.openMedia = openMedia;
+  core.swapVideo = (s) => controls.swapVideo(s);
   core.handleEvent = (event) => handleSignal(core, event).catch((error) => deps.log('arama sinyali işlenemedi', error));
 
   async function startCall(user, video) {
@@ -369,14 +370,12 @@ export function createCallEngine(deps) {
     // The relay addresses are asked for while the devices open.
     core.iceServers(s);
     try {
-      const media = openMedia(s, video && s.video, s.inviteRoom ? GROUP_CAMERA_NOTICE : ONE_TO_ONE_CAMERA);
       if (s.inviteRoom) {
-        await media;
-        if (s.ended) return;
-        groups.joinRoom(s, s.inviteRoom);
+        await groups.joinWhileDevicesOpen(s, video && s.video, s.inviteRoom);
         api.callSyncOwn(s.id, { s: 'hangup', reason: 'answered_elsewhere' }).catch(ignore);
         return;
       }
+      const media = openMedia(s, video && s.video, ONE_TO_ONE_CAMERA);
       const link = s.peers.get(s.main);
       if (!link?.offerSdp) throw new Error('no offer');
       // The chain's output track exists before its device opens: the answer
