@@ -387,8 +387,8 @@ export function createCallEngine(deps) {
       if (answering) {
         await answering;
         if (s.ended) return;
-        const camera = s.media.videoSource();
-        if (camera) await link.replaceVideo(camera);
+        // Swapped in as a camera turned on is: a peer connected meanwhile learns of it by the state.
+        if (s.media.videoSource()) await controls.swapVideo(s);
       } else {
         await core.answerTo(s, link, link.offerSdp);
       }

@@ -263,6 +263,21 @@ describe('an incoming one-to-one call', () => {
     expect(b.call().phase).toBe('connecting');
   });
 
+  it('tells a peer that connected before the camera opened that the video is on', async () => {
+    const b = createCallFixture();
+    let openCamera;
+    const real = b.media.getUserMedia;
+    b.media.getUserMedia = (c) => (c.video ? new Promise((resolve) => (openCamera = () => resolve(real(c)))) : real(c));
+    await b.receive(offer({ video: true }));
+    b.engine.acceptCall(true);
+    await settle();
+    connections()[0].setState('connected');
+    await settle();
+    openCamera();
+    await settle();
+    expect(b.sent('state').map((x) => x.signal.video)).toEqual([false, true]);
+  });
+
   it('tells the caller "failed" when the microphone fails after the answer went', async () => {
     const b = createCallFixture({ fail: { audio: 'NotReadableError' } });
     await b.receive(offer());
