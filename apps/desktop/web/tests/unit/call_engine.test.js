@@ -237,7 +237,8 @@ describe('an incoming one-to-one call', () => {
     expect(pc.transceivers.find((t) => t.kind === 'video')).toMatchObject({ direction: 'sendrecv', sender: { track: expect.anything() } });
   });
 
-  it('answers while its devices open and puts the camera in once it is there', async () => {
+  /** B accepts a video call whose camera opens only when the returned function is called. */
+  async function acceptedBeforeCamera() {
     const b = createCallFixture();
     let openCamera;
     const real = b.media.getUserMedia;
@@ -245,6 +246,11 @@ describe('an incoming one-to-one call', () => {
     await b.receive(offer({ video: true }));
     b.engine.acceptCall(true);
     await settle();
+    return { b, openCamera };
+  }
+
+  it('answers while its devices open and puts the camera in once it is there', async () => {
+    const { b, openCamera } = await acceptedBeforeCamera();
     const pc = connections()[0];
     expect(b.sent('answer')).toHaveLength(1);
     const mic = pc.transceivers.find((t) => t.kind === 'audio').sender.track;
@@ -264,13 +270,7 @@ describe('an incoming one-to-one call', () => {
   });
 
   it('tells a peer that connected before the camera opened that the video is on', async () => {
-    const b = createCallFixture();
-    let openCamera;
-    const real = b.media.getUserMedia;
-    b.media.getUserMedia = (c) => (c.video ? new Promise((resolve) => (openCamera = () => resolve(real(c)))) : real(c));
-    await b.receive(offer({ video: true }));
-    b.engine.acceptCall(true);
-    await settle();
+    const { b, openCamera } = await acceptedBeforeCamera();
     connections()[0].setState('connected');
     await settle();
     openCamera();
