@@ -1,8 +1,8 @@
 // A call between two windows against a bare two-page WebRTC loop, both over
 // the same coturn on 127.0.0.1 with fake media, in one browser: the set-up
-// (answer pressed -> both active; on the answering side, from the offer
-// applied once its media are open -> connected; median of 10) and the browser's CPU time and
-// memory over a 20 s video call.
+// (answer pressed -> both active; on the answering side, its connection made
+// -> connected; median of 10 calls, each followed by a bare handshake) and
+// the browser's CPU time and memory over a 20 s video call.
 //   node bench/web/call_bench.js [--trace] [--threads]   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
 // --trace prints the set-up steps of the last call's answer in both windows,
 // --threads the browser's CPU by thread over the 20 s call.
@@ -108,25 +108,36 @@ async function bareRound(pa, pb, ice, what) {
   return [ta, await tb];
 }
 
-async function bareLoop(browser, relay) {
+/** The bare loop's two pages: `round(what)` times one handshake, `call()` makes one and keeps it, `close()`. */
+async function openBare(browser, relay) {
   const { url, ice, close } = await serveBare(BARE, relay);
   const [pa, pb] = [await browser.newPage(), await browser.newPage()];
   for (const [i, p] of [pa, pb].entries()) limitPage(p, `bare page ${i + 1}`, WAIT_MS + 5000);
   await Promise.all([pa.goto(url), pb.goto(url)]);
-  const answer = [];
-  const offer = [];
-  for (let i = 0; i < ROUNDS; i++) {
-    await Promise.all([pa.reload(), pb.reload()]);
-    const [ta, b] = await bareRound(pa, pb, ice, `bare round ${i + 1}`);
-    answer.push(Math.max(ta.connected, b.connected) - b.pressed);
-    offer.push(b.connected - b.made);
-  }
-  await Promise.all([pa.reload(), pb.reload()]);
-  await bareRound(pa, pb, ice, 'bare call');
+  return {
+    async round(what) {
+      await Promise.all([pa.reload(), pb.reload()]);
+      const [ta, b] = await bareRound(pa, pb, ice, what);
+      return { answer: Math.max(ta.connected, b.connected) - b.pressed, offer: b.connected - b.made };
+    },
+    async call() {
+      await Promise.all([pa.reload(), pb.reload()]);
+      await bareRound(pa, pb, ice, 'bare call');
+    },
+    async close() {
+      await Promise.all([pa.close(), pb.close()]);
+      close();
+    },
+  };
+}
+
+/** The bare loop's CPU and memory over a call, with the windows gone. */
+async function bareUsage(browser, relay) {
+  const bare = await openBare(browser, relay);
+  await bare.call();
   const usage = await overCall(browser.profile);
-  await Promise.all([pa.close(), pb.close()]);
-  close();
-  return { answer: median(answer), offer: median(offer), ...usage, rounds: answer };
+  await bare.close();
+  return usage;
 }
 
 // In a window: notes its first click (the answer, on the answering side),
@@ -149,9 +160,8 @@ async function appCalls(browser, relay, server) {
   if (TRACE) for (const who of [a, b]) await traced(who.page);
   await openChat(a, b);
   await openChat(b, a);
-  const answer = [];
-  const offer = [];
   let trace = [];
+  // One call: answer pressed -> both active, and on the answering side its connection's made -> connected.
   const call = async (hangUp) => {
     await Promise.all([a, b].map((who) => who.page.evaluate(watchCall)));
     await callButton(a, 'Görüntülü arama').click({ timeout: WAIT_MS });
@@ -164,23 +174,30 @@ async function appCalls(browser, relay, server) {
       const [last] = window.callTest.connections.slice(-1);
       return { made: last.made, connected: last.connectedAt };
     });
-    answer.push(Math.max(ta, tb) - pressed);
-    offer.push(pc.connected - pc.made);
     if (TRACE) trace = await traceLines([{ name: a.name, page: a.page }, { name: b.name, page: b.page }], pressed);
-    if (!hangUp) return;
+    const times = { answer: Math.max(ta, tb) - pressed, offer: pc.connected - pc.made };
+    if (!hangUp) return times;
     await control(a, 'Kapat').click({ timeout: WAIT_MS });
     for (const who of [a, b]) await who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: WAIT_MS });
+    return times;
   };
   const before = browserUsage(browser.profile).rssMb;
-  for (let i = 0; i < ROUNDS; i++) await call(true);
+  const alone = [];
+  for (let i = 0; i < ROUNDS; i++) alone.push((await call(true)).answer);
   await sleep(SETTLE_S * 1000);
   const after = browserUsage(browser.profile).rssMb;
+  // The set-up again, each call followed by a bare handshake, so that both
+  // meet the same load: on a shared machine it changes within minutes.
+  const bare = await openBare(browser, relay);
+  const turns = [];
+  for (let i = 0; i < ROUNDS; i++) turns.push({ app: await call(true), bare: await bare.round(`bare round ${i + 1}`) });
+  await bare.close();
   await call(false);
   const usage = await overCall(browser.profile);
   await control(a, 'Kapat').click({ timeout: WAIT_MS });
   await Promise.all([a.page.close(), b.page.close()]);
   await Promise.all(hosts.map((h) => h.stop()));
-  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage, memory: { before, after }, trace, rounds: answer };
+  return { turns, alone, ...usage, memory: { before, after }, trace };
 }
 
 /** `page` traces its calls' set-up from its next load on. */
@@ -195,16 +212,20 @@ const server = await startTestServer({ args: relay.serverArgs });
 const browser = await startBrowser({ media: true });
 try {
   const app = await appCalls(browser, relay, server);
+  const pick = (who, key) => app.turns.map((t) => t[who][key]);
   // Kept even when the bare loop then fails.
-  process.stderr.write(`windows: answer -> both active ${app.answer} ms (rounds ${app.rounds.join(' ')}), offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s, memory ${app.memory.before.toFixed(0)} -> ${app.memory.after.toFixed(0)} MB\n`);
+  process.stderr.write(
+    `windows: answer -> both active, alone ${median(app.alone)} ms (rounds ${app.alone.join(' ')}), in turns (rounds ${pick('app', 'answer').join(' ')}); ` +
+      `CPU ${app.cpu.toFixed(1)} s, memory ${app.memory.before.toFixed(0)} -> ${app.memory.after.toFixed(0)} MB\n` +
+      `bare loop in turns: (rounds ${pick('bare', 'answer').join(' ')})\n`,
+  );
   if (TRACE) process.stderr.write(['the last answer, from the press (ms):', ...app.trace, ''].join('\n'));
-  const bare = await bareLoop(browser, relay);
-  process.stderr.write(`bare loop: answer -> both active (rounds ${bare.rounds.join(' ')})\n`);
-  console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS}, then ${CALL_S} s`);
+  const bare = await bareUsage(browser, relay);
+  console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS} in turns, then ${CALL_S} s`);
   const row = (name, x, y, goal) =>
     console.log(`${name.padEnd(26)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
-  row('answer -> both active (ms)', app.answer, bare.answer, GOALS.setup);
-  row('offer -> connected (ms)', app.offer, bare.offer, GOALS.setup);
+  row('answer -> both active (ms)', median(pick('app', 'answer')), median(pick('bare', 'answer')), GOALS.setup);
+  row('offer -> connected (ms)', median(pick('app', 'offer')), median(pick('bare', 'offer')), GOALS.setup);
   row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
   row('browser memory (MB)', app.rss, bare.rss);
   if (THREADS) {
