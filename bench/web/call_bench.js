@@ -1,22 +1,27 @@
 // A call between two windows against a bare two-page WebRTC loop, both over
 // the same coturn on 127.0.0.1 with fake media, in one browser: the set-up
-// (answer pressed -> both active; on the answering side, from the offer
-// applied once its media are open -> connected; median of 10) and the browser's CPU time and
-// memory over a 20 s video call.
-// After the ten calls it names what stayed: each process's memory and, in
-// each window, the live objects of the kinds a call makes.
-//   node bench/web/call_bench.js [--rounds N] [--no-bare]   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+// (answer pressed -> both active; on the answering side, its connection made
+// -> connected; median of 10 calls, each followed by a bare handshake) and
+// the browser's CPU time and memory over a 20 s video call.
+// After the first ten calls it names what stayed: each process's memory and,
+// in each window, the live objects of the kinds a call makes.
+//   node bench/web/call_bench.js [--rounds N] [--no-bare] [--trace] [--threads]
+//   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+// --no-bare measures the memory only, --trace prints the set-up steps of the
+// last call's answer in both windows, --threads the browser's CPU by thread
+// over the 20 s call.
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
-import { browserUsage } from './browser_usage.js';
+import { browserUsage, threadLines, threadUsage } from './browser_usage.js';
+import { traceCallSetUp, traceLines } from './call_trace.js';
 import { objectsLine, playwrightObjects } from './page_objects.js';
 import { limitPage } from './page_limits.js';
 import { browserPid, processesOf } from './process_memory.js';
 
 const argv = process.argv.slice(2);
 const ROUNDS = Number(argv[argv.indexOf('--rounds') + 1]) || 10;
-const BARE = !argv.includes('--no-bare');
+const WITH_BARE = !argv.includes('--no-bare');
 const CALL_S = 20;
 // After the ten calls: how long the pages rest before their memory is read again.
 const SETTLE_S = 30;
@@ -24,19 +29,22 @@ const MEMORY_GOAL_MB = 30;
 const GOALS = { setup: 1.3, cpu: 1.2 };
 // Every wait of a round, in the pages and around them.
 const WAIT_MS = 30_000;
+const TRACE = process.argv.includes('--trace');
+const THREADS = process.argv.includes('--threads');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function overCall(profile) {
+  const threads = THREADS ? threadUsage(profile) : null;
   const start = browserUsage(profile);
   await sleep(CALL_S * 1000);
   const end = browserUsage(profile);
-  return { cpu: end.cpuS - start.cpuS, rss: end.rssMb };
+  return { cpu: end.cpuS - start.cpuS, rss: end.rssMb, threads: threads && threadLines(threads, threadUsage(profile), 16) };
 }
 
 // The bare loop's page: two of them talk through a broadcast channel, each
 // showing the other's video full size and its own in a corner, as a call does.
-const BARE_PAGE = `<!doctype html><body style="margin:0;background:#000">
+const BARE = `<!doctype html><body style="margin:0;background:#000">
 <video id="remote" autoplay muted playsinline style="position:fixed;inset:0;width:100%;height:100%"></video>
 <video id="local" autoplay muted playsinline style="position:fixed;right:12px;bottom:12px;width:240px"></video>
 <script>
@@ -45,6 +53,15 @@ window.bare = async (role, ice) => {
   const pc = new RTCPeerConnection({ iceServers: ice, iceTransportPolicy: 'relay', bundlePolicy: 'max-bundle', rtcpMuxPolicy: 'require' });
   window.pc = pc;
   const times = {};
+  // Candidates that come before the remote description wait for it (added
+  // earlier they would be refused, and the handshake then hangs on the order
+  // in which the two pages happen to run).
+  const early = [];
+  const addIce = (c) => (pc.remoteDescription ? pc.addIceCandidate(c).catch(() => {}) : early.push(c));
+  const remote = async (d) => {
+    await pc.setRemoteDescription(d);
+    for (const c of early.splice(0)) pc.addIceCandidate(c).catch(() => {});
+  };
   pc.onicecandidate = (e) => e.candidate && channel.postMessage({ ice: e.candidate.toJSON(), from: role });
   const connected = new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('bare ' + role + ': no connection within ${WAIT_MS} ms (' + pc.connectionState + ', ICE ' + pc.iceConnectionState + ')')), ${WAIT_MS});
@@ -54,10 +71,10 @@ window.bare = async (role, ice) => {
       if (pc.connectionState === 'connected' || pc.connectionState === 'failed') clearTimeout(timer);
     };
   });
-  const remote = new MediaStream();
-  document.getElementById('remote').srcObject = remote;
+  const incoming = new MediaStream();
+  document.getElementById('remote').srcObject = incoming;
   pc.ontrack = (e) => {
-    remote.addTrack(e.track);
+    incoming.addTrack(e.track);
     if (e.track.kind === 'audio') new Audio().srcObject = new MediaStream([e.track]);
   };
   const media = async () => {
@@ -67,19 +84,19 @@ window.bare = async (role, ice) => {
   };
   channel.onmessage = async ({ data }) => {
     if (data.from === role) return;
-    if (data.ice) pc.addIceCandidate(data.ice).catch(() => {});
+    if (data.ice) addIce(data.ice);
     if (data.offer && role === 'b') {
       times.pressed = Date.now();
       // As the program does: the media first, then the offer applied to the
       // connection, which is where the answering side's span starts.
       const stream = await media();
       times.made = Date.now();
-      await pc.setRemoteDescription(data.offer);
+      await remote(data.offer);
       stream.getTracks().forEach((t) => pc.addTrack(t));
       await pc.setLocalDescription(await pc.createAnswer());
       channel.postMessage({ answer: pc.localDescription.toJSON(), from: role });
     }
-    if (data.answer && role === 'a') await pc.setRemoteDescription(data.answer);
+    if (data.answer && role === 'a') await remote(data.answer);
   };
   if (role === 'a') {
     (await media()).getTracks().forEach((t) => pc.addTrack(t));
@@ -99,25 +116,36 @@ async function bareRound(pa, pb, ice, what) {
   return [ta, await tb];
 }
 
-async function bareLoop(browser, relay) {
-  const { url, ice, close } = await serveBare(BARE_PAGE, relay);
+/** The bare loop's two pages: `round(what)` times one handshake, `call()` makes one and keeps it, `close()`. */
+async function openBare(browser, relay) {
+  const { url, ice, close } = await serveBare(BARE, relay);
   const [pa, pb] = [await browser.newPage(), await browser.newPage()];
   for (const [i, p] of [pa, pb].entries()) limitPage(p, `bare page ${i + 1}`, WAIT_MS + 5000);
   await Promise.all([pa.goto(url), pb.goto(url)]);
-  const answer = [];
-  const offer = [];
-  for (let i = 0; i < ROUNDS; i++) {
-    await Promise.all([pa.reload(), pb.reload()]);
-    const [ta, b] = await bareRound(pa, pb, ice, `bare round ${i + 1}`);
-    answer.push(Math.max(ta.connected, b.connected) - b.pressed);
-    offer.push(b.connected - b.made);
-  }
-  await Promise.all([pa.reload(), pb.reload()]);
-  await bareRound(pa, pb, ice, 'bare call');
+  return {
+    async round(what) {
+      await Promise.all([pa.reload(), pb.reload()]);
+      const [ta, b] = await bareRound(pa, pb, ice, what);
+      return { answer: Math.max(ta.connected, b.connected) - b.pressed, offer: b.connected - b.made };
+    },
+    async call() {
+      await Promise.all([pa.reload(), pb.reload()]);
+      await bareRound(pa, pb, ice, 'bare call');
+    },
+    async close() {
+      await Promise.all([pa.close(), pb.close()]);
+      close();
+    },
+  };
+}
+
+/** The bare loop's CPU and memory over a call, with the windows gone. */
+async function bareUsage(browser, relay) {
+  const bare = await openBare(browser, relay);
+  await bare.call();
   const usage = await overCall(browser.profile);
-  await Promise.all([pa.close(), pb.close()]);
-  close();
-  return { answer: median(answer), offer: median(offer), ...usage };
+  await bare.close();
+  return usage;
 }
 
 // In a window: notes its first click (the answer, on the answering side),
@@ -162,10 +190,11 @@ async function appCalls(browser, relay, server) {
   const b = await callPerson(browser, server, hosts[1], 'Robin');
   limitPage(a.page, 'Deniz', WAIT_MS);
   limitPage(b.page, 'Robin', WAIT_MS);
+  if (TRACE) for (const who of [a, b]) await traced(who.page);
   await openChat(a, b);
   await openChat(b, a);
-  const answer = [];
-  const offer = [];
+  let trace = [];
+  // One call: answer pressed -> both active, and on the answering side its connection's made -> connected.
   const call = async (hangUp) => {
     await Promise.all([a, b].map((who) => who.page.evaluate(watchCall)));
     await callButton(a, 'Görüntülü arama').click({ timeout: WAIT_MS });
@@ -178,11 +207,12 @@ async function appCalls(browser, relay, server) {
       const [last] = window.callTest.connections.slice(-1);
       return { made: last.made, connected: last.connectedAt };
     });
-    answer.push(Math.max(ta, tb) - pressed);
-    offer.push(pc.connected - pc.made);
-    if (!hangUp) return;
+    if (TRACE) trace = await traceLines([{ name: a.name, page: a.page }, { name: b.name, page: b.page }], pressed);
+    const times = { answer: Math.max(ta, tb) - pressed, offer: pc.connected - pc.made };
+    if (!hangUp) return times;
     await control(a, 'Kapat').click({ timeout: WAIT_MS });
     for (const who of [a, b]) await who.page.waitForFunction(() => window.lumbrioTest.callStore.get().call === null, null, { timeout: WAIT_MS });
+    return times;
   };
   // Each window's garbage collected first (`playwrightObjects`), then the processes read.
   const held = async () => {
@@ -192,8 +222,9 @@ async function appCalls(browser, relay, server) {
   };
   const first = await held();
   let once = null;
+  const alone = [];
   for (let i = 0; i < ROUNDS; i++) {
-    await call(true);
+    alone.push((await call(true)).answer);
     // The recorder of the connections would keep every one (and all it reaches) alive.
     await Promise.all([a, b].map((who) => who.page.evaluate(() => (window.callTest.connections.length = 0))));
     // What the first call leaves (once settled) tells what stays once from what each call adds.
@@ -207,12 +238,33 @@ async function appCalls(browser, relay, server) {
   const last = await held();
   heldLines(first, last);
   const memory = { before: first.memory, once, unforced, after: last.memory };
+  if (!WITH_BARE) {
+    await Promise.all([a.page.close(), b.page.close()]);
+    await Promise.all(hosts.map((h) => h.stop()));
+    return { alone, memory };
+  }
+  // The set-up again, each call followed by a bare handshake, so that both
+  // meet the same load: on a shared machine it changes within minutes.
+  const bare = await openBare(browser, relay);
+  const turns = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    turns.push({ app: await call(true), bare: await bare.round(`bare round ${i + 1}`) });
+    await Promise.all([a, b].map((who) => who.page.evaluate(() => (window.callTest.connections.length = 0))));
+  }
+  await bare.close();
   await call(false);
   const usage = await overCall(browser.profile);
   await control(a, 'Kapat').click({ timeout: WAIT_MS });
   await Promise.all([a.page.close(), b.page.close()]);
   await Promise.all(hosts.map((h) => h.stop()));
-  return { answer: median(answer.slice(0, ROUNDS)), offer: median(offer.slice(0, ROUNDS)), ...usage, memory };
+  return { turns, alone, ...usage, memory, trace };
+}
+
+/** `page` traces its calls' set-up from its next load on. */
+async function traced(page) {
+  await page.addInitScript(traceCallSetUp);
+  await page.reload();
+  await page.locator('.shell').waitFor({ timeout: WAIT_MS });
 }
 
 const relay = await startRelay();
@@ -228,16 +280,26 @@ try {
     `${grew(after, 'pssMb')} more; data ${before.dataMb.toFixed(0)} -> ${after.dataMb.toFixed(0)} MB, ${grew(after, 'dataMb')} more ` +
     `(goal ≤ +${MEMORY_GOAL_MB} MB); before the windows' garbage was collected: ${grew(unforced, 'pssMb')}, data ${grew(unforced, 'dataMb')}${perCall}`;
   // Kept even when the bare loop then fails.
-  process.stderr.write(`windows: answer -> both active ${app.answer} ms, offer -> connected ${app.offer} ms, CPU ${app.cpu.toFixed(1)} s\n${memoryLine}\n`);
-  const bare = BARE ? await bareLoop(browser, relay) : null;
-  if (bare) {
-    console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS}, then ${CALL_S} s`);
+  process.stderr.write(`windows: answer -> both active, alone ${median(app.alone)} ms (rounds ${app.alone.join(' ')})\n${memoryLine}\n`);
+  if (WITH_BARE) {
+    const pick = (who, key) => app.turns.map((t) => t[who][key]);
+    process.stderr.write(
+      `in turns: windows (rounds ${pick('app', 'answer').join(' ')}), CPU ${app.cpu.toFixed(1)} s\n` +
+        `bare loop in turns: (rounds ${pick('bare', 'answer').join(' ')})\n`,
+    );
+    if (TRACE) process.stderr.write(['the last answer, from the press (ms):', ...app.trace, ''].join('\n'));
+    const bare = await bareUsage(browser, relay);
+    console.log(`a video call between two windows over coturn on 127.0.0.1 (app, bare loop, ratio, goal); median of ${ROUNDS} in turns, then ${CALL_S} s`);
     const row = (name, x, y, goal) =>
       console.log(`${name.padEnd(26)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
-    row('answer -> both active (ms)', app.answer, bare.answer, GOALS.setup);
-    row('offer -> connected (ms)', app.offer, bare.offer, GOALS.setup);
+    row('answer -> both active (ms)', median(pick('app', 'answer')), median(pick('bare', 'answer')), GOALS.setup);
+    row('offer -> connected (ms)', median(pick('app', 'offer')), median(pick('bare', 'offer')), GOALS.setup);
     row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
     row('browser memory (MB)', app.rss, bare.rss);
+    if (THREADS) {
+      console.log(`CPU by thread over ${CALL_S} s: windows | bare loop`);
+      for (let i = 0; i < Math.max(app.threads.length, bare.threads.length); i++) console.log(`${(app.threads[i] ?? '').padEnd(40)} | ${bare.threads[i] ?? ''}`);
+    }
   }
   console.log(memoryLine);
 } finally {

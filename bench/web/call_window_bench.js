@@ -17,7 +17,7 @@ const INSIDE = 'LUMBRIO_BENCH_NAMESPACE';
 const CALL_S = 20;
 const CHANGES = 20;
 const WAIT_MS = 30_000;
-const GOAL_CPU = 1.3;
+const GOAL_CPU = 1.2;
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -4,11 +4,13 @@
 // over a voice call of CALL_S seconds at each size, and the time for a third
 // person to join a call of two (press -> both of its connections up, taken
 // in the page as the bare page takes its own; median of ROUNDS).
-//   node bench/web/group_call_bench.js [--join] [--trace] [--profile] [--threads]
+//   node bench/web/group_call_bench.js [--join] [--trace] [--profile] [--threads] [--noise=MODE]
 // (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries). --join
 // measures the third join alone; --trace prints the last third join's set-up
 // steps in all three windows, --profile the joining window's main thread
-// over it; --threads the browser's CPU by thread at each size.
+// over it; --threads the browser's CPU by thread at each size; --noise the
+// windows' noise suppression ("off", "standard"; "strong" by default), to
+// weigh the denoiser's share.
 import { callPerson, control, recordConnections, startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
@@ -26,6 +28,7 @@ const WAIT_MS = 30_000;
 const TRACE = process.argv.includes('--trace');
 const PROFILE = process.argv.includes('--profile');
 const THREADS = process.argv.includes('--threads');
+const NOISE = process.argv.find((a) => a.startsWith('--noise='))?.slice('--noise='.length) ?? null;
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const progress = (text) => process.stderr.write(text + '\n');
@@ -168,6 +171,7 @@ async function appMesh(browser, server) {
     const who = await callPerson(browser, server, host, 'Kisi' + i);
     limitPage(who.page, who.name ?? 'Kisi' + i, WAIT_MS);
     if (TRACE) await traced(who.page);
+    if (NOISE) await who.page.evaluate((noise) => window.lumbrioTest.settingsStore.update({ noise }), NOISE);
     people.push(who);
   }
   const usage = {};
@@ -283,6 +287,7 @@ async function callPersonAgain(browser, who) {
   await page.setViewportSize({ width: 1000, height: 680 });
   await page.goto(who.host.url);
   await page.locator('.shell').waitFor({ timeout: WAIT_MS });
+  if (NOISE) await page.evaluate((noise) => window.lumbrioTest.settingsStore.update({ noise }), NOISE);
   return { ...who, page };
 }
 

@@ -49,7 +49,9 @@ export function cpuSecondsOf(pid) {
 function rollupOf(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
-  return { kb: field('Pss'), shmem: field('Pss_Shmem'), anon: field('Pss_Anon') };
+  const shmem = field('Pss_Shmem');
+  const anon = field('Pss_Anon');
+  return { kb: field('Pss'), dataKb: shmem + anon, shmem, anon };
 }
 
 /**
@@ -90,7 +92,7 @@ function kindOf(pid) {
   return type ? `${name}:${type}${service ? ':' + service : ''}` : name;
 }
 
-/** Each process of `pid`'s tree: {pid, kind, kb, dataKb} (as `pssOf`), largest first. */
+/** Each process of `pid`'s tree: {pid, kind, kb, dataKb, shmem, anon} (as `pssOf`), largest first. */
 export function processesOf(pid) {
   const list = [];
   for (const member of treeOf(pid)) {

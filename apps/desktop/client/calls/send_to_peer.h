@@ -1,6 +1,7 @@
 // Call signals relayed to the other party end to end, at once and never
 // queued: a peer that cannot be reached now never gets the signal. An offer
-// or answer first makes the peer a trusted contact who has the profile.
+// first makes the peer a trusted contact who has the profile (a check when it
+// is one already); an answer goes at once and does the same behind it.
 #pragma once
 
 #include "apps/desktop/client/devices/devices.h"

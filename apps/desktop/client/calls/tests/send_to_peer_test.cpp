@@ -87,13 +87,30 @@ TEST_F(SendToPeerTest, IceTouchesNoRecordAndPushesNoProfile) {
   EXPECT_FALSE(record(a, b.user()));
 }
 
-TEST_F(SendToPeerTest, AnswerReachesThePeerWithTheProfileBesideIt) {
+// Once trusted with the profile delivered, an offer goes alone; a profile due again still goes first.
+TEST_F(SendToPeerTest, LaterOffersCarryOnlyAProfileThatIsDue) {
+  Device& a = device("a");
+  Device& b = device("b");
+  save(a, b);
+  ASSERT_TRUE(signal(a, b, offer(), std::nullopt, "first"));
+  ASSERT_TRUE(signal(a, b, offer(), std::nullopt, "second"));
+  auto due = record(a, b.user());
+  ASSERT_TRUE(due);
+  due->profile_sent = false;
+  ASSERT_TRUE(store::save_contact(*a.client->store, *due));
+  ASSERT_TRUE(signal(a, b, offer(), std::nullopt, "third"));
+  ASSERT_TRUE(got_call(b, 3));
+  EXPECT_EQ(arrivals(b), (std::vector<std::string>{"profile", "call first", "call second", "profile", "call third"}));
+}
+
+// The caller waits on the answer: trust and the profile come behind it.
+TEST_F(SendToPeerTest, AnswerGoesFirstAndTheProfileFollows) {
   Device& a = device("a");
   Device& b = device("b");
   save(a, b, 5);
   ASSERT_TRUE(signal(a, b, cs::Answer{.sdp = "v=0"}));
   ASSERT_TRUE(b.inbox->wait_count([](const proto::Payload& p) { return std::holds_alternative<pl::Profile>(p); }));
-  ASSERT_TRUE(got_call(b));
+  EXPECT_EQ(arrivals(b), (std::vector<std::string>{"call call-1", "profile"}));
   EXPECT_TRUE(record(a, b.user())->trusted);
 }
 

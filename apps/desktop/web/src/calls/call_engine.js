@@ -23,7 +23,7 @@ import {
   wireReason,
 } from './call_rules.js';
 import { createControls } from './call_controls.js';
-import { GROUP_CAMERA_NOTICE, createGroupCalls } from './group_calls.js';
+import { createGroupCalls } from './group_calls.js';
 import { handleSignal } from './call_signals.js';
 import { viewOf } from './call_view.js';
 import { createPeerLink } from './peer_link.js';
@@ -209,9 +209,10 @@ export function createCallEngine(deps) {
       return link.offer(s.media.mic.output, s.media.videoSource(), fields);
     },
 
-    async answerTo(s, link, sdp) {
+    /** Answers `sdp` with the microphone and `video` (the video source unless given). */
+    async answerTo(s, link, sdp, video = s.media.videoSource()) {
       await core.connection(s, link);
-      await link.answer(sdp, s.media.mic.output, s.media.videoSource());
+      await link.answer(sdp, s.media.mic.output, video);
     },
 
     /** Sends "hangup" {reason} to `user` outside any chain (to one device or all). */
@@ -328,6 +329,7 @@ export function createCallEngine(deps) {
   const groups = createGroupCalls(core);
   core.groups = groups;
   core.openMedia = openMedia;
+  core.swapVideo = (s) => controls.swapVideo(s);
   core.handleEvent = (event) => handleSignal(core, event).catch((error) => deps.log('arama sinyali işlenemedi', error));
 
   async function startCall(user, video) {
@@ -368,16 +370,28 @@ export function createCallEngine(deps) {
     // The relay addresses are asked for while the devices open.
     core.iceServers(s);
     try {
-      await openMedia(s, video && s.video, s.inviteRoom ? GROUP_CAMERA_NOTICE : ONE_TO_ONE_CAMERA);
-      if (s.ended) return;
       if (s.inviteRoom) {
-        groups.joinRoom(s, s.inviteRoom);
+        await groups.joinWhileDevicesOpen(s, video && s.video, s.inviteRoom);
         api.callSyncOwn(s.id, { s: 'hangup', reason: 'answered_elsewhere' }).catch(ignore);
         return;
       }
+      const media = openMedia(s, video && s.video, ONE_TO_ONE_CAMERA);
       const link = s.peers.get(s.main);
       if (!link?.offerSdp) throw new Error('no offer');
-      await core.answerTo(s, link, link.offerSdp);
+      // The chain's output track exists before its device opens: the answer
+      // and the relay allocation go ahead meanwhile, the camera follows.
+      const answering = s.media.mic ? core.answerTo(s, link, link.offerSdp, null) : null;
+      answering?.catch(ignore);
+      await media;
+      if (s.ended) return;
+      if (answering) {
+        await answering;
+        if (s.ended) return;
+        // Swapped in as a camera turned on is: a peer connected meanwhile learns of it by the state.
+        if (s.media.videoSource()) await controls.swapVideo(s);
+      } else {
+        await core.answerTo(s, link, link.offerSdp);
+      }
       if (s.ended) return;
       api.callSyncOwn(s.id, { s: 'hangup', reason: 'answered_elsewhere' }).catch(ignore);
       core.publish(s);

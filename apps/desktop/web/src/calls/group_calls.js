@@ -115,6 +115,25 @@ export function createGroupCalls(core) {
     startRosterTimer(s);
   }
 
+  /**
+   * Opens the devices and joins `room` meanwhile: the chain's output track
+   * exists before its device opens, so the offers and the relay allocations
+   * go ahead, and a camera goes into the connections once it is there.
+   * Rejects as the devices do; the caller then ends the call, telling the
+   * peers it has offered to.
+   */
+  async function joinWhileDevicesOpen(s, video, room) {
+    const media = core.openMedia(s, video, GROUP_CAMERA_NOTICE);
+    if (!s.media.mic) {
+      await media;
+      if (!s.ended) joinRoom(s, room);
+      return;
+    }
+    joinRoom(s, room);
+    await media;
+    if (!s.ended && s.media.videoSource()) await core.swapVideo(s);
+  }
+
   /** Offers that waited for a word on their device and may come in now are taken up, with the candidates that followed them. */
   function takeUpWaiting(s) {
     for (const entry of [...(s.waiting ?? [])]) {
@@ -284,11 +303,9 @@ export function createGroupCalls(core) {
     core.publish(s);
     core.iceServers(s);
     try {
-      await core.openMedia(s, video && s.video, GROUP_CAMERA_NOTICE);
-      if (s.ended) return;
-      joinRoom(s, room);
+      await joinWhileDevicesOpen(s, video && s.video, room);
     } catch (error) {
-      if (!s.ended) core.failed(s, error, 'arama başlatılamadı', { notify: false });
+      if (!s.ended) core.failed(s, error, 'arama başlatılamadı', { notify: s.peers.size > 0 });
     }
   }
 
@@ -432,6 +449,7 @@ export function createGroupCalls(core) {
     remember,
     broadcastRoster,
     joinRoom,
+    joinWhileDevicesOpen,
     welcome,
     admits,
     holdIce,

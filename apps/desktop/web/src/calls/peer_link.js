@@ -23,6 +23,8 @@ export function createPeerLink({ user, device = null, env, hooks }) {
   let closed = false;
   // Gathering is over: nothing more can join a batch.
   let gathered = false;
+  // No candidate has gone yet: the connection cannot start before the first one.
+  let firstBatch = true;
 
   const link = {
     user,
@@ -109,7 +111,10 @@ export function createPeerLink({ user, device = null, env, hooks }) {
       return sent;
     },
 
-    /** Answers `sdp` with the microphone and the video source in the offer's video slot. */
+    /**
+     * Answers `sdp` with the microphone and the video source (or none yet)
+     * in the offer's video slot. Nothing goes out once the link is closed.
+     */
     async answer(sdp, mic, video) {
       const { pc } = link;
       await pc.setRemoteDescription({ type: 'offer', sdp });
@@ -123,6 +128,7 @@ export function createPeerLink({ user, device = null, env, hooks }) {
       }
       const answer = await pc.createAnswer();
       await pc.setLocalDescription(answer);
+      if (closed) return;
       link.offerSdp = null;
       link.send({ s: 'answer', sdp: pc.localDescription.sdp });
       link.answered = true;
@@ -200,16 +206,19 @@ export function createPeerLink({ user, device = null, env, hooks }) {
     if (closed || !link.outIce.length) return;
     const candidates = link.outIce;
     link.outIce = [];
+    firstBatch = false;
     link.send({ s: 'ice', candidates });
   }
 
-  // Candidates go out in batches, 40 ms after the last one came; once the
-  // connection has gathered all it will, the batch is complete and goes at once.
+  // Candidates go out in batches, 40 ms after the last one came. The first
+  // batch goes at once (the peer can try nothing before it: with the IP hidden
+  // it is the relay's one candidate), and so does one the connection
+  // completed by gathering all it will.
   function scheduleIce() {
     if (!link.outIce.length || !link.canSendIce || closed) return;
     clock.cancel(iceTimer);
     iceTimer = null;
-    if (gathered) flushIce();
+    if (gathered || firstBatch) flushIce();
     else iceTimer = clock.after(ICE_BATCH_MS, flushIce);
   }
 

@@ -52,23 +52,25 @@ describe('an outgoing one-to-one call', () => {
     expect(a.sent('state')).toMatchObject([{ device: 'dB2', signal: { muted: false, video: true, screen: false } }]);
   });
 
-  it('batches its candidates once the answer is in, and takes remote ones only from the bound device', async () => {
+  it('sends its first candidates once the answer is in, batches the later ones, and takes remote ones only from the bound device', async () => {
     const a = createCallFixture({ user: 'AAAA' });
     a.engine.startCall('BBBB', false);
     await settle();
     const pc = connections()[0];
+    const batches = () => a.sent('ice').map((x) => x.signal.candidates.map((c) => JSON.parse(c).candidate));
     pc.candidate('c1');
     await settle(100);
     expect(a.sent('ice')).toEqual([]);
     const id = a.call().id;
     await a.receive({ s: 'answer', sdp: 'x' }, { from: 'BBBB', device: 'dB', callId: id });
+    expect(batches()).toEqual([['c1']]);
     pc.candidate('c2');
     await settle(20);
     pc.candidate('c3');
     await settle(39);
-    expect(a.sent('ice')).toEqual([]);
+    expect(batches()).toEqual([['c1']]);
     await settle(1);
-    expect(a.sent('ice').map((x) => x.signal.candidates.map((c) => JSON.parse(c).candidate))).toEqual([['c1', 'c2', 'c3']]);
+    expect(batches()).toEqual([['c1'], ['c2', 'c3']]);
 
     await a.receive({ s: 'ice', candidates: ['{"candidate":"r1"}'] }, { from: 'BBBB', device: 'other', callId: id });
     await a.receive({ s: 'ice', candidates: ['{"candidate":"r2"}', 'not json'] }, { from: 'BBBB', device: 'dB', callId: id });
@@ -233,6 +235,57 @@ describe('an incoming one-to-one call', () => {
     expect(b.sent('answer')).toMatchObject([{ peer: 'AAAA', device: 'dA' }]);
     expect(b.api.callSyncOwn).toHaveBeenCalledWith('k1', { s: 'hangup', reason: 'answered_elsewhere' });
     expect(pc.transceivers.find((t) => t.kind === 'video')).toMatchObject({ direction: 'sendrecv', sender: { track: expect.anything() } });
+  });
+
+  /** B accepts a video call whose camera opens only when the returned function is called. */
+  async function acceptedBeforeCamera() {
+    const b = createCallFixture();
+    let openCamera;
+    const real = b.media.getUserMedia;
+    b.media.getUserMedia = (c) => (c.video ? new Promise((resolve) => (openCamera = () => resolve(real(c)))) : real(c));
+    await b.receive(offer({ video: true }));
+    b.engine.acceptCall(true);
+    await settle();
+    return { b, openCamera };
+  }
+
+  it('answers while its devices open and puts the camera in once it is there', async () => {
+    const { b, openCamera } = await acceptedBeforeCamera();
+    const pc = connections()[0];
+    expect(b.sent('answer')).toHaveLength(1);
+    const mic = pc.transceivers.find((t) => t.kind === 'audio').sender.track;
+    expect(mic).toMatchObject({ kind: 'audio' });
+    const video = pc.transceivers.find((t) => t.kind === 'video');
+    expect(video.sender.track).toBeNull();
+    // The first candidate goes at once, while the camera still opens.
+    pc.candidate('r1');
+    await settle(0);
+    expect(b.sent('ice')).toHaveLength(1);
+    openCamera();
+    await settle();
+    expect(video.sender.track).toMatchObject({ kind: 'video', readyState: 'live' });
+    expect(pc.transceivers.find((t) => t.kind === 'audio').sender.track).toBe(mic);
+    expect(b.sent('offer')).toEqual([]);
+    expect(b.call().phase).toBe('connecting');
+  });
+
+  it('tells a peer that connected before the camera opened that the video is on', async () => {
+    const { b, openCamera } = await acceptedBeforeCamera();
+    connections()[0].setState('connected');
+    await settle();
+    openCamera();
+    await settle();
+    expect(b.sent('state').map((x) => x.signal.video)).toEqual([false, true]);
+  });
+
+  it('tells the caller "failed" when the microphone fails after the answer went', async () => {
+    const b = createCallFixture({ fail: { audio: 'NotReadableError' } });
+    await b.receive(offer());
+    b.engine.acceptCall(false);
+    await settle();
+    expect(b.call()).toMatchObject({ phase: 'ended', note: 'Mikrofona erişilemedi' });
+    expect(b.sent('hangup')).toMatchObject([{ peer: 'AAAA', device: 'dA', signal: { reason: 'failed' } }]);
+    expect(connections()[0].closed).toBe(true);
   });
 
   it('answers without the camera when asked to', async () => {

@@ -211,6 +211,25 @@ describe('who a call lets in', () => {
     expect(c.sent('ice').map((x) => [x.peer, x.device, x.signal.candidates.length])).toEqual([['AAAA', 'dA', 1]]);
   });
 
+  it.each([
+    ['opens', null, []],
+    ['fails', 'NotReadableError', [['AAAA', 'failed']]],
+  ])('a joiner offers while its microphone opens, and tells the peer when it then %s', async (_, failure, hangups) => {
+    const c = createCallFixture({ user: 'CCCC', device: 'dC' });
+    let open;
+    const real = c.media.getUserMedia;
+    c.media.getUserMedia = (constraints) =>
+      new Promise((resolve, reject) => (open = () => (failure ? reject(new DOMException('busy', failure)) : resolve(real(constraints)))));
+    await c.receive({ s: 'invite', video: false, room: roomOf(['AAAA', 'dA']) }, { callId: 'm1' });
+    c.engine.acceptCall(false);
+    await settle();
+    expect(c.sent('offer').map((x) => [x.peer, x.device])).toEqual([['AAAA', 'dA']]);
+    open();
+    await settle();
+    expect(c.sent('hangup').map((x) => [x.peer, x.signal.reason])).toEqual(hangups);
+    expect(c.call().phase).toBe(failure ? 'ended' : 'connecting');
+  });
+
   // C joins a call through A; what A's roster lists is offered to only on A's word.
   it.each([
     ['a connected peer it joined through', { from: 'AAAA', device: 'dA' }, ['BBBB']],
