@@ -2,6 +2,14 @@
 # registers it with CTest as a single test so CI links a handful of binaries.
 enable_testing()
 
+# A test's PROCESSORS count half cores: `./dev test` runs ctest with twice as
+# many slots as build jobs. A test that keeps a core busy (a C++ test binary)
+# takes 2; a browser test, which mostly waits on its page, takes 1, so two
+# cores run a C++ test beside two browser tests, or four browser tests.
+# COST is a test's measured seconds, so that a fresh build (without ctest's
+# own record of past runs) starts the longest first.
+set(LUMBRIO_TEST_SLOTS_PER_CORE 2)
+
 # The exit code of a test binary whose tests passed but for some that skipped:
 # ctest then shows the test as skipped, not as passed.
 set(LUMBRIO_SKIP_EXIT_CODE 77)
@@ -31,6 +39,6 @@ function(lumbrio_test name)
     target_compile_options(${name} PRIVATE -O1)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 PROCESSORS ${LUMBRIO_TEST_SLOTS_PER_CORE})
   lumbrio_gtest_properties(${name})
 endfunction()
