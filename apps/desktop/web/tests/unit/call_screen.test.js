@@ -106,6 +106,20 @@ const lentChain = (warm, media, AudioContextImpl, createDenoiser) => () => {
   });
 };
 
+// An audio context that rests and closes, as the page's microphone context does.
+class RestingContext extends FakeAudioContext {
+  closed = false;
+  async close() {
+    this.closed = true;
+  }
+  async suspend() {
+    this.state = 'suspended';
+  }
+  async resume() {
+    this.state = 'running';
+  }
+}
+
 describe('media helpers', () => {
   it.each([
     ['standard', true],
@@ -138,21 +152,11 @@ describe('media helpers', () => {
 
   it('one context for the page: warmed while ringing, lent to one chain at a time, suspended between calls', async () => {
     const made = [];
-    class Context extends FakeAudioContext {
+    class Context extends RestingContext {
       constructor(options) {
         super();
         this.options = options;
-        this.closed = false;
         made.push(this);
-      }
-      async close() {
-        this.closed = true;
-      }
-      async suspend() {
-        this.state = 'suspended';
-      }
-      async resume() {
-        this.state = 'running';
       }
     }
     const loads = [];
@@ -240,10 +244,9 @@ describe('media helpers', () => {
   it('the settings\' microphone test borrows the page context and node: ten tests leave nothing running; beside a call it closes its own', async () => {
     const made = [];
     const live = new Set(); // connected meter and chain nodes
-    class Context extends FakeAudioContext {
+    class Context extends RestingContext {
       constructor() {
         super();
-        this.closed = false;
         made.push(this);
       }
       createAnalyser() {
@@ -255,15 +258,6 @@ describe('media helpers', () => {
         const source = { stream, connect: (next) => next, disconnect: () => live.delete(source) };
         live.add(source);
         return source;
-      }
-      async close() {
-        this.closed = true;
-      }
-      async suspend() {
-        this.state = 'suspended';
-      }
-      async resume() {
-        this.state = 'running';
       }
     }
     const nodes = [];
