@@ -90,7 +90,7 @@ async function connectPage(name, port, matches) {
     const pending = waiting.get(reply.id);
     if (!pending) return;
     waiting.delete(reply.id);
-    if (reply.error) pending.reject(new Error(reply.error.message));
+    if (reply.error) pending.reject(new Error(`${name}: ${pending.method}: ${reply.error.message}`));
     else pending.resolve(reply.result);
   });
   await within(new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject)), `${name}: the devtools socket`, START_MS);
@@ -98,14 +98,16 @@ async function connectPage(name, port, matches) {
     within(
       new Promise((resolve, reject) => {
         const id = ++next;
-        waiting.set(id, { resolve, reject });
+        waiting.set(id, { resolve, reject, method });
         socket.send(JSON.stringify({ id, method, params }));
       }),
       `${name}: ${method}`,
       SEND_MS,
     );
   async function evaluate(expression) {
-    const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }).catch((error) => {
+      throw new Error(`${error.message} (${expression.slice(0, 80)})`);
+    });
     if (exceptionDetails) throw new Error(`${name}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
     return result.value;
   }

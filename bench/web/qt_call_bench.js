@@ -88,9 +88,14 @@ try {
   const after = [await a.memory(), await b.memory()];
   const processesAfter = [a, b].map((p) => processesOf(p.pid));
   // The engine's pressure signal reaches its own process and every renderer.
+  const kept = [];
   for (const p of [a, b]) {
+    await p.evaluate('(window.benchMark = 1)');
     await p.send('Memory.simulatePressureNotification', { level: 'critical' });
-    await p.send('Memory.forciblyPurgeJavaScriptMemory').catch(() => {});
+  }
+  for (const p of [a, b]) {
+    await until(`${p.name}: the page after the pressure`, () => p.evaluate('document.readyState === "complete"'), START_MS);
+    kept.push(await p.evaluate('window.benchMark === 1'));
   }
   const pressed = [await a.memory(), await b.memory()];
   const heapAfter = HEAP ? await Promise.all([a, b].map((p) => heapByKind(p.send, p.on))) : null;
@@ -101,7 +106,7 @@ try {
     console.log(`        after the first call ${figures(once[i])}: ${grew(once[i])}`);
     console.log(`        ${SETTLE_S} s after the last, as it stands ${figures(unforced[i])}: ${grew(unforced[i])}`);
     console.log(`        then with the pages' garbage collected ${figures(after[i])}: ${grew(after[i])} (goal ≤ +${MEMORY_GOAL_MB} MB)`);
-    console.log(`        then told memory is short ${figures(pressed[i])}: ${grew(pressed[i])}`);
+    console.log(`        then told memory is short ${figures(pressed[i])}: ${grew(pressed[i])}${kept[i] ? '' : ' (the main page was loaded again meanwhile)'}`);
     const was = new Map(processesBefore[i].map((p) => [p.pid, p]));
     const collected = new Map(processesAfter[i].map((p) => [p.pid, p]));
     console.log('        each process: before -> garbage collected -> memory short, MB');
