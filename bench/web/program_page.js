@@ -108,8 +108,10 @@ async function connectPage(name, port, matches) {
   const socket = new WebSocket(target.webSocketDebuggerUrl);
   let next = 0;
   const waiting = new Map();
+  const listeners = new Map(); // event method -> its handlers
   socket.on('message', (raw) => {
     const reply = JSON.parse(raw);
+    if (reply.method) for (const handler of listeners.get(reply.method) ?? []) handler(reply.params);
     const pending = waiting.get(reply.id);
     if (!pending) return;
     waiting.delete(reply.id);
@@ -128,11 +130,19 @@ async function connectPage(name, port, matches) {
       SEND_MS,
     );
   async function evaluate(expression) {
-    const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }).catch((error) => {
+      throw new Error(`${error.message} (${expression.slice(0, 80)})`);
+    });
     if (exceptionDetails) throw new Error(`${name}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
     return result.value;
   }
-  return { send, evaluate, close: () => socket.close() };
+  /** Calls `handler(params)` on each event `method`; returns the function that stops it. */
+  const on = (method, handler) => {
+    if (!listeners.has(method)) listeners.set(method, new Set());
+    listeners.get(method).add(handler);
+    return () => listeners.get(method).delete(handler);
+  };
+  return { send, on, evaluate, close: () => socket.close() };
 }
 
 /** One program: its own data folder and profile, its page reached over the devtools port. */
@@ -144,7 +154,7 @@ export async function startProgram(name, env = {}) {
     env: { ...process.env, ...env, KELVAROSSA_DATA_DIR: data, KELVAROSSA_PROFILE: name, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, SPDLOG_LEVEL: 'warn' },
   });
   const main = await connectPage(name, port, (url) => url.startsWith(APP_URL) && !url.includes('#'));
-  const { send, evaluate } = main;
+  const { send, on, evaluate } = main;
   // The page's scripts run only once its domain is on.
   await send('Page.enable');
   await send('Page.addScriptToEvaluateOnNewDocument', { source: CHANNEL_HOOK });
@@ -160,6 +170,7 @@ export async function startProgram(name, env = {}) {
     name,
     pid: child.pid,
     send,
+    on,
     evaluate,
     reload,
     /** Another page of the program, its address ending in `hash` (the kamera window's "#kamera"). */

@@ -4,13 +4,15 @@
 // is a video call, answered in the callee's call window, hung up in the
 // caller's; the figures are each program's processes' PSS and its part that
 // is their own data, before the first call, after it, 30 s after the last
-// (as it stands, then after the pages' garbage is collected), and which
-// processes stayed.
+// (as it stands, after the pages' garbage is collected, then after the
+// engine is told memory is short, which gives back its caches), and which
+// processes stayed. With BENCH_HEAP_SNAPSHOT=1 it also names what grew in
+// each main page's heap snapshot (taken after the figures it would swell).
 // Run by `bench_qt_call` on a private display (`tools/with_display.sh`):
 //   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… tools/with_display.sh node bench/web/qt_call_bench.js [rounds]
 import { startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
-import { objectsLine, pageObjects } from './page_objects.js';
+import { heapByKind, heapGrowthLines, objectsLine, pageObjects } from './page_objects.js';
 import { cpuSecondsOf, pssOf, processesOf } from './process_memory.js';
 import { START_MS, register, sleep, startProgram, until } from './program_page.js';
 
@@ -18,6 +20,7 @@ const ROUNDS = Number(process.argv[2]) || 10;
 const SETTLE_S = 30;
 const MEMORY_GOAL_MB = 30;
 const CALL_MS = 60_000;
+const HEAP = process.env.BENCH_HEAP_SNAPSHOT === '1';
 
 const click = (selector) => `(() => { const b = document.querySelector(${JSON.stringify(selector)}); b?.click(); return !!b; })()`;
 // The call window shows the running time once the call is on.
@@ -71,6 +74,7 @@ try {
   const before = [await a.memory(), await b.memory()];
   const processesBefore = [a, b].map((p) => processesOf(p.pid));
   const objectsBefore = await Promise.all([a, b].map((p) => pageObjects(p.send)));
+  const heapBefore = HEAP ? await Promise.all([a, b].map((p) => heapByKind(p.send, p.on))) : null;
   let once = null;
   let cpu = [0, 0];
   for (let i = 0; i < ROUNDS; i++) {
@@ -82,6 +86,19 @@ try {
   await sleep(SETTLE_S * 1000);
   const unforced = [pssOf(a.pid), pssOf(b.pid)];
   const after = [await a.memory(), await b.memory()];
+  const processesAfter = [a, b].map((p) => processesOf(p.pid));
+  // The engine's pressure signal reaches its own process and every renderer.
+  const kept = [];
+  for (const p of [a, b]) {
+    await p.evaluate('(window.benchMark = 1)');
+    await p.send('Memory.simulatePressureNotification', { level: 'critical' });
+  }
+  for (const p of [a, b]) {
+    await until(`${p.name}: the page after the pressure`, () => p.evaluate('document.readyState === "complete"'), START_MS);
+    kept.push(await p.evaluate('window.benchMark === 1'));
+  }
+  const pressed = [await a.memory(), await b.memory()];
+  const heapAfter = HEAP ? await Promise.all([a, b].map((p) => heapByKind(p.send, p.on))) : null;
   console.log(`the program over ${ROUNDS} video calls in a row with its call window (PSS of its processes; data: what is no mapped file)`);
   for (const [i, program] of [a, b].entries()) {
     const grew = (m) => `${mb(m.kb - before[i].kb)} MB, data ${mb(m.dataKb - before[i].dataKb)} MB`;
@@ -89,14 +106,20 @@ try {
     console.log(`        after the first call ${figures(once[i])}: ${grew(once[i])}`);
     console.log(`        ${SETTLE_S} s after the last, as it stands ${figures(unforced[i])}: ${grew(unforced[i])}`);
     console.log(`        then with the pages' garbage collected ${figures(after[i])}: ${grew(after[i])} (goal ≤ +${MEMORY_GOAL_MB} MB)`);
+    console.log(`        then told memory is short ${figures(pressed[i])}: ${grew(pressed[i])}${kept[i] ? '' : ' (the main page was loaded again meanwhile)'}`);
     const was = new Map(processesBefore[i].map((p) => [p.pid, p]));
+    const collected = new Map(processesAfter[i].map((p) => [p.pid, p]));
+    console.log('        each process: before -> garbage collected -> memory short, MB');
     for (const p of processesOf(program.pid)) {
       const then = was.get(p.pid);
-      console.log(`        ${p.kind.padEnd(34)} pid ${p.pid}: ${then ? `${mb(then.kb)} (data ${mb(then.dataKb)})` : 'new'} -> ${mb(p.kb)} (data ${mb(p.dataKb)}) MB`);
+      const mid = collected.get(p.pid);
+      const at = (m) => (m ? `${mb(m.kb)} (data ${mb(m.dataKb)})` : 'new');
+      console.log(`        ${p.kind.padEnd(34)} pid ${p.pid}: ${at(then)} -> ${at(mid)} -> ${at(p)}`);
     }
     console.log(`        in the first call: ${during[i]}`);
     console.log(`        the main page before: ${objectsLine(objectsBefore[i])}`);
     console.log(`        the main page after:  ${objectsLine(await pageObjects(program.send))}`);
+    if (HEAP) for (const line of heapGrowthLines(heapBefore[i], heapAfter[i])) console.log(`        ${line}`);
   }
 } finally {
   for (const program of started.reverse()) await program.stop().catch(() => {});

@@ -13,14 +13,12 @@ import { createCallEngine } from './call_engine.js';
 import { createCallSounds } from './call_sounds.js';
 import { groupMembers } from './call_people.js';
 import { callStore } from './call_store.js';
-import { createDenoiser, loadDenoiser } from './denoiser.js';
+import { pageMic as warmMic } from './page_mic.js';
 import { logProblem } from './problems.js';
 import { confirmScreenShare } from './screen_question.js';
-import { createWarmMic } from './warm_mic.js';
 
 const settings = () => settingsStore.get().s;
 const sounds = createCallSounds({ speakerId: () => settings().speakerId });
-const warmMic = createWarmMic({ AudioContextImpl: globalThis.AudioContext, load: loadDenoiser, createDenoiser });
 
 export const callEngine = createCallEngine({
   api,

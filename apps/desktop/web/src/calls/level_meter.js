@@ -1,6 +1,6 @@
 // A microphone level for the eye: the root mean square of the analyser's
-// samples, times 4 and capped at 1, once per animation frame, in an audio
-// context of its own.
+// samples, times 4 and capped at 1, once per animation frame, in the given
+// audio context (left open) or one of its own.
 const FFT_SIZE = 512;
 
 /** The level of time-domain samples (-1..1). */
@@ -11,11 +11,13 @@ export function meterLevel(samples) {
 }
 
 /** Calls `onLevel` every frame with the level of `stream`; returns the stop. */
-export function startLevelMeter(stream, onLevel, { AudioContextImpl = globalThis.AudioContext, frame = globalThis.requestAnimationFrame, cancel = globalThis.cancelAnimationFrame } = {}) {
-  const context = new AudioContextImpl();
-  const analyser = context.createAnalyser();
+export function startLevelMeter(stream, onLevel, { context = null, AudioContextImpl = globalThis.AudioContext, frame = globalThis.requestAnimationFrame, cancel = globalThis.cancelAnimationFrame } = {}) {
+  const own = context ? null : new AudioContextImpl();
+  const into = context ?? own;
+  const analyser = into.createAnalyser();
   analyser.fftSize = FFT_SIZE;
-  context.createMediaStreamSource(stream).connect(analyser);
+  const source = into.createMediaStreamSource(stream);
+  source.connect(analyser);
   const samples = new Float32Array(FFT_SIZE);
   let pending = null;
   const step = () => {
@@ -27,6 +29,8 @@ export function startLevelMeter(stream, onLevel, { AudioContextImpl = globalThis
   return () => {
     if (pending !== null) cancel(pending);
     pending = null;
-    context.close().catch(() => {});
+    source.disconnect();
+    analyser.disconnect();
+    own?.close().catch(() => {});
   };
 }

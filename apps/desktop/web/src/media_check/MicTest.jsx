@@ -3,32 +3,24 @@
 // request the processed sound played back. Settings changed meanwhile apply
 // to the running test at once. It opens the microphone only on the press.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { createDenoiser } from '../calls/denoiser.js';
-import { startLevelMeter } from '../calls/level_meter.js';
-import { createMicPipeline } from '../calls/mic_pipeline.js';
+import { pageMic } from '../calls/page_mic.js';
 import { routeToOutput } from '../calls/output_device.js';
 import { logProblem } from '../calls/problems.js';
 import { tr } from '../i18n/translate.js';
 import { mainStore } from '../store/main_store.js';
+import { openMicTest } from './mic_test_chain.js';
 
 const HOT = 0.85;
 
-async function openTest(settings) {
-  const pipeline = createMicPipeline({
-    gain: settings.micGain ?? 1,
-    mode: settings.noise ?? 'strong',
+const openTest = (settings, onLevel) =>
+  openMicTest(settings, onLevel, {
+    mic: pageMic,
     getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
     AudioContextImpl: globalThis.AudioContext,
-    createDenoiser,
+    MediaStreamImpl: globalThis.MediaStream,
+    frame: globalThis.requestAnimationFrame,
+    cancel: globalThis.cancelAnimationFrame,
   });
-  try {
-    await pipeline.useMicrophone(settings.micId ?? null);
-  } catch (error) {
-    pipeline.close();
-    throw error;
-  }
-  return pipeline;
-}
 
 export function MicTest({ settings }) {
   const [running, setRunning] = useState(false);
@@ -36,7 +28,7 @@ export function MicTest({ settings }) {
   const [open, setOpen] = useState(false);
   const [level, setLevel] = useState(0);
   const [hear, setHear] = useState(false);
-  const test = useRef(null); // {pipeline, stopMeter, audio}
+  const test = useRef(null); // {chain, stream, audio}
   const applied = useRef(settings);
 
   // Each start's number: a stop while the microphone opens drops what opens.
@@ -47,9 +39,8 @@ export function MicTest({ settings }) {
     const t = test.current;
     test.current = null;
     if (!t) return;
-    t.stopMeter();
     if (t.audio) t.audio.srcObject = null;
-    t.pipeline.close();
+    t.chain.close();
     setLevel(0);
     setOpen(false);
   };
@@ -58,18 +49,17 @@ export function MicTest({ settings }) {
   async function start() {
     setRunning(true);
     const mine = ++generation.current;
-    let pipeline;
+    let chain;
     try {
-      pipeline = await openTest(settings);
+      chain = await openTest(settings, setLevel);
     } catch (error) {
       if (mine !== generation.current) return;
       setRunning(false);
       mainStore.showToast(tr('Mikrofon açılamadı: {err}', { err: error?.message ?? String(error) }));
       return;
     }
-    if (mine !== generation.current) return pipeline.close();
-    const stream = new MediaStream([pipeline.output]);
-    test.current = { pipeline, stream, stopMeter: startLevelMeter(stream, setLevel), audio: null };
+    if (mine !== generation.current) return chain.close();
+    test.current = { chain, stream: chain.stream, audio: null };
     applied.current = settings;
     setOpen(true);
     playBack(hear);
@@ -95,9 +85,9 @@ export function MicTest({ settings }) {
     const was = applied.current;
     applied.current = settings;
     if (!t) return;
-    if (settings.micGain !== was.micGain) t.pipeline.setLevel(settings.micGain ?? 1);
-    if (settings.noise !== was.noise) t.pipeline.setNoiseMode(settings.noise ?? 'strong').catch((e) => logProblem('gürültü engelleme değiştirilemedi', e));
-    else if (settings.micId !== was.micId) t.pipeline.useMicrophone(settings.micId ?? null).catch((e) => logProblem('mikrofon değiştirilemedi', e));
+    if (settings.micGain !== was.micGain) t.chain.pipeline.setLevel(settings.micGain ?? 1);
+    if (settings.noise !== was.noise) t.chain.pipeline.setNoiseMode(settings.noise ?? 'strong').catch((e) => logProblem('gürültü engelleme değiştirilemedi', e));
+    else if (settings.micId !== was.micId) t.chain.pipeline.useMicrophone(settings.micId ?? null).catch((e) => logProblem('mikrofon değiştirilemedi', e));
     if (t.audio && settings.speakerId !== was.speakerId) routeToOutput(t.audio, settings.speakerId ?? null);
   }, [settings.micGain, settings.noise, settings.micId, settings.speakerId]);
 

@@ -7,8 +7,9 @@ import { routeToOutput } from '../../src/calls/output_device.js';
 import { deviceLabel, listDevices, micConstraints } from '../../src/calls/devices.js';
 import { createMicPipeline } from '../../src/calls/mic_pipeline.js';
 import { createWarmMic } from '../../src/calls/warm_mic.js';
+import { openMicTest } from '../../src/media_check/mic_test_chain.js';
 import { logProblem } from '../../src/calls/problems.js';
-import { FakeAudioContext, fakeMediaDevices } from '../support/fake_rtc.js';
+import { FakeAudioContext, FakeStream, fakeMediaDevices } from '../support/fake_rtc.js';
 
 describe('the screen of a call of several people', () => {
   const convs = new Map(
@@ -105,6 +106,20 @@ const lentChain = (warm, media, AudioContextImpl, createDenoiser) => () => {
   });
 };
 
+// An audio context that rests and closes, as the page's microphone context does.
+class RestingContext extends FakeAudioContext {
+  closed = false;
+  async close() {
+    this.closed = true;
+  }
+  async suspend() {
+    this.state = 'suspended';
+  }
+  async resume() {
+    this.state = 'running';
+  }
+}
+
 describe('media helpers', () => {
   it.each([
     ['standard', true],
@@ -137,21 +152,11 @@ describe('media helpers', () => {
 
   it('one context for the page: warmed while ringing, lent to one chain at a time, suspended between calls', async () => {
     const made = [];
-    class Context extends FakeAudioContext {
+    class Context extends RestingContext {
       constructor(options) {
         super();
         this.options = options;
-        this.closed = false;
         made.push(this);
-      }
-      async close() {
-        this.closed = true;
-      }
-      async suspend() {
-        this.state = 'suspended';
-      }
-      async resume() {
-        this.state = 'running';
       }
     }
     const loads = [];
@@ -235,6 +240,74 @@ describe('media helpers', () => {
     expect(await failing.denoiser(context)).toBe(nodes.at(-1));
   });
 
+
+  it('the settings\' microphone test borrows the page context and node: ten tests leave nothing running; beside a call it closes its own', async () => {
+    const made = [];
+    const live = new Set(); // connected meter and chain nodes
+    class Context extends RestingContext {
+      constructor() {
+        super();
+        made.push(this);
+      }
+      createAnalyser() {
+        const analyser = { connect: (next) => next, disconnect: () => live.delete(analyser), fftSize: 0, getFloatTimeDomainData: (a) => a.fill(0.1) };
+        live.add(analyser);
+        return analyser;
+      }
+      createMediaStreamSource(stream) {
+        const source = { stream, connect: (next) => next, disconnect: () => live.delete(source) };
+        live.add(source);
+        return source;
+      }
+    }
+    const nodes = [];
+    const createDenoiser = async (context) => {
+      const made = { context, running: true, connect: (next) => next, disconnect() {} };
+      made.stop = () => (made.running = false);
+      made.start = () => (made.running = true);
+      nodes.push(made);
+      return made;
+    };
+    const mic = createWarmMic({ AudioContextImpl: Context, load: async () => {}, createDenoiser });
+    const media = fakeMediaDevices();
+    const frames = [];
+    const open = (settings = {}) =>
+      openMicTest(settings, (v) => levels.push(v), {
+        mic,
+        getUserMedia: (c) => media.getUserMedia(c),
+        AudioContextImpl: Context,
+        MediaStreamImpl: FakeStream,
+        frame: (f) => frames.push(f),
+        cancel: () => {},
+      });
+    const levels = [];
+    for (let i = 0; i < 10; i++) {
+      const test = await open({ micGain: 1.2 });
+      expect(test.pipeline.mode).toBe('strong');
+      frames.shift()();
+      test.close();
+      expect(nodes[0].running).toBe(false);
+      expect(live.size).toBe(0);
+    }
+    expect(levels.length).toBe(10);
+    expect(made).toHaveLength(1);
+    expect(nodes).toHaveLength(1);
+    expect(made[0]).toMatchObject({ closed: false, state: 'suspended' });
+    expect(media.opened.every((o) => o.stream.getTracks().every((t) => t.readyState === 'ended'))).toBe(true);
+
+    // A microphone that fails to open hands the context back too.
+    const failing = await openMicTest({}, () => {}, { mic, getUserMedia: async () => Promise.reject(new DOMException('busy', 'NotReadableError')), AudioContextImpl: Context, MediaStreamImpl: FakeStream }).catch((e) => e.name);
+    expect(failing).toBe('NotReadableError');
+    expect(mic.take()).toBe(made[0]);
+
+    // The call holds the page context now: the test's own context and node go with it.
+    const beside = await open();
+    expect(made).toHaveLength(2);
+    beside.close();
+    expect(made[1].closed).toBe(true);
+    expect(nodes[1]).toMatchObject({ context: made[1], running: false });
+    expect(live.size).toBe(0);
+  });
 
   it('lists devices without opening one unless asked for their names', async () => {
     const media = fakeMediaDevices();
