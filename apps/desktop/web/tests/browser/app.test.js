@@ -107,6 +107,10 @@ test('only English loads the dictionary', async () => {
 
 test('adding an account reloads the page', async () => {
   const page = await openApp(browser, host.url);
+  // The page hears "account-switched" once its app has started (the events
+  // are wired before the start-up asks for the app's state): an event before
+  // that is no one's, and a slow machine gets there well after the transport.
+  await page.waitForFunction(() => window.lumbrioTest?.mainStore?.get().app != null, null, { timeout: 90_000 });
   await page.evaluate(() => {
     window.notReloaded = true;
     // The page reloads on "account-switched", perhaps before the answer is in.
