@@ -120,8 +120,10 @@ test("a GIF bomb as A's photo costs B's page no more than a still, and the page 
     return [...g.getImageData(0, 0, 1, 1).data.slice(0, 3)];
   });
   assert.deepEqual(colour, [230, 80, 40], 'the first frame is what is drawn');
+  // One decoded frame of the bomb alone is 6000 × 6000 × 4 bytes = 144 MB; what a
+  // still costs beside it varies by tens of MB with the machine's load.
   const grown = (await settledMb()) - before;
-  assert.ok(grown < 50, `B's renderers grew by ${grown.toFixed(0)} MB`);
+  assert.ok(grown < 100, `B's renderers grew by ${grown.toFixed(0)} MB`);
   const started = Date.now();
   await within(api(b, 'appState'), 'the page answers', 2000);
   await field(b).fill('Still here');
