@@ -189,10 +189,6 @@ asio::awaitable<Result<void>> set_profile_fields(People& people, std::optional<s
   co_return co_await reset_profile_sent(people);
 }
 
-void spawn_push_profile(const std::shared_ptr<People>& people, std::string peer) {
-  spawn_group_profile_push(people, {std::move(peer)});
-}
-
 void spawn_group_profile_push(const std::shared_ptr<People>& people, std::vector<std::string> users) {
   spawn(people->client(), push_profile_to_each(people, std::move(users)));
 }

@@ -45,7 +45,6 @@ boost::asio::awaitable<Result<void>> set_profile_fields(People& people, std::opt
                                                         std::optional<std::string> about);
 
 // Background tasks; errors dropped without a log.
-void spawn_push_profile(const std::shared_ptr<People>& people, std::string peer);
 void spawn_group_profile_push(const std::shared_ptr<People>& people, std::vector<std::string> users);
 
 }  // namespace lumbrio::client::people
