@@ -24,9 +24,10 @@ inline constexpr const char* MALLOC_MMAP_VARIABLE = "MALLOC_MMAP_THRESHOLD_";
 inline constexpr int LARGE_BLOCK_BYTES = 128 * 1024;
 
 // Autoplay without a gesture; WebGL on software GL where no GPU is (the
-// blocklist ignored); the sandbox only off as root, where the engine cannot
-// start with it; fake media devices for the smoke test, the camera playing
-// `camera_file` when one is given.
+// blocklist ignored); the audio service inside the program's process; the
+// sandbox only off as root, where the engine cannot start with it; fake
+// media devices for the smoke test, the camera playing `camera_file` when
+// one is given.
 std::string browser_flags(bool running_as_root, bool fake_media = false, const std::string& camera_file = {});
 
 // Sets the flags variable to our own flags and drops an inherited debugging

@@ -144,6 +144,26 @@ TEST(BrowserEnvironment, TheFakeCameraPlaysOnlyAPlainAbsolutePath) {
   }
 }
 
+TEST(BrowserEnvironment, TheAudioServiceStaysInTheProgramWithTheEnginesProtectionsKept) {
+  const struct {
+    bool root;
+    bool fake;
+    const char* proves;
+  } rows[] = {
+      {false, false, "a user's start"},
+      {false, true, "with fake media"},
+      {true, false, "as root, where only the sandbox goes"},
+  };
+  for (const auto& row : rows) {
+    const std::string set = " " + browser_flags(row.root, row.fake) + " ";
+    EXPECT_NE(set.find(" --disable-features=AudioServiceOutOfProcess "), std::string::npos) << row.proves;
+    EXPECT_EQ(set.find(" --no-sandbox ") != std::string::npos, row.root) << row.proves;
+    for (const char* never : {"site-per-process", "site-isolation", "zygote", "seccomp", "web-security"}) {
+      EXPECT_EQ(set.find(never), std::string::npos) << row.proves << ": " << never;
+    }
+  }
+}
+
 TEST(BrowserEnvironment, TheEngineHandsLargeFreedBlocksBack) {
   const testing::ScopedEnv inherited(MALLOC_MMAP_VARIABLE, "33554432");
   prepare_browser_environment(false);
