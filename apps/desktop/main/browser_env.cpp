@@ -42,6 +42,8 @@ bool prepare_browser_environment(bool devtools_build) {
   ::setenv(BROWSER_FLAGS_VARIABLE, browser_flags(root, fake_media, camera ? camera : "").c_str(), 1);
   if (!devtools_build) ::unsetenv(REMOTE_DEBUGGING_VARIABLE);
   ::setenv(MALLOC_MMAP_VARIABLE, std::to_string(LARGE_BLOCK_BYTES).c_str(), 1);
+  // This process's allocator read its settings at its first allocation.
+  ::setenv(MALLOC_ARENAS_VARIABLE, std::to_string(ENGINE_ARENAS).c_str(), 1);
 #if defined(__GLIBC__)
   ::mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
 #endif

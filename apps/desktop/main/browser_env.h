@@ -22,6 +22,13 @@ inline constexpr const char* FAKE_CAMERA_VARIABLE = "LUMBRIO_FAKE_CAMERA";
 // engine's processes read the variable as they start; ours is set directly.
 inline constexpr const char* MALLOC_MMAP_VARIABLE = "MALLOC_MMAP_THRESHOLD_";
 inline constexpr int LARGE_BLOCK_BYTES = 128 * 1024;
+// Each thread that allocates much gets a heap of its own, up to eight per
+// core, and each keeps its freed holes: the page's renderer, whose media
+// and network threads all allocate during a call, held some 7 MB more after
+// it than with two. Read by the engine's processes as they start; ours keeps
+// the C library's default.
+inline constexpr const char* MALLOC_ARENAS_VARIABLE = "MALLOC_ARENA_MAX";
+inline constexpr int ENGINE_ARENAS = 2;
 
 // Autoplay without a gesture; WebGL on software GL where no GPU is (the
 // blocklist ignored); the audio service inside the program's process; the
@@ -33,7 +40,8 @@ std::string browser_flags(bool running_as_root, bool fake_media = false, const s
 // Sets the flags variable to our own flags and drops an inherited debugging
 // port unless this build is meant for devtools, which alone may also take
 // fake media devices; fixes the allocator's threshold for large blocks, here
-// and in the engine's processes. True when running as root.
+// and in the engine's processes, and the engine's processes' number of heaps.
+// True when running as root.
 bool prepare_browser_environment(bool devtools_build);
 
 }  // namespace lumbrio::desktop

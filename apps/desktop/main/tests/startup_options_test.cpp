@@ -164,10 +164,12 @@ TEST(BrowserEnvironment, TheAudioServiceStaysInTheProgramWithTheEnginesProtectio
   }
 }
 
-TEST(BrowserEnvironment, TheEngineHandsLargeFreedBlocksBack) {
-  const testing::ScopedEnv inherited(MALLOC_MMAP_VARIABLE, "33554432");
+TEST(BrowserEnvironment, TheEngineHandsLargeFreedBlocksBackAndKeepsFewHeaps) {
+  const testing::ScopedEnv threshold(MALLOC_MMAP_VARIABLE, "33554432");
+  const testing::ScopedEnv arenas(MALLOC_ARENAS_VARIABLE, "64");
   prepare_browser_environment(false);
   EXPECT_STREQ(std::getenv(MALLOC_MMAP_VARIABLE), "131072");
+  EXPECT_STREQ(std::getenv(MALLOC_ARENAS_VARIABLE), "2");
 }
 
 }  // namespace
