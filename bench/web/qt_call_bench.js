@@ -47,7 +47,7 @@ async function oneCall(a, b) {
   try {
     await until('the answer button', () => inB.evaluate(click('button[title="Görüntülü yanıtla"]')), CALL_MS);
     await until('both calls on', async () => (await inA.evaluate(ACTIVE)) && (await inB.evaluate(ACTIVE)), CALL_MS);
-    during ??= [a, b].map((p) => processesOf(p.pid).map((x) => `${x.kind} ${mb(x.kb)}`).join(', '));
+    during ??= [a, b].map((p) => processesOf(p.pid));
     await until('the hang-up button', () => inA.evaluate(click('button[title="Görüşmeyi bitir"]')), CALL_MS);
   } finally {
     inA.close();
@@ -76,12 +76,16 @@ try {
   const objectsBefore = await Promise.all([a, b].map((p) => pageObjects(p.send)));
   const heapBefore = HEAP ? await Promise.all([a, b].map((p) => heapByKind(p.send, p.on))) : null;
   let once = null;
+  let processesOnce = null;
   let cpu = [0, 0];
   for (let i = 0; i < ROUNDS; i++) {
     const start = [a, b].map((p) => cpuSecondsOf(p.pid));
     await oneCall(a, b);
     cpu = [a, b].map((p, j) => cpu[j] + cpuSecondsOf(p.pid) - start[j]);
-    if (i === 0) once = [await a.memory(), await b.memory()];
+    if (i === 0) {
+      once = [await a.memory(), await b.memory()];
+      processesOnce = [a, b].map((p) => processesOf(p.pid));
+    }
   }
   await sleep(SETTLE_S * 1000);
   const unforced = [pssOf(a.pid), pssOf(b.pid)];
@@ -109,14 +113,18 @@ try {
     console.log(`        then told memory is short ${figures(pressed[i])}: ${grew(pressed[i])}${kept[i] ? '' : ' (the main page was loaded again meanwhile)'}`);
     const was = new Map(processesBefore[i].map((p) => [p.pid, p]));
     const collected = new Map(processesAfter[i].map((p) => [p.pid, p]));
-    console.log('        each process: before -> garbage collected -> memory short, MB');
+    const first = new Map(processesOnce[i].map((p) => [p.pid, p]));
+    console.log('        each process: before -> after the first call -> garbage collected -> memory short, MB');
     for (const p of processesOf(program.pid)) {
-      const then = was.get(p.pid);
-      const mid = collected.get(p.pid);
       const at = (m) => (m ? `${mb(m.kb)} (data ${mb(m.dataKb)})` : 'new');
-      console.log(`        ${p.kind.padEnd(34)} pid ${p.pid}: ${at(then)} -> ${at(mid)} -> ${at(p)}`);
+      console.log(`        ${p.kind.padEnd(34)} pid ${p.pid}: ${at(was.get(p.pid))} -> ${at(first.get(p.pid))} -> ${at(collected.get(p.pid))} -> ${at(p)}`);
     }
-    console.log(`        in the first call: ${during[i]}`);
+    // What the first call started (the call window's renderer, the camera's and the sound's services) and outlived it.
+    const started = during[i].filter((p) => !was.has(p.pid));
+    const stayed = started.filter((p) => collected.has(p.pid)).map((p) => p.kind);
+    const went = started.filter((p) => !collected.has(p.pid)).map((p) => p.kind);
+    console.log(`        started by the first call, gone ${SETTLE_S} s after the last: ${went.join(', ') || 'none'}; still there: ${stayed.join(', ') || 'none'}`);
+    console.log(`        in the first call: ${during[i].map((x) => `${x.kind} ${mb(x.kb)}`).join(', ')}`);
     console.log(`        the main page before: ${objectsLine(objectsBefore[i])}`);
     console.log(`        the main page after:  ${objectsLine(await pageObjects(program.send))}`);
     if (HEAP) for (const line of heapGrowthLines(heapBefore[i], heapAfter[i])) console.log(`        ${line}`);
