@@ -25,8 +25,9 @@ std::string browser_flags(bool running_as_root, bool fake_media, const std::stri
   // Without a GPU the engine draws with software GL but keeps WebGL off
   // through its blocklist; the background blur's segmentation needs WebGL.
   std::string flags = "--autoplay-policy=no-user-gesture-required --ignore-gpu-blocklist";
-  // The audio service runs unsandboxed here all the same, and as a process of
-  // its own it stayed after a call's first sound, some 13 MB for good.
+  // This engine starts its audio service without a sandbox all the same
+  // (--service-sandbox-type=none); as a process of its own it stayed after a
+  // call's first sound, some 11-14 MB for good.
   flags += " --disable-features=AudioServiceOutOfProcess";
   if (running_as_root) flags += " --no-sandbox";
   if (fake_media) flags += " --use-fake-device-for-media-stream";

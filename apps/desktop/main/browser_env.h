@@ -24,7 +24,7 @@ inline constexpr const char* MALLOC_MMAP_VARIABLE = "MALLOC_MMAP_THRESHOLD_";
 inline constexpr int LARGE_BLOCK_BYTES = 128 * 1024;
 // Each thread that allocates much gets a heap of its own, up to eight per
 // core, and each keeps its freed holes: the page's renderer, whose media
-// and network threads all allocate during a call, held some 7 MB more after
+// and network threads all allocate during a call, held some 8 MB more after
 // it than with two. Read by the engine's processes as they start; ours keeps
 // the C library's default.
 inline constexpr const char* MALLOC_ARENAS_VARIABLE = "MALLOC_ARENA_MAX";
