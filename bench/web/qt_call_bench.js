@@ -8,8 +8,10 @@
 // engine is told memory is short, which gives back its caches), and which
 // processes stayed. With BENCH_HEAP_SNAPSHOT=1 it also names what grew in
 // each main page's heap snapshot (taken after the figures it would swell).
-// Run by `bench_qt_call` on a private display (`tools/with_display.sh`):
-//   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… tools/with_display.sh node bench/web/qt_call_bench.js [rounds]
+// Run by `bench_qt_call` on a private display (`tools/with_display.sh`) inside a
+// network namespace of its own (`tools/in_own_network.sh`), as the call
+// window's local link may use every address it sees:
+//   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… tools/in_own_network.sh tools/with_display.sh node bench/web/qt_call_bench.js [rounds]
 import { startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startTestServer } from '../../apps/desktop/web/tests/browser/harness.js';
 import { heapByKind, heapGrowthLines, objectsLine, pageObjects } from './page_objects.js';
