@@ -3,22 +3,47 @@
 // send-only video slot for the user's own picture and one per remote slot.
 // It is never renegotiated: a change of picture only swaps a slot's track.
 // Every failure is dropped; the window then shows avatars.
+// Every slot is encoded again for the window's page, so the own picture,
+// drawn there as a small tile, goes at most OWN_WIDTH wide and OWN_FPS.
 import { REMOTE_SLOTS } from './window_snapshot.js';
 
 const ignore = () => {};
 
+/** The own picture's widest and its frame rate on the link. */
+export const OWN_WIDTH = 640;
+export const OWN_FPS = 15;
+
+/** The own slot's scale for a track `width` pixels wide (1: as it is). */
+export function ownScale(width) {
+  return typeof width === 'number' && width > OWN_WIDTH ? width / OWN_WIDTH : 1;
+}
+
+// Sets the own slot's encoding for `track`; a sender that refuses keeps sending as it is.
+function fitOwn(sender, track) {
+  if (!track) return;
+  try {
+    const params = sender.getParameters();
+    if (!params.encodings?.length) return;
+    const scale = ownScale(track.getSettings?.().width);
+    params.encodings = params.encodings.map((e) => ({ ...e, scaleResolutionDownBy: scale, maxFramerate: OWN_FPS }));
+    sender.setParameters(params).catch(ignore);
+  } catch {
+    // An engine without sender parameters.
+  }
+}
+
 /** `send(message)` reaches the window's page; resolves once the offer went out. */
 export async function openWindowLink({ RTCPeerConnectionImpl, send }) {
   const pc = new RTCPeerConnectionImpl({ iceServers: [] });
-  const own = pc.addTransceiver('video', { direction: 'sendonly' });
+  const own = pc.addTransceiver('video', { direction: 'sendonly', sendEncodings: [{ maxFramerate: OWN_FPS }] });
   const remote = Array.from({ length: REMOTE_SLOTS }, () => pc.addTransceiver('video', { direction: 'sendonly' }));
   let closed = false;
   pc.onicecandidate = (event) => {
     if (event.candidate && !closed) send({ t: 'ice', c: event.candidate.toJSON() });
   };
-  const swap = (transceiver, track) => {
+  const swap = (transceiver, track, fit = null) => {
     if (closed || transceiver.sender.track === track) return;
-    transceiver.sender.replaceTrack(track).catch(ignore);
+    transceiver.sender.replaceTrack(track).then(() => !closed && fit?.(transceiver.sender, track), ignore);
   };
   const link = {
     pc,
@@ -30,7 +55,7 @@ export async function openWindowLink({ RTCPeerConnectionImpl, send }) {
     },
     /** The own picture and the REMOTE_SLOTS remote tracks (null: nothing in that slot). */
     setTracks(ownTrack, remoteTracks) {
-      swap(own, ownTrack ?? null);
+      swap(own, ownTrack ?? null, fitOwn);
       remote.forEach((t, i) => swap(t, remoteTracks[i] ?? null));
     },
     close() {
