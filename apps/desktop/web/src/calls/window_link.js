@@ -4,18 +4,19 @@
 // It is never renegotiated: a change of picture only swaps a slot's track.
 // Every failure is dropped; the window then shows avatars.
 // Every slot is encoded again for the window's page, so the own picture,
-// drawn there as a small tile, goes at most OWN_WIDTH wide and OWN_FPS.
+// drawn there as a small tile, goes at most OWN_SIDE on its longer side and OWN_FPS.
 import { REMOTE_SLOTS } from './window_snapshot.js';
 
 const ignore = () => {};
 
-/** The own picture's widest and its frame rate on the link. */
-export const OWN_WIDTH = 640;
+/** The own picture's longer side and its frame rate on the link. */
+export const OWN_SIDE = 640;
 export const OWN_FPS = 15;
 
-/** The own slot's scale for a track `width` pixels wide (1: as it is). */
-export function ownScale(width) {
-  return typeof width === 'number' && width > OWN_WIDTH ? width / OWN_WIDTH : 1;
+/** The own slot's scale for a track of `settings` {width, height} (1: as it is). */
+export function ownScale({ width, height } = {}) {
+  const side = Math.max(...[width, height].filter((n) => typeof n === 'number' && n > 0), 0);
+  return side > OWN_SIDE ? side / OWN_SIDE : 1;
 }
 
 // Sets the own slot's encoding for `track`; a sender that refuses keeps sending as it is.
@@ -24,7 +25,7 @@ function fitOwn(sender, track) {
   try {
     const params = sender.getParameters();
     if (!params.encodings?.length) return;
-    const scale = ownScale(track.getSettings?.().width);
+    const scale = ownScale(track.getSettings?.());
     params.encodings = params.encodings.map((e) => ({ ...e, scaleResolutionDownBy: scale, maxFramerate: OWN_FPS }));
     sender.setParameters(params).catch(ignore);
   } catch {

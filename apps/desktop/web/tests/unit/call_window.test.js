@@ -247,14 +247,15 @@ describe('the main window bridge to the call window', () => {
   });
 
   it.each([
-    ['a camera twice as wide as the tile needs goes at half size', 1280, 2],
-    ['a picture no wider than needed goes as it is', 640, 1],
-    ['a track without a known width goes as it is', undefined, 1],
-  ])('sends the own picture over the local link scaled: %s', async (_, width, scale) => {
+    ['a camera twice as wide as the tile needs goes at half size', { width: 1280, height: 720 }, 2],
+    ['a portrait camera is judged by its height', { width: 720, height: 1280 }, 2],
+    ['a picture no larger than needed goes as it is', { width: 640, height: 360 }, 1],
+    ['a track without a known size goes as it is', {}, 1],
+  ])('sends the own picture over the local link scaled: %s', async (_, size, scale) => {
     FakeConnection.made = [];
     const link = await openWindowLink({ RTCPeerConnectionImpl: FakeConnection, send: () => {} });
     const [pc] = FakeConnection.made;
-    const own = { kind: 'video', getSettings: () => ({ width }) };
+    const own = { kind: 'video', getSettings: () => size };
     const peer = { kind: 'video', getSettings: () => ({ width: 1280 }) };
     link.setTracks(own, [peer]);
     await flush();
