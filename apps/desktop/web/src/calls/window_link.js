@@ -4,14 +4,17 @@
 // It is never renegotiated: a change of picture only swaps a slot's track.
 // Every failure is dropped; the window then shows avatars.
 // Every slot is encoded again for the window's page, so the own picture,
-// drawn there as a small tile, goes at most OWN_SIDE on its longer side and OWN_FPS.
+// drawn there as a small tile, goes at most OWN_SIDE on its longer side, OWN_FPS
+// and OWN_BITRATE (the loopback link's estimate would otherwise climb to the
+// engine's most); the people's pictures go as they come.
 import { REMOTE_SLOTS } from './window_snapshot.js';
 
 const ignore = () => {};
 
-/** The own picture's longer side and its frame rate on the link. */
+/** The own picture's longer side, its frame rate and bits per second on the link. */
 export const OWN_SIDE = 640;
 export const OWN_FPS = 15;
+export const OWN_BITRATE = 600_000;
 
 /** The own slot's scale for a track of `settings` {width, height} (1: as it is). */
 export function ownScale({ width, height } = {}) {
@@ -26,7 +29,7 @@ function fitOwn(sender, track) {
     const params = sender.getParameters();
     if (!params.encodings?.length) return;
     const scale = ownScale(track.getSettings?.());
-    params.encodings = params.encodings.map((e) => ({ ...e, scaleResolutionDownBy: scale, maxFramerate: OWN_FPS }));
+    params.encodings = params.encodings.map((e) => ({ ...e, scaleResolutionDownBy: scale, maxFramerate: OWN_FPS, maxBitrate: OWN_BITRATE }));
     sender.setParameters(params).catch(ignore);
   } catch {
     // An engine without sender parameters.
@@ -36,7 +39,7 @@ function fitOwn(sender, track) {
 /** `send(message)` reaches the window's page; resolves once the offer went out. */
 export async function openWindowLink({ RTCPeerConnectionImpl, send }) {
   const pc = new RTCPeerConnectionImpl({ iceServers: [] });
-  const own = pc.addTransceiver('video', { direction: 'sendonly', sendEncodings: [{ maxFramerate: OWN_FPS }] });
+  const own = pc.addTransceiver('video', { direction: 'sendonly', sendEncodings: [{ maxFramerate: OWN_FPS, maxBitrate: OWN_BITRATE }] });
   const remote = Array.from({ length: REMOTE_SLOTS }, () => pc.addTransceiver('video', { direction: 'sendonly' }));
   let closed = false;
   pc.onicecandidate = (event) => {

@@ -5,7 +5,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createStore } from '../../src/store/store.js';
 import { createWindowBridge } from '../../src/calls/window_bridge.js';
-import { OWN_FPS, openWindowLink } from '../../src/calls/window_link.js';
+import { OWN_BITRATE, OWN_FPS, openWindowLink } from '../../src/calls/window_link.js';
 import { addable, createSlots, readWindowCommand, slotTracks, windowSnapshot, windowStatus } from '../../src/calls/window_snapshot.js';
 import { commandOf, compactSize, compactVideo, isDrag, stageVideos, statusOf, uncompactRequest } from '../../src/camera/camera_rules.js';
 import { createCameraPage } from '../../src/camera/camera_page.js';
@@ -261,7 +261,7 @@ describe('the main window bridge to the call window', () => {
     await flush();
     const [ownSlot, firstRemote] = pc.transceivers;
     expect(ownSlot.sender.track).toBe(own);
-    expect(ownSlot.sender.getParameters().encodings).toEqual([{ scaleResolutionDownBy: scale, maxFramerate: OWN_FPS }]);
+    expect(ownSlot.sender.getParameters().encodings).toEqual([{ scaleResolutionDownBy: scale, maxFramerate: OWN_FPS, maxBitrate: OWN_BITRATE }]);
     // The people's pictures are what the window shows big: untouched.
     expect(firstRemote.sender.track).toBe(peer);
     expect(firstRemote.sender.setParameters).not.toHaveBeenCalled();
