@@ -5,9 +5,10 @@
 // the browser's CPU time and memory over a 20 s video call.
 // After the first ten calls it names what stayed: each process's memory and,
 // in each window, the live objects of the kinds a call makes.
-//   node bench/web/call_bench.js [--rounds N] [--no-bare] [--trace] [--threads]
+//   node bench/web/call_bench.js [--rounds N] [--no-bare] [--cpu] [--trace] [--threads]
 //   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
-// --no-bare measures the memory only, --trace prints the set-up steps of the
+// --no-bare measures the memory only, --cpu the 20 s call only (the app's
+// and the bare loop's, nothing before them), --trace prints the set-up steps of the
 // last call's answer in both windows, --threads the browser's CPU by thread
 // over the 20 s call.
 import { callButton, callPerson, control, openChat, startRelay, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
@@ -31,6 +32,7 @@ const GOALS = { setup: 1.3, cpu: 1.2 };
 const WAIT_MS = 30_000;
 const TRACE = process.argv.includes('--trace');
 const THREADS = process.argv.includes('--threads');
+const CPU_ONLY = process.argv.includes('--cpu');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -194,6 +196,14 @@ async function appCalls(browser, relay, server) {
   await openChat(a, b);
   await openChat(b, a);
   let trace = [];
+  const inCall = async () => {
+    await call(false);
+    const usage = await overCall(browser.profile);
+    await control(a, 'Kapat').click({ timeout: WAIT_MS });
+    await Promise.all([a.page.close(), b.page.close()]);
+    await Promise.all(hosts.map((h) => h.stop()));
+    return usage;
+  };
   // One call: answer pressed -> both active, and on the answering side its connection's made -> connected.
   const call = async (hangUp) => {
     await Promise.all([a, b].map((who) => who.page.evaluate(watchCall)));
@@ -220,6 +230,7 @@ async function appCalls(browser, relay, server) {
     await sleep(2000);
     return { pages, memory: browserMemory(browser.profile) };
   };
+  if (CPU_ONLY) return inCall();
   const first = await held();
   let once = null;
   const alone = [];
@@ -252,12 +263,7 @@ async function appCalls(browser, relay, server) {
     await Promise.all([a, b].map((who) => who.page.evaluate(() => (window.callTest.connections.length = 0))));
   }
   await bare.close();
-  await call(false);
-  const usage = await overCall(browser.profile);
-  await control(a, 'Kapat').click({ timeout: WAIT_MS });
-  await Promise.all([a.page.close(), b.page.close()]);
-  await Promise.all(hosts.map((h) => h.stop()));
-  return { turns, alone, ...usage, memory, trace };
+  return { turns, alone, ...(await inCall()), memory, trace };
 }
 
 /** `page` traces its calls' set-up from its next load on. */
@@ -267,11 +273,8 @@ async function traced(page) {
   await page.locator('.shell').waitFor({ timeout: WAIT_MS });
 }
 
-const relay = await startRelay();
-const server = await startTestServer({ args: relay.serverArgs });
-const browser = await startBrowser({ media: true });
-try {
-  const app = await appCalls(browser, relay, server);
+// The set-up, the memory and the CPU of `app` (from `appCalls`), the bare loop's beside them.
+async function fullReport(app) {
   const { before, once, unforced, after } = app.memory;
   const grew = (x, key) => `${(x[key] - before[key]).toFixed(0)} MB`;
   const perCall = once ? `; data ${SETTLE_S} s after the first call ${grew(once, 'dataMb')}, then ${((after.dataMb - once.dataMb) / (ROUNDS - 1)).toFixed(1)} MB a call` : '';
@@ -294,14 +297,32 @@ try {
       console.log(`${name.padEnd(26)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
     row('answer -> both active (ms)', median(pick('app', 'answer')), median(pick('bare', 'answer')), GOALS.setup);
     row('offer -> connected (ms)', median(pick('app', 'offer')), median(pick('bare', 'offer')), GOALS.setup);
-    row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
-    row('browser memory (MB)', app.rss, bare.rss);
-    if (THREADS) {
-      console.log(`CPU by thread over ${CALL_S} s: windows | bare loop`);
-      for (let i = 0; i < Math.max(app.threads.length, bare.threads.length); i++) console.log(`${(app.threads[i] ?? '').padEnd(40)} | ${bare.threads[i] ?? ''}`);
-    }
+    cpuRows(app, bare);
   }
   console.log(memoryLine);
+}
+
+const cpuRows = (app, bare) => {
+  const row = (name, x, y, goal) =>
+    console.log(`${name.padEnd(26)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
+  row(`browser CPU over ${CALL_S} s (s)`, app.cpu, bare.cpu, GOALS.cpu);
+  row('browser memory (MB)', app.rss, bare.rss);
+  if (THREADS) {
+    console.log(`CPU by thread over ${CALL_S} s: windows | bare loop`);
+    for (let i = 0; i < Math.max(app.threads.length, bare.threads.length); i++) console.log(`${(app.threads[i] ?? '').padEnd(40)} | ${bare.threads[i] ?? ''}`);
+  }
+};
+const relay = await startRelay();
+const server = await startTestServer({ args: relay.serverArgs });
+const browser = await startBrowser({ media: true });
+try {
+  const app = await appCalls(browser, relay, server);
+  if (CPU_ONLY) {
+    console.log(`a video call between two windows over coturn on 127.0.0.1 against the bare loop (app, bare loop, ratio, goal); ${CALL_S} s`);
+    cpuRows(app, await bareUsage(browser, relay));
+  } else {
+    await fullReport(app);
+  }
 } finally {
   await browser.close();
   await server.stop();

@@ -6,11 +6,12 @@
 // in the main window (median of 20). The local link may use every address
 // the machine has, so the benchmark runs inside a network namespace of its
 // own (loopback and a veth pair) and starts itself again in there.
-//   node bench/web/call_window_bench.js   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+//   node bench/web/call_window_bench.js [--threads]   (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries)
+// --threads prints the browser's CPU by thread over each 20 s.
 import { fileURLToPath } from 'node:url';
 import { callButton, callPerson, control, namespacesWork, openCallWindow, openChat, runInNamespace, status } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
-import { browserUsage } from './browser_usage.js';
+import { browserUsage, threadLines, threadUsage } from './browser_usage.js';
 import { limitPage } from './page_limits.js';
 
 const INSIDE = 'LUMBRIO_BENCH_NAMESPACE';
@@ -18,13 +19,18 @@ const CALL_S = 20;
 const CHANGES = 20;
 const WAIT_MS = 30_000;
 const GOAL_CPU = 1.2;
+// The run inside the namespace gets the options through the environment.
+const ARGS = 'LUMBRIO_BENCH_ARGS';
+const THREADS = (process.env[ARGS] ?? process.argv.slice(2).join(' ')).split(' ').includes('--threads');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function cpuOver(profile) {
+  const threads = THREADS ? threadUsage(profile) : null;
   const start = browserUsage(profile);
   await sleep(CALL_S * 1000);
-  return browserUsage(profile).cpuS - start.cpuS;
+  const cpu = browserUsage(profile).cpuS - start.cpuS;
+  return { cpu, threads: threads && threadLines(threads, threadUsage(profile), 24) };
 }
 
 // Flips `muted` in the call store `CHANGES` times; `seen()` (in `where`)
@@ -113,8 +119,14 @@ async function run() {
     const row = (name, x, y, goal) =>
       console.log(`${name.padEnd(34)} ${x.toFixed(1).padStart(8)} ${y.toFixed(1).padStart(8)}  ${(x / Math.max(y, 0.01)).toFixed(2)}x${goal ? `  (≤ ${goal}x)` : ''}`);
     console.log(`${''.padEnd(34)} ${'window'.padStart(8)} ${'main'.padStart(8)}`);
-    row(`browser CPU over ${CALL_S} s (s)`, windowCpu, mainCpu, GOAL_CPU);
+    row(`browser CPU over ${CALL_S} s (s)`, windowCpu.cpu, mainCpu.cpu, GOAL_CPU);
     row('call-store change -> shown (ms)', windowMs, mainMs);
+    if (THREADS) {
+      console.log(`CPU by thread over ${CALL_S} s: window | main`);
+      for (let i = 0; i < Math.max(windowCpu.threads.length, mainCpu.threads.length); i++) {
+        console.log(`${(windowCpu.threads[i] ?? '').padEnd(40)} | ${mainCpu.threads[i] ?? ''}`);
+      }
+    }
   } finally {
     await browser.close();
     await Promise.all(hosts.map((h) => h.stop()));
@@ -128,5 +140,5 @@ if (process.env[INSIDE]) {
   console.error('no network namespace can be made here (unshare -rn with a veth pair failed): not measured');
   process.exit(1);
 } else {
-  process.exit(await runInNamespace(fileURLToPath(import.meta.url), { [INSIDE]: '1' }, []));
+  process.exit(await runInNamespace(fileURLToPath(import.meta.url), { [INSIDE]: '1', [ARGS]: process.argv.slice(2).join(' ') }, []));
 }

@@ -5,6 +5,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createStore } from '../../src/store/store.js';
 import { createWindowBridge } from '../../src/calls/window_bridge.js';
+import { OWN_BITRATE, OWN_FPS, openWindowLink } from '../../src/calls/window_link.js';
 import { addable, createSlots, readWindowCommand, slotTracks, windowSnapshot, windowStatus } from '../../src/calls/window_snapshot.js';
 import { commandOf, compactSize, compactVideo, isDrag, stageVideos, statusOf, uncompactRequest } from '../../src/camera/camera_rules.js';
 import { createCameraPage } from '../../src/camera/camera_page.js';
@@ -142,7 +143,13 @@ class FakeConnection {
     FakeConnection.made.push(this);
   }
   addTransceiver(kind, init) {
-    const sender = { track: null, replaceTrack: vi.fn(async (t) => (sender.track = t)) };
+    let params = { encodings: init.sendEncodings ?? [{}] };
+    const sender = {
+      track: null,
+      replaceTrack: vi.fn(async (t) => (sender.track = t)),
+      getParameters: () => structuredClone(params),
+      setParameters: vi.fn(async (p) => (params = p)),
+    };
     const t = { kind, direction: init.direction, sender };
     this.transceivers.push(t);
     return t;
@@ -237,6 +244,41 @@ describe('the main window bridge to the call window', () => {
     await flush();
     expect(pc.closed).toBe(true);
     expect(FakeConnection.made).toHaveLength(2);
+  });
+
+  it.each([
+    ['a camera twice as wide as the tile needs goes at half size', { width: 1280, height: 720 }, 2],
+    ['a portrait camera is judged by its height', { width: 720, height: 1280 }, 2],
+    ['a picture no larger than needed goes as it is', { width: 640, height: 360 }, 1],
+    ['a track without a known size goes as it is', {}, 1],
+  ])('sends the own picture over the local link scaled: %s', async (_, size, scale) => {
+    FakeConnection.made = [];
+    const link = await openWindowLink({ RTCPeerConnectionImpl: FakeConnection, send: () => {} });
+    const [pc] = FakeConnection.made;
+    const own = { kind: 'video', getSettings: () => size };
+    const peer = { kind: 'video', getSettings: () => ({ width: 1280 }) };
+    link.setTracks(own, [peer]);
+    await flush();
+    const [ownSlot, firstRemote] = pc.transceivers;
+    expect(ownSlot.sender.track).toBe(own);
+    expect(ownSlot.sender.getParameters().encodings).toEqual([{ scaleResolutionDownBy: scale, maxFramerate: OWN_FPS, maxBitrate: OWN_BITRATE }]);
+    // The people's pictures are what the window shows big: untouched.
+    expect(firstRemote.sender.track).toBe(peer);
+    expect(firstRemote.sender.setParameters).not.toHaveBeenCalled();
+  });
+
+  it('still swaps the own picture where the engine refuses its parameters', async () => {
+    FakeConnection.made = [];
+    const link = await openWindowLink({ RTCPeerConnectionImpl: FakeConnection, send: () => {} });
+    const [{ sender }] = FakeConnection.made[0].transceivers;
+    sender.setParameters.mockRejectedValue(new DOMException('no', 'InvalidStateError'));
+    const own = { kind: 'video', getSettings: () => ({ width: 1920 }) };
+    link.setTracks(own, []);
+    await flush();
+    expect(sender.track).toBe(own);
+    link.setTracks(null, []);
+    await flush();
+    expect(sender.track).toBe(null);
   });
 
   it('takes only checked commands from the window', () => {
