@@ -13,6 +13,11 @@
 //   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… LUMBRIO_HEADLESS=… tools/with_display.sh node bench/web/screens_memory_qt_bench.js [rounds, default 10] [screen,…]
 // Named screens (e.g. "emoji picker,settings") run alone in this fresh program,
 // without the pass of every screen once: each one's own growth against rest.
+// Without a GPU the engine draws through Mesa's llvmpipe, whose rasterizer
+// threads (one a core, each with its own malloc arena) keep much of what a
+// screen's drawing allocated; the line "drawn by" says how many there were,
+// and a run with LP_NUM_THREADS=0 in its environment shows the page's own share.
+import { readdirSync, readFileSync } from 'node:fs';
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { startPeer } from '../../apps/desktop/web/tests/browser/peer.js';
 import { png } from '../../apps/desktop/web/tests/browser/pictures.js';
@@ -252,6 +257,15 @@ try {
   const first = await measure();
   const second = await measure();
   const rest = second.kb <= first.kb ? second : first;
+  const threads = readdirSync(`/proc/${program.pid}/task`).map((t) => {
+    try {
+      return readFileSync(`/proc/${program.pid}/task/${t}/comm`, 'utf8').trim();
+    } catch {
+      return '';
+    }
+  });
+  const rasterizers = threads.filter((name) => name.startsWith('llvmpipe-')).length;
+  console.log(`drawn by: ${rasterizers ? `llvmpipe, ${rasterizers} rasterizer threads` : 'no llvmpipe rasterizer threads'} (LP_NUM_THREADS=${process.env.LP_NUM_THREADS ?? 'unset'})`);
   console.log(`at rest: ${mb(rest.kb)} MB (readings ${rest.spread.map(mb).join('–')} MB), page heap ${rest.heap.toFixed(1)} MB, ${rest.nodes} nodes, ${rest.urls} object URLs; by process (MB): ${kindsLine(rest.byKind)}; heaps ${mb(rest.anon)}, shared ${mb(rest.shmem)}`);
   const unknown = (ONLY ?? []).filter((name) => !(name in screens));
   if (unknown.length) throw new Error(`no such screen: ${unknown.join(', ')} (known: ${Object.keys(screens).join(', ')})`);
