@@ -14,7 +14,7 @@
 // Named screens (e.g. "emoji picker,settings") run alone in this fresh program,
 // without the pass of every screen once: each one's own growth against rest.
 // Without a GPU the engine draws through Mesa's llvmpipe, whose rasterizer
-// threads (one a core, each with its own malloc arena) keep much of what a
+// threads (one a core) keep much of what a
 // screen's drawing allocated; the line "drawn by" says how many there were,
 // and a run with LP_NUM_THREADS=0 in its environment shows the page's own share.
 import { readdirSync, readFileSync } from 'node:fs';
