@@ -14,9 +14,9 @@
 // Named screens (e.g. "emoji picker,settings") run alone in this fresh program,
 // without the pass of every screen once: each one's own growth against rest.
 // Without a GPU the engine draws through Mesa's llvmpipe, whose rasterizer
-// threads (one a core) keep much of what a
-// screen's drawing allocated; the line "drawn by" says how many there were,
-// and a run with LP_NUM_THREADS=0 in its environment shows the page's own share.
+// threads (one a core) keep much of what a screen's drawing allocated; the
+// line "drawn by" says how many there were, and a run with LP_NUM_THREADS=0
+// in its environment shows the page's own share.
 import { readdirSync, readFileSync } from 'node:fs';
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { startPeer } from '../../apps/desktop/web/tests/browser/peer.js';
