@@ -16,7 +16,9 @@
 // Without a GPU the engine draws through Mesa's llvmpipe, whose rasterizer
 // threads (one a core) keep much of what a screen's drawing allocated; the
 // line "drawn by" says how many there were, and a run with LP_NUM_THREADS=0
-// in its environment shows the page's own share.
+// in its environment shows the page's own share. The total's mapped-file
+// part moves with the other programs that map the same libraries (tens of MB
+// on a shared machine); "heaps", the processes' anonymous memory, does not.
 import { readdirSync, readFileSync } from 'node:fs';
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { startPeer } from '../../apps/desktop/web/tests/browser/peer.js';
