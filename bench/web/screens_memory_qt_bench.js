@@ -17,8 +17,9 @@
 // threads (one a core) keep much of what a screen's drawing allocated; the
 // line "drawn by" says how many there were, and a run with LP_NUM_THREADS=0
 // in its environment shows the page's own share. The total's mapped-file
-// part moves with the other programs that map the same libraries (tens of MB
-// on a shared machine); "heaps", the processes' anonymous memory, does not.
+// part can move with the other programs that map the same libraries (by
+// up to 140 MB between two readings on a shared machine, the "heaps" by a
+// few): "heaps", the processes' anonymous memory, is the steadier figure.
 import { readdirSync, readFileSync } from 'node:fs';
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { startPeer } from '../../apps/desktop/web/tests/browser/peer.js';
