@@ -10,7 +10,17 @@
 // memory-pressure signal) at rest, after each screen once and after more
 // rounds of each. Beside the Chromium figures of `screens_memory_bench.js`.
 // Run by `bench_qt_screens_memory` on a private display (`tools/with_display.sh`):
-//   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… LUMBRIO_HEADLESS=… tools/with_display.sh node bench/web/screens_memory_qt_bench.js [rounds, default 10]
+//   LUMBRIO_PROGRAM=… LUMBRIO_TEST_SERVER=… LUMBRIO_HEADLESS=… tools/with_display.sh node bench/web/screens_memory_qt_bench.js [rounds, default 10] [screen,…]
+// Named screens (e.g. "emoji picker,settings") run alone in this fresh program,
+// without the pass of every screen once: each one's own growth against rest.
+// Without a GPU the engine draws through Mesa's llvmpipe, whose rasterizer
+// threads (one a core) keep much of what a screen's drawing allocated; the
+// line "drawn by" says how many there were, and a run with LP_NUM_THREADS=0
+// in its environment shows the page's own share. The total's mapped-file
+// part can move with the other programs that map the same libraries (by
+// up to 140 MB between two readings on a shared machine, the "heaps" by a
+// few): "heaps", the processes' anonymous memory, is the steadier figure.
+import { readdirSync, readFileSync } from 'node:fs';
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { startPeer } from '../../apps/desktop/web/tests/browser/peer.js';
 import { png } from '../../apps/desktop/web/tests/browser/pictures.js';
@@ -18,6 +28,7 @@ import { kindsLine } from './process_memory.js';
 import { START_MS, register, sleep, startProgram, until } from './program_page.js';
 
 const ROUNDS = Number(process.argv[2] ?? 10);
+const ONLY = process.argv[3] ? process.argv[3].split(',').map((name) => name.trim()) : null;
 // Photo-sized pictures (about 7 MB each decoded), a few stickers and short videos from the peer.
 const PICTURES = 24;
 const STICKERS = 12;
@@ -249,16 +260,31 @@ try {
   const first = await measure();
   const second = await measure();
   const rest = second.kb <= first.kb ? second : first;
+  const threads = readdirSync(`/proc/${program.pid}/task`).map((t) => {
+    try {
+      return readFileSync(`/proc/${program.pid}/task/${t}/comm`, 'utf8').trim();
+    } catch {
+      return '';
+    }
+  });
+  const rasterizers = threads.filter((name) => name.startsWith('llvmpipe-')).length;
+  console.log(`drawn by: ${rasterizers ? `llvmpipe, ${rasterizers} rasterizer threads` : 'no llvmpipe rasterizer threads'} (LP_NUM_THREADS=${process.env.LP_NUM_THREADS ?? 'unset'})`);
   console.log(`at rest: ${mb(rest.kb)} MB (readings ${rest.spread.map(mb).join('–')} MB), page heap ${rest.heap.toFixed(1)} MB, ${rest.nodes} nodes, ${rest.urls} object URLs; by process (MB): ${kindsLine(rest.byKind)}; heaps ${mb(rest.anon)}, shared ${mb(rest.shmem)}`);
-  for (const [name, screen] of Object.entries(screens)) {
-    await screen.open();
-    await screen.close();
+  const unknown = (ONLY ?? []).filter((name) => !(name in screens));
+  if (unknown.length) throw new Error(`no such screen: ${unknown.join(', ')} (known: ${Object.keys(screens).join(', ')})`);
+  const chosen = Object.entries(screens).filter(([name]) => !ONLY || ONLY.includes(name));
+  let before = rest;
+  if (!ONLY) {
+    for (const [, screen] of chosen) {
+      await screen.open();
+      await screen.close();
+    }
+    const warm = await measure();
+    line('each screen once', rest, warm);
+    console.log(`          by process (MB): ${kindsLine(warm.byKind)}`);
+    before = warm;
   }
-  const warm = await measure();
-  line('each screen once', rest, warm);
-  console.log(`          by process (MB): ${kindsLine(warm.byKind)}`);
-  let before = warm;
-  for (const [name, screen] of Object.entries(screens)) {
+  for (const [name, screen] of chosen) {
     for (let i = 0; i < ROUNDS; i++) {
       await screen.open();
       await screen.close();
