@@ -67,9 +67,10 @@ export function createFramer({ frames, denoise, stale = () => false, scale = 1 }
     /**
      * Called while no input comes (the microphone muted): forgets what was
      * taken in, so that nothing from before comes out after. The frames go
-     * back to silence and the denoiser runs over silent frames, one a call,
-     * until its own memory of the earlier ones (its window's overlap, the
-     * pitch filter's look-back of 1728 samples) holds silence only.
+     * back to silence and the denoiser runs over four silent frames, one a
+     * call, which clear its own memory of the earlier ones (its window's
+     * overlap, the pitch filter's look-back of 1728 samples): what is left
+     * is its input filter's decay, under 4 in the 16-bit range.
      */
     reset() {
       if (taken) {
