@@ -4,13 +4,15 @@
 // over a voice call of CALL_S seconds at each size, and the time for a third
 // person to join a call of two (press -> both of its connections up, taken
 // in the page as the bare page takes its own; median of ROUNDS).
-//   node bench/web/group_call_bench.js [--join] [--trace] [--profile] [--threads] [--noise=MODE]
+//   node bench/web/group_call_bench.js [--join] [--trace] [--profile] [--threads] [--noise=MODE] [--muted]
 // (LUMBRIO_HEADLESS and LUMBRIO_TEST_SERVER name the binaries). --join
 // measures the third join alone; --trace prints the last third join's set-up
 // steps in all three windows, --profile the joining window's main thread
 // over it; --threads the browser's CPU by thread at each size; --noise the
 // windows' noise suppression ("off", "standard"; "strong" by default), to
-// weigh the denoiser's share.
+// weigh the denoiser's share; --muted every window muted while its CPU is
+// taken (the denoiser then does no work). Every window counts the audio
+// worklet nodes it makes: the page keeps one denoiser node for its life.
 import { callPerson, control, recordConnections, startRelay } from '../../apps/desktop/web/tests/browser/call_rig.js';
 import { startBrowser, startHost, startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { serveBare } from './bare_page.js';
@@ -29,6 +31,7 @@ const TRACE = process.argv.includes('--trace');
 const PROFILE = process.argv.includes('--profile');
 const THREADS = process.argv.includes('--threads');
 const NOISE = process.argv.find((a) => a.startsWith('--noise='))?.slice('--noise='.length) ?? null;
+const MUTED = process.argv.includes('--muted');
 const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const progress = (text) => process.stderr.write(text + '\n');
@@ -170,7 +173,7 @@ async function appMesh(browser, server) {
   for (const [i, host] of hosts.entries()) {
     const who = await callPerson(browser, server, host, 'Kisi' + i);
     limitPage(who.page, who.name ?? 'Kisi' + i, WAIT_MS);
-    if (TRACE) await traced(who.page);
+    await watched(who.page);
     if (NOISE) await who.page.evaluate((noise) => window.lumbrioTest.settingsStore.update({ noise }), NOISE);
     people.push(who);
   }
@@ -178,6 +181,7 @@ async function appMesh(browser, server) {
   let join = null;
   let trace = [];
   let profile = [];
+  let nodes = 0;
   for (const n of SIZES) {
     const [a, ...others] = people.slice(0, n);
     await a.page.evaluate((ids) => window.lumbrioTest.callEngine.startMultiCall(ids, false), others.map((o) => o.id));
@@ -190,7 +194,10 @@ async function appMesh(browser, server) {
     const idle = people.slice(n);
     await Promise.all(idle.map((who) => who.page.close()));
     progress(`windows: ${n} in a call`);
+    const inIt = people.slice(0, n);
+    if (MUTED) await Promise.all(inIt.map((who) => who.page.evaluate(() => window.lumbrioTest.callEngine.toggleMute())));
     if (!JOIN_ONLY) usage[n] = await perPage(browser.profile, n);
+    if (MUTED) await Promise.all(inIt.map((who) => who.page.evaluate(() => window.lumbrioTest.callEngine.toggleMute())));
     if (n === 3) {
       const c = people[2];
       const times = [];
@@ -214,6 +221,7 @@ async function appMesh(browser, server) {
       join = median(times);
     }
     for (const who of people.slice(0, n)) {
+      nodes = Math.max(nodes, await who.page.evaluate(() => window.workletNodes ?? 0));
       if (await who.page.evaluate(() => window.lumbrioTest.callStore.get().call?.phase === 'active')) {
         await control(who, n === 2 ? 'Kapat' : 'Ayrıl').click({ timeout: WAIT_MS });
       }
@@ -227,7 +235,7 @@ async function appMesh(browser, server) {
   }
   await Promise.all(people.map((who) => who.page.close()));
   await Promise.all(hosts.map((h) => h.stop()));
-  return { usage, join, trace, profile };
+  return { usage, join, trace, profile, nodes };
 }
 
 async function startProfile(page) {
@@ -271,9 +279,22 @@ function watchJoin() {
   window.joinStop = window.lumbrioTest.callStore.subscribe(check);
 }
 
-/** `page` traces its calls' set-up from its next load on. */
-async function traced(page) {
-  await page.addInitScript(traceCallSetUp);
+// In a window: the audio worklet nodes it made, in `window.workletNodes`.
+function countWorkletNodes() {
+  const Made = globalThis.AudioWorkletNode;
+  if (!Made) return;
+  globalThis.AudioWorkletNode = class extends Made {
+    constructor(...args) {
+      super(...args);
+      window.workletNodes = (window.workletNodes ?? 0) + 1;
+    }
+  };
+}
+
+/** `page` counts its worklet nodes (and with --trace traces its calls' set-up) from its next load on. */
+async function watched(page) {
+  await page.addInitScript(countWorkletNodes);
+  if (TRACE) await page.addInitScript(traceCallSetUp);
   await page.reload();
   await page.locator('.shell').waitFor({ timeout: WAIT_MS });
 }
@@ -282,6 +303,7 @@ async function traced(page) {
 async function callPersonAgain(browser, who) {
   const page = await browser.newPage();
   await page.addInitScript(recordConnections);
+  await page.addInitScript(countWorkletNodes);
   if (TRACE) await page.addInitScript(traceCallSetUp);
   limitPage(page, 'a page again', WAIT_MS);
   await page.setViewportSize({ width: 1000, height: 680 });
@@ -305,6 +327,7 @@ try {
     row(`${n} people: memory per page (MB)`, app.usage[n].rss, bare.usage[n].rss, GOAL);
   }
   row(`third person joins (ms, median of ${ROUNDS})`, app.join, bare.join, JOIN_GOAL);
+  console.log(`audio worklet nodes made by one window, most of any: ${app.nodes}${MUTED ? '; the windows muted while measured' : ''}`);
   for (const n of THREADS && !JOIN_ONLY ? SIZES : []) {
     console.log(`${n} people, CPU by thread over ${CALL_S} s, all pages: windows | bare pages`);
     const [x, y] = [app.usage[n].threads, bare.usage[n].threads];

@@ -5,7 +5,7 @@
 // blur at 640 × 360: segmentation and blending ms per frame, the output's
 // frames per second and the browser's CPU with "blur", with "none" (the
 // camera shown as it is), and with a bare canvas copy of the same stream.
-//   node bench/web/media_bench.js   (needs espeak-ng and sox)
+//   node bench/web/media_bench.js [--denoiser]   (needs espeak-ng and sox; --denoiser: the noise suppression alone)
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -16,6 +16,7 @@ import { withFixturePage } from './page_bench.js';
 import { runVideo } from './camera_run.js';
 
 const RUN_S = 8;
+const DENOISER_ONLY = process.argv.includes('--denoiser');
 // The longest any one measurement may take before the run stops with its name.
 const WAIT_MS = 120_000;
 const GOALS = { rnnoiseMs: 0.5, rnnoiseRatio: 1.2, blurFps: 20 };
@@ -86,14 +87,32 @@ async function measureNoise({ clean, noisy }) {
     wasm._free(buffer);
     return { ms, perFrame: ms / (f - WARM_FRAMES) };
   }
+  // The worklet's own share: its framing (the copies between the 128-sample
+  // blocks and the frames, the scaling both ways) over the same samples in
+  // blocks, with RNNoise's call left out.
+  const { createFramer } = await import('/src/calls/rnnoise_frames.js');
+  function framing() {
+    const buffers = [new Float32Array(480), new Float32Array(480)];
+    const framer = createFramer({ frames: () => buffers, denoise: () => {}, scale: 32768 });
+    const samples = input.getChannelData(0);
+    const output = new Float32Array(128);
+    const blocks = Math.floor(samples.length / 128);
+    const t = performance.now();
+    for (let round = 0; round < 10; round++) {
+      for (let b = 0; b < blocks; b++) framer.process(samples.subarray(b * 128, b * 128 + 128), output);
+    }
+    const ms = performance.now() - t;
+    return { ms, perFrame: ms / ((10 * blocks * 128) / 480) };
+  }
   // On a busy machine one run says little: each way three times, taken in
   // turns, and the quickest of each counted.
   const runs = [];
-  for (let i = 0; i < 3; i++) runs.push({ off: await render(false), strong: await render(true), bare: await bare() });
+  for (let i = 0; i < 3; i++) runs.push({ off: await render(false), strong: await render(true), bare: await bare(), framing: framing() });
   const quickest = (key) => runs.map((r) => r[key]).reduce((best, r) => (r.perFrame < best.perFrame ? r : best));
   const off = quickest('off');
   const strong = quickest('strong');
   const bare1 = quickest('bare');
+  const framed = quickest('framing');
   const quiet = speech.getChannelData(0);
   const FRAME = 480;
   // Speech-free: no sample of the clean speech above 8 / 32768 from three frames before to three after.
@@ -117,6 +136,7 @@ async function measureNoise({ clean, noisy }) {
     msPerFrame: strong.perFrame,
     extraMsPerFrame: strong.perFrame - off.perFrame,
     bareMsPerFrame: bare1.perFrame,
+    framingMsPerFrame: framed.perFrame,
     seconds: input.length / 48000,
   };
 }
@@ -133,6 +153,9 @@ try {
       console.log(`  RNNoise: ${noise.msPerFrame.toFixed(3)} ms per 10 ms frame (${noise.extraMsPerFrame.toFixed(3)} over "off"; goal ≤ ${GOALS.rnnoiseMs} ms)`);
       const ratio = noise.extraMsPerFrame / Math.max(noise.bareMsPerFrame, 0.001);
       console.log(`  worklet over "off" / bare denoiser: ${noise.extraMsPerFrame.toFixed(3)} / ${noise.bareMsPerFrame.toFixed(3)} ms = ${ratio.toFixed(2)}x (≤ ${GOALS.rnnoiseRatio}x)`);
+      const rest = noise.extraMsPerFrame - noise.bareMsPerFrame - noise.framingMsPerFrame;
+      console.log(`  of a frame: RNNoise ${noise.bareMsPerFrame.toFixed(3)} ms, the framing and scaling ${(noise.framingMsPerFrame * 1000).toFixed(1)} µs, the rest (the audio thread's calls) ${(rest * 1000).toFixed(1)} µs`);
+      if (DENOISER_ONLY) return;
       console.log(`background at 640 × 360 over ${RUN_S} s each (CPU: the whole browser, seconds per second)`);
       for (const way of ['copy', 'none', 'blur']) {
         await page.goto(url);

@@ -88,10 +88,10 @@ export function createControls(core) {
   const operations = {
     toggleMute() {
       const s = live();
-      const track = s?.media.mic?.output;
-      if (!track) return;
-      track.enabled = !track.enabled;
-      s.muted = !track.enabled;
+      const mic = s?.media.mic;
+      if (!mic) return;
+      mic.setMuted(!mic.muted);
+      s.muted = mic.muted;
       sendState(s);
       core.publish(s);
     },

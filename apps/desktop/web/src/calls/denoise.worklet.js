@@ -76,12 +76,18 @@ class RnnoiseProcessor extends AudioWorkletProcessor {
     if (this.failed) return false;
     const input = inputs[0]?.[0];
     const output = outputs[0][0];
-    if (!input || !this.alive) {
+    if (!this.alive) {
       output.fill(0);
       return true;
     }
     try {
-      this.framer.process(input, output);
+      // No input: the chain took the microphone away (muted), so RNNoise
+      // only clears what it held and then rests.
+      if (input) this.framer.process(input, output);
+      else {
+        output.fill(0);
+        this.framer.reset();
+      }
     } catch (error) {
       this.fail(error);
       return false;

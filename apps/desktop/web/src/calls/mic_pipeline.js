@@ -38,6 +38,13 @@ export function createMicPipeline({
   let raw = null;
   let deviceId;
   let closed = false;
+  let muted = false;
+
+  // A muted chain takes the microphone off the graph: the track sends
+  // silence anyway, and the denoiser then does no work.
+  function connectSource() {
+    if (source && !muted) source.connect(denoiser ?? level);
+  }
 
   function dropDenoiser() {
     if (!denoiser) return;
@@ -72,7 +79,7 @@ export function createMicPipeline({
       raw?.getTracks().forEach((t) => t.stop());
       raw = stream;
       source = context.createMediaStreamSource(stream);
-      source.connect(denoiser ?? level);
+      connectSource();
       await waking;
     },
 
@@ -80,6 +87,19 @@ export function createMicPipeline({
       requested = next;
       if (next !== 'strong') dropDenoiser();
       if (raw) await pipeline.useMicrophone(deviceId);
+    },
+
+    get muted() {
+      return muted;
+    },
+
+    /** Mutes or unmutes the output track. */
+    setMuted(on) {
+      if (closed || !!on === muted) return;
+      muted = !!on;
+      output.enabled = !muted;
+      if (muted) source?.disconnect();
+      else connectSource();
     },
 
     setLevel(value) {

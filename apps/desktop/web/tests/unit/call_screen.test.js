@@ -150,6 +150,29 @@ describe('media helpers', () => {
     expect(track.readyState).toBe('ended');
   });
 
+  it('muted, the microphone is off the graph and the denoiser gets nothing, through a device change too; unmuted, it is back', async () => {
+    // Which node each microphone source feeds now.
+    const feeds = new Map();
+    class Context extends FakeAudioContext {
+      createMediaStreamSource(stream) {
+        const source = { stream, connect: (next) => (feeds.set(source, next), next), disconnect: () => feeds.delete(source) };
+        return source;
+      }
+    }
+    const denoiser = { connect: (next) => next, disconnect() {}, stop() {} };
+    const mic = createMicPipeline({ mode: 'strong', getUserMedia: (c) => fakeMediaDevices().getUserMedia(c), AudioContextImpl: Context, createDenoiser: async () => denoiser });
+    await mic.useMicrophone('m1');
+    expect([...feeds.values()]).toEqual([denoiser]);
+    mic.setMuted(true);
+    expect([mic.muted, mic.output.enabled, feeds.size]).toEqual([true, false, 0]);
+    await mic.useMicrophone('m2');
+    expect(feeds.size).toBe(0);
+    mic.setMuted(false);
+    expect([mic.muted, mic.output.enabled, [...feeds.values()]]).toEqual([false, true, [denoiser]]);
+    expect([...feeds.keys()][0].stream.getAudioTracks()[0].readyState).toBe('live');
+    mic.close();
+  });
+
   it('one context for the page: warmed while ringing, lent to one chain at a time, suspended between calls', async () => {
     const made = [];
     class Context extends RestingContext {

@@ -57,4 +57,41 @@ describe('RNNoise framing', () => {
     expect(made()).toBe(2);
     expect([...new Set(output)]).toEqual([-0.5]);
   });
+
+  it('after a gap in the input (the microphone muted) lets nothing from before come out, however short the gap', () => {
+    // A "denoiser" with a memory, as RNNoise's look-back is: each frame comes back as the one it got three frames earlier.
+    const history = [];
+    const buffers = [new Float32Array(FRAME), new Float32Array(FRAME)];
+    let calls = 0;
+    const f = createFramer({
+      frames: () => buffers,
+      denoise: (slot) => {
+        calls += 1;
+        history.push(Float32Array.from(buffers[slot]));
+        buffers[slot].set(history.length > 3 ? history[history.length - 4] : new Float32Array(FRAME));
+      },
+    });
+    const run = (value, blocks) => {
+      const out = [];
+      for (let b = 0; b < blocks; b++) {
+        const output = new Float32Array(128);
+        f.process(new Float32Array(128).fill(value), output);
+        out.push(...output);
+      }
+      return out;
+    };
+    for (const gap of [1, 2, 10]) {
+      run(7, 40); // before the mute
+      const before = calls;
+      for (let g = 0; g < gap; g++) f.reset();
+      // One silent frame a block of the gap, four in all.
+      expect(calls - before, `a gap of ${gap} blocks`).toBe(Math.min(gap, 4));
+      const after = run(1, 40);
+      expect(after.includes(7), `a gap of ${gap} blocks`).toBe(false);
+      expect(after.includes(1), `a gap of ${gap} blocks`).toBe(true);
+    }
+    const resting = calls;
+    for (let g = 0; g < 100; g++) f.reset();
+    expect(calls - resting).toBe(4);
+  });
 });
