@@ -7,6 +7,7 @@
 // fails to answer, the person sharp again once it does. Without WebGL (so
 // without a model that can run) the camera track goes as it is.
 import { logProblem } from './problems.js';
+import { glPainter } from './blur_gl.js';
 import { serveSameOriginFetch } from './page_fetch.js';
 
 export const BLUR_RADIUS = { blur: 11, strong: 22 };
@@ -20,6 +21,7 @@ const MASK_FEATHER_PX = 3;
 // plain picture goes instead; an answer within it brings the blur back.
 export const SEGMENT_PATIENCE_MS = 2000;
 export const MODEL_FAILED = 'arka plan modeli yüklenemedi';
+const GL_FAILED = 'arka plan WebGL ile çizilemedi';
 
 const RUNTIME = '/mediapipe/selfie_segmentation.js';
 const MODEL = '/models/selfie_segmenter.tflite';
@@ -151,6 +153,46 @@ export function loadSegmenter() {
 
 const canvasOf = (width, height) => Object.assign(document.createElement('canvas'), { width, height });
 
+/**
+ * The composite on 2D canvases, where the output gives no WebGL: the frame
+ * blurred onto the output, enlarged by the radius on every side so the
+ * edges stay bright; the mask scaled up with its feather on a person layer,
+ * the frame drawn into it "source-in", and the layer over the output.
+ */
+function canvasPainter(output, { width, height, radius, maskWidth, maskHeight: maskH, featherPx }) {
+  const person = canvasOf(width, height);
+  const soft = canvasOf(maskWidth, maskH);
+  const out = output.getContext('2d', { alpha: false });
+  const personCtx = person.getContext('2d');
+  const softCtx = soft.getContext('2d');
+  // The feather of the full-size mask, applied at the mask's size.
+  const maskFilters = `${maskFilter()} blur(${(featherPx * maskWidth) / width}px)`;
+  return {
+    mask(image) {
+      softCtx.clearRect(0, 0, soft.width, soft.height);
+      softCtx.filter = maskFilters;
+      softCtx.drawImage(image, 0, 0, soft.width, soft.height);
+      softCtx.filter = 'none';
+    },
+    draw(video, how) {
+      if (how === 'plain') {
+        out.drawImage(video, 0, 0, width, height);
+        return;
+      }
+      out.filter = `blur(${radius}px)`;
+      out.drawImage(video, -radius, -radius, width + 2 * radius, height + 2 * radius);
+      out.filter = 'none';
+      if (how !== 'masked') return;
+      personCtx.globalCompositeOperation = 'source-over';
+      personCtx.clearRect(0, 0, width, height);
+      personCtx.drawImage(soft, 0, 0, width, height);
+      personCtx.globalCompositeOperation = 'source-in';
+      personCtx.drawImage(video, 0, 0, width, height);
+      out.drawImage(person, 0, 0);
+    },
+  };
+}
+
 const TIMED_OUT = Symbol('timed out');
 
 /** `promise`'s value, or TIMED_OUT once `ms` pass without it settling. */
@@ -183,17 +225,19 @@ export function applyBackground(
   const { width, height } = frameSize(track);
   const video = Object.assign(document.createElement('video'), { muted: true, playsInline: true, srcObject: new MediaStream([track]) });
   video.play().catch(() => {});
-  const output = canvasOf(width, height);
-  const person = canvasOf(width, height);
   const maskInput = canvasOf(MASK_WIDTH, maskHeight(width, height));
-  const soft = canvasOf(MASK_WIDTH, maskInput.height);
-  const out = output.getContext('2d', { alpha: false });
-  const personCtx = person.getContext('2d');
   const inputCtx = maskInput.getContext('2d');
-  const softCtx = soft.getContext('2d');
-  // The 3-pixel feather of the full-size mask, applied at the mask's size.
-  const feather = (MASK_FEATHER_PX * MASK_WIDTH) / width;
-  const maskFilters = `${maskFilter()} blur(${feather}px)`;
+  const sizes = { width, height, radius, maskWidth: maskInput.width, maskHeight: maskInput.height, featherPx: MASK_FEATHER_PX };
+  let output = canvasOf(width, height);
+  let painter = null;
+  try {
+    painter = glPainter(output, sizes);
+  } catch (error) {
+    // A canvas that once gave WebGL gives no 2D context: a fresh one for the canvas painter.
+    logProblem(GL_FAILED, error);
+    output = canvasOf(width, height);
+  }
+  painter ??= canvasPainter(output, sizes);
   const [result] = output.captureStream(FPS).getVideoTracks();
 
   let running = true;
@@ -224,11 +268,10 @@ export function applyBackground(
 
   function keepMask(found) {
     if (!found) return;
-    softCtx.clearRect(0, 0, soft.width, soft.height);
-    softCtx.filter = maskFilters;
-    softCtx.drawImage(found, 0, 0, soft.width, soft.height);
-    softCtx.filter = 'none';
+    painter.mask(found);
     haveMask = true;
+    // The runtime hands over a new picture each frame: freed now, not at the next collection.
+    found.close?.();
   }
 
   function handOver() {
@@ -238,6 +281,7 @@ export function applyBackground(
       try {
         const found = await model.segment(maskInput);
         if (running) keepMask(found);
+        else found?.close?.();
       } catch {
         // The last mask stays in use.
       }
@@ -245,23 +289,6 @@ export function applyBackground(
       // Answering in time again: the blur comes back.
       if (running && now() - handed <= patienceMs) setPlain(false);
     })();
-  }
-
-  function compose() {
-    if (plain) {
-      out.drawImage(video, 0, 0, width, height);
-      return;
-    }
-    out.filter = `blur(${radius}px)`;
-    out.drawImage(video, -radius, -radius, width + 2 * radius, height + 2 * radius);
-    out.filter = 'none';
-    if (!haveMask) return;
-    personCtx.globalCompositeOperation = 'source-over';
-    personCtx.clearRect(0, 0, width, height);
-    personCtx.drawImage(soft, 0, 0, width, height);
-    personCtx.globalCompositeOperation = 'source-in';
-    personCtx.drawImage(video, 0, 0, width, height);
-    out.drawImage(person, 0, 0);
   }
 
   async function step() {
@@ -274,7 +301,7 @@ export function applyBackground(
       if (inFlight && !plain && (await within(inFlight, handedAt + patienceMs - now())) === TIMED_OUT) setPlain(true);
       if (!running) return;
       const segmented = now();
-      compose();
+      painter.draw(video, plain ? 'plain' : haveMask ? 'masked' : 'blurred');
       onStep?.({ segmentMs: segmented - started, blendMs: now() - segmented });
     }
     schedule();
