@@ -208,8 +208,10 @@ function within(promise, ms) {
  * model: until it answers, the frame goes blurred whole; a frame it has not
  * answered within `patienceMs` of being handed over, or a model that cannot
  * be loaded, sends the plain picture (said through `support`) until it
- * answers in time again. `onStep({segmentMs, blendMs})` hears each frame's
- * costs (the benchmark).
+ * answers in time again. `onStep({grabMs, segmentMs, maskMs, blendMs})`
+ * hears each frame's costs on the page's side (the benchmark): the model's
+ * copy of the frame, the wait for its mask, taking the mask in, drawing the
+ * output.
  */
 export function applyBackground(
   track,
@@ -266,17 +268,24 @@ export function applyBackground(
     },
   );
 
+  // The costs of the frame under way, for `onStep`.
+  let costs = { grabMs: 0, maskMs: 0 };
+
   function keepMask(found) {
     if (!found) return;
+    const started = now();
     painter.mask(found);
+    costs.maskMs = now() - started;
     haveMask = true;
     // The runtime hands over a new picture each frame: freed now, not at the next collection.
     found.close?.();
   }
 
   function handOver() {
+    const started = now();
     inputCtx.drawImage(video, 0, 0, maskInput.width, maskInput.height);
     const handed = (handedAt = now());
+    costs = { grabMs: handed - started, maskMs: 0 };
     inFlight = (async () => {
       try {
         const found = await model.segment(maskInput);
@@ -296,13 +305,14 @@ export function applyBackground(
     if (!running) return;
     if (video.readyState >= 2) {
       const started = now();
+      costs = { grabMs: 0, maskMs: 0 };
       if (model && !inFlight) handOver();
       // The mask of this frame is waited for only while the model keeps its time.
       if (inFlight && !plain && (await within(inFlight, handedAt + patienceMs - now())) === TIMED_OUT) setPlain(true);
       if (!running) return;
       const segmented = now();
       painter.draw(video, plain ? 'plain' : haveMask ? 'masked' : 'blurred');
-      onStep?.({ segmentMs: segmented - started, blendMs: now() - segmented });
+      onStep?.({ ...costs, segmentMs: segmented - started - costs.grabMs - costs.maskMs, blendMs: now() - segmented });
     }
     schedule();
   }
