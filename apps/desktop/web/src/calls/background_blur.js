@@ -76,15 +76,25 @@ function loadScript(src) {
 // offer no blur without it), and which outputs send the plain picture
 // because the model has not answered (the settings say so).
 let webgl = null;
+let softwareGl = false;
 const plainOutputs = new Set();
 const supportListeners = new Set();
+
+// WebGL drawn by the processor, not a GPU (the blocklist ignored on a
+// machine without one): there the model's GPU delegate runs on an emulated
+// GPU, several times slower than its CPU delegate, and queues its work until
+// the queue is full, so that the first second looks fast and the rest not.
+const SOFTWARE_RENDERER = /llvmpipe|softpipe|swiftshader|software/i;
 
 function probeWebgl(doc) {
   try {
     const canvas = doc.createElement('canvas');
     const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
-    gl?.getExtension('WEBGL_lose_context')?.loseContext();
-    return !!gl;
+    if (!gl) return false;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    softwareGl = SOFTWARE_RENDERER.test(String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER)));
+    gl.getExtension('WEBGL_lose_context')?.loseContext();
+    return true;
   } catch {
     return false;
   }
@@ -95,6 +105,10 @@ export const blurSupport = {
   available(doc = globalThis.document) {
     if (webgl === null) webgl = !!doc && probeWebgl(doc);
     return webgl;
+  },
+  /** True when the page's WebGL is drawn in software (no GPU behind it). */
+  softwareGl(doc = globalThis.document) {
+    return this.available(doc) && softwareGl;
   },
   /** True while some blurred camera sends its plain picture instead. */
   stalled: () => plainOutputs.size > 0,
@@ -113,25 +127,45 @@ export const blurSupport = {
   /** Forgets the probe and the plain outputs (tests). */
   reset() {
     webgl = null;
+    softwareGl = false;
     plainOutputs.clear();
   },
 };
 
 let segmenter = null;
 
-/** The page's one segmenter: {segment(image) -> promise of the mask picture}; a failure is forgotten. */
-export function loadSegmenter() {
+// One runtime on its GPU or CPU delegate, initialised.
+async function startSolution(cpu) {
+  const solution = new globalThis.SelfieSegmentation({
+    locateFile: (file) => (file.endsWith('.tflite') ? MODEL : `/mediapipe/${file}`),
+  });
+  solution.setOptions({ modelSelection: 1, selfieMode: false, useCpuInference: cpu });
+  try {
+    await solution.initialize();
+    return solution;
+  } catch (error) {
+    solution.close?.().catch?.(() => {});
+    throw error;
+  }
+}
+
+/**
+ * The page's one segmenter: {segment(image) -> promise of the mask picture},
+ * on the GPU delegate and else the CPU's (at once on software GL); a failure
+ * is forgotten.
+ */
+export function loadSegmenter(support = blurSupport) {
   if (!segmenter) {
     segmenter = (async () => {
       serveSameOriginFetch();
       if (!globalThis.SelfieSegmentation) await loadScript(RUNTIME);
-      const solution = new globalThis.SelfieSegmentation({
-        locateFile: (file) => (file.endsWith('.tflite') ? MODEL : `/mediapipe/${file}`),
-      });
-      solution.setOptions({ modelSelection: 1, selfieMode: false });
+      const solution = support.softwareGl() ? await startSolution(true) : await startSolution(false).catch(() => startSolution(true));
       let deliver = null;
-      solution.onResults((results) => deliver?.(results.segmentationMask));
-      await solution.initialize();
+      solution.onResults((results) => {
+        // The runtime's copy of the input is not used: freed at once, not at the next collection.
+        if (results.image !== results.segmentationMask) results.image?.close?.();
+        deliver?.(results.segmentationMask);
+      });
       // One frame at a time: the mask of a `send` arrives through onResults before it resolves.
       return {
         async segment(image) {
@@ -312,6 +346,7 @@ export function applyBackground(
       if (!running) return;
       const segmented = now();
       painter.draw(video, plain ? 'plain' : haveMask ? 'masked' : 'blurred');
+      (globalThis.__diag ??= []).push({ at: now(), gl: !!painter.gl, ...costs, seg: segmented - started, draw: now() - segmented });
       onStep?.({ ...costs, segmentMs: segmented - started - costs.grabMs - costs.maskMs, blendMs: now() - segmented });
     }
     schedule();
