@@ -45,7 +45,8 @@ const press = (text) =>
 // In the page: whether a button reads `text`.
 const HAS_BUTTON = (text) => `[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === ${JSON.stringify(text)})`;
 
-// In the page: notes the canvas tracks (the blur's output) from now on.
+// In the page: notes the drawn tracks (the blur's output: a canvas capture,
+// or a track made from the canvas's frames) from now on.
 const WATCH_CANVAS = `(() => {
   if (window.benchCanvasTracks) return 1;
   const tracks = (window.benchCanvasTracks = []);
@@ -55,6 +56,14 @@ const WATCH_CANVAS = `(() => {
     tracks.push(...stream.getVideoTracks().map((t) => t.id));
     return stream;
   };
+  const Generator = window.MediaStreamTrackGenerator;
+  if (Generator)
+    window.MediaStreamTrackGenerator = class extends Generator {
+      constructor(...args) {
+        super(...args);
+        tracks.push(this.id);
+      }
+    };
   return 1;
 })()`;
 

@@ -227,6 +227,41 @@ function canvasPainter(output, { width, height, radius, maskWidth, maskHeight: m
   };
 }
 
+/**
+ * The output canvas as a track: {track, drawn()}, `drawn()` after each
+ * frame. Where the web view can make tracks from frames, each drawn frame is
+ * handed over as it is (the canvas capture of Qt's engine drops about half
+ * of them when the page is busy, and costs a readback each); else the
+ * canvas is captured at 30 frames per second.
+ */
+function outputTrack(canvas, scope = globalThis) {
+  const { MediaStreamTrackGenerator: Generator, VideoFrame: Frame } = scope;
+  if (typeof Generator !== 'function' || typeof Frame !== 'function') {
+    const [track] = canvas.captureStream(FPS).getVideoTracks();
+    return { track, drawn() {} };
+  }
+  const track = new Generator({ kind: 'video' });
+  const writer = track.writable.getWriter();
+  writer.closed.catch(() => {});
+  let last = 0;
+  return {
+    track,
+    drawn() {
+      // A frame the track has not taken yet is not queued behind: this one is skipped.
+      if (track.readyState === 'ended' || !(writer.desiredSize > 0)) return;
+      // Microseconds, rising even within one millisecond.
+      last = Math.max(last + 1, Math.round(performance.now() * 1000));
+      let frame = null;
+      try {
+        frame = new Frame(canvas, { timestamp: last });
+      } catch {
+        return;
+      }
+      writer.write(frame).catch(() => frame.close());
+    },
+  };
+}
+
 const TIMED_OUT = Symbol('timed out');
 
 /** `promise`'s value, or TIMED_OUT once `ms` pass without it settling. */
@@ -274,7 +309,8 @@ export function applyBackground(
     output = canvasOf(width, height);
   }
   painter ??= canvasPainter(output, sizes);
-  const [result] = output.captureStream(FPS).getVideoTracks();
+  const sink = outputTrack(output);
+  const result = sink.track;
 
   let running = true;
   let pending = false;
@@ -346,7 +382,7 @@ export function applyBackground(
       if (!running) return;
       const segmented = now();
       painter.draw(video, plain ? 'plain' : haveMask ? 'masked' : 'blurred');
-      (globalThis.__diag ??= []).push({ at: now(), gl: !!painter.gl, ...costs, seg: segmented - started, draw: now() - segmented });
+      sink.drawn();
       onStep?.({ ...costs, segmentMs: segmented - started - costs.grabMs - costs.maskMs, blendMs: now() - segmented });
     }
     schedule();

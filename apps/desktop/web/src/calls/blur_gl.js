@@ -162,7 +162,6 @@ export function glPainter(canvas, { width, height, radius, maskWidth, maskHeight
   };
 
   return {
-    gl: true,
     mask(image) {
       gl.activeTexture(gl.TEXTURE0);
       gl.bindTexture(gl.TEXTURE_2D, maskIn);
