@@ -124,10 +124,11 @@ export const blurSupport = {
     else plainOutputs.delete(output);
     if (was !== plainOutputs.size > 0) for (const listener of supportListeners) listener();
   },
-  /** Forgets the probe and the plain outputs (tests). */
+  /** Forgets the probe, the plain outputs and the segmenter (tests). */
   reset() {
     webgl = null;
     softwareGl = false;
+    segmenter = null;
     plainOutputs.clear();
   },
 };
