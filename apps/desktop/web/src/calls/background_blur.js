@@ -314,7 +314,10 @@ export function applyBackground(
   const result = sink.track;
 
   let running = true;
+  // A next step is waited for; a step is under way; its time came during one.
   let pending = false;
+  let busy = false;
+  let due = false;
   let haveMask = false;
   let model = null;
   // The segmentation under way (one at a time: the runtime takes one frame
@@ -373,7 +376,12 @@ export function applyBackground(
 
   async function step() {
     pending = false;
+    due = false;
     if (!running) return;
+    busy = true;
+    // The next frame is watched for from the start: one that comes while this
+    // step segments is taken as soon as it has drawn, not a frame later.
+    schedule();
     if (video.readyState >= 2) {
       const started = now();
       costs = { grabMs: 0, maskMs: 0 };
@@ -386,10 +394,12 @@ export function applyBackground(
       sink.drawn();
       onStep?.({ ...costs, segmentMs: segmented - started - costs.grabMs - costs.maskMs, blendMs: now() - segmented });
     }
-    schedule();
+    busy = false;
+    if (due) step();
   }
 
-  // The next step on the video's next frame, or after 40 ms, whichever comes first; one at a time.
+  // The next step on the video's next frame, or 40 ms after this one began,
+  // whichever comes first, and never while a step runs; one at a time.
   function schedule() {
     if (!running || pending) return;
     pending = true;
@@ -398,7 +408,8 @@ export function applyBackground(
       if (done) return;
       done = true;
       clearTimeout(timer);
-      step();
+      if (busy) due = true;
+      else step();
     };
     const timer = setTimeout(once, STEP_MS);
     video.requestVideoFrameCallback?.(once);

@@ -170,6 +170,28 @@ describe('background blur output and model', () => {
     }
   });
 
+  it('takes a frame that came while a step segmented as soon as that step has drawn, one step at a time', async () => {
+    const frameCallbacks = [];
+    HTMLVideoElement.prototype.requestVideoFrameCallback = (callback) => frameCallbacks.push(callback);
+    try {
+      const handed = [];
+      const load = async () => ({ segment: () => (handed.push(Date.now()), later(30)) });
+      const result = await applyBackground(cameraTrack(), 'blur', { load, support: { available: () => true }, now: () => Date.now() });
+      await vi.advanceTimersByTimeAsync(0);
+      frameCallbacks.shift()();
+      const start = handed.at(-1);
+      // The next frame comes 10 ms into the 30-ms segmentation: its step follows at once.
+      await vi.advanceTimersByTimeAsync(10);
+      frameCallbacks.shift()();
+      await vi.advanceTimersByTimeAsync(21);
+      expect(handed.at(-1) - start).toBe(30);
+      expect(handed.filter((t) => t >= start)).toHaveLength(2);
+      result.stop();
+    } finally {
+      delete HTMLVideoElement.prototype.requestVideoFrameCallback;
+    }
+  });
+
   it('runs the model on its CPU delegate on software WebGL, and falls back to it when the GPU delegate fails', async () => {
     const rows = [
       { proves: 'software WebGL: the CPU delegate at once', software: true, gpuFails: false, tried: [true] },
