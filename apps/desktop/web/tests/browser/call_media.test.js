@@ -51,6 +51,15 @@ function recordMedia() {
     seen.canvasTracks.push(...stream.getVideoTracks().map((t) => t.id));
     return stream;
   };
+  // The blur's output where the browser makes tracks from the canvas's frames.
+  const Generator = window.MediaStreamTrackGenerator;
+  if (Generator)
+    window.MediaStreamTrackGenerator = class extends Generator {
+      constructor(...args) {
+        super(...args);
+        seen.canvasTracks.push(this.id);
+      }
+    };
 }
 
 const sent = (who, kind) =>
