@@ -52,14 +52,16 @@ function recordMedia() {
     return stream;
   };
   // The blur's output where the browser makes tracks from the canvas's frames.
-  const Generator = window.MediaStreamTrackGenerator;
-  if (Generator)
-    window.MediaStreamTrackGenerator = class extends Generator {
-      constructor(...args) {
-        super(...args);
-        seen.canvasTracks.push(this.id);
-      }
-    };
+  const Made = window.MediaStreamTrackGenerator;
+  if (Made) {
+    window.MediaStreamTrackGenerator = new Proxy(Made, {
+      construct(target, args) {
+        const track = new target(...args);
+        seen.canvasTracks.push(track.id);
+        return track;
+      },
+    });
+  }
 }
 
 const sent = (who, kind) =>
