@@ -1,16 +1,18 @@
-// The blur's composite on WebGL: the frame blurred on a quarter-size copy
-// (two passes of a Gaussian, scaled back up, which looks the same for a
-// background), the mask's confidence turned to alpha and feathered at the
-// mask's own size, and the sharp frame laid over the blurred one through
-// it, in one pass over the output. Done on the output canvas itself, so
-// nothing is read back to the page: on software GL the 2D canvas's blur
-// filter and layers cost several times the segmentation.
+// The blur's composite on WebGL, in two passes: the frame blurred onto an
+// eighth-size copy (one Gaussian pass, scaled back up, which looks the same
+// for a background), then the output: the sharp frame over the blurred one
+// through the mask, its confidence turned to alpha and feathered as it is
+// read. Drawn on the output canvas itself, so nothing is read back to the
+// page. On software GL every pass costs a few ms of the processor whatever
+// its size (the rasteriser's threads wake for each), so passes are few.
 
-// The blurred copy's scale: a Gaussian of σ px at full size is one of σ / 4 on it.
-const SCALE = 4;
+// The blurred copy's scale: a Gaussian of σ px at full size is one of σ / 8 on it.
+const SCALE = 8;
+// The blur's taps each side, spaced σ / 2 apart (the linear filter averages
+// each tap's 2 × 2 pixels): ±3σ.
+const BLUR_TAPS = 6;
 // The mask's confidence c to alpha: (c − 0.25) × 2, clamped to 0..1.
 const ALPHA_FROM = 0.25;
-const MAX_TAPS = 40;
 
 // Sample positions need more than mediump's 10 bits across 640 px.
 const PRECISION = `
@@ -29,44 +31,54 @@ void main() {
   gl_Position = vec4(p, 0.0, 1.0);
 }`;
 
-// One direction of a Gaussian: `sigma` and `taps` each side in steps of `step`
-// (texture units); with `alpha` set the source's alpha becomes the mask's.
-const GAUSS = `
+// A two-dimensional Gaussian of `sigma` (in texture units per axis), sampled every `step`.
+const BLUR = `
 ${PRECISION}
 uniform sampler2D src;
 uniform vec2 step;
-uniform float sigma;
-uniform float taps;
-uniform float alpha;
+uniform vec2 sigma;
 varying vec2 uv;
 void main() {
-  vec4 sum = vec4(0.0);
+  vec3 sum = vec3(0.0);
   float total = 0.0;
-  for (int i = 0; i <= ${2 * MAX_TAPS}; i++) {
-    float x = float(i) - taps;
-    if (x > taps) break;
-    float w = exp(-0.5 * x * x / (sigma * sigma));
-    vec4 c = texture2D(src, uv + x * step);
-    if (alpha > 0.5) c = vec4(clamp((c.a - ${ALPHA_FROM}) * 2.0, 0.0, 1.0));
-    sum += w * c;
-    total += w;
+  for (int i = -${BLUR_TAPS}; i <= ${BLUR_TAPS}; i++) {
+    for (int j = -${BLUR_TAPS}; j <= ${BLUR_TAPS}; j++) {
+      vec2 d = vec2(float(i), float(j)) * step;
+      vec2 z = d / sigma;
+      float w = exp(-0.5 * dot(z, z));
+      sum += w * texture2D(src, uv + d).rgb;
+      total += w;
+    }
   }
-  gl_FragColor = sum / total;
+  gl_FragColor = vec4(sum / total, 1.0);
 }`;
 
-// The output: the sharp frame over the blurred one through the mask; `mode`
-// 0 blurred whole (no mask yet), 1 through the mask, 2 the plain frame.
+// The output; `mode` 0 blurred whole (no mask yet), 1 through the mask, 2
+// the plain frame. The mask's alpha is read at four points `feather` apart
+// (texture units), each turned to the person's alpha, and averaged.
 const COMPOSE = `
 ${PRECISION}
 uniform sampler2D frame;
 uniform sampler2D blurred;
 uniform sampler2D mask;
+uniform vec2 feather;
 uniform float mode;
 varying vec2 uv;
+float person(vec2 at) {
+  return clamp((texture2D(mask, at).a - ${ALPHA_FROM}) * 2.0, 0.0, 1.0);
+}
 void main() {
-  vec4 sharp = texture2D(frame, uv);
-  float a = mode > 1.5 ? 1.0 : mode > 0.5 ? texture2D(mask, uv).r : 0.0;
-  gl_FragColor = vec4(mix(texture2D(blurred, uv).rgb, sharp.rgb, a), 1.0);
+  vec3 sharp = texture2D(frame, uv).rgb;
+  float a = 1.0;
+  if (mode < 1.5) {
+    a = 0.0;
+    if (mode > 0.5) {
+      vec2 f = feather;
+      a = 0.25 * (person(uv + vec2(-f.x, -f.y)) + person(uv + vec2(f.x, -f.y)) + person(uv + vec2(-f.x, f.y)) + person(uv + f));
+    }
+  }
+  vec3 back = mode > 1.5 ? sharp : texture2D(blurred, uv).rgb;
+  gl_FragColor = vec4(mix(back, sharp, a), 1.0);
 }`;
 
 function program(gl, fragment) {
@@ -104,27 +116,17 @@ function texture(gl, width, height) {
   return made;
 }
 
-// A texture of `width` × `height` drawn into through its own framebuffer.
-function target(gl, width, height) {
-  const tex = texture(gl, width, height);
-  const fb = gl.createFramebuffer();
-  gl.bindFramebuffer(gl.FRAMEBUFFER, fb);
-  gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, tex, 0);
-  if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) !== gl.FRAMEBUFFER_COMPLETE) throw new Error('framebuffer');
-  return { tex, fb, width, height };
-}
-
 /**
  * A painter on `canvas` (`width` × `height`) for a blur of `radius` px (the
- * standard deviation, as the canvas filter's) and a mask of `maskWidth` ×
- * `maskHeight` feathered by `featherPx` full-size px; null where the canvas
+ * standard deviation, as the canvas filter's) and a mask of any size
+ * feathered by `featherPx` full-size px; null where the canvas
  * gives no WebGL. `mask(image)` takes a new mask, `draw(video, how)` paints
  * the frame: "blurred" whole, "masked" or "plain".
  */
-export function glPainter(canvas, { width, height, radius, maskWidth, maskHeight, featherPx }) {
+export function glPainter(canvas, { width, height, radius, featherPx }) {
   const gl = canvas.getContext('webgl', { alpha: false, antialias: false, depth: false, stencil: false, premultipliedAlpha: false });
   if (!gl || typeof gl.createShader !== 'function') return null;
-  const gauss = program(gl, GAUSS);
+  const blur = program(gl, BLUR);
   const compose = program(gl, COMPOSE);
   const quad = gl.createBuffer();
   gl.bindBuffer(gl.ARRAY_BUFFER, quad);
@@ -135,39 +137,32 @@ export function glPainter(canvas, { width, height, radius, maskWidth, maskHeight
   gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
 
   const frame = texture(gl);
-  const maskIn = texture(gl);
+  const maskTex = texture(gl);
   const small = [Math.max(1, Math.round(width / SCALE)), Math.max(1, Math.round(height / SCALE))];
-  // Across at full size's σ in 2-px steps (the linear filter averages each pair), down at the copy's σ.
-  const across = target(gl, ...small);
-  const blurred = target(gl, ...small);
-  const maskAcross = target(gl, maskWidth, maskHeight);
-  const feathered = target(gl, maskWidth, maskHeight);
-  const maskSigma = Math.max(0.01, (featherPx * maskWidth) / width);
+  const blurred = texture(gl, ...small);
+  const target = gl.createFramebuffer();
+  gl.bindFramebuffer(gl.FRAMEBUFFER, target);
+  gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, blurred, 0);
+  if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) !== gl.FRAMEBUFFER_COMPLETE) throw new Error('framebuffer');
   let haveMask = false;
 
-  const pass = (into, src, { step, sigma, alpha = 0 }) => {
-    gl.bindFramebuffer(gl.FRAMEBUFFER, into.fb);
-    gl.viewport(0, 0, into.width, into.height);
-    gl.useProgram(gauss.made);
-    gl.activeTexture(gl.TEXTURE0);
-    gl.bindTexture(gl.TEXTURE_2D, src);
-    const u = gauss.uniforms;
-    gl.uniform1i(u.src, 0);
-    gl.uniform1f(u.flip, 1);
-    gl.uniform2f(u.step, ...step);
-    gl.uniform1f(u.sigma, sigma);
-    gl.uniform1f(u.taps, Math.min(MAX_TAPS, Math.ceil(3 * sigma)));
-    gl.uniform1f(u.alpha, alpha);
-    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-  };
+  // Fixed for the painter's life: the blur's spacing and σ, the feather's offsets.
+  gl.useProgram(blur.made);
+  gl.uniform1i(blur.uniforms.src, 0);
+  gl.uniform1f(blur.uniforms.flip, 1);
+  gl.uniform2f(blur.uniforms.step, radius / 2 / width, radius / 2 / height);
+  gl.uniform2f(blur.uniforms.sigma, radius / width, radius / height);
+  gl.useProgram(compose.made);
+  for (const [unit, name] of [[0, 'frame'], [1, 'blurred'], [2, 'mask']]) gl.uniform1i(compose.uniforms[name], unit);
+  gl.uniform1f(compose.uniforms.flip, -1);
+  // Four reads ±0.75 σ apart on each axis average to about the feather's Gaussian.
+  gl.uniform2f(compose.uniforms.feather, (0.75 * featherPx) / width, (0.75 * featherPx) / height);
 
   return {
     mask(image) {
-      gl.activeTexture(gl.TEXTURE0);
-      gl.bindTexture(gl.TEXTURE_2D, maskIn);
+      gl.activeTexture(gl.TEXTURE2);
+      gl.bindTexture(gl.TEXTURE_2D, maskTex);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, image);
-      pass(maskAcross, maskIn, { step: [1 / maskWidth, 0], sigma: maskSigma, alpha: 1 });
-      pass(feathered, maskAcross.tex, { step: [0, 1 / maskHeight], sigma: maskSigma });
       haveMask = true;
     },
     draw(video, how) {
@@ -176,20 +171,19 @@ export function glPainter(canvas, { width, height, radius, maskWidth, maskHeight
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, video);
       const mode = how === 'plain' ? 2 : how === 'masked' && haveMask ? 1 : 0;
       if (mode < 2) {
-        pass(across, frame, { step: [2 / width, 0], sigma: radius / 2 });
-        pass(blurred, across.tex, { step: [0, 1 / small[1]], sigma: radius / SCALE });
+        gl.bindFramebuffer(gl.FRAMEBUFFER, target);
+        gl.viewport(0, 0, ...small);
+        gl.useProgram(blur.made);
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       }
       gl.bindFramebuffer(gl.FRAMEBUFFER, null);
       gl.viewport(0, 0, width, height);
       gl.useProgram(compose.made);
-      const u = compose.uniforms;
-      for (const [unit, tex, name] of [[0, frame, 'frame'], [1, blurred.tex, 'blurred'], [2, feathered.tex, 'mask']]) {
+      for (const [unit, tex] of [[1, blurred], [2, maskTex]]) {
         gl.activeTexture(gl.TEXTURE0 + unit);
         gl.bindTexture(gl.TEXTURE_2D, tex);
-        gl.uniform1i(u[name], unit);
       }
-      gl.uniform1f(u.flip, -1);
-      gl.uniform1f(u.mode, mode);
+      gl.uniform1f(compose.uniforms.mode, mode);
       gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     },
   };
