@@ -1,6 +1,18 @@
 // The camera shown one way in a fixture page of Debian's Chromium, shared by
 // the media benchmarks: "copy" (a bare canvas copy), "none" or "blur".
 
+// The blur's per-frame costs on the page's side, as `applyBackground` reports them
+// (the keys again in `runVideo`, which runs in the page on its own).
+const COSTS = [
+  ['grabMs', "the model's copy"],
+  ['segmentMs', 'segmentation'],
+  ['maskMs', 'the mask taken in'],
+  ['blendMs', 'drawing the output'],
+];
+
+/** The blur's costs of a `runVideo` result, as a line's end. */
+export const costsText = (result) => COSTS.map(([key, name]) => `${name} ${result[key].toFixed(1)}`).join(', ') + ' ms per frame';
+
 // In the page: one way of showing the camera for `seconds`; its frames per second and per-frame costs.
 export async function runVideo({ way, seconds }) {
   const camera = await navigator.mediaDevices.getUserMedia({ video: { width: 640, height: 360, frameRate: 30 } });
@@ -47,7 +59,7 @@ export async function runVideo({ way, seconds }) {
       track.stop();
       camera.getTracks().forEach((t) => t.stop());
       shown.remove();
-      resolve({ fps: frames / seconds, segmentMs: avg('segmentMs'), blendMs: avg('blendMs') });
+      resolve({ fps: frames / seconds, ...Object.fromEntries(['grabMs', 'segmentMs', 'maskMs', 'blendMs'].map((key) => [key, avg(key)])) });
     };
     shown.requestVideoFrameCallback(count);
   });

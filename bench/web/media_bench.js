@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { browserUsage } from './browser_usage.js';
 import { within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { withFixturePage } from './page_bench.js';
-import { runVideo } from './camera_run.js';
+import { costsText, runVideo } from './camera_run.js';
 
 const RUN_S = 8;
 const DENOISER_ONLY = process.argv.includes('--denoiser');
@@ -163,7 +163,7 @@ try {
         const result = await within(page.evaluate(runVideo, { way, seconds: RUN_S }), `camera "${way}"`, WAIT_MS);
         const after = browserUsage(browser.profile);
         const cpu = (after.cpuS - before.cpuS) / RUN_S;
-        const costs = way === 'blur' ? `  segmentation ${result.segmentMs.toFixed(1)} ms, blending ${result.blendMs.toFixed(1)} ms per frame` : '';
+        const costs = way === 'blur' ? `  ${costsText(result)}` : '';
         const goal = way === 'blur' ? ` (goal ≥ ${GOALS.blurFps})` : '';
         console.log(`  ${way.padEnd(5)} ${result.fps.toFixed(1).padStart(5)} fps${goal}  CPU ${cpu.toFixed(2)}${costs}`);
       }

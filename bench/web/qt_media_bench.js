@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startTestServer, within } from '../../apps/desktop/web/tests/browser/harness.js';
 import { browserUsage } from './browser_usage.js';
-import { runVideo } from './camera_run.js';
+import { costsText, runVideo } from './camera_run.js';
 import { withFixturePage } from './page_bench.js';
 import { cpuSecondsOf } from './process_memory.js';
 import { START_MS, register, sleep, startProgram, until } from './program_page.js';
@@ -45,7 +45,8 @@ const press = (text) =>
 // In the page: whether a button reads `text`.
 const HAS_BUTTON = (text) => `[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === ${JSON.stringify(text)})`;
 
-// In the page: notes the canvas tracks (the blur's output) from now on.
+// In the page: notes the drawn tracks (the blur's output: a canvas capture,
+// or a track made from the canvas's frames) from now on.
 const WATCH_CANVAS = `(() => {
   if (window.benchCanvasTracks) return 1;
   const tracks = (window.benchCanvasTracks = []);
@@ -55,6 +56,14 @@ const WATCH_CANVAS = `(() => {
     tracks.push(...stream.getVideoTracks().map((t) => t.id));
     return stream;
   };
+  const Generator = window.MediaStreamTrackGenerator;
+  if (Generator)
+    window.MediaStreamTrackGenerator = class extends Generator {
+      constructor(...args) {
+        super(...args);
+        tracks.push(this.id);
+      }
+    };
   return 1;
 })()`;
 
@@ -142,5 +151,5 @@ console.log(`  none  ${plain.fps.toFixed(1).padStart(5)} fps  CPU ${plain.cpu.to
 console.log(`  blur  ${blurred.fps.toFixed(1).padStart(5)} fps (goal ≥ ${GOAL_FPS})  CPU ${blurred.cpu.toFixed(2)}${qt.stalled ? '  (the model missed its time: plain picture sent)' : ''}`);
 console.log(`  blur / none: ${(blurred.fps / Math.max(plain.fps, 0.01)).toFixed(2)}x the frames, ${(blurred.cpu / Math.max(plain.cpu, 0.01)).toFixed(2)}x the CPU`);
 console.log(`the same blur in Debian's Chromium, ${WIDTH} × ${HEIGHT}, over ${RUN_S} s (CPU: the whole browser)`);
-console.log(`  blur  ${chromium.fps.toFixed(1).padStart(5)} fps (goal ≥ ${GOAL_FPS})  CPU ${chromium.cpu.toFixed(2)}  segmentation ${chromium.segmentMs.toFixed(1)} ms, blending ${chromium.blendMs.toFixed(1)} ms per frame`);
+console.log(`  blur  ${chromium.fps.toFixed(1).padStart(5)} fps (goal ≥ ${GOAL_FPS})  CPU ${chromium.cpu.toFixed(2)}  ${costsText(chromium)}`);
 console.log(`  program / Chromium: ${(blurred.fps / Math.max(chromium.fps, 0.01)).toFixed(2)}x the frames`);

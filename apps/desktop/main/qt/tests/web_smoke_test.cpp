@@ -681,6 +681,15 @@ const char* MEDIA_WATCH = R"JS(
     seen.canvasTracks.push(...stream.getVideoTracks().map((t) => t.id));
     return stream;
   };
+  // The blur's output where the engine makes tracks from the canvas's frames.
+  const Generator = window.MediaStreamTrackGenerator;
+  if (Generator)
+    window.MediaStreamTrackGenerator = class extends Generator {
+      constructor(...args) {
+        super(...args);
+        seen.canvasTracks.push(this.id);
+      }
+    };
 })();
 )JS";
 

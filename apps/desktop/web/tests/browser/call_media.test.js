@@ -51,6 +51,17 @@ function recordMedia() {
     seen.canvasTracks.push(...stream.getVideoTracks().map((t) => t.id));
     return stream;
   };
+  // The blur's output where the browser makes tracks from the canvas's frames.
+  const Made = window.MediaStreamTrackGenerator;
+  if (Made) {
+    window.MediaStreamTrackGenerator = new Proxy(Made, {
+      construct(target, args) {
+        const track = new target(...args);
+        seen.canvasTracks.push(track.id);
+        return track;
+      },
+    });
+  }
 }
 
 const sent = (who, kind) =>

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { applyBackground, SEGMENT_PATIENCE_MS } from '../../src/calls/background_blur.js';
+import { applyBackground, blurSupport, loadSegmenter, SEGMENT_PATIENCE_MS } from '../../src/calls/background_blur.js';
 
 // Just enough canvas and video for the blur: 2D contexts that note what the
 // output canvas draws, a canvas stream of one track, a video with a frame.
@@ -121,5 +121,112 @@ describe('background blur', () => {
     result.addEventListener('ended', ended);
     track.dispatchEvent(new Event('ended'));
     expect(ended).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('background blur output and model', () => {
+  it('hands each drawn frame to a track made from frames, skipping one while the track has not taken the last', async () => {
+    const written = [];
+    let desiredSize = 1;
+    class FakeGenerator extends EventTarget {
+      constructor({ kind }) {
+        super();
+        this.kind = kind;
+        this.readyState = 'live';
+        this.writable = {
+          getWriter: () => ({ get desiredSize() { return desiredSize; }, closed: new Promise(() => {}), write: async (frame) => written.push(frame) }),
+        };
+      }
+      stop() {
+        this.readyState = 'ended';
+      }
+    }
+    class FakeFrame {
+      constructor(source, { timestamp }) {
+        Object.assign(this, { source, timestamp });
+      }
+      close() {}
+    }
+    vi.stubGlobal('MediaStreamTrackGenerator', FakeGenerator);
+    vi.stubGlobal('VideoFrame', FakeFrame);
+    try {
+      const captured = vi.spyOn(HTMLCanvasElement.prototype, 'captureStream');
+      let steps = 0;
+      const result = await applyBackground(cameraTrack(), 'blur', { load: never, support: { available: () => true }, onStep: () => steps++ });
+      expect(result).toBeInstanceOf(FakeGenerator);
+      expect(captured).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(200);
+      const drawn = steps;
+      expect(drawn).toBeGreaterThan(1);
+      expect(written).toHaveLength(drawn);
+      expect(written.every((f, i) => i === 0 || f.timestamp > written[i - 1].timestamp)).toBe(true);
+      desiredSize = 0;
+      await vi.advanceTimersByTimeAsync(200);
+      expect(steps).toBeGreaterThan(drawn);
+      expect(written).toHaveLength(drawn);
+      result.stop();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it('takes a frame that came while a step segmented as soon as that step has drawn, one step at a time', async () => {
+    const frameCallbacks = [];
+    HTMLVideoElement.prototype.requestVideoFrameCallback = (callback) => frameCallbacks.push(callback);
+    try {
+      const handed = [];
+      const load = async () => ({ segment: () => (handed.push(Date.now()), later(30)) });
+      const result = await applyBackground(cameraTrack(), 'blur', { load, support: { available: () => true }, now: () => Date.now() });
+      await vi.advanceTimersByTimeAsync(0);
+      frameCallbacks.shift()();
+      const start = handed.at(-1);
+      // The next frame comes 10 ms into the 30-ms segmentation: its step follows at once.
+      await vi.advanceTimersByTimeAsync(10);
+      frameCallbacks.shift()();
+      await vi.advanceTimersByTimeAsync(21);
+      expect(handed.at(-1) - start).toBe(30);
+      expect(handed.filter((t) => t >= start)).toHaveLength(2);
+      result.stop();
+    } finally {
+      delete HTMLVideoElement.prototype.requestVideoFrameCallback;
+    }
+  });
+
+  it('runs the model on its CPU delegate on software WebGL, and falls back to it when the GPU delegate fails', async () => {
+    const rows = [
+      { proves: 'software WebGL: the CPU delegate at once', software: true, gpuFails: false, tried: [true] },
+      { proves: 'a GPU: its delegate', software: false, gpuFails: false, tried: [false] },
+      { proves: 'a GPU delegate that fails: the CPU delegate after it', software: false, gpuFails: true, tried: [false, true] },
+    ];
+    for (const row of rows) {
+      const tried = [];
+      vi.stubGlobal(
+        'SelfieSegmentation',
+        class {
+          setOptions(options) {
+            this.cpu = options.useCpuInference;
+            tried.push(this.cpu);
+          }
+          onResults(deliver) {
+            this.deliver = deliver;
+          }
+          async initialize() {
+            if (!this.cpu && row.gpuFails) throw new Error('no GPU');
+          }
+          async send() {
+            this.deliver({ image: { close: vi.fn() }, segmentationMask: 'mask' });
+          }
+          async close() {}
+        },
+      );
+      try {
+        const segmenter = await loadSegmenter({ softwareGl: () => row.software });
+        expect(tried, row.proves).toEqual(row.tried);
+        expect(await segmenter.segment('frame'), row.proves).toBe('mask');
+      } finally {
+        vi.unstubAllGlobals();
+        blurSupport.reset();
+      }
+    }
   });
 });
