@@ -193,8 +193,10 @@ ClientTest::ClientTest() { runtimes_.push_back(std::make_unique<Runtime>()); }
 
 ClientTest::~ClientTest() {
   for (auto& r : runtimes_) r->stop();
-  // Before the pools go: a Client's strand must not outlive its pool.
+  // Before the pools go: a Client's strand must not outlive its pool, nor
+  // must a task's cancellation handler, which holds the strand.
   accounts_.clear();
+  task_signals_.clear();
 }
 
 ClientEnv ClientTest::env() {
