@@ -70,7 +70,7 @@ void dispatch(std::shared_ptr<Client>& client, proto::ServerMsg msg) {
         if constexpr (std::is_same_v<M, sm::Res>) {
           complete_request(*client, std::move(m));
         } else if constexpr (std::is_same_v<M, sm::Envelope>) {
-          client->envelope_queue->try_push(std::move(m.envelope));
+          client->envelope_queue->hand_over(std::move(m.envelope));  // handled inside this step, see envelopes_follow
         } else if constexpr (std::is_same_v<M, sm::KeysLow>) {
           spawn(*client, top_up_keys(client, m.remaining));
         } else if constexpr (std::is_same_v<M, sm::Presence>) {
@@ -99,6 +99,7 @@ asio::awaitable<void> run_session(std::shared_ptr<Client> client, SignedIn signe
   auto queue = std::make_shared<FrameQueue>(FRAME_QUEUE_CAPACITY, FrameQueue::Resume::at_once);
   client->writer_slot.with([&](std::shared_ptr<FrameQueue>& slot) { slot = queue; });
   client->live_socket.with([&](std::shared_ptr<net::WebSocket>& slot) { slot = conn.shared_socket(); });
+  conn.socket().on_read_wait([envelopes = client->envelope_queue] { envelopes->wake(); });
   set_conn_status(*client, conn_status::ONLINE);
   spawn(*client, run_writer(conn.shared_socket(), queue, client->clock, client->timings.ping_interval));
   spawn(*client, on_connected(client, signed_in.one_time_keys_remaining));
@@ -111,6 +112,7 @@ asio::awaitable<void> run_session(std::shared_ptr<Client> client, SignedIn signe
   queue->close();
   conn.socket().abort();
   fail_pending_requests(*client, CONNECTION_LOST_TEXT);
+  client->envelope_queue->wake();  // no envelope follows now: an open batch ends
 }
 
 }  // namespace
