@@ -6,8 +6,8 @@
 // Resume::at_once, right inside the producer's call when the producer runs on
 // that executor already (a strand's own task): one hand-off less, for queues
 // whose producers hold no lock while they hand over and expect the consumer
-// to have run up to its next wait when the call returns; hand_over() does
-// so for one item whatever the queue's mode. wake() always resumes later.
+// to have run up to its next wait when the call returns. wake() always
+// resumes later.
 #pragma once
 
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -46,12 +46,6 @@ class AsyncQueue {
   bool try_push(T item) {
     std::unique_lock lock(mutex_);
     return offer(lock, item, How::as_queue);
-  }
-
-  // try_push(), resuming a waiting consumer inside the call, as at_once does.
-  bool hand_over(T item) {
-    std::unique_lock lock(mutex_);
-    return offer(lock, item, How::at_once);
   }
 
   // Waits for room; false once the queue is closed.
@@ -112,7 +106,7 @@ class AsyncQueue {
   }
 
  private:
-  enum class How { as_queue, at_once, later };
+  enum class How { as_queue, later };
   template <class Arg>
   using Resumer = std::function<void(Arg, How)>;
   struct Popper {
@@ -133,7 +127,7 @@ class AsyncQueue {
     auto shared = std::make_shared<Handler>(std::move(handler));
     return [shared, work, at_once = at_once_](Arg value, How how) {
       auto resume = [shared, value = std::move(value)]() mutable { std::move(*shared)(std::move(value)); };
-      if (how == How::at_once || (how == How::as_queue && at_once)) asio::dispatch(work, std::move(resume));
+      if (how == How::as_queue && at_once) asio::dispatch(work, std::move(resume));
       else asio::post(work, std::move(resume));
     };
   }

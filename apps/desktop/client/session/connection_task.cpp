@@ -70,7 +70,7 @@ void dispatch(std::shared_ptr<Client>& client, proto::ServerMsg msg) {
         if constexpr (std::is_same_v<M, sm::Res>) {
           complete_request(*client, std::move(m));
         } else if constexpr (std::is_same_v<M, sm::Envelope>) {
-          client->envelope_queue->hand_over(std::move(m.envelope));  // handled inside this step, see envelopes_follow
+          client->envelope_queue->try_push(std::move(m.envelope));
         } else if constexpr (std::is_same_v<M, sm::KeysLow>) {
           spawn(*client, top_up_keys(client, m.remaining));
         } else if constexpr (std::is_same_v<M, sm::Presence>) {

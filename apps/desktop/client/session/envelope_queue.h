@@ -30,9 +30,8 @@ boost::asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client,
                                                std::shared_ptr<EnvelopeHandler> handler);
 
 // Whether another envelope follows at once: one is queued, or the receive
-// loop still has bytes the peer sent to read (it hands each envelope over
-// inside its own step, and wakes the queue's wait when it waits for the
-// peer). Offline, none follows.
+// loop still has bytes the peer sent to read (it wakes the queue's wait once
+// it waits for the peer). Offline, none follows.
 bool envelopes_follow(Client& client);
 
 // Queues {"t":"ack","envelope_ids":[...]} without waiting; dropped when

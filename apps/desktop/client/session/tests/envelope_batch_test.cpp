@@ -68,7 +68,7 @@ class EnvelopeBatchTest : public ClientTest {
       for (auto& id : list) {
         proto::InEnvelope envelope;
         envelope.id = std::move(id);
-        client.envelope_queue->hand_over(std::move(envelope));
+        client.envelope_queue->try_push(std::move(envelope));
       }
       co_return;
     }(*client_, list));
