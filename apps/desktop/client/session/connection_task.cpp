@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <variant>
 
 namespace lumbrio::client {
 
@@ -64,6 +65,10 @@ asio::awaitable<void> top_up_keys(std::shared_ptr<Client> client, std::uint32_t 
 }
 
 void dispatch(std::shared_ptr<Client>& client, proto::ServerMsg msg) {
+  // Any other frame breaks a run of envelopes: an open batch ends, so that
+  // other frames read without a pause never keep it (and the send lock it
+  // holds) open.
+  if (!std::holds_alternative<sm::Envelope>(msg)) client->envelope_queue->wake();
   std::visit(
       [&](auto& m) {
         using M = std::decay_t<decltype(m)>;

@@ -84,14 +84,15 @@ asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client, std::sh
   Batch batch;
   bool pending = false;  // envelopes handled since the last end of a batch
   while (true) {
-    // With a batch open, the reader wakes the wait once it waits for the
-    // peer: nothing follows at once, and the batch ends.
+    // With a batch open, the receive loop wakes the wait once it waits for
+    // the peer or reads a frame other than an envelope: the batch ends
+    // unless an envelope came meanwhile.
     std::optional<proto::InEnvelope> envelope;
     if (pending) envelope = co_await queue->pop_unless_woken();
     else envelope = co_await queue->pop();
     if (!envelope) {
       if (!pending || !queue->woken() || queue->closed()) break;
-      if (!envelopes_follow(*client)) {
+      if (queue->size() == 0) {
         co_await end_batch(*client, *handler, queue, batch);
         pending = false;
       }

@@ -31,7 +31,8 @@ boost::asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client,
 
 // Whether another envelope follows at once: one is queued, or the receive
 // loop still has bytes the peer sent to read (it wakes the queue's wait once
-// it waits for the peer). Offline, none follows.
+// it waits for the peer, and at every frame that is not an envelope, which
+// ends an open batch too). Offline, none follows.
 bool envelopes_follow(Client& client);
 
 // Queues {"t":"ack","envelope_ids":[...]} without waiting; dropped when

@@ -1,7 +1,7 @@
 // Where a batch of incoming envelopes ends, with the receive loop's socket
-// stood in for: at ACK_BATCH_MAX, and once the reader waits for the peer,
-// never while it still has bytes to read; envelopes that come while one is
-// being handled wait their turn.
+// stood in for: at ACK_BATCH_MAX, when the receive loop wakes the queue, and
+// once the reader waits for the peer, never while it still has bytes to
+// read; envelopes that come while one is being handled wait their turn.
 #include "tests/support/client_fixture.h"
 
 #include "apps/desktop/client/session/envelope_queue.h"
@@ -85,7 +85,9 @@ class EnvelopeBatchTest : public ClientTest {
   std::shared_ptr<Client> client_;
 };
 
-TEST_F(EnvelopeBatchTest, ABatchEndsAtItsBoundAndOnceTheReaderWaitsForThePeer) {
+// The receive loop wakes the queue when it waits for the peer or reads a
+// frame that is not an envelope: either ends the open batch.
+TEST_F(EnvelopeBatchTest, ABatchEndsAtItsBoundAndWhenTheReceiveLoopWakesIt) {
   arrive(ids(0, 300));
   ASSERT_TRUE(handled(300));
   settle();
@@ -94,7 +96,6 @@ TEST_F(EnvelopeBatchTest, ABatchEndsAtItsBoundAndOnceTheReaderWaitsForThePeer) {
   EXPECT_EQ(recorder_->batches.entries(), Batches{ids(0, ACK_BATCH_MAX)})
       << "the rest stay open while the reader has bytes to read";
 
-  socket_->waits = true;
   client_->envelope_queue->wake();
   ASSERT_TRUE(recorder_->batches.wait_until([](const Batches& all) { return all.size() == 2; }));
   EXPECT_EQ(recorder_->batches.entries().back(), ids(ACK_BATCH_MAX, 300));
