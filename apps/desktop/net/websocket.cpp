@@ -18,6 +18,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <atomic>
+#include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -73,12 +76,60 @@ std::shared_ptr<asio::ssl::context> make_tls_context(Verifier& verifier) {
 
 std::string error_text(const boost::system::error_code& ec) { return ec.message(); }
 
+// Whether the socket's reader waits for the peer. Beast reads the transport
+// only once its buffers (and, over TLS, the TLS layer's) hold no whole frame,
+// and asks the transport's rate policy before every such read: a read that
+// then finds nothing received waits for the peer.
+struct ReadWatch {
+  tcp::socket* socket = nullptr;
+  std::function<void()> on_wait;
+  std::atomic<bool> waiting{false};
+
+  void read_starts() {
+    boost::system::error_code ec;
+    if (socket->available(ec) > 0 || ec) return;  // bytes wait, or the read fails at once
+    waiting.store(true, std::memory_order_relaxed);
+    if (on_wait) on_wait();
+  }
+  void bytes_came(std::size_t n) {
+    if (n > 0) waiting.store(false, std::memory_order_relaxed);  // a 0-byte read is TLS's own no-op
+  }
+};
+
+// The transport's rate policy: no limit, only the watch, which it shares
+// with the socket, as the transport may outlive the socket by a pending
+// operation.
+class WatchedReads {
+ public:
+  std::shared_ptr<ReadWatch> watch;
+
+ private:
+  friend class beast::rate_policy_access;
+  static constexpr std::size_t ALL = std::numeric_limits<std::size_t>::max();
+  std::size_t available_read_bytes() {
+    if (watch) watch->read_starts();
+    return ALL;
+  }
+  std::size_t available_write_bytes() const noexcept { return ALL; }
+  void transfer_read_bytes(std::size_t n) {
+    if (watch) watch->bytes_came(n);
+  }
+  void transfer_write_bytes(std::size_t) const noexcept {}
+  void on_timer() const noexcept {}
+};
+
+using Transport = beast::basic_stream<tcp, asio::any_io_executor, WatchedReads>;
+
 template <class Stream>
 class BeastWebSocket final : public WebSocket {
  public:
   template <class... Args>
   explicit BeastWebSocket(std::shared_ptr<void> keep_alive, Args&&... args)
-      : keep_alive_(std::move(keep_alive)), ws_(std::forward<Args>(args)...) {}
+      : keep_alive_(std::move(keep_alive)), ws_(std::forward<Args>(args)...) {
+    auto& transport = beast::get_lowest_layer(ws_);
+    watch_->socket = &transport.socket();
+    transport.rate_policy().watch = watch_;
+  }
 
   ws::stream<Stream>& stream() { return ws_; }
 
@@ -126,14 +177,18 @@ class BeastWebSocket final : public WebSocket {
     });
   }
 
+  bool read_waits() const override { return watch_->waiting.load(std::memory_order_relaxed); }
+  void on_read_wait(std::function<void()> callback) override { watch_->on_wait = std::move(callback); }
+
  private:
   std::shared_ptr<void> keep_alive_;  // the TLS context and its verifier
+  std::shared_ptr<ReadWatch> watch_ = std::make_shared<ReadWatch>();
   ws::stream<Stream> ws_;
   std::function<void()> on_frame_;
 };
 
-using PlainSocket = BeastWebSocket<beast::tcp_stream>;
-using TlsSocket = BeastWebSocket<beast::ssl_stream<beast::tcp_stream>>;
+using PlainSocket = BeastWebSocket<Transport>;
+using TlsSocket = BeastWebSocket<beast::ssl_stream<Transport>>;
 
 struct Target {
   std::string host;

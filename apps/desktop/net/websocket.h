@@ -33,6 +33,12 @@ class WebSocket {
   // Runs for every frame that read() passes over while it waits: ping, pong,
   // close and binary frames.
   virtual void on_control(std::function<void()> callback) = 0;
+  // Whether read() waits for the peer with every byte received so far read:
+  // no frame can come before the peer sends more.
+  virtual bool read_waits() const = 0;
+  // Runs on the socket's executor, inside read(), each time read() starts to
+  // wait so; it must not touch the socket.
+  virtual void on_read_wait(std::function<void()> callback) = 0;
 };
 
 struct ConnectOptions {

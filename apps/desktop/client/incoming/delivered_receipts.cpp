@@ -3,6 +3,7 @@
 
 #include "apps/desktop/client/messaging/receipts.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/envelope_queue.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,7 +17,7 @@ bool due(const WaitingReceipts& waiting, bool more_coming) {
   return waiting.ids.size() >= RECEIPT_IDS_MAX || (!more_coming && !waiting.ids.empty());
 }
 
-bool more_envelopes(const Incoming& incoming) { return incoming.client().envelope_queue->size() > 0; }
+bool more_envelopes(const Incoming& incoming) { return envelopes_follow(incoming.client()); }
 
 // The author's next ids when they are due; else none, and the author's task ends.
 std::vector<std::string> take_due(Incoming& incoming, const std::string& author) {

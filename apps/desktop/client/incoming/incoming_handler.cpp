@@ -6,6 +6,7 @@
 #include "apps/desktop/client/incoming/refusal.h"
 #include "apps/desktop/client/incoming/texts.h"
 #include "apps/desktop/client/session/client.h"
+#include "apps/desktop/client/session/envelope_queue.h"
 #include "apps/desktop/client/session/texts.h"
 #include "apps/desktop/net/blocking.h"
 
@@ -63,7 +64,7 @@ asio::awaitable<Result<>> IncomingHandler::end_batch(Client& client, std::span<c
     ended = co_await batch_.commit(*incoming, envelope_ids);
   }
   // Only stored messages wait for a receipt, whether or not this batch's commit held.
-  send_delivered_receipts(*incoming, client.envelope_queue->size() > 0);
+  send_delivered_receipts(*incoming, envelopes_follow(client));
   co_return ended;
 }
 

@@ -6,7 +6,8 @@
 // Resume::at_once, right inside the producer's call when the producer runs on
 // that executor already (a strand's own task): one hand-off less, for queues
 // whose producers hold no lock while they hand over and expect the consumer
-// to have run up to its next wait when the call returns.
+// to have run up to its next wait when the call returns. wake() always
+// resumes later.
 #pragma once
 
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -44,7 +45,7 @@ class AsyncQueue {
   // False when the queue is full or closed; the item is dropped then.
   bool try_push(T item) {
     std::unique_lock lock(mutex_);
-    return offer(lock, item);
+    return offer(lock, item, How::as_queue);
   }
 
   // Waits for room; false once the queue is closed.
@@ -52,7 +53,7 @@ class AsyncQueue {
     {
       std::unique_lock lock(mutex_);
       if (closed_) co_return false;
-      if (offer(lock, item)) co_return true;
+      if (offer(lock, item, How::as_queue)) co_return true;
     }
     co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(bool)>(
         [this, &item](auto handler) { wait_for_room(std::move(item), std::move(handler)); },
@@ -61,14 +62,26 @@ class AsyncQueue {
 
   // The oldest item; nothing once the queue is closed, or when the wait was
   // cancelled.
-  boost::asio::awaitable<std::optional<T>> pop() {
-    {
-      std::unique_lock lock(mutex_);
-      if (auto item = take(lock)) co_return item;
-      if (closed_) co_return std::nullopt;
-    }
-    co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(std::optional<T>)>(
-        [this](auto handler) { wait_for_item(std::move(handler)); }, boost::asio::use_awaitable);
+  boost::asio::awaitable<std::optional<T>> pop() { return next(false); }
+
+  // pop(), that also ends with nothing when wake() is called while it waits;
+  // woken() then tells that from closing and cancelling.
+  boost::asio::awaitable<std::optional<T>> pop_unless_woken() { return next(true); }
+
+  // Ends a wait of pop_unless_woken(), if one waits.
+  void wake() {
+    std::unique_lock lock(mutex_);
+    if (!popper_ || !popper_->wakeable) return;
+    auto popper = std::exchange(popper_, nullptr);
+    woken_ = true;
+    lock.unlock();
+    popper->resume(std::nullopt, How::later);
+  }
+
+  // Whether the last pop_unless_woken() ended by wake().
+  bool woken() const {
+    std::lock_guard lock(mutex_);
+    return woken_;
   }
 
   void close() {
@@ -78,8 +91,8 @@ class AsyncQueue {
     auto popper = std::exchange(popper_, nullptr);
     auto pushers = std::exchange(pushers_, {});
     lock.unlock();
-    if (popper) popper->resume(std::nullopt);
-    for (auto& p : pushers) p->resume(false);
+    if (popper) popper->resume(std::nullopt, How::as_queue);
+    for (auto& p : pushers) p->resume(false, How::as_queue);
   }
 
   bool closed() const {
@@ -93,35 +106,50 @@ class AsyncQueue {
   }
 
  private:
+  enum class How { as_queue, later };
+  template <class Arg>
+  using Resumer = std::function<void(Arg, How)>;
   struct Popper {
-    std::function<void(std::optional<T>)> resume;
+    Resumer<std::optional<T>> resume;
+    bool wakeable = false;
   };
   struct Pusher {
     T item;
-    std::function<void(bool)> resume;
+    Resumer<bool> resume;
   };
 
   // Resumes the waiting coroutine on its own executor, keeping that executor
   // busy meanwhile.
   template <class Arg, class Handler>
-  std::function<void(Arg)> resumer(Handler handler) const {
+  Resumer<Arg> resumer(Handler handler) const {
     namespace asio = boost::asio;
     auto work = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
     auto shared = std::make_shared<Handler>(std::move(handler));
-    return [shared, work, at_once = at_once_](Arg value) {
+    return [shared, work, at_once = at_once_](Arg value, How how) {
       auto resume = [shared, value = std::move(value)]() mutable { std::move(*shared)(std::move(value)); };
-      if (at_once) asio::dispatch(work, std::move(resume));
+      if (how == How::as_queue && at_once) asio::dispatch(work, std::move(resume));
       else asio::post(work, std::move(resume));
     };
   }
 
+  boost::asio::awaitable<std::optional<T>> next(bool wakeable) {
+    {
+      std::unique_lock lock(mutex_);
+      if (wakeable) woken_ = false;
+      if (auto item = take(lock)) co_return item;
+      if (closed_) co_return std::nullopt;
+    }
+    co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(std::optional<T>)>(
+        [this, wakeable](auto handler) { wait_for_item(std::move(handler), wakeable); }, boost::asio::use_awaitable);
+  }
+
   // Hands the item to the waiting consumer or keeps it; false when full or closed.
-  bool offer(std::unique_lock<std::mutex>& lock, T& item) {
+  bool offer(std::unique_lock<std::mutex>& lock, T& item, How how) {
     if (closed_) return false;
     if (popper_) {
       auto popper = std::exchange(popper_, nullptr);
       lock.unlock();
-      popper->resume(std::move(item));
+      popper->resume(std::move(item), how);
       return true;
     }
     if (items_.size() >= capacity_) return false;
@@ -139,7 +167,7 @@ class AsyncQueue {
       pushers_.pop_front();
       items_.push_back(std::move(pusher->item));
       lock.unlock();
-      pusher->resume(true);
+      pusher->resume(true, How::as_queue);
     }
     return item;
   }
@@ -150,31 +178,31 @@ class AsyncQueue {
     std::unique_lock lock(mutex_);
     if (closed_) {
       lock.unlock();
-      resume(false);
+      resume(false, How::as_queue);
       return;
     }
-    if (offer(lock, item)) {  // room was made while we got ready
-      resume(true);
+    if (offer(lock, item, How::as_queue)) {  // room was made while we got ready
+      resume(true, How::as_queue);
       return;
     }
     pushers_.push_back(std::make_shared<Pusher>(Pusher{std::move(item), std::move(resume)}));
   }
 
   template <class Handler>
-  void wait_for_item(Handler handler) {
+  void wait_for_item(Handler handler, bool wakeable) {
     auto slot = boost::asio::get_associated_cancellation_slot(handler);
     auto resume = resumer<std::optional<T>>(std::move(handler));
     std::unique_lock lock(mutex_);
     if (auto item = take(lock)) {
-      resume(std::move(item));
+      resume(std::move(item), How::as_queue);
       return;
     }
     if (closed_) {
       lock.unlock();
-      resume(std::nullopt);
+      resume(std::nullopt, How::as_queue);
       return;
     }
-    auto popper = std::make_shared<Popper>(Popper{std::move(resume)});
+    auto popper = std::make_shared<Popper>(Popper{std::move(resume), wakeable});
     popper_ = popper;
     if (slot.is_connected()) {
       slot.assign([this, weak = std::weak_ptr<Popper>(popper)](boost::asio::cancellation_type) {
@@ -183,7 +211,7 @@ class AsyncQueue {
         if (!waiting || popper_ != waiting) return;  // already served
         popper_.reset();
         lock.unlock();
-        waiting->resume(std::nullopt);
+        waiting->resume(std::nullopt, How::as_queue);
       });
     }
   }
@@ -193,6 +221,7 @@ class AsyncQueue {
   const std::size_t capacity_;
   const bool at_once_;
   bool closed_ = false;
+  bool woken_ = false;
   std::shared_ptr<Popper> popper_;
   std::deque<std::shared_ptr<Pusher>> pushers_;
 };

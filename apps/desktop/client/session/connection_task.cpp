@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <variant>
 
 namespace lumbrio::client {
 
@@ -64,6 +65,10 @@ asio::awaitable<void> top_up_keys(std::shared_ptr<Client> client, std::uint32_t 
 }
 
 void dispatch(std::shared_ptr<Client>& client, proto::ServerMsg msg) {
+  // Any other frame breaks a run of envelopes: an open batch ends, so that
+  // other frames read without a pause never keep it (and the send lock it
+  // holds) open.
+  if (!std::holds_alternative<sm::Envelope>(msg)) client->envelope_queue->wake();
   std::visit(
       [&](auto& m) {
         using M = std::decay_t<decltype(m)>;
@@ -99,6 +104,7 @@ asio::awaitable<void> run_session(std::shared_ptr<Client> client, SignedIn signe
   auto queue = std::make_shared<FrameQueue>(FRAME_QUEUE_CAPACITY, FrameQueue::Resume::at_once);
   client->writer_slot.with([&](std::shared_ptr<FrameQueue>& slot) { slot = queue; });
   client->live_socket.with([&](std::shared_ptr<net::WebSocket>& slot) { slot = conn.shared_socket(); });
+  conn.socket().on_read_wait([envelopes = client->envelope_queue] { envelopes->wake(); });
   set_conn_status(*client, conn_status::ONLINE);
   spawn(*client, run_writer(conn.shared_socket(), queue, client->clock, client->timings.ping_interval));
   spawn(*client, on_connected(client, signed_in.one_time_keys_remaining));
@@ -111,6 +117,7 @@ asio::awaitable<void> run_session(std::shared_ptr<Client> client, SignedIn signe
   queue->close();
   conn.socket().abort();
   fail_pending_requests(*client, CONNECTION_LOST_TEXT);
+  client->envelope_queue->wake();  // no envelope follows now: an open batch ends
 }
 
 }  // namespace

@@ -8,10 +8,6 @@
 #include "apps/desktop/store/disk_full.h"
 #include "proto/client_msg.h"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -54,16 +50,6 @@ void hand_back_later(Client& client, std::shared_ptr<EnvelopeQueue> queue, std::
   }(client, std::move(queue), std::move(envelopes)));
 }
 
-// Whether the batch goes on. Frames already read, or waiting in the socket,
-// reach the queue on the receive loop's next turn of the strand: one turn
-// lets them in, so that a stream of envelopes handled faster than they are
-// read still forms whole batches instead of one commit and one frame each.
-asio::awaitable<bool> more_coming(const EnvelopeQueue& queue) {
-  if (queue.size() > 0) co_return true;
-  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
-  co_return queue.size() > 0;
-}
-
 // The batch's ids and the envelopes it used up, or put back for a full disk.
 struct Batch {
   std::vector<std::string> ids;
@@ -97,7 +83,21 @@ asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client, std::sh
   auto queue = client->envelope_queue;
   Batch batch;
   bool pending = false;  // envelopes handled since the last end of a batch
-  while (auto envelope = co_await queue->pop()) {
+  while (true) {
+    // With a batch open, the receive loop wakes the wait once it waits for
+    // the peer or reads a frame other than an envelope: the batch ends
+    // unless an envelope came meanwhile.
+    std::optional<proto::InEnvelope> envelope;
+    if (pending) envelope = co_await queue->pop_unless_woken();
+    else envelope = co_await queue->pop();
+    if (!envelope) {
+      if (!pending || !queue->woken() || queue->closed()) break;
+      if (queue->size() == 0) {
+        co_await end_batch(*client, *handler, queue, batch);
+        pending = false;
+      }
+      continue;
+    }
     if (client->leaving.load()) {
       // A logout under way packs what the open batch holds, so that batch ends
       // first; this envelope waits for the logout's outcome.
@@ -112,13 +112,18 @@ asio::awaitable<void> run_envelope_queue(std::shared_ptr<Client> client, std::sh
       if (taken.handled) batch.handled.push_back(std::move(*envelope));
       if (taken.disk_full) batch.refused.push_back(std::move(*envelope));
     }
-    if (pending && (batch.ids.size() >= ACK_BATCH_MAX || !co_await more_coming(*queue))) {
+    if (pending && (batch.ids.size() >= ACK_BATCH_MAX || !envelopes_follow(*client))) {
       co_await end_batch(*client, *handler, queue, batch);
       pending = false;
     }
   }
   // Closed with a batch open: what it kept is still made durable.
   if (pending) co_await end_batch(*client, *handler, queue, batch);
+}
+
+bool envelopes_follow(Client& client) {
+  if (client.envelope_queue->size() > 0) return true;
+  return client.live_socket.with([](std::shared_ptr<net::WebSocket>& socket) { return socket && !socket->read_waits(); });
 }
 
 void send_acks(Client& client, std::span<const std::string> envelope_ids) {

@@ -36,6 +36,8 @@ class ScriptedSocket final : public net::WebSocket {
     incoming_.close();
   }
   void on_control(std::function<void()> callback) override { control_ = std::move(callback); }
+  bool read_waits() const override { return true; }
+  void on_read_wait(std::function<void()>) override {}
 
   void arrive(Result<std::string> frame) { incoming_.try_push(std::move(frame)); }
   void control_frame() { control_(); }
