@@ -48,11 +48,15 @@ inline constexpr auto PATIENCE = 10s;
 template <class T>
 class Notebook {
  public:
+  Notebook() = default;
+  Notebook(const Notebook&) = delete;
+  Notebook& operator=(const Notebook&) = delete;
+  // A fixture's notebook may go while another thread is still inside add:
+  // both notify and destruction happen under the lock, so that add ends first.
+  ~Notebook() { std::lock_guard lock(mutex_); }
   void add(T entry) {
-    {
-      std::lock_guard lock(mutex_);
-      entries_.push_back(std::move(entry));
-    }
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
     cv_.notify_all();
   }
   std::vector<T> entries() const {

@@ -6,9 +6,11 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace lumbrio::desktop {
 
@@ -45,6 +47,9 @@ bool prepare_browser_environment(bool devtools_build) {
   ::setenv(MALLOC_MMAP_VARIABLE, std::to_string(LARGE_BLOCK_BYTES).c_str(), 1);
   // This process's allocator read its settings at its first allocation.
   ::setenv(MALLOC_ARENAS_VARIABLE, std::to_string(ENGINE_ARENAS).c_str(), 1);
+  // Read when the engine first draws, in this process (it draws in-process).
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  ::setenv(SOFTWARE_GL_THREADS_VARIABLE, std::to_string(std::min(SOFTWARE_GL_THREADS, cores)).c_str(), 0);
 #if defined(__GLIBC__)
   ::mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
 #endif

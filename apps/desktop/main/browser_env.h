@@ -29,6 +29,11 @@ inline constexpr int LARGE_BLOCK_BYTES = 128 * 1024;
 // the C library's default.
 inline constexpr const char* MALLOC_ARENAS_VARIABLE = "MALLOC_ARENA_MAX";
 inline constexpr int ENGINE_ARENAS = 2;
+// Without a GPU, Mesa's software rasterizer draws the engine's pictures with
+// one thread per core, and each thread keeps the buffers it once filled. Four
+// draw the blurred camera at its full rate; a value the user set is kept.
+inline constexpr const char* SOFTWARE_GL_THREADS_VARIABLE = "LP_NUM_THREADS";
+inline constexpr unsigned SOFTWARE_GL_THREADS = 4;
 
 // Autoplay without a gesture; WebGL on software GL where no GPU is (the
 // blocklist ignored); the audio service inside the program's process; the
@@ -40,8 +45,8 @@ std::string browser_flags(bool running_as_root, bool fake_media = false, const s
 // Sets the flags variable to our own flags and drops an inherited debugging
 // port unless this build is meant for devtools, which alone may also take
 // fake media devices; fixes the allocator's threshold for large blocks, here
-// and in the engine's processes, and the engine's processes' number of heaps.
-// True when running as root.
+// and in the engine's processes, the engine's processes' number of heaps and
+// the software rasterizer's threads. True when running as root.
 bool prepare_browser_environment(bool devtools_build);
 
 }  // namespace lumbrio::desktop

@@ -10,6 +10,8 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
 
 namespace lumbrio::desktop {
 namespace {
@@ -170,6 +172,29 @@ TEST(BrowserEnvironment, TheEngineHandsLargeFreedBlocksBackAndKeepsFewHeaps) {
   prepare_browser_environment(false);
   EXPECT_STREQ(std::getenv(MALLOC_MMAP_VARIABLE), "131072");
   EXPECT_STREQ(std::getenv(MALLOC_ARENAS_VARIABLE), "2");
+}
+
+TEST(BrowserEnvironment, TheSoftwareRasterizerGetsFewThreadsUnlessTheUserChose) {
+  const struct {
+    const char* inherited;
+    const char* proves;
+  } rows[] = {
+      {nullptr, "unset: at most four, at least one"},
+      {"12", "the user's own choice is kept"},
+  };
+  for (const auto& row : rows) {
+    const testing::ScopedEnv threads(SOFTWARE_GL_THREADS_VARIABLE,
+                                     row.inherited ? std::optional<std::string>(row.inherited) : std::nullopt);
+    prepare_browser_environment(false);
+    const std::string set = std::getenv(SOFTWARE_GL_THREADS_VARIABLE);
+    if (row.inherited) {
+      EXPECT_EQ(set, row.inherited) << row.proves;
+    } else {
+      const int n = std::stoi(set);
+      EXPECT_GE(n, 1) << row.proves;
+      EXPECT_LE(n, 4) << row.proves;
+    }
+  }
 }
 
 }  // namespace
