@@ -75,7 +75,9 @@ test('a 2 s recording reaches B with a 64-byte waveform and about 2,000 ms, and 
   const recorder = a.page.locator('.voice-recorder');
   await recorder.locator('.voice-live span').first().waitFor();
   await shot(a, '01-recording');
-  await recorder.locator('.voice-time').filter({ hasText: '0:02' }).waitFor();
+  // The time runs from the moment the microphone opened, which a loaded
+  // two-core machine has taken longer than the default wait for.
+  await recorder.locator('.voice-time').filter({ hasText: '0:02' }).waitFor({ timeout: ARRIVE_MS });
   await a.page.keyboard.press('Enter');
   await a.page.locator('textarea.composer-field').waitFor();
 
