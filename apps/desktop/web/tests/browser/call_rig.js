@@ -164,9 +164,10 @@ export function namespacesWork() {
 
 /**
  * Runs `script` with node (as a test file unless `nodeArgs` says otherwise) in
- * a new network namespace holding loopback and one veth pair; resolves with its exit code.
+ * a new network namespace holding loopback and one veth pair; resolves with its exit code,
+ * or null when `limitMs` (if given) passed first, after killing the whole run.
  */
-export function runInNamespace(script, env = {}, nodeArgs = ['--test-reporter=dot']) {
+export function runInNamespace(script, env = {}, nodeArgs = ['--test-reporter=dot'], { limitMs = 0 } = {}) {
   const setup = [
     'set -e',
     'ip link set lo up',
@@ -179,11 +180,27 @@ export function runInNamespace(script, env = {}, nodeArgs = ['--test-reporter=do
   const child = spawn('unshare', ['-rn', 'sh', '-c', setup, process.execPath, ...nodeArgs, script], {
     stdio: 'inherit',
     env: { ...inherited, ...env },
+    // Its own process group, so that a run past its limit goes with all it started.
+    detached: limitMs > 0,
   });
-  return new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+  return new Promise((resolve) => {
+    const timer = limitMs > 0 ? setTimeout(() => {
+      try {
+        process.kill(-child.pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+      resolve(null);
+    }, limitMs) : null;
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      resolve(code);
+    });
+  });
 }
 
 const INSIDE = 'LUMBRIO_CALL_NAMESPACE';
+const NAMESPACE_RUN_MS = 200_000;
 
 /**
  * For a test file whose calls may use every address the machine has: outside,
@@ -198,7 +215,16 @@ export function insideOwnNamespace(url, title) {
       t.skip('no network namespace can be made here (unshare -rn with a veth pair failed): not tested');
       return;
     }
-    assert.equal(await runInNamespace(fileURLToPath(url), { [INSIDE]: '1' }), 0);
+    // A run takes well under a minute; one that stopped dead (a browser
+    // start in a new namespace has once hung with nothing printed) is killed
+    // and made once more, so that only a hang twice fails the file.
+    const run = () => runInNamespace(fileURLToPath(url), { [INSIDE]: '1' }, undefined, { limitMs: NAMESPACE_RUN_MS });
+    let code = await run();
+    if (code === null) {
+      t.diagnostic(`the run in its namespace passed ${NAMESPACE_RUN_MS / 1000} s without ending: killed, run once more`);
+      code = await run();
+    }
+    assert.equal(code, 0);
   });
   return false;
 }
